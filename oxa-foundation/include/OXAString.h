@@ -1,0 +1,323 @@
+// Byte strings with a shared, copy-on-write representation.
+//
+// An OXAString holds bytes with no encoding conversion; it is always
+// NUL-terminated (so it can be handed to C calls) and may also hold NUL bytes
+// inside. Copies share one reference-counted OXAStringRepresentation; a string
+// unshares (copies its bytes) before it changes. Letter case follows the
+// Mac OS Roman tables (ourUppercaseCharacterMap, ourLowercaseCharacterMap).
+//
+// Text comes in five forms and most operations take each: an OXAString, a
+// NUL-terminated text (const char*), a length-prefixed byte string
+// (const unsigned char*: first byte the length 0..255, then the bytes), one
+// character, and an address with a byte count. Offsets, lengths and counts are
+// unsigned 32-bit; kOXAToEnd as a count means "up to the end" and as an
+// insertion offset "at the end".
+//
+// Option words (bits shared by every text operation):
+//   kOXAIgnoreCase (1)        compare after mapping through the upper-case table
+//   kOXASearchBackward (2)    Find and ReplaceAll search backward
+//   kOXASearchReplacement (4) ReplaceAll searches again from each replacement
+//
+// Ownership: a string owns one reference to its representation. A raw address
+// passed to Insert/Assign must not point into this string's own storage; an
+// OXAString argument may be the string itself.
+//
+// Failures: an exhausted heap throws OXAObject::MemoryAllocationFailure out of
+// the growing operation and the string keeps its previous value. Fatal
+// invariant reports: an offset at or past the length in operator[], GetAt and
+// SetAt; ReleaseBuffer without GetBuffer or with a length not below the
+// capacity.
+//
+// Thread safety: reference counts are plain counters, so one value (and every
+// copy sharing it) belongs to one thread at a time; hand a value to another
+// thread only under the lock that guards its source. The shared empty value
+// is not counted, so empty strings may be made and dropped in any thread.
+#ifndef OXASTRING_H
+#define OXASTRING_H
+
+#include "OXABuffer.h"
+
+// Comparison results of CompareTo.
+constexpr OXAUInt32 kOXALess = OXA_FCC("Less");
+constexpr OXAUInt32 kOXAEqual = OXA_FCC("Equ ");
+constexpr OXAUInt32 kOXAGreater = OXA_FCC("Grtr");
+
+// Option bits of searches, comparisons and replacements.
+constexpr OXAUInt32 kOXAIgnoreCase = 1;
+constexpr OXAUInt32 kOXASearchBackward = 2;
+constexpr OXAUInt32 kOXASearchReplacement = 4;
+
+// The shared storage of a string value; used by OXAString only. The buffer's
+// size is the capacity, always greater than the length (the byte at the length
+// is 0).
+class OXAStringRepresentation : public OXABuffer
+{
+public:
+    // Capacity (length_i + 32) rounded down to a multiple of 32, no fill,
+    // count 1, not locked, terminator at length_i.
+    explicit OXAStringRepresentation(OXAUInt32 length_i);
+    ~OXAStringRepresentation() override;
+    OXAStringRepresentation(const OXAStringRepresentation&) = delete;
+    OXAStringRepresentation& operator=(const OXAStringRepresentation&) = delete;
+
+    void IncrementReferenceCount()
+    {
+        if (!myIsPermanent)
+            ++myReferenceCount;
+    }
+    // The decrement that reaches 0 deletes the representation.
+    void DecrementReferenceCount()
+    {
+        if (!myIsPermanent && --myReferenceCount == 0)
+            delete this;
+    }
+    // The permanent empty value is never unique: nobody writes into it.
+    bool IsUnique() const { return !myIsPermanent && myReferenceCount == 1; }
+
+    char* GetBaseAddress() const { return static_cast<char*>(GetAddress()); }
+    OXAUInt32 GetLength() const { return myLength; }
+    // Writes no terminator.
+    void SetLength(OXAUInt32 length_i) { myLength = length_i; }
+    void Lock(bool locked_i) { myIsLocked = locked_i; }
+    bool IsLocked() const { return myIsLocked; }
+
+    // Leaves the referenced representation unique, of length length_i, with its
+    // terminator at length_i; the first min(old length, length_i) bytes survive.
+    static void MakeUniqueCopy(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 length_i);
+    // Room for size_i bytes plus the terminator; value and length unchanged.
+    static void ReserveSize(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 size_i);
+    // The shared empty value (its count is not kept: it lives for the process).
+    static OXAStringRepresentation* GetEmptyStringRepresentation();
+
+    // A new buffer of exactly the length holding the bytes (no terminator).
+    OXABuffer GetValueBuffer() const;
+
+    // The capacity for a value of length_i bytes: (length_i + 32) & ~31.
+    static OXAUInt32 CapacityForLength(OXAUInt32 length_i);
+
+private:
+    struct PermanentTag {};
+    explicit OXAStringRepresentation(PermanentTag);
+
+    OXAUInt32 myLength = 0;
+    OXAUInt32 myReferenceCount = 1;
+    bool myIsLocked = false;
+    bool myIsPermanent = false;
+};
+
+class OXAString : public OXAObject
+{
+public:
+    // Construction. A null text gives the empty string.
+    OXAString();
+    OXAString(const char* text_i);
+    explicit OXAString(const unsigned char* pascalString_i);
+    OXAString(const void* address_i, OXAUInt32 count_i);
+    explicit OXAString(char character_i);
+    OXAString(char character_i, OXAUInt32 count_i);
+    // "yes" or "no".
+    explicit OXAString(bool value_i);
+    OXAString(const OXAString& other_i);
+    OXAString(OXAString&& other_i) noexcept;
+    ~OXAString() override;
+
+    // Assignment; each gives the string itself.
+    OXAString& Assign(const OXAString& other_i);
+    OXAString& Assign(const char* text_i);
+    OXAString& Assign(const unsigned char* pascalString_i);
+    OXAString& Assign(const void* address_i, OXAUInt32 count_i);
+    OXAString& Assign(char character_i);
+    OXAString& Assign(bool value_i);
+    OXAString& operator=(const OXAString& other_i) { return Assign(other_i); }
+    OXAString& operator=(OXAString&& other_i) noexcept;
+    OXAString& operator=(const char* text_i) { return Assign(text_i); }
+    OXAString& operator=(char character_i) { return Assign(character_i); }
+    OXAString& operator=(bool value_i) { return Assign(value_i); }
+    // Any other pointer would silently pick the boolean form.
+    OXAString& operator=(const void*) = delete;
+    // Shares the empty value again.
+    OXAString& Empty();
+
+    // Insertion; an offset past the length (kOXAToEnd) appends.
+    OXAString& Insert(const void* address_i, OXAUInt32 count_i, OXAUInt32 offset_i);
+    OXAString& Insert(const OXAString& other_i, OXAUInt32 offset_i);
+    OXAString& Insert(const char* text_i, OXAUInt32 offset_i);
+    OXAString& Insert(const unsigned char* pascalString_i, OXAUInt32 offset_i);
+    OXAString& Insert(char character_i, OXAUInt32 offset_i);
+    OXAString& Append(const OXAString& other_i) { return Insert(other_i, kOXAToEnd); }
+    OXAString& Append(const char* text_i) { return Insert(text_i, kOXAToEnd); }
+    OXAString& Append(char character_i) { return Insert(character_i, kOXAToEnd); }
+    OXAString& Append(const void* address_i, OXAUInt32 count_i) { return Insert(address_i, count_i, kOXAToEnd); }
+    OXAString& Prepend(const OXAString& other_i) { return Insert(other_i, 0); }
+    OXAString& Prepend(const char* text_i) { return Insert(text_i, 0); }
+    OXAString& Prepend(char character_i) { return Insert(character_i, 0); }
+    OXAString& operator+=(const OXAString& other_i) { return Insert(other_i, kOXAToEnd); }
+    OXAString& operator+=(const char* text_i) { return Insert(text_i, kOXAToEnd); }
+    OXAString& operator+=(char character_i) { return Insert(character_i, kOXAToEnd); }
+    OXAString& operator<<(const OXAString& other_i) { return Insert(other_i, kOXAToEnd); }
+    // A new string: this one followed by the other; this one is unchanged.
+    OXAString operator+(const OXAString& other_i) const;
+    OXAString operator+(const char* text_i) const;
+
+    // Length and elements.
+    OXAUInt32 GetLength() const { return myStringRepresentation->GetLength(); }
+    bool IsEmpty() const { return GetLength() == 0; }
+    bool IsNotEmpty() const { return GetLength() != 0; }
+    // The byte at offset_i; an offset at or past the length is fatal.
+    char GetAt(OXAUInt32 offset_i) const
+    {
+        if (offset_i >= GetLength())
+            ReportOffsetPastLength();
+        return myStringRepresentation->GetBaseAddress()[offset_i];
+    }
+    char operator[](OXAUInt32 offset_i) const { return GetAt(offset_i); }
+    // Unshares, then writes the byte; an offset at or past the length is fatal.
+    void SetAt(OXAUInt32 offset_i, char character_i);
+    // The capacity of the storage (bytes, terminator included).
+    OXAUInt32 GetCapacity() const { return myStringRepresentation->GetSize(); }
+
+    // Raw access.
+    // NUL-terminated bytes; valid until the string next changes or dies.
+    const char* GetCStringAccess() const { return myStringRepresentation->GetBaseAddress(); }
+    // Copies at most size_i - 1 bytes and a 0; a null destination copies
+    // nothing. Gives the number of bytes copied (terminator not counted).
+    OXAUInt32 GetCString(char* destination_o, OXAUInt32 size_i) const;
+    // Writes the count (min(length, maximum)) and then that many bytes; no
+    // terminator. Gives the count.
+    OXAUInt32 GetPascalString(unsigned char* destination_o, OXAUInt8 maximum_i) const;
+    // A new buffer of exactly the length holding the bytes.
+    operator OXABuffer() const;
+    // Unshares to length_i bytes and locks the storage; the caller may write
+    // up to GetCapacity() - 1 bytes, then calls ReleaseBuffer. Null while
+    // already locked.
+    char* GetBuffer(OXAUInt32 length_i);
+    // Ends GetBuffer: the length becomes length_i, or with -1 the number of
+    // bytes before the first 0 byte.
+    void ReleaseBuffer(OXASInt32 length_i = -1);
+    // Unshares and sets the length (first bytes kept, terminator written).
+    char* ReserveLength(OXAUInt32 length_i);
+    // Room for size_i bytes plus the terminator; value and length unchanged.
+    void Reserve(OXAUInt32 size_i);
+    void MakeUnique();
+    void MakeUnique(OXAUInt32 length_i);
+
+    // Searching. Gives true and found_o (offset from the start of the string)
+    // when the pattern occurs inside the region of searchLength_i bytes from
+    // start_i (forward), or inside the region of searchLength_i bytes ending
+    // at start_i, the match ending at or before start_i (kOXASearchBackward).
+    // found_o is unchanged when nothing is found.
+    bool Find(const void* pattern_i, OXAUInt32 patternLength_i, OXAUInt32 start_i, OXAUInt32 searchLength_i,
+              OXAUInt32 options_i, OXAUInt32& found_o) const;
+    bool Find(const OXAString& pattern_i, OXAUInt32 start_i, OXAUInt32 searchLength_i, OXAUInt32 options_i,
+              OXAUInt32& found_o) const;
+    bool Find(const char* pattern_i, OXAUInt32 start_i, OXAUInt32 searchLength_i, OXAUInt32 options_i,
+              OXAUInt32& found_o) const;
+    bool Find(const unsigned char* pascalPattern_i, OXAUInt32 start_i, OXAUInt32 searchLength_i,
+              OXAUInt32 options_i, OXAUInt32& found_o) const;
+    bool Find(char pattern_i, OXAUInt32 start_i, OXAUInt32 searchLength_i, OXAUInt32 options_i,
+              OXAUInt32& found_o) const;
+    bool Contains(const void* pattern_i, OXAUInt32 patternLength_i, OXAUInt32 options_i) const;
+    bool Contains(const OXAString& pattern_i, OXAUInt32 options_i = 0) const;
+    bool Contains(const char* pattern_i, OXAUInt32 options_i = 0) const;
+    bool Contains(const unsigned char* pascalPattern_i, OXAUInt32 options_i = 0) const;
+    bool Contains(char pattern_i, OXAUInt32 options_i = 0) const;
+
+    // Comparison: kOXALess, kOXAEqual or kOXAGreater; bytes compare as signed
+    // 8-bit numbers, a proper prefix orders first.
+    OXAUInt32 CompareTo(const void* other_i, OXAUInt32 otherLength_i, OXAUInt32 options_i) const;
+    OXAUInt32 CompareTo(const OXAString& other_i, OXAUInt32 options_i = 0) const;
+    OXAUInt32 CompareTo(const char* other_i, OXAUInt32 options_i = 0) const;
+    OXAUInt32 CompareTo(const unsigned char* pascalOther_i, OXAUInt32 options_i = 0) const;
+    OXAUInt32 CompareTo(char other_i, OXAUInt32 options_i = 0) const;
+    bool operator==(const OXAString& other_i) const { return CompareTo(other_i) == kOXAEqual; }
+    bool operator!=(const OXAString& other_i) const { return CompareTo(other_i) != kOXAEqual; }
+    bool operator<(const OXAString& other_i) const { return CompareTo(other_i) == kOXALess; }
+    bool operator>(const OXAString& other_i) const { return CompareTo(other_i) == kOXAGreater; }
+    bool operator==(const char* other_i) const { return CompareTo(other_i) == kOXAEqual; }
+    bool operator!=(const char* other_i) const { return CompareTo(other_i) != kOXAEqual; }
+    bool operator<(const char* other_i) const { return CompareTo(other_i) == kOXALess; }
+    bool operator>(const char* other_i) const { return CompareTo(other_i) == kOXAGreater; }
+
+    // Prefix and suffix tests; an empty other, or one longer than the string,
+    // gives false.
+    bool BeginsWith(const void* other_i, OXAUInt32 otherLength_i, OXAUInt32 options_i) const;
+    bool BeginsWith(const OXAString& other_i, OXAUInt32 options_i = 0) const;
+    bool BeginsWith(const char* other_i, OXAUInt32 options_i = 0) const;
+    bool BeginsWith(const unsigned char* pascalOther_i, OXAUInt32 options_i = 0) const;
+    bool BeginsWith(char other_i, OXAUInt32 options_i = 0) const;
+    bool EndsWith(const void* other_i, OXAUInt32 otherLength_i, OXAUInt32 options_i) const;
+    bool EndsWith(const OXAString& other_i, OXAUInt32 options_i = 0) const;
+    bool EndsWith(const char* other_i, OXAUInt32 options_i = 0) const;
+    bool EndsWith(const unsigned char* pascalOther_i, OXAUInt32 options_i = 0) const;
+    bool EndsWith(char other_i, OXAUInt32 options_i = 0) const;
+
+    // Letter case of a range (a start past the length does nothing; the count
+    // is cut to the end) or of the whole string.
+    OXAString& ConvertToLowercase(OXAUInt32 start_i, OXAUInt32 count_i);
+    OXAString& ConvertToLowercase() { return ConvertToLowercase(0, kOXAToEnd); }
+    OXAString& ConvertToUppercase(OXAUInt32 start_i, OXAUInt32 count_i);
+    OXAString& ConvertToUppercase() { return ConvertToUppercase(0, kOXAToEnd); }
+
+    // Truth value: the whole text is "true", "t", "yes", "y", "on" or "1" in
+    // any letter case.
+    explicit operator bool() const;
+
+    // Trimming; each gives the number of bytes removed.
+    OXAUInt32 TrimLeft(OXAUInt32 count_i);
+    OXAUInt32 TrimRight(OXAUInt32 count_i);
+    // The run of character_i, at most maximum_i bytes.
+    OXAUInt32 TrimLeft(char character_i, OXAUInt32 maximum_i);
+    OXAUInt32 TrimRight(char character_i, OXAUInt32 maximum_i);
+    // The run of bytes found in the NUL-terminated set, at most maximum_i bytes.
+    OXAUInt32 TrimLeft(const char* set_i, OXAUInt32 maximum_i);
+    OXAUInt32 TrimRight(const char* set_i, OXAUInt32 maximum_i);
+    // TrimRight then TrimLeft; the sum.
+    OXAUInt32 Trim(char character_i, OXAUInt32 maximum_i);
+    OXAUInt32 Trim(const char* set_i, OXAUInt32 maximum_i);
+
+    // Replaces a range (cut to the end; a start past the length does nothing)
+    // by the replacement; gives new length minus old length.
+    OXASInt32 ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, const void* replacement_i,
+                               OXAUInt32 replacementLength_i);
+    OXASInt32 ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, const OXAString& replacement_i);
+    OXASInt32 ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, const char* replacement_i);
+    OXASInt32 ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, const unsigned char* pascalReplacement_i);
+    OXASInt32 ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, char replacement_i);
+
+    // Replaces every occurrence of the pattern; gives the number of
+    // replacements. kOXASearchBackward works from the end; kOXASearchReplacement
+    // searches again from each replacement's first byte. A replacement that
+    // holds the pattern itself is not searched again (that would never end).
+    OXAUInt32 ReplaceAll(const void* pattern_i, OXAUInt32 patternLength_i, const OXAString& replacement_i,
+                         OXAUInt32 options_i);
+    OXAUInt32 ReplaceAll(const OXAString& pattern_i, const OXAString& replacement_i, OXAUInt32 options_i = 0);
+    OXAUInt32 ReplaceAll(const char* pattern_i, const OXAString& replacement_i, OXAUInt32 options_i = 0);
+    OXAUInt32 ReplaceAll(const unsigned char* pascalPattern_i, const OXAString& replacement_i,
+                         OXAUInt32 options_i = 0);
+    OXAUInt32 ReplaceAll(char pattern_i, const OXAString& replacement_i, OXAUInt32 options_i = 0);
+
+    // Cuts a range out (cut to the end; a start past the length does nothing);
+    // the second form gets the cut bytes (emptied first).
+    OXAString& RemoveSubstring(OXAUInt32 start_i, OXAUInt32 count_i);
+    OXAString& RemoveSubstring(OXAUInt32 start_i, OXAUInt32 count_i, OXAString& removed_o);
+    // A copy of a range; this string is unchanged.
+    OXAString GetSubstring(OXAUInt32 start_i, OXAUInt32 count_i) const;
+    OXAString operator()(OXAUInt32 start_i, OXAUInt32 count_i) const { return GetSubstring(start_i, count_i); }
+    // Reverses the bytes in place.
+    OXAString& Reverse();
+
+    // Mac OS Roman letter case, indexed by the unsigned byte value.
+    static const OXAUInt8 ourUppercaseCharacterMap[256];
+    static const OXAUInt8 ourLowercaseCharacterMap[256];
+
+private:
+    [[noreturn]] static void ReportOffsetPastLength();
+    OXAString& ConvertCase(OXAUInt32 start_i, OXAUInt32 count_i, const OXAUInt8* map_i);
+
+    OXAStringRepresentation* myStringRepresentation;
+};
+
+// A new string: the text followed by the string.
+OXAString operator+(const char* text_i, const OXAString& string_i);
+
+#endif
