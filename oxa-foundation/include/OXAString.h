@@ -286,8 +286,10 @@ public:
 
     // Replaces every occurrence of the pattern; gives the number of
     // replacements. kOXASearchBackward works from the end; kOXASearchReplacement
-    // searches again from each replacement's first byte. A replacement that
-    // holds the pattern itself is not searched again (that would never end).
+    // searches again from each replacement's first byte. A match lying inside
+    // a replacement that holds the pattern is skipped (it would never end),
+    // and a backward replace by a text at least as long as the pattern stops
+    // after as many replacements as the string had bytes.
     OXAUInt32 ReplaceAll(const void* pattern_i, OXAUInt32 patternLength_i, const OXAString& replacement_i,
                          OXAUInt32 options_i);
     OXAUInt32 ReplaceAll(const OXAString& pattern_i, const OXAString& replacement_i, OXAUInt32 options_i = 0);
@@ -313,6 +315,8 @@ public:
 private:
     [[noreturn]] static void ReportOffsetPastLength();
     OXAString& ConvertCase(OXAUInt32 start_i, OXAUInt32 count_i, const OXAUInt8* map_i);
+    OXAUInt32 TrimRunLeft(const char* set_i, OXAUInt32 setLength_i, OXAUInt32 maximum_i);
+    OXAUInt32 TrimRunRight(const char* set_i, OXAUInt32 setLength_i, OXAUInt32 maximum_i);
 
     OXAStringRepresentation* myStringRepresentation;
 };

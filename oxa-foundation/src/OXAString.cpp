@@ -2,6 +2,7 @@
 
 #include "OXADebug.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -377,4 +378,602 @@ void OXAString::MakeUnique()
 void OXAString::MakeUnique(OXAUInt32 length_i)
 {
     OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, length_i);
+}
+
+// ---------------------------------------------------------------------------
+// Letter case (Mac OS Roman)
+
+const OXAUInt8 OXAString::ourUppercaseCharacterMap[256] = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
+    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F,
+    0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
+    0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
+    0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
+    0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
+    0x60, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
+    0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F,
+    0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0xE7, 0xCB, 0xE5, 0x80, 0xCC, 0x81, 0x82, 0x83, 0xE9,
+    0xE6, 0xE8, 0xEA, 0xED, 0xEB, 0xEC, 0x84, 0xEE, 0xF1, 0xEF, 0x85, 0xCD, 0xF2, 0xF4, 0xF3, 0x86,
+    0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
+    0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xAE, 0xAF,
+    0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCE,
+    0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD9, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
+    0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,
+    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
+};
+
+const OXAUInt8 OXAString::ourLowercaseCharacterMap[256] = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
+    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F,
+    0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
+    0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
+    0x40, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
+    0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
+    0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
+    0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F,
+    0x8A, 0x8C, 0x8D, 0x8E, 0x96, 0x9A, 0x9F, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F,
+    0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,
+    0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xBE, 0xBF,
+    0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF,
+    0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0x88, 0x8B, 0x9B, 0xCF, 0xCF,
+    0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD8, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
+    0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0x89, 0x90, 0x87, 0x91, 0x8F, 0x92, 0x94, 0x95, 0x93, 0x97, 0x99,
+    0xF0, 0x98, 0x9C, 0x9E, 0x9D, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
+};
+
+namespace {
+
+OXAUInt32 PascalLength(const unsigned char* pascalString_i)
+{
+    return pascalString_i ? pascalString_i[0] : 0;
+}
+
+const unsigned char* PascalBytes(const unsigned char* pascalString_i)
+{
+    return pascalString_i ? pascalString_i + 1 : nullptr;
+}
+
+// Byte comparison after the optional upper-case mapping.
+bool BytesEqual(const OXAUInt8* first_i, const OXAUInt8* second_i, OXAUInt32 count_i, OXAUInt32 options_i)
+{
+    if (!(options_i & kOXAIgnoreCase))
+        return std::memcmp(first_i, second_i, count_i) == 0;
+    const OXAUInt8* map = OXAString::ourUppercaseCharacterMap;
+    for (OXAUInt32 i = 0; i < count_i; ++i)
+        if (map[first_i[i]] != map[second_i[i]])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Searching
+
+bool OXAString::Find(const void* pattern_i, OXAUInt32 patternLength_i, OXAUInt32 start_i, OXAUInt32 searchLength_i,
+                     OXAUInt32 options_i, OXAUInt32& found_o) const
+{
+    const OXAUInt8* text = reinterpret_cast<const OXAUInt8*>(GetCStringAccess());
+    const OXAUInt8* pattern = static_cast<const OXAUInt8*>(pattern_i);
+    const OXAUInt32 textLength = GetLength();
+    const OXAUInt32 m = patternLength_i;
+    if (!pattern || textLength == 0)
+        return false;
+    // Identity map when letter case counts.
+    OXAUInt8 identity[256];
+    const OXAUInt8* map = ourUppercaseCharacterMap;
+    if (!(options_i & kOXAIgnoreCase)) {
+        for (int b = 0; b < 256; ++b)
+            identity[b] = static_cast<OXAUInt8>(b);
+        map = identity;
+    }
+    OXAUInt32 skip[256];
+    OXAUInt32 s = start_i;
+    OXAUInt32 n = searchLength_i;
+
+    if (!(options_i & kOXASearchBackward)) {
+        if (s >= textLength)
+            return false;
+        if (n > textLength - s)
+            n = textLength - s;
+        if (m == 0 || n == 0 || m > n)
+            return false;
+        // Distance of each byte's last occurrence to the pattern's end.
+        for (OXAUInt32& entry : skip)
+            entry = m;
+        for (OXAUInt32 j = m; j-- > 0;)
+            if (skip[map[pattern[j]]] == m)
+                skip[map[pattern[j]]] = m - 1 - j;
+        const OXAUInt32 lastWindow = s + n - m;
+        for (OXAUInt32 w = s; w <= lastWindow;) {
+            OXAUInt32 k = skip[map[text[w + m - 1]]];
+            if (k == 0) {
+                OXAUInt32 j = m - 1;
+                while (j > 0 && map[pattern[j - 1]] == map[text[w + j - 1]])
+                    --j;
+                if (j == 0) {
+                    found_o = w;
+                    return true;
+                }
+                k = 1;
+            }
+            if (k > lastWindow - w)
+                break;
+            w += k;
+        }
+        return false;
+    }
+
+    if (s >= textLength)
+        s = textLength - 1;
+    if (n > s + 1)
+        n = s + 1;
+    if (m == 0 || n == 0 || m > n)
+        return false;
+    // Offset of each byte's first occurrence in the pattern.
+    for (OXAUInt32& entry : skip)
+        entry = m;
+    for (OXAUInt32 j = 0; j < m; ++j)
+        if (skip[map[pattern[j]]] == m)
+            skip[map[pattern[j]]] = j;
+    const OXAUInt32 lowestWindow = s - n + 1;
+    for (OXAUInt32 w = s - m + 1; w >= lowestWindow;) {
+        OXAUInt32 k = skip[map[text[w]]];
+        if (k == 0) {
+            OXAUInt32 j = m - 1;
+            while (j > 0 && map[pattern[j]] == map[text[w + j]])
+                --j;
+            if (j == 0) {
+                found_o = w;
+                return true;
+            }
+            k = 1;
+        }
+        if (k > w - lowestWindow)
+            break;
+        w -= k;
+    }
+    return false;
+}
+
+bool OXAString::Find(const OXAString& pattern_i, OXAUInt32 start_i, OXAUInt32 searchLength_i, OXAUInt32 options_i,
+                     OXAUInt32& found_o) const
+{
+    OXAString pattern(pattern_i);
+    return Find(pattern.GetCStringAccess(), pattern.GetLength(), start_i, searchLength_i, options_i, found_o);
+}
+
+bool OXAString::Find(const char* pattern_i, OXAUInt32 start_i, OXAUInt32 searchLength_i, OXAUInt32 options_i,
+                     OXAUInt32& found_o) const
+{
+    return Find(pattern_i, TextLength(pattern_i), start_i, searchLength_i, options_i, found_o);
+}
+
+bool OXAString::Find(const unsigned char* pascalPattern_i, OXAUInt32 start_i, OXAUInt32 searchLength_i,
+                     OXAUInt32 options_i, OXAUInt32& found_o) const
+{
+    return Find(PascalBytes(pascalPattern_i), PascalLength(pascalPattern_i), start_i, searchLength_i, options_i,
+                found_o);
+}
+
+bool OXAString::Find(char pattern_i, OXAUInt32 start_i, OXAUInt32 searchLength_i, OXAUInt32 options_i,
+                     OXAUInt32& found_o) const
+{
+    return Find(&pattern_i, 1, start_i, searchLength_i, options_i, found_o);
+}
+
+bool OXAString::Contains(const void* pattern_i, OXAUInt32 patternLength_i, OXAUInt32 options_i) const
+{
+    OXAUInt32 found;
+    return Find(pattern_i, patternLength_i, 0, kOXAToEnd, options_i, found);
+}
+
+bool OXAString::Contains(const OXAString& pattern_i, OXAUInt32 options_i) const
+{
+    OXAString pattern(pattern_i);
+    return Contains(pattern.GetCStringAccess(), pattern.GetLength(), options_i);
+}
+
+bool OXAString::Contains(const char* pattern_i, OXAUInt32 options_i) const
+{
+    return Contains(pattern_i, TextLength(pattern_i), options_i);
+}
+
+bool OXAString::Contains(const unsigned char* pascalPattern_i, OXAUInt32 options_i) const
+{
+    return Contains(PascalBytes(pascalPattern_i), PascalLength(pascalPattern_i), options_i);
+}
+
+bool OXAString::Contains(char pattern_i, OXAUInt32 options_i) const
+{
+    return Contains(&pattern_i, 1, options_i);
+}
+
+// ---------------------------------------------------------------------------
+// Comparison
+
+OXAUInt32 OXAString::CompareTo(const void* other_i, OXAUInt32 otherLength_i, OXAUInt32 options_i) const
+{
+    const OXAUInt8* text = reinterpret_cast<const OXAUInt8*>(GetCStringAccess());
+    const OXAUInt8* other = static_cast<const OXAUInt8*>(other_i);
+    const OXAUInt32 length = GetLength();
+    if (!other)
+        otherLength_i = 0;
+    const bool ignoreCase = (options_i & kOXAIgnoreCase) != 0;
+    for (OXAUInt32 i = 0;; ++i) {
+        if (i == length)
+            return otherLength_i == length ? kOXAEqual : kOXALess;
+        if (i == otherLength_i)
+            return kOXAGreater;
+        OXAUInt8 mine = ignoreCase ? ourUppercaseCharacterMap[text[i]] : text[i];
+        OXAUInt8 theirs = ignoreCase ? ourUppercaseCharacterMap[other[i]] : other[i];
+        // Signed bytes: 80..FF order before 00..7F.
+        OXASInt8 signedMine = static_cast<OXASInt8>(mine);
+        OXASInt8 signedTheirs = static_cast<OXASInt8>(theirs);
+        if (signedMine < signedTheirs)
+            return kOXALess;
+        if (signedMine > signedTheirs)
+            return kOXAGreater;
+    }
+}
+
+OXAUInt32 OXAString::CompareTo(const OXAString& other_i, OXAUInt32 options_i) const
+{
+    if (other_i.myStringRepresentation == myStringRepresentation)
+        return kOXAEqual;
+    OXAString other(other_i);
+    return CompareTo(other.GetCStringAccess(), other.GetLength(), options_i);
+}
+
+OXAUInt32 OXAString::CompareTo(const char* other_i, OXAUInt32 options_i) const
+{
+    return CompareTo(other_i, TextLength(other_i), options_i);
+}
+
+OXAUInt32 OXAString::CompareTo(const unsigned char* pascalOther_i, OXAUInt32 options_i) const
+{
+    return CompareTo(PascalBytes(pascalOther_i), PascalLength(pascalOther_i), options_i);
+}
+
+OXAUInt32 OXAString::CompareTo(char other_i, OXAUInt32 options_i) const
+{
+    return CompareTo(&other_i, 1, options_i);
+}
+
+bool OXAString::BeginsWith(const void* other_i, OXAUInt32 otherLength_i, OXAUInt32 options_i) const
+{
+    if (!other_i || otherLength_i == 0 || otherLength_i > GetLength())
+        return false;
+    return BytesEqual(reinterpret_cast<const OXAUInt8*>(GetCStringAccess()), static_cast<const OXAUInt8*>(other_i),
+                      otherLength_i, options_i);
+}
+
+bool OXAString::BeginsWith(const OXAString& other_i, OXAUInt32 options_i) const
+{
+    OXAString other(other_i);
+    return BeginsWith(other.GetCStringAccess(), other.GetLength(), options_i);
+}
+
+bool OXAString::BeginsWith(const char* other_i, OXAUInt32 options_i) const
+{
+    return BeginsWith(other_i, TextLength(other_i), options_i);
+}
+
+bool OXAString::BeginsWith(const unsigned char* pascalOther_i, OXAUInt32 options_i) const
+{
+    return BeginsWith(PascalBytes(pascalOther_i), PascalLength(pascalOther_i), options_i);
+}
+
+bool OXAString::BeginsWith(char other_i, OXAUInt32 options_i) const
+{
+    return BeginsWith(&other_i, 1, options_i);
+}
+
+bool OXAString::EndsWith(const void* other_i, OXAUInt32 otherLength_i, OXAUInt32 options_i) const
+{
+    if (!other_i || otherLength_i == 0 || otherLength_i > GetLength())
+        return false;
+    const OXAUInt8* tail = reinterpret_cast<const OXAUInt8*>(GetCStringAccess()) + GetLength() - otherLength_i;
+    return BytesEqual(tail, static_cast<const OXAUInt8*>(other_i), otherLength_i, options_i);
+}
+
+bool OXAString::EndsWith(const OXAString& other_i, OXAUInt32 options_i) const
+{
+    OXAString other(other_i);
+    return EndsWith(other.GetCStringAccess(), other.GetLength(), options_i);
+}
+
+bool OXAString::EndsWith(const char* other_i, OXAUInt32 options_i) const
+{
+    return EndsWith(other_i, TextLength(other_i), options_i);
+}
+
+bool OXAString::EndsWith(const unsigned char* pascalOther_i, OXAUInt32 options_i) const
+{
+    return EndsWith(PascalBytes(pascalOther_i), PascalLength(pascalOther_i), options_i);
+}
+
+bool OXAString::EndsWith(char other_i, OXAUInt32 options_i) const
+{
+    return EndsWith(&other_i, 1, options_i);
+}
+
+OXAString& OXAString::ConvertCase(OXAUInt32 start_i, OXAUInt32 count_i, const OXAUInt8* map_i)
+{
+    const OXAUInt32 length = GetLength();
+    if (start_i >= length)
+        return *this;
+    if (count_i > length - start_i)
+        count_i = length - start_i;
+    // Unshare only when a byte really changes.
+    const OXAUInt8* bytes = reinterpret_cast<const OXAUInt8*>(GetCStringAccess());
+    OXAUInt32 first = start_i;
+    const OXAUInt32 end = start_i + count_i;
+    while (first < end && map_i[bytes[first]] == bytes[first])
+        ++first;
+    if (first == end)
+        return *this;
+    MakeUnique();
+    OXAUInt8* writable = reinterpret_cast<OXAUInt8*>(myStringRepresentation->GetBaseAddress());
+    for (OXAUInt32 i = first; i < end; ++i)
+        writable[i] = map_i[writable[i]];
+    return *this;
+}
+
+OXAString& OXAString::ConvertToLowercase(OXAUInt32 start_i, OXAUInt32 count_i)
+{
+    return ConvertCase(start_i, count_i, ourLowercaseCharacterMap);
+}
+
+OXAString& OXAString::ConvertToUppercase(OXAUInt32 start_i, OXAUInt32 count_i)
+{
+    return ConvertCase(start_i, count_i, ourUppercaseCharacterMap);
+}
+
+OXAString::operator bool() const
+{
+    static const char* const kTrueWords[] = {"true", "t", "yes", "y", "on", "1"};
+    for (const char* word : kTrueWords)
+        if (CompareTo(word, kOXAIgnoreCase) == kOXAEqual)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Trimming
+
+namespace {
+
+bool InSet(const char* set_i, OXAUInt32 setLength_i, char byte_i)
+{
+    return std::memchr(set_i, byte_i, setLength_i) != nullptr;
+}
+
+}  // namespace
+
+OXAUInt32 OXAString::TrimLeft(OXAUInt32 count_i)
+{
+    if (count_i > GetLength())
+        count_i = GetLength();
+    RemoveSubstring(0, count_i);
+    return count_i;
+}
+
+OXAUInt32 OXAString::TrimRight(OXAUInt32 count_i)
+{
+    if (count_i > GetLength())
+        count_i = GetLength();
+    RemoveSubstring(GetLength() - count_i, count_i);
+    return count_i;
+}
+
+OXAUInt32 OXAString::TrimLeft(char character_i, OXAUInt32 maximum_i)
+{
+    return TrimRunLeft(&character_i, 1, maximum_i);
+}
+
+OXAUInt32 OXAString::TrimRight(char character_i, OXAUInt32 maximum_i)
+{
+    return TrimRunRight(&character_i, 1, maximum_i);
+}
+
+OXAUInt32 OXAString::TrimLeft(const char* set_i, OXAUInt32 maximum_i)
+{
+    return TrimRunLeft(set_i, TextLength(set_i), maximum_i);
+}
+
+OXAUInt32 OXAString::TrimRight(const char* set_i, OXAUInt32 maximum_i)
+{
+    return TrimRunRight(set_i, TextLength(set_i), maximum_i);
+}
+
+OXAUInt32 OXAString::TrimRunLeft(const char* set_i, OXAUInt32 setLength_i, OXAUInt32 maximum_i)
+{
+    const char* bytes = GetCStringAccess();
+    OXAUInt32 limit = maximum_i < GetLength() ? maximum_i : GetLength();
+    OXAUInt32 run = 0;
+    while (run < limit && InSet(set_i, setLength_i, bytes[run]))
+        ++run;
+    return TrimLeft(run);
+}
+
+OXAUInt32 OXAString::TrimRunRight(const char* set_i, OXAUInt32 setLength_i, OXAUInt32 maximum_i)
+{
+    const char* bytes = GetCStringAccess();
+    const OXAUInt32 length = GetLength();
+    OXAUInt32 limit = maximum_i < length ? maximum_i : length;
+    OXAUInt32 run = 0;
+    while (run < limit && InSet(set_i, setLength_i, bytes[length - 1 - run]))
+        ++run;
+    return TrimRight(run);
+}
+
+OXAUInt32 OXAString::Trim(char character_i, OXAUInt32 maximum_i)
+{
+    OXAUInt32 removed = TrimRight(character_i, maximum_i);
+    return removed + TrimLeft(character_i, maximum_i);
+}
+
+OXAUInt32 OXAString::Trim(const char* set_i, OXAUInt32 maximum_i)
+{
+    OXAUInt32 removed = TrimRight(set_i, maximum_i);
+    return removed + TrimLeft(set_i, maximum_i);
+}
+
+// ---------------------------------------------------------------------------
+// Replacing and cutting
+
+OXASInt32 OXAString::ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, const void* replacement_i,
+                                      OXAUInt32 replacementLength_i)
+{
+    const OXAUInt32 length = GetLength();
+    if (start_i >= length)
+        return 0;
+    if (count_i > length - start_i)
+        count_i = length - start_i;
+    if (!replacement_i)
+        replacementLength_i = 0;
+    if (replacementLength_i > kOXAToEnd - (length - count_i))
+        throw OXAObject::MemoryAllocationFailure();
+    const OXAUInt32 newLength = length - count_i + replacementLength_i;
+    const OXAUInt32 tail = length - start_i - count_i;
+    MakeUnique();
+    if (newLength > length)
+        OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, newLength);
+    char* bytes = myStringRepresentation->GetBaseAddress();
+    std::memmove(bytes + start_i + replacementLength_i, bytes + start_i + count_i, tail);
+    if (replacementLength_i)
+        std::memcpy(bytes + start_i, replacement_i, replacementLength_i);
+    myStringRepresentation->SetLength(newLength);
+    bytes[newLength] = 0;
+    return static_cast<OXASInt32>(static_cast<OXASInt64>(newLength) - static_cast<OXASInt64>(length));
+}
+
+OXASInt32 OXAString::ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, const OXAString& replacement_i)
+{
+    OXAString replacement(replacement_i);
+    return ReplaceSubstring(start_i, count_i, replacement.GetCStringAccess(), replacement.GetLength());
+}
+
+OXASInt32 OXAString::ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, const char* replacement_i)
+{
+    return ReplaceSubstring(start_i, count_i, replacement_i, TextLength(replacement_i));
+}
+
+OXASInt32 OXAString::ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, const unsigned char* pascalReplacement_i)
+{
+    return ReplaceSubstring(start_i, count_i, PascalBytes(pascalReplacement_i), PascalLength(pascalReplacement_i));
+}
+
+OXASInt32 OXAString::ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, char replacement_i)
+{
+    return ReplaceSubstring(start_i, count_i, &replacement_i, 1);
+}
+
+OXAUInt32 OXAString::ReplaceAll(const void* pattern_i, OXAUInt32 patternLength_i, const OXAString& replacement_i,
+                                OXAUInt32 options_i)
+{
+    const OXAString replacement(replacement_i);
+    const OXAUInt32 m = patternLength_i;
+    const OXAUInt32 r = replacement.GetLength();
+    const bool backward = (options_i & kOXASearchBackward) != 0;
+    const bool searchReplacement = (options_i & kOXASearchReplacement) != 0;
+    const OXAUInt32 findOptions = options_i & (kOXAIgnoreCase | kOXASearchBackward);
+    if (!pattern_i || m == 0)
+        return 0;
+    // A replacement that holds the pattern would match its own bytes forever:
+    // such a match is skipped. Backward, a match may also form across a
+    // replacement's end; when replacements are not shorter than the pattern
+    // nothing else guarantees progress, so the count is bounded by the
+    // original length (every intended use stays far below it).
+    const bool recreatesPattern = replacement.Contains(pattern_i, m, options_i & kOXAIgnoreCase);
+    const bool bounded = backward && r >= m;
+    const OXAUInt32 bound = GetLength();
+
+    OXAUInt32 count = 0;
+    OXAUInt32 position = backward ? kOXAToEnd : 0;
+    OXAUInt32 found = 0;
+    OXAUInt32 lastReplacement = 0;
+    while (Find(pattern_i, m, position, kOXAToEnd, findOptions, found)) {
+        if (count > 0 && recreatesPattern && found >= lastReplacement && found - lastReplacement <= r - m) {
+            // Inside the last replacement: look past it (forward) or before it.
+            if (!backward)
+                position = lastReplacement + r;
+            else if (lastReplacement + m >= 2)
+                position = lastReplacement + m - 2;
+            else
+                break;
+            if (!Find(pattern_i, m, position, kOXAToEnd, findOptions, found))
+                break;
+        }
+        ReplaceSubstring(found, m, replacement.GetCStringAccess(), r);
+        ++count;
+        lastReplacement = found;
+        position = searchReplacement ? found : found + r;
+        if (bounded && count >= bound)
+            break;
+    }
+    return count;
+}
+
+OXAUInt32 OXAString::ReplaceAll(const OXAString& pattern_i, const OXAString& replacement_i, OXAUInt32 options_i)
+{
+    const OXAString pattern(pattern_i);
+    return ReplaceAll(pattern.GetCStringAccess(), pattern.GetLength(), replacement_i, options_i);
+}
+
+OXAUInt32 OXAString::ReplaceAll(const char* pattern_i, const OXAString& replacement_i, OXAUInt32 options_i)
+{
+    return ReplaceAll(pattern_i, TextLength(pattern_i), replacement_i, options_i);
+}
+
+OXAUInt32 OXAString::ReplaceAll(const unsigned char* pascalPattern_i, const OXAString& replacement_i,
+                                OXAUInt32 options_i)
+{
+    return ReplaceAll(PascalBytes(pascalPattern_i), PascalLength(pascalPattern_i), replacement_i, options_i);
+}
+
+OXAUInt32 OXAString::ReplaceAll(char pattern_i, const OXAString& replacement_i, OXAUInt32 options_i)
+{
+    return ReplaceAll(&pattern_i, 1, replacement_i, options_i);
+}
+
+OXAString& OXAString::RemoveSubstring(OXAUInt32 start_i, OXAUInt32 count_i)
+{
+    const OXAUInt32 length = GetLength();
+    if (start_i >= length || count_i == 0)
+        return *this;
+    if (count_i > length - start_i)
+        count_i = length - start_i;
+    ReplaceSubstring(start_i, count_i, nullptr, 0);
+    return *this;
+}
+
+OXAString& OXAString::RemoveSubstring(OXAUInt32 start_i, OXAUInt32 count_i, OXAString& removed_o)
+{
+    removed_o.Empty();
+    removed_o = GetSubstring(start_i, count_i);
+    return RemoveSubstring(start_i, count_i);
+}
+
+OXAString OXAString::GetSubstring(OXAUInt32 start_i, OXAUInt32 count_i) const
+{
+    const OXAUInt32 length = GetLength();
+    if (start_i >= length)
+        return OXAString();
+    if (count_i > length - start_i)
+        count_i = length - start_i;
+    if (start_i == 0 && count_i == length)
+        return *this;
+    return OXAString(GetCStringAccess() + start_i, count_i);
+}
+
+OXAString& OXAString::Reverse()
+{
+    if (GetLength() < 2)
+        return *this;
+    MakeUnique();
+    char* bytes = myStringRepresentation->GetBaseAddress();
+    std::reverse(bytes, bytes + GetLength());
+    return *this;
 }
