@@ -1,0 +1,32 @@
+// The CRC-32 variant behind string identifiers.
+//
+// Reflected CRC-32 (polynomial 0xEDB88320) with the register starting at 0
+// and the value given inverted, computed with ourCRCTable, which differs from
+// the standard table in entries 28, 40 and 177. Identifiers reach stored data
+// (preferences-file attribute order, field names), so this table and rule are
+// fixed: never "correct" them to the standard CRC-32.
+//
+// Thread safety: none for one object; the table is constant.
+#ifndef OXACRC32_H
+#define OXACRC32_H
+
+#include "OXAObject.h"
+
+class OXACRC32 : public OXAObject
+{
+public:
+    OXACRC32() = default;
+
+    void Reset() { myRegister = 0; }
+    // Feeds the bytes (null or 0 bytes feed nothing); gives the current value.
+    OXAUInt32 Process(const void* address_i, OXAUInt32 byteCount_i);
+    // The complement of the register.
+    operator unsigned int() const { return ~myRegister; }
+
+    static const OXAUInt32 ourCRCTable[256];
+
+private:
+    OXAUInt32 myRegister = 0;
+};
+
+#endif

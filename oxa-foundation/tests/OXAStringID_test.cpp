@@ -1,0 +1,91 @@
+#include "OXAStringID.h"
+
+#include "OXACRC32.h"
+
+#include <gtest/gtest.h>
+
+TEST(OXACRC32, TableIsTheStandardOneExceptThreeEntries)
+{
+    for (OXAUInt32 i = 0; i < 256; ++i) {
+        OXAUInt32 standard = i;
+        for (int bit = 0; bit < 8; ++bit)
+            standard = (standard & 1) ? (standard >> 1) ^ 0xEDB88320u : standard >> 1;
+        switch (i) {
+        case 28: EXPECT_EQ(0x14045C4Fu, OXACRC32::ourCRCTable[i]); break;
+        case 40: EXPECT_EQ(0x35B5A9FAu, OXACRC32::ourCRCTable[i]); break;
+        case 177: EXPECT_EQ(0xBC66B31Au, OXACRC32::ourCRCTable[i]); break;
+        default: EXPECT_EQ(standard, OXACRC32::ourCRCTable[i]) << i;
+        }
+    }
+}
+
+TEST(OXACRC32, RegisterStartsAtZeroAndValueIsInverted)
+{
+    OXACRC32 crc;
+    EXPECT_EQ(0xFFFFFFFFu, static_cast<unsigned int>(crc));
+    EXPECT_EQ(0xFFFFFFFFu, crc.Process(nullptr, 5));
+    EXPECT_EQ(0xFFFFFFFFu, crc.Process("abc", 0));
+    crc.Process("ab", 2);
+    EXPECT_EQ(0x359A672Fu, crc.Process("c", 1));  // fed in pieces
+    crc.Reset();
+    EXPECT_EQ(0xA33D25A5u, crc.Process("ABC", 3));
+}
+
+TEST(OXAStringID, Identifiers)
+{
+    struct {
+        const char* name;
+        OXAUInt32 options, id;
+    } cases[] = {
+        {"", 0, 0xFFFFFFFFu},         {"", kOXAIgnoreCase, 0xFFFFFFFFu},
+        {"abc", 0, 0x359A672Fu},      {"ABC", 0, 0xA33D25A5u},
+        {"ABC", kOXAIgnoreCase, 0x359A672Fu},
+        {"(", 0, 0xCA4A5605u},  // depends on the altered entry 40
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(c.id, OXAStringID(c.name, c.options).GetID()) << c.name;
+        EXPECT_EQ(c.id, OXAStringID::CalculateID(c.name, c.options)) << c.name;
+    }
+    EXPECT_EQ(0xFFFFFFFFu, OXAStringID().GetID());
+    EXPECT_EQ(0xCA4A5605u, OXAStringID('(', 0).GetID());
+    EXPECT_EQ(0x359A672Fu, OXAStringID(OXAString("aBc"), kOXAIgnoreCase).GetID());
+}
+
+TEST(OXAStringID, IgnoringCaseLowersThroughTheMacRomanTable)
+{
+    // É (83) lowers to é (8E).
+    EXPECT_EQ(OXAStringID("caf\x8E", 0), OXAStringID("CAF\x83", kOXAIgnoreCase));
+    EXPECT_NE(OXAStringID("caf\x8E", 0), OXAStringID("CAF\x83", 0));
+    // Longer than one lowering chunk.
+    OXAString longName('A', 700);
+    OXAString lowered('a', 700);
+    EXPECT_EQ(OXAStringID(lowered, 0).GetID(), OXAStringID(longName, kOXAIgnoreCase).GetID());
+}
+
+TEST(OXAStringID, EqualityAndOrderUseTheNumberOnly)
+{
+    OXAStringID mixed("Name", kOXAIgnoreCase);
+    OXAStringID upper("NAME", kOXAIgnoreCase);
+    EXPECT_TRUE(mixed == upper);
+    EXPECT_FALSE(mixed != upper);
+    EXPECT_EQ("Name", std::string(mixed.GetString().GetCStringAccess()));
+    EXPECT_EQ("NAME", std::string(upper.GetString().GetCStringAccess()));
+
+    OXAStringID abc("abc", 0);      // 0x359A672F
+    OXAStringID upperABC("ABC", 0);  // 0xA33D25A5
+    EXPECT_TRUE(abc < upperABC);
+    EXPECT_TRUE(upperABC > abc);
+    EXPECT_FALSE(abc > upperABC);
+}
+
+TEST(OXAStringID, RemadeWithOtherOptionsRecomputes)
+{
+    OXAStringID sensitive("ABC", 0);
+    OXAStringID insensitive(sensitive, kOXAIgnoreCase);
+    EXPECT_EQ(0x359A672Fu, insensitive.GetID());
+    EXPECT_EQ("ABC", std::string(insensitive.GetString().GetCStringAccess()));
+    OXAStringID copy(insensitive);
+    EXPECT_EQ(0x359A672Fu, copy.GetID());
+    copy = sensitive;
+    EXPECT_EQ(0xA33D25A5u, copy.GetID());
+}
