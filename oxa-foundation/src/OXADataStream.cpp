@@ -1,0 +1,3 @@
+#include "OXADataStream.h"
+
+OXADataStream::~OXADataStream() = default;
