@@ -1,0 +1,1449 @@
+#include "OXANumber.h"
+
+#include "OXADebug.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr char kKindPositive = 'p';
+constexpr char kKindNegative = 'n';
+constexpr char kKindZero = 'o';
+
+constexpr int kMaxLength = 100;
+// Pair arrays hold any aligned operand or result: exponents run from -111 to
+// 99, so an operand shifted under another spans at most about 160 pairs, and a
+// product at most 102.
+constexpr int kMaxPairs = 192;
+// Decimal digits of a division's dividend and divisor (see Divide).
+constexpr int kMaxDivisionDigits = 256;
+
+// Read-only view of a packed value; valid until the string changes.
+struct PackedView {
+    signed char const* bytes;
+    int length;
+
+    bool IsNull() const { return length == 0; }
+    bool IsNonZero() const { return length > 2; }
+    bool IsNegative() const { return length > 0 && bytes[0] == kKindNegative; }
+    int PairCount() const { return length - 2; }
+    // Magnitude of a digit pair, 0 to 99.
+    int Pair(int index_i) const
+    {
+        int byte = bytes[2 + index_i];
+        return (byte < 0 ? -byte : byte) - 10;
+    }
+    int Digit(int index_i) const
+    {
+        int pair = Pair(index_i / 2);
+        return index_i % 2 == 0 ? pair / 10 : pair % 10;
+    }
+    int Exponent() const
+    {
+        int byte = bytes[1];
+        if (IsNegative())
+            byte = -byte;
+        return byte >= 10 ? byte - 10 : byte + 10;
+    }
+};
+
+PackedView ViewOf(OXAString const& packed_i)
+{
+    return PackedView{reinterpret_cast<signed char const*>(packed_i.GetCStringAccess()),
+                      static_cast<int>(packed_i.GetLength())};
+}
+
+signed char ExponentByte(int exponent_i, bool negative_i)
+{
+    int byte = exponent_i >= 0 ? exponent_i + 10 : exponent_i - 10;
+    return static_cast<signed char>(negative_i ? -byte : byte);
+}
+
+// Fraction digits and all digits of a value (0 and 0 for zero and null).
+void CountDigits(PackedView value_i, int& digits_o, int& fraction_o)
+{
+    digits_o = 0;
+    fraction_o = 0;
+    if (!value_i.IsNonZero())
+        return;
+    int pairCount = value_i.PairCount();
+    int exponent = value_i.Exponent();
+    int fraction = 2 * pairCount - exponent - 1;
+    if (value_i.Pair(pairCount - 1) % 10 == 0)
+        --fraction;
+    if (fraction < 0)
+        fraction = 0;
+    fraction_o = fraction;
+    digits_o = exponent >= 0 ? fraction + exponent + 1 : fraction;
+}
+
+int TrimTrailingZeroPairs(unsigned char const* pairs_i, int count_i)
+{
+    while (count_i > 0 && pairs_i[count_i - 1] == 0)
+        --count_i;
+    return count_i;
+}
+
+// Rounds a magnitude (first digit at 10^exponent_io) to places_i fraction
+// digits, half away from zero; only the first dropped digit decides. Gives the
+// new pair count (0: nothing left). A carry out of the first pair raises the
+// exponent; the caller checks it against the integer room.
+int RoundMagnitude(unsigned char* pairs_io, int count_i, int& exponent_io, int places_i)
+{
+    int firstDropped = places_i + exponent_io + 1;
+    if (firstDropped >= 2 * count_i)
+        return count_i;
+    if (firstDropped < 0)
+        return 0;
+    int index = firstDropped / 2;
+    int droppedDigit;
+    int count;
+    if (firstDropped % 2 == 0) {
+        droppedDigit = pairs_io[index] / 10;
+        count = index;
+    } else {
+        droppedDigit = pairs_io[index] % 10;
+        pairs_io[index] = static_cast<unsigned char>(pairs_io[index] / 10 * 10);
+        count = index + 1;
+    }
+    if (droppedDigit >= 5) {
+        int position = firstDropped - 1;
+        if (position < 0) {
+            pairs_io[0] = 10;
+            ++exponent_io;
+            return 1;
+        }
+        int i = position / 2;
+        int add = position % 2 == 0 ? 10 : 1;
+        for (;;) {
+            int sum = pairs_io[i] + add;
+            if (sum < 100) {
+                pairs_io[i] = static_cast<unsigned char>(sum);
+                break;
+            }
+            pairs_io[i] = static_cast<unsigned char>(sum - 100);
+            add = 1;
+            if (i == 0) {
+                // Every kept pair was 99: the value is now a one and zeros.
+                pairs_io[0] = 10;
+                ++exponent_io;
+                return 1;
+            }
+            --i;
+        }
+    }
+    return TrimTrailingZeroPairs(pairs_io, count);
+}
+
+// Copies a magnitude shifted right by shift_i digits (leading zero digits
+// enter); gives the pair count, without a trailing pair of zeros.
+int LayOut(PackedView value_i, int shift_i, unsigned char* pairs_o)
+{
+    int lead = shift_i / 2;
+    for (int i = 0; i < lead; ++i)
+        pairs_o[i] = 0;
+    int count = value_i.PairCount();
+    OXA_ASSERT_STATE(lead + count + 1 <= kMaxPairs);
+    if (shift_i % 2 == 0) {
+        for (int i = 0; i < count; ++i)
+            pairs_o[lead + i] = static_cast<unsigned char>(value_i.Pair(i));
+        return lead + count;
+    }
+    int carried = 0;
+    for (int i = 0; i < count; ++i) {
+        int pair = value_i.Pair(i);
+        pairs_o[lead + i] = static_cast<unsigned char>(carried * 10 + pair / 10);
+        carried = pair % 10;
+    }
+    pairs_o[lead + count] = static_cast<unsigned char>(carried * 10);
+    return lead + count + (carried != 0 ? 1 : 0);
+}
+
+// Moves every digit one place right with leadingDigit_i entering in front; the
+// array must hold count_i + 1 pairs. Gives the new count.
+int ShiftRightOneDigit(unsigned char* pairs_io, int count_i, int leadingDigit_i)
+{
+    pairs_io[count_i] = static_cast<unsigned char>(pairs_io[count_i - 1] % 10 * 10);
+    for (int i = count_i - 1; i > 0; --i)
+        pairs_io[i] = static_cast<unsigned char>(pairs_io[i - 1] % 10 * 10 + pairs_io[i] / 10);
+    pairs_io[0] = static_cast<unsigned char>(leadingDigit_i * 10 + pairs_io[0] / 10);
+    return TrimTrailingZeroPairs(pairs_io, count_i + 1);
+}
+
+// Drops the leading (zero) digit; gives the count without trailing zero pairs.
+int ShiftLeftOneDigit(unsigned char* pairs_io, int count_i)
+{
+    for (int i = 0; i < count_i - 1; ++i)
+        pairs_io[i] = static_cast<unsigned char>(pairs_io[i] % 10 * 10 + pairs_io[i + 1] / 10);
+    pairs_io[count_i - 1] = static_cast<unsigned char>(pairs_io[count_i - 1] % 10 * 10);
+    return TrimTrailingZeroPairs(pairs_io, count_i);
+}
+
+// Magnitude order of two nonzero values.
+int CompareMagnitudes(PackedView left_i, PackedView right_i)
+{
+    int leftExponent = left_i.Exponent();
+    int rightExponent = right_i.Exponent();
+    if (leftExponent != rightExponent)
+        return leftExponent < rightExponent ? -1 : 1;
+    int leftCount = left_i.PairCount();
+    int rightCount = right_i.PairCount();
+    for (int i = 0; i < leftCount && i < rightCount; ++i) {
+        int difference = left_i.Pair(i) - right_i.Pair(i);
+        if (difference != 0)
+            return difference < 0 ? -1 : 1;
+    }
+    return leftCount == rightCount ? 0 : (leftCount < rightCount ? -1 : 1);
+}
+
+// The decimal digits of a nonzero magnitude, without trailing zeros.
+int DecimalDigits(PackedView value_i, unsigned char* digits_o)
+{
+    int count = 2 * value_i.PairCount();
+    for (int i = 0; i < count; ++i)
+        digits_o[i] = static_cast<unsigned char>(value_i.Digit(i));
+    while (count > 0 && digits_o[count - 1] == 0)
+        --count;
+    return count;
+}
+
+int PackDigits(unsigned char const* digits_i, int count_i, unsigned char* pairs_o)
+{
+    int pairCount = (count_i + 1) / 2;
+    for (int i = 0; i < pairCount; ++i) {
+        int second = 2 * i + 1 < count_i ? digits_i[2 * i + 1] : 0;
+        pairs_o[i] = static_cast<unsigned char>(digits_i[2 * i] * 10 + second);
+    }
+    return TrimTrailingZeroPairs(pairs_o, pairCount);
+}
+
+// Compares two digit runs as if both had the same length (zeros appended).
+int CompareDigitRuns(unsigned char const* left_i, int leftCount_i, unsigned char const* right_i, int rightCount_i)
+{
+    int count = leftCount_i > rightCount_i ? leftCount_i : rightCount_i;
+    for (int i = 0; i < count; ++i) {
+        int left = i < leftCount_i ? left_i[i] : 0;
+        int right = i < rightCount_i ? right_i[i] : 0;
+        if (left != right)
+            return left < right ? -1 : 1;
+    }
+    return 0;
+}
+
+// Schoolbook long division of the integer made of dividend_i followed by
+// zeros_i zeros, by the integer divisor_i (first digit not 0). One quotient
+// digit per dividend digit goes to quotient_o; the remainder, as
+// divisorCount_i + 1 digits, stays in remainder_o.
+void LongDivide(unsigned char const* dividend_i, int dividendCount_i, int zeros_i, unsigned char const* divisor_i,
+                int divisorCount_i, unsigned char* quotient_o, unsigned char* remainder_o)
+{
+    int width = divisorCount_i + 1;
+    for (int i = 0; i < width; ++i)
+        remainder_o[i] = 0;
+    int total = dividendCount_i + zeros_i;
+    for (int step = 0; step < total; ++step) {
+        for (int i = 0; i < width - 1; ++i)
+            remainder_o[i] = remainder_o[i + 1];
+        remainder_o[width - 1] = step < dividendCount_i ? dividend_i[step] : 0;
+        int digit = 0;
+        for (;;) {
+            // remainder (width digits) against the divisor with a leading 0
+            int order = remainder_o[0] != 0 ? 1 : CompareDigitRuns(remainder_o + 1, divisorCount_i, divisor_i, divisorCount_i);
+            if (order < 0)
+                break;
+            int borrow = 0;
+            for (int i = width - 1; i >= 0; --i) {
+                int difference = remainder_o[i] - (i >= 1 ? divisor_i[i - 1] : 0) - borrow;
+                borrow = difference < 0 ? 1 : 0;
+                remainder_o[i] = static_cast<unsigned char>(difference + 10 * borrow);
+            }
+            ++digit;
+        }
+        quotient_o[step] = static_cast<unsigned char>(digit);
+    }
+}
+
+int StripLeadingZeros(unsigned char*& digits_io, int count_i)
+{
+    while (count_i > 0 && digits_io[0] == 0) {
+        ++digits_io;
+        --count_i;
+    }
+    return count_i;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and assignment
+
+OXANumber::OXANumber() : myLength(DefaultLength), myScale(DefaultScale) {}
+
+OXANumber::OXANumber(char const* text_i) : OXANumber()
+{
+    AssignString(text_i);
+}
+
+OXANumber::OXANumber(OXAString const& text_i) : OXANumber()
+{
+    AssignString(text_i.GetCStringAccess());
+}
+
+OXANumber::OXANumber(OXANumber const& other_i)
+    : OXAObject(other_i), myNumber(other_i.myNumber), myLength(other_i.myLength), myScale(other_i.myScale)
+{
+}
+
+OXANumber::OXANumber(int const& length_i, int const& scale_i) : myLength(0), myScale(0)
+{
+    SetLengthAndScale(length_i, scale_i);
+    if (myLength == 0) {
+        myLength = DefaultLength;
+        myScale = DefaultScale;
+    }
+}
+
+OXANumber::OXANumber(int const& length_i, int const& scale_i, char const* text_i) : OXANumber(length_i, scale_i)
+{
+    AssignString(text_i);
+}
+
+OXANumber::OXANumber(int const& length_i, int const& scale_i, OXAString const& text_i)
+    : OXANumber(length_i, scale_i)
+{
+    AssignString(text_i.GetCStringAccess());
+}
+
+OXANumber::OXANumber(int const& value_i) : OXANumber()
+{
+    *this = value_i;
+}
+
+OXANumber::OXANumber(short const& value_i) : OXANumber()
+{
+    *this = value_i;
+}
+
+OXANumber::OXANumber(signed char const& value_i) : OXANumber()
+{
+    *this = value_i;
+}
+
+OXANumber::OXANumber(unsigned int const& value_i) : OXANumber()
+{
+    *this = value_i;
+}
+
+OXANumber::OXANumber(unsigned short const& value_i) : OXANumber()
+{
+    *this = value_i;
+}
+
+OXANumber::OXANumber(unsigned char const& value_i) : OXANumber()
+{
+    *this = value_i;
+}
+
+OXANumber::OXANumber(double const& value_i) : OXANumber()
+{
+    *this = value_i;
+}
+
+OXANumber::~OXANumber() = default;
+
+OXANumber& OXANumber::operator=(OXANumber const& other_i)
+{
+    myNumber = other_i.myNumber;
+    myLength = other_i.myLength;
+    myScale = other_i.myScale;
+    return *this;
+}
+
+OXANumber& OXANumber::operator=(char const* text_i)
+{
+    return AssignString(text_i);
+}
+
+OXANumber& OXANumber::operator=(OXAString const& text_i)
+{
+    return AssignString(text_i.GetCStringAccess());
+}
+
+OXANumber& OXANumber::operator=(int const& value_i)
+{
+    AssignSignedValue(value_i);
+    return *this;
+}
+
+OXANumber& OXANumber::operator=(short const& value_i)
+{
+    AssignSignedValue(value_i);
+    return *this;
+}
+
+OXANumber& OXANumber::operator=(signed char const& value_i)
+{
+    AssignSignedValue(value_i);
+    return *this;
+}
+
+OXANumber& OXANumber::operator=(unsigned int const& value_i)
+{
+    AssignUnsignedValue(value_i);
+    return *this;
+}
+
+OXANumber& OXANumber::operator=(unsigned short const& value_i)
+{
+    AssignUnsignedValue(value_i);
+    return *this;
+}
+
+OXANumber& OXANumber::operator=(unsigned char const& value_i)
+{
+    AssignUnsignedValue(value_i);
+    return *this;
+}
+
+OXANumber& OXANumber::operator=(double const& value_i)
+{
+    // Fixed notation with six fraction digits, rounded by the C library; a
+    // double's integer part has at most 309 digits.
+    char text[400];
+    std::snprintf(text, sizeof text, "%Lf", static_cast<long double>(value_i));
+    return AssignString(text);
+}
+
+// Every 32-bit value, the most negative included, gives its exact digits.
+void OXANumber::AssignSignedValue(int value_i)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value_i);
+    AssignString(text);
+}
+
+void OXANumber::AssignUnsignedValue(unsigned int value_i)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", value_i);
+    AssignString(text);
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+OXANumber& OXANumber::AssignString(char const* text_i)
+{
+    if (text_i == nullptr || *text_i == '\0') {
+        myNumber.Empty();
+        CheckValidity();
+        return *this;
+    }
+    // place counts digit positions: integer digits from 0, the first fraction
+    // place is the integer room, place myLength is the one rounding place.
+    int const room = myLength - myScale;
+    unsigned char digits[kMaxLength + 2];
+    int count = 0;
+    int exponent = 0;
+    int place = 0;
+    bool negative = false;
+    bool pointSeen = false;
+    bool rounding = false;
+    int error = 0;
+
+    char const* text = text_i;
+    while (*text == ' ')
+        ++text;
+    if (*text == '-') {
+        negative = true;
+        ++text;
+    } else if (*text == '+') {
+        ++text;
+    }
+    while (*text == '0')
+        ++text;
+    if (*text == '.') {
+        pointSeen = true;
+        exponent = -1;
+        place = room;
+        ++text;
+        while (*text == '0' && place <= myLength) {
+            ++text;
+            --exponent;
+            ++place;
+        }
+    }
+    while (*text != '\0') {
+        char character = *text;
+        if (character >= '0' && character <= '9') {
+            if (place >= room) {
+                if (!pointSeen) {
+                    error = kErrorOverflowNumber;
+                    break;
+                }
+                if (place > myLength)
+                    break;
+                if (place == myLength) {
+                    if (character < '5')
+                        break;
+                    rounding = true;
+                }
+            }
+            digits[count++] = static_cast<unsigned char>(character - '0');
+            ++place;
+            ++text;
+        } else if (character == '.') {
+            if (pointSeen) {
+                error = kErrorDecPointInvalid;
+                break;
+            }
+            pointSeen = true;
+            exponent = count - 1;
+            place = room;
+            ++text;
+        } else {
+            while (*text == ' ')
+                ++text;
+            if (*text == '\0')
+                break;
+            error = (*text == '+' || *text == '-') ? kErrorSignInvalid : kErrorDigitExpected;
+            break;
+        }
+    }
+
+    if (error != 0) {
+        myNumber.Empty();
+        HandleNumberError(error);
+        return *this;
+    }
+    if (count == 0) {
+        SetValue(false, 0, nullptr, 0);
+        CheckValidity();
+        return *this;
+    }
+    if (!pointSeen)
+        exponent = count - 1;
+    unsigned char pairs[kMaxLength / 2 + 2];
+    int pairCount = PackDigits(digits, count, pairs);
+    if (rounding) {
+        pairCount = RoundMagnitude(pairs, pairCount, exponent, myScale);
+        if (pairCount > 0 && exponent >= room) {
+            myNumber.Empty();
+            HandleNumberError(kErrorOverflowNumber);
+            return *this;
+        }
+    }
+    SetValue(negative, exponent, pairs, pairCount);
+    CheckValidity();
+    return *this;
+}
+
+void OXANumber::SetInternalData(OXAString const& data_i)
+{
+    myNumber = data_i;
+    CheckValidity();
+}
+
+OXAString OXANumber::GetInternalData() const
+{
+    return myNumber;
+}
+
+OXAString OXANumber::GetStringRepresentation() const
+{
+    PackedView value = ViewOf(myNumber);
+    if (value.IsNull())
+        return OXAString();
+    if (!value.IsNonZero())
+        return OXAString(k_0);
+    // At most a sign, "0.", 111 leading fraction zeros and 102 digits; or 100
+    // integer digits and a fraction.
+    char text[256];
+    int length = 0;
+    bool pointWritten = false;
+    int exponent = value.Exponent();
+    int digitCount = 2 * value.PairCount();
+    if (value.IsNegative())
+        text[length++] = '-';
+    if (exponent < 0) {
+        text[length++] = '0';
+        text[length++] = '.';
+        for (int i = 0; i < -exponent - 1; ++i)
+            text[length++] = '0';
+        pointWritten = true;
+    }
+    for (int i = 0; i < digitCount; ++i) {
+        if (exponent >= 0 && i == exponent + 1) {
+            text[length++] = '.';
+            pointWritten = true;
+        }
+        text[length++] = static_cast<char>('0' + value.Digit(i));
+    }
+    if (pointWritten) {
+        while (text[length - 1] == '0')
+            --length;
+        if (text[length - 1] == '.')
+            --length;
+    } else {
+        for (int place = digitCount; place <= exponent; ++place)
+            text[length++] = '0';
+    }
+    return OXAString(text, static_cast<OXAUInt32>(length));
+}
+
+OXAString OXANumber::GetStringRepresentation(unsigned int const& fractionDigits_i, bool const& round_i) const
+{
+    OXANumber copy(*this);
+    if (round_i)
+        copy.Round(static_cast<int>(fractionDigits_i));
+    OXAString plain = copy.GetStringRepresentation();
+    std::string text(plain.GetCStringAccess(), plain.GetLength());
+    if (fractionDigits_i > 0) {
+        std::string::size_type point = text.find('.');
+        if (point == std::string::npos) {
+            point = text.size();
+            text.push_back('.');
+        }
+        std::string::size_type present = text.size() - point - 1;
+        if (present < fractionDigits_i)
+            text.append(fractionDigits_i - present, '0');
+    }
+    if (!text.empty() && text[0] == '.')
+        text.insert(text.begin(), '0');
+    return OXAString(text.data(), static_cast<OXAUInt32>(text.size()));
+}
+
+OXANumber::operator OXAString() const
+{
+    return GetStringRepresentation();
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+bool OXANumber::IsNull() const
+{
+    return myNumber.GetLength() == 0;
+}
+
+bool OXANumber::IsNotNull() const
+{
+    return myNumber.GetLength() != 0;
+}
+
+bool OXANumber::IsZero() const
+{
+    return myNumber.GetLength() <= 1;
+}
+
+bool OXANumber::IsNegative() const
+{
+    return ViewOf(myNumber).IsNegative();
+}
+
+bool OXANumber::IsPositive() const
+{
+    return !IsNegative();
+}
+
+void OXANumber::GetCurrentNumLenAndScale(int* length_o, int* scale_o) const
+{
+    int digits;
+    int fraction;
+    CountDigits(ViewOf(myNumber), digits, fraction);
+    if (length_o != nullptr)
+        *length_o = digits;
+    if (scale_o != nullptr)
+        *scale_o = fraction;
+}
+
+int OXANumber::GetCurrentNumLen() const
+{
+    int digits;
+    GetCurrentNumLenAndScale(&digits, nullptr);
+    return digits;
+}
+
+int OXANumber::GetCurrentScale() const
+{
+    int fraction;
+    GetCurrentNumLenAndScale(nullptr, &fraction);
+    return fraction;
+}
+
+int OXANumber::GetCurrentIntegralLen() const
+{
+    int digits;
+    int fraction;
+    GetCurrentNumLenAndScale(&digits, &fraction);
+    return digits - fraction;
+}
+
+void OXANumber::SetLengthAndScale(int length_i, int scale_i)
+{
+    if (length_i == 0 || length_i < -1 || length_i > kMaxLength)
+        return;
+    int length = length_i == -1 ? myLength : length_i;
+    if (length < 1 || scale_i < -1)
+        return;
+    int scale = scale_i == -1 ? myScale : scale_i;
+    if (scale > length)
+        return;
+    int room = length - scale;
+    if (room < myLength - myScale && GetCurrentIntegralLen() > room)
+        return;
+    myLength = length;
+    myScale = scale;
+    if (IsNull())
+        return;
+    int fraction = GetCurrentScale();
+    if (fraction > myScale)
+        RoundNumX(myScale, fraction);
+    CheckValidity();
+}
+
+// ---------------------------------------------------------------------------
+// Errors and invariants
+
+void OXANumber::HandleNumberError(int const& errorCode_i)
+{
+    char const* message;
+    char const* fallback = nullptr;
+    switch (errorCode_i) {
+    case kErrorAlphaExpected: message = "Alpha Expected"; break;
+    case kErrorAlphaOrDigitExpected: message = "Alpha or Digit Expected"; break;
+    case kErrorCharTooLong: message = "Char Too Long"; break;
+    case kErrorDecPointInvalid: message = "Dec Point Invalid"; fallback = k_0; break;
+    case kErrorDigitExpected: message = "Digit Expected"; break;
+    case kErrorDivideByZero: message = "Divide By Zero"; fallback = k_infinity; break;
+    case kErrorNegativeToUnsigned: message = "Negative Num to Unsigned"; break;
+    case kErrorOverflowShort: message = "Overflow Short"; break;
+    case kErrorOverflowUnsignedShort: message = "Overflow Unsigned Short"; break;
+    case kErrorOverflowLong: message = "Overflow Long"; break;
+    case kErrorOverflowUnsignedLong: message = "Overflow Unsigned Long"; break;
+    case kErrorOverflowDouble: message = "Overflow Double"; break;
+    case kErrorOverflowNumber: message = "Overflow Number"; break;
+    case kErrorSignInvalid: message = "Sign Invalid"; break;
+    case kErrorZeroToNegativePower: message = "Zero Raised to Negative Power"; fallback = k_0; break;
+    case kErrorInvalidParameter: message = "Invalid Parameter"; break;
+    case kErrorNullOutputParameter: message = "Null Pointer Parameter for Output"; break;
+    case kErrorNullInputParameter: message = "Null Pointer Parameter for Input"; break;
+    default: message = "Unknown error"; fallback = k_0; break;
+    }
+    char unitPath[256];
+    OXAUnitPathOfSourceFile(__FILE__, unitPath, sizeof unitPath);
+    // One write, so that the two lines stay together.
+    char report[512];
+    std::snprintf(report, sizeof report, "\tFILE: \"%s\"\nOXANumber: %s\n", unitPath, message);
+    std::fputs(report, stderr);
+    std::fflush(stderr);
+    if (fallback != nullptr)
+        AssignString(fallback);
+}
+
+void OXANumber::CheckValidity() const
+{
+    OXA_ASSERT_STATE_TEXT(myLength > 0 && myLength <= 100, "myLength > 0 && myLength <= 100");
+    OXA_ASSERT_STATE_TEXT(myScale >= 0, "myScale >= 0");
+    OXA_ASSERT_STATE_TEXT(myLength >= myScale, "myLength >= myScale");
+    int nCurStrLen = static_cast<int>(myNumber.GetLength());
+    if (nCurStrLen == 0)
+        return;
+    signed char const* data = reinterpret_cast<signed char const*>(myNumber.GetCStringAccess());
+    if (nCurStrLen == 1) {
+        OXA_ASSERT_STATE_TEXT(data[0] == kKindZero, "myNumber[0] == 'o'");
+        return;
+    }
+    OXA_ASSERT_STATE_TEXT(nCurStrLen > 2, "nCurStrLen > 2");
+    OXA_ASSERT_STATE_TEXT(data[0] == kKindNegative || data[0] == kKindPositive,
+                          "myNumber[0] == 'n' || myNumber[0] == 'p'");
+    bool negative = data[0] == kKindNegative;
+    int nExp = data[1];
+    OXA_ASSERT_STATE_TEXT(nExp >= 10 || nExp <= -10, "nExp >= 10 || nExp <= -10");
+    if (negative)
+        OXA_ASSERT_STATE_TEXT(nExp > 10 || nExp <= -10, "nExp > 10 || nExp <= -10");
+    else
+        OXA_ASSERT_STATE_TEXT(nExp >= 10 || nExp < -10, "nExp >= 10 || nExp < -10");
+    int exponent = ViewOf(myNumber).Exponent();
+    OXA_ASSERT_STATE_TEXT(exponent < myLength - myScale, "nExp < myLength - myScale");
+    int nNumDigStored = 2 * (nCurStrLen - 2);
+    OXA_ASSERT_STATE_TEXT(nNumDigStored <= myLength + 1, "nNumDigStored <= myLength + 1");
+    signed char const* ptrData = data + 2;
+    OXA_ASSERT_STATE_TEXT(*ptrData >= 20 || *ptrData <= -20, "*ptrData >= 20 || *ptrData <= -20");
+    for (; ptrData < data + nCurStrLen; ++ptrData) {
+        if (negative)
+            OXA_ASSERT_STATE_TEXT(*ptrData <= -10 && *ptrData > -110, "*ptrData <= -10 && *ptrData > -110");
+        else
+            OXA_ASSERT_STATE_TEXT(*ptrData >= 10 && *ptrData < 110, "*ptrData >= 10 && *ptrData < 110");
+    }
+    --ptrData;
+    OXA_ASSERT_STATE_TEXT(*ptrData > 10 || *ptrData < -10, "*ptrData > 10 || *ptrData < -10");
+    int nCurScale = nNumDigStored - exponent - 1;
+    if (nCurScale < 0)
+        nCurScale = 0;
+    OXA_ASSERT_STATE_TEXT(nCurScale <= myScale + 1, "nCurScale <= myScale + 1");
+}
+
+// Packs a magnitude (values 0-99, first digit not 0 unless the count is 0)
+// into the work area and makes it the value.
+void OXANumber::SetValue(bool negative_i, int exponent_i, unsigned char const* pairs_i, int pairCount_i)
+{
+    pairCount_i = pairCount_i > 0 ? TrimTrailingZeroPairs(pairs_i, pairCount_i) : 0;
+    if (pairCount_i == 0) {
+        char* bytes = myWorkArea.ReserveLength(1);
+        bytes[0] = kKindZero;
+    } else {
+        char* bytes = myWorkArea.ReserveLength(static_cast<OXAUInt32>(pairCount_i + 2));
+        bytes[0] = negative_i ? kKindNegative : kKindPositive;
+        bytes[1] = ExponentByte(exponent_i, negative_i);
+        for (int i = 0; i < pairCount_i; ++i) {
+            int byte = pairs_i[i] + 10;
+            bytes[2 + i] = static_cast<char>(negative_i ? -byte : byte);
+        }
+    }
+    // The old value's storage becomes the next work area.
+    std::swap(myNumber, myWorkArea);
+}
+
+// ---------------------------------------------------------------------------
+// Rounding
+
+OXANumber& OXANumber::Round(int const& places_i)
+{
+    RoundNumX(places_i, GetCurrentScale());
+    return *this;
+}
+
+void OXANumber::RoundNumX(int targetScale_i, int currentScale_i)
+{
+    if (targetScale_i < 0 || targetScale_i > myScale)
+        targetScale_i = myScale;
+    if (targetScale_i >= currentScale_i)
+        return;
+    PackedView value = ViewOf(myNumber);
+    if (!value.IsNonZero())
+        return;
+    unsigned char pairs[kMaxPairs];
+    int count = LayOut(value, 0, pairs);
+    int exponent = value.Exponent();
+    count = RoundMagnitude(pairs, count, exponent, targetScale_i);
+    if (count > 0 && exponent >= myLength - myScale) {
+        myNumber.Empty();
+        HandleNumberError(kErrorOverflowNumber);
+        return;
+    }
+    SetValue(value.IsNegative(), exponent, pairs, count);
+    CheckValidity();
+}
+
+// ---------------------------------------------------------------------------
+// Addition and subtraction
+
+OXANumber& OXANumber::operator+=(OXANumber const& operand_i)
+{
+    if (operand_i.IsZero())
+        return *this;
+    if (IsZero()) {
+        *this = operand_i;
+        return *this;
+    }
+    if (IsNegative() == operand_i.IsNegative())
+        Add(operand_i);
+    else
+        Subtract(operand_i);
+    return *this;
+}
+
+OXANumber& OXANumber::operator-=(OXANumber const& operand_i)
+{
+    if (operand_i.IsZero())
+        return *this;
+    if (IsZero()) {
+        *this = operand_i;
+        ReverseSign();
+        return *this;
+    }
+    if (IsNegative() == operand_i.IsNegative())
+        Subtract(operand_i);
+    else
+        Add(operand_i);
+    return *this;
+}
+
+void OXANumber::Add(OXANumber const& operand_i)
+{
+    if (operand_i.IsZero() || IsZero()) {
+        *this += operand_i;
+        return;
+    }
+    PackedView number = ViewOf(myNumber);
+    PackedView operand = ViewOf(operand_i.myNumber);
+    int const room = myLength - myScale;
+    int numberExponent = number.Exponent();
+    int operandExponent = operand.Exponent();
+    if (operandExponent >= room) {
+        HandleNumberError(kErrorOverflowNumber);
+        return;
+    }
+    bool numberIsUpper = numberExponent >= operandExponent;
+    PackedView upper = numberIsUpper ? number : operand;
+    PackedView lower = numberIsUpper ? operand : number;
+    int exponent = numberIsUpper ? numberExponent : operandExponent;
+    int shift = exponent - (numberIsUpper ? operandExponent : numberExponent);
+
+    unsigned char upperPairs[kMaxPairs];
+    unsigned char lowerPairs[kMaxPairs];
+    unsigned char sum[kMaxPairs + 1];
+    int upperCount = LayOut(upper, 0, upperPairs);
+    int lowerCount = LayOut(lower, shift, lowerPairs);
+    int count = upperCount > lowerCount ? upperCount : lowerCount;
+    int carry = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        int place = (i < upperCount ? upperPairs[i] : 0) + (i < lowerCount ? lowerPairs[i] : 0) + carry;
+        carry = place >= 100 ? 1 : 0;
+        sum[i] = static_cast<unsigned char>(place - 100 * carry);
+    }
+    if (carry != 0) {
+        ++exponent;
+        if (exponent >= room) {
+            HandleNumberError(kErrorOverflowNumber);
+            return;
+        }
+        count = ShiftRightOneDigit(sum, count, 1);
+    }
+    count = RoundMagnitude(sum, count, exponent, myScale);
+    if (exponent >= room) {
+        myNumber.Empty();
+        HandleNumberError(kErrorOverflowNumber);
+        return;
+    }
+    SetValue(number.IsNegative(), exponent, sum, count);
+    CheckValidity();
+}
+
+void OXANumber::Subtract(OXANumber const& operand_i)
+{
+    if (operand_i.IsZero() || IsZero()) {
+        *this -= operand_i;
+        return;
+    }
+    PackedView number = ViewOf(myNumber);
+    PackedView operand = ViewOf(operand_i.myNumber);
+    int const room = myLength - myScale;
+    int numberExponent = number.Exponent();
+    int operandExponent = operand.Exponent();
+    bool numberIsUpper = numberExponent > operandExponent ||
+                         (numberExponent == operandExponent && CompareMagnitudes(number, operand) >= 0);
+    bool negative;
+    if (numberIsUpper)
+        negative = number.IsNegative();
+    else if (number.IsNegative() == operand.IsNegative())
+        negative = !number.IsNegative();
+    else
+        negative = operand.IsNegative();
+    PackedView upper = numberIsUpper ? number : operand;
+    PackedView lower = numberIsUpper ? operand : number;
+    int exponent = numberIsUpper ? numberExponent : operandExponent;
+    int shift = exponent - (numberIsUpper ? operandExponent : numberExponent);
+
+    unsigned char upperPairs[kMaxPairs];
+    unsigned char lowerPairs[kMaxPairs];
+    unsigned char difference[kMaxPairs];
+    int upperCount = LayOut(upper, 0, upperPairs);
+    int lowerCount = LayOut(lower, shift, lowerPairs);
+    int count = upperCount > lowerCount ? upperCount : lowerCount;
+    int borrow = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        int place = (i < upperCount ? upperPairs[i] : 0) - (i < lowerCount ? lowerPairs[i] : 0) - borrow;
+        borrow = place < 0 ? 1 : 0;
+        difference[i] = static_cast<unsigned char>(place + 100 * borrow);
+    }
+    unsigned char* digits = difference;
+    while (count > 0 && digits[0] == 0) {
+        ++digits;
+        --count;
+        exponent -= 2;
+    }
+    count = TrimTrailingZeroPairs(digits, count);
+    if (count == 0) {
+        SetValue(false, 0, nullptr, 0);
+        CheckValidity();
+        return;
+    }
+    if (digits[0] < 10) {
+        count = ShiftLeftOneDigit(digits, count);
+        --exponent;
+    }
+    if (exponent >= room) {
+        HandleNumberError(kErrorOverflowNumber);
+        return;
+    }
+    count = RoundMagnitude(digits, count, exponent, myScale);
+    if (exponent >= room) {
+        myNumber.Empty();
+        HandleNumberError(kErrorOverflowNumber);
+        return;
+    }
+    SetValue(negative, exponent, digits, count);
+    CheckValidity();
+}
+
+// ---------------------------------------------------------------------------
+// Multiplication
+
+OXANumber& OXANumber::operator*=(OXANumber const& operand_i)
+{
+    Multiply(operand_i);
+    return *this;
+}
+
+void OXANumber::Multiply(OXANumber const& operand_i)
+{
+    if (IsZero())
+        return;
+    if (operand_i.IsZero()) {
+        myNumber = operand_i.myNumber;
+        CheckValidity();
+        return;
+    }
+    PackedView number = ViewOf(myNumber);
+    PackedView operand = ViewOf(operand_i.myNumber);
+    int const room = myLength - myScale;
+    int exponent = number.Exponent() + operand.Exponent();
+    if (exponent >= room) {
+        HandleNumberError(kErrorOverflowNumber);
+        return;
+    }
+    int numberCount = number.PairCount();
+    int operandCount = operand.PairCount();
+    int count = numberCount + operandCount;
+    int accumulated[kMaxPairs];
+    for (int i = 0; i < count; ++i)
+        accumulated[i] = 0;
+    for (int i = numberCount - 1; i >= 0; --i) {
+        int left = number.Pair(i);
+        if (left == 0)
+            continue;
+        for (int j = operandCount - 1; j >= 0; --j)
+            accumulated[i + j + 1] += left * operand.Pair(j);
+    }
+    unsigned char product[kMaxPairs] = {};
+    int carry = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        int place = accumulated[i] + carry;
+        carry = place / 100;
+        product[i] = static_cast<unsigned char>(place % 100);
+    }
+    // Both first digits are nonzero, so the product's first pair is too; only
+    // its first digit may be 0.
+    if (product[0] < 10) {
+        count = ShiftLeftOneDigit(product, count);
+    } else {
+        ++exponent;
+        if (exponent >= room) {
+            HandleNumberError(kErrorOverflowNumber);
+            return;
+        }
+        count = TrimTrailingZeroPairs(product, count);
+    }
+    count = RoundMagnitude(product, count, exponent, myScale);
+    if (exponent >= room) {
+        myNumber.Empty();
+        HandleNumberError(kErrorOverflowNumber);
+        return;
+    }
+    SetValue(number.IsNegative() != operand.IsNegative(), exponent, product, count);
+    CheckValidity();
+}
+
+// ---------------------------------------------------------------------------
+// Division
+
+OXANumber& OXANumber::operator/=(OXANumber const& divisor_i)
+{
+    Divide(divisor_i, nullptr, nullptr);
+    return *this;
+}
+
+OXANumber& OXANumber::DivideNoRemainder(OXANumber const& divisor_i)
+{
+    Divide(divisor_i, this, nullptr);
+    return *this;
+}
+
+OXANumber& OXANumber::operator%=(OXANumber const& divisor_i)
+{
+    Divide(divisor_i, nullptr, this);
+    return *this;
+}
+
+// The quotient is found exactly as integers: with the dividend's digits A
+// (lowest place la) and the divisor's digits B (lowest place lb), the quotient
+// truncated at place P is floor(A * 10^X / B) for X = la - lb - P, the zeros
+// going to the divisor when X is negative. Its first digit stands at ea - eb,
+// or one place lower when A's digits are below B's.
+void OXANumber::Divide(OXANumber const& divisor_i, OXANumber* quotient_o, OXANumber* remainder_o)
+{
+    PackedView dividend = ViewOf(myNumber);
+    PackedView divisor = ViewOf(divisor_i.myNumber);
+    if (!dividend.IsNonZero())
+        return;
+    if (!divisor.IsNonZero()) {
+        HandleNumberError(kErrorDivideByZero);
+        return;
+    }
+    bool const integerDivision = quotient_o != nullptr || remainder_o != nullptr;
+    int const room = myLength - myScale;
+    bool const negative = dividend.IsNegative() != divisor.IsNegative();
+
+    unsigned char dividendDigits[kMaxDivisionDigits];
+    unsigned char divisorDigits[kMaxDivisionDigits];
+    int dividendCount = DecimalDigits(dividend, dividendDigits);
+    int divisorCount = DecimalDigits(divisor, divisorDigits);
+    int dividendExponent = dividend.Exponent();
+    int divisorExponent = divisor.Exponent();
+    int firstPlace = dividendExponent - divisorExponent;
+    int const raise = firstPlace;
+    if (CompareDigitRuns(dividendDigits, dividendCount, divisorDigits, divisorCount) < 0)
+        --firstPlace;
+    if (firstPlace >= room) {
+        HandleNumberError(kErrorOverflowNumber);
+        return;
+    }
+    int const lowestPlace = integerDivision ? 0 : -(myScale + 1);
+    if (firstPlace < lowestPlace) {
+        // No digit at or above the lowest place.
+        if (!integerDivision) {
+            SetValue(false, 0, nullptr, 0);
+            CheckValidity();
+            return;
+        }
+        if (quotient_o != nullptr) {
+            quotient_o->SetValue(false, 0, nullptr, 0);
+            quotient_o->CheckValidity();
+        }
+        if (remainder_o != nullptr && remainder_o != this)
+            *remainder_o = *this;
+        return;
+    }
+
+    int dividendLowest = dividendExponent - dividendCount + 1;
+    int divisorLowest = divisorExponent - divisorCount + 1;
+    int shift = dividendLowest - divisorLowest - lowestPlace;
+    int zeros = 0;
+    if (shift >= 0) {
+        zeros = shift;
+    } else {
+        OXA_ASSERT_STATE(divisorCount - shift <= kMaxDivisionDigits);
+        for (int i = 0; i < -shift; ++i)
+            divisorDigits[divisorCount++] = 0;
+    }
+    OXA_ASSERT_STATE(dividendCount + zeros <= kMaxDivisionDigits);
+    unsigned char quotientDigits[kMaxDivisionDigits];
+    unsigned char remainderDigits[kMaxDivisionDigits + 1];
+    LongDivide(dividendDigits, dividendCount, zeros, divisorDigits, divisorCount, quotientDigits, remainderDigits);
+    unsigned char* quotient = quotientDigits;
+    int quotientCount = StripLeadingZeros(quotient, dividendCount + zeros);
+    OXA_ASSERT_STATE(quotientCount == firstPlace - lowestPlace + 1);
+    unsigned char pairs[kMaxPairs];
+    int pairCount = PackDigits(quotient, quotientCount, pairs);
+    int exponent = firstPlace;
+
+    if (!integerDivision) {
+        pairCount = RoundMagnitude(pairs, pairCount, exponent, myScale);
+        if (pairCount > 0 && exponent >= room) {
+            myNumber.Empty();
+            HandleNumberError(kErrorOverflowNumber);
+            return;
+        }
+        SetValue(negative, exponent, pairs, pairCount);
+        CheckValidity();
+        return;
+    }
+
+    // The remainder keeps the dividend's sign; it is held with precision and
+    // scale raised by the quotient's first place, within the limit of 100.
+    bool const remainderNegative = dividend.IsNegative();
+    unsigned char remainderPairs[kMaxPairs];
+    int remainderPairCount = 0;
+    int remainderExponent = 0;
+    int remainderLength = myLength;
+    int remainderScale = myScale;
+    if (remainder_o != nullptr) {
+        if (raise > 0) {
+            remainderLength = myLength + raise;
+            remainderScale = myScale + raise;
+            if (remainderLength > kMaxLength) {
+                remainderLength = kMaxLength;
+                remainderScale = kMaxLength - room;
+            }
+        }
+        unsigned char* remainder = remainderDigits;
+        int remainderCount = StripLeadingZeros(remainder, divisorCount + 1);
+        int remainderLowest = dividendLowest < divisorLowest ? dividendLowest : divisorLowest;
+        remainderExponent = remainderLowest + remainderCount - 1;
+        remainderPairCount = PackDigits(remainder, remainderCount, remainderPairs);
+        if (remainderPairCount > 0)
+            remainderPairCount = RoundMagnitude(remainderPairs, remainderPairCount, remainderExponent, remainderScale);
+    }
+    if (quotient_o != nullptr) {
+        if (exponent >= quotient_o->myLength - quotient_o->myScale) {
+            quotient_o->HandleNumberError(kErrorOverflowNumber);
+        } else {
+            quotient_o->SetValue(negative, exponent, pairs, pairCount);
+            quotient_o->CheckValidity();
+        }
+    }
+    if (remainder_o != nullptr) {
+        remainder_o->myLength = remainderLength;
+        remainder_o->myScale = remainderScale;
+        remainder_o->SetValue(remainderNegative, remainderExponent, remainderPairs, remainderPairCount);
+        remainder_o->CheckValidity();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Powers and increments
+
+OXANumber OXANumber::pow(int exponent_i) const
+{
+    OXANumber result(*this);
+    result.AssignString(k_1);
+    if (exponent_i == 0)
+        return result;
+    if (IsZero())
+        return *this;
+    OXANumber base(*this);
+    // The magnitude as unsigned, so that the most negative exponent works too.
+    unsigned int remaining = static_cast<unsigned int>(exponent_i);
+    if (exponent_i < 0) {
+        remaining = 0u - remaining;
+        base.AssignString(k_1);
+        base /= *this;
+    }
+    while (remaining != 1) {
+        if (remaining % 2 != 0)
+            result *= base;
+        base *= base;
+        remaining /= 2;
+    }
+    result *= base;
+    return result;
+}
+
+OXANumber& OXANumber::operator++()
+{
+    return *this += OXANumber(k_1);
+}
+
+OXANumber& OXANumber::operator--()
+{
+    return *this -= OXANumber(k_1);
+}
+
+OXANumber OXANumber::operator++(int)
+{
+    OXANumber before(*this);
+    ++*this;
+    return before;
+}
+
+OXANumber OXANumber::operator--(int)
+{
+    OXANumber before(*this);
+    --*this;
+    return before;
+}
+
+// ---------------------------------------------------------------------------
+// Comparisons and sign
+
+OXASInt32 OXANumber::CompareValue(OXANumber const& operand_i) const
+{
+    signed char const* left = reinterpret_cast<signed char const*>(myNumber.GetCStringAccess());
+    signed char const* right = reinterpret_cast<signed char const*>(operand_i.myNumber.GetCStringAccess());
+    while (*left == *right && *left != 0) {
+        ++left;
+        ++right;
+    }
+    return *left < *right ? -1 : (*left > *right ? 1 : 0);
+}
+
+OXASInt32 OXANumber::CompareAbsValue(OXANumber const& operand_i) const
+{
+    PackedView left = ViewOf(myNumber);
+    PackedView right = ViewOf(operand_i.myNumber);
+    if (left.IsNull() || right.IsNull())
+        return left.IsNull() == right.IsNull() ? 0 : (left.IsNull() ? -1 : 1);
+    if (!left.IsNonZero() || !right.IsNonZero())
+        return left.IsNonZero() == right.IsNonZero() ? 0 : (left.IsNonZero() ? 1 : -1);
+    return CompareMagnitudes(left, right);
+}
+
+OXANumber& OXANumber::ReverseSign()
+{
+    int length = static_cast<int>(myNumber.GetLength());
+    if (length <= 2)
+        return *this;
+    char* bytes = myNumber.ReserveLength(static_cast<OXAUInt32>(length));
+    bytes[0] = bytes[0] == kKindPositive ? kKindNegative : kKindPositive;
+    for (int i = 1; i < length; ++i)
+        bytes[i] = static_cast<char>(-static_cast<signed char>(bytes[i]));
+    CheckValidity();
+    return *this;
+}
+
+OXANumber& OXANumber::Negate()
+{
+    return ReverseSign();
+}
+
+OXANumber& OXANumber::MakeAbsoluteValue()
+{
+    if (IsNegative())
+        ReverseSign();
+    return *this;
+}
+
+OXANumber OXANumber::operator-() const
+{
+    OXANumber reversed(*this);
+    reversed.ReverseSign();
+    return reversed;
+}
+
+OXANumber const& OXANumber::operator+() const
+{
+    return *this;
+}
+
+OXANumber OXANumber::abs() const
+{
+    OXANumber magnitude(*this);
+    magnitude.MakeAbsoluteValue();
+    return magnitude;
+}
+
+// ---------------------------------------------------------------------------
+// Conversions to machine integers
+
+OXANumber::operator unsigned int() const
+{
+    PackedView value = ViewOf(myNumber);
+    if (!value.IsNonZero())
+        return 0;
+    int exponent = value.Exponent();
+    int digitCount = 2 * value.PairCount();
+    // The integer digits, in 32-bit arithmetic: beyond the range it wraps.
+    unsigned int result = 0;
+    for (int index = 0; index <= exponent; ++index)
+        result = result * 10u + static_cast<unsigned int>(index < digitCount ? value.Digit(index) : 0);
+    return value.IsNegative() ? 0u - result : result;
+}
+
+OXANumber::operator int() const
+{
+    return static_cast<int>(static_cast<unsigned int>(*this));
+}
+
+// ---------------------------------------------------------------------------
+// Free operators
+
+bool operator==(OXANumber const& left_i, OXANumber const& right_i)
+{
+    return left_i.CompareValue(right_i) == 0;
+}
+
+bool operator!=(OXANumber const& left_i, OXANumber const& right_i)
+{
+    return left_i.CompareValue(right_i) != 0;
+}
+
+bool operator<(OXANumber const& left_i, OXANumber const& right_i)
+{
+    return left_i.CompareValue(right_i) == -1;
+}
+
+bool operator>(OXANumber const& left_i, OXANumber const& right_i)
+{
+    return left_i.CompareValue(right_i) == 1;
+}
+
+bool operator<=(OXANumber const& left_i, OXANumber const& right_i)
+{
+    return left_i.CompareValue(right_i) != 1;
+}
+
+bool operator>=(OXANumber const& left_i, OXANumber const& right_i)
+{
+    return left_i.CompareValue(right_i) != -1;
+}
+
+OXANumber operator+(OXANumber const& left_i, OXANumber const& right_i)
+{
+    OXANumber result(left_i);
+    result += right_i;
+    return result;
+}
+
+OXANumber operator-(OXANumber const& left_i, OXANumber const& right_i)
+{
+    OXANumber result(left_i);
+    result -= right_i;
+    return result;
+}
+
+OXANumber operator*(OXANumber const& left_i, OXANumber const& right_i)
+{
+    OXANumber result(left_i);
+    result *= right_i;
+    return result;
+}
+
+OXANumber operator/(OXANumber const& left_i, OXANumber const& right_i)
+{
+    OXANumber result(left_i);
+    result /= right_i;
+    return result;
+}
+
+OXANumber operator%(OXANumber const& left_i, OXANumber const& right_i)
+{
+    OXANumber result(left_i);
+    result %= right_i;
+    return result;
+}
+
+#define OXA_NUMBER_MIXED_OPERATORS(T)                                                                            \
+    OXANumber operator+(OXANumber const& left_i, T const& right_i) { return left_i + OXANumber(right_i); }      \
+    OXANumber operator-(OXANumber const& left_i, T const& right_i) { return left_i - OXANumber(right_i); }      \
+    OXANumber operator*(OXANumber const& left_i, T const& right_i) { return left_i * OXANumber(right_i); }      \
+    OXANumber operator/(OXANumber const& left_i, T const& right_i) { return left_i / OXANumber(right_i); }      \
+    OXANumber operator%(OXANumber const& left_i, T const& right_i) { return left_i % OXANumber(right_i); }      \
+    OXANumber operator+(T const& left_i, OXANumber const& right_i) { return OXANumber(left_i) + right_i; }      \
+    OXANumber operator-(T const& left_i, OXANumber const& right_i) { return OXANumber(left_i) - right_i; }      \
+    OXANumber operator*(T const& left_i, OXANumber const& right_i) { return OXANumber(left_i) * right_i; }      \
+    OXANumber operator/(T const& left_i, OXANumber const& right_i) { return OXANumber(left_i) / right_i; }      \
+    OXANumber operator%(T const& left_i, OXANumber const& right_i) { return OXANumber(left_i) % right_i; }      \
+    bool operator<(OXANumber const& left_i, T const& right_i) { return left_i < OXANumber(right_i); }           \
+    bool operator>(OXANumber const& left_i, T const& right_i) { return left_i > OXANumber(right_i); }           \
+    bool operator<=(OXANumber const& left_i, T const& right_i) { return left_i <= OXANumber(right_i); }         \
+    bool operator>=(OXANumber const& left_i, T const& right_i) { return left_i >= OXANumber(right_i); }         \
+    bool operator<(T const& left_i, OXANumber const& right_i) { return OXANumber(left_i) < right_i; }           \
+    bool operator>(T const& left_i, OXANumber const& right_i) { return OXANumber(left_i) > right_i; }           \
+    bool operator<=(T const& left_i, OXANumber const& right_i) { return OXANumber(left_i) <= right_i; }         \
+    bool operator>=(T const& left_i, OXANumber const& right_i) { return OXANumber(left_i) >= right_i; }         \
+    bool operator==(OXANumber const& left_i, T const& right_i) { return left_i == OXANumber(right_i); }         \
+    bool operator!=(OXANumber const& left_i, T const& right_i) { return left_i != OXANumber(right_i); }
+
+OXA_NUMBER_MIXED_OPERATORS(int)
+OXA_NUMBER_MIXED_OPERATORS(short)
+OXA_NUMBER_MIXED_OPERATORS(signed char)
+OXA_NUMBER_MIXED_OPERATORS(unsigned int)
+OXA_NUMBER_MIXED_OPERATORS(unsigned short)
+OXA_NUMBER_MIXED_OPERATORS(unsigned char)
+OXA_NUMBER_MIXED_OPERATORS(double)
+
+#undef OXA_NUMBER_MIXED_OPERATORS
