@@ -1,0 +1,353 @@
+#include "OXATimestamp.h"
+
+#include "OXADebug.h"
+
+#include <ctime>
+
+namespace
+{
+constexpr OXAUInt32 kSecondsPerDay = 86400;
+constexpr OXAUInt32 kSecondsPerHour = 3600;
+constexpr OXAUInt32 kSecondsPerMinute = 60;
+
+// 400 Gregorian years: 4800 months, always 146097 days.
+constexpr OXAUInt32 kMonthsPerCycle = 4800;
+constexpr OXAUInt32 kDaysPerCycle = 146097;
+} // namespace
+
+OXATimestamp::OXATimestamp() : myJulianDayNumber(0), mySeconds(0)
+{
+    SetNow();
+}
+
+OXATimestamp::OXATimestamp(OXAUInt16 year_i, OXAUInt8 month_i, OXAUInt8 day_i, OXAUInt8 hour_i, OXAUInt8 minute_i,
+                           OXAUInt8 second_i)
+    : myJulianDayNumber(GetJDNFromMDY(month_i, day_i, year_i)), mySeconds(GetSecondsFromHMS(hour_i, minute_i, second_i))
+{
+}
+
+OXATimestamp::OXATimestamp(const OXATimestamp& other_i)
+    : OXAObject(other_i), myJulianDayNumber(other_i.myJulianDayNumber), mySeconds(other_i.mySeconds)
+{
+}
+
+OXATimestamp& OXATimestamp::operator=(const OXATimestamp& other_i)
+{
+    myJulianDayNumber = other_i.myJulianDayNumber;
+    mySeconds = other_i.mySeconds;
+    return *this;
+}
+
+OXATimestamp::~OXATimestamp() = default;
+
+// ---------------------------------------------------------------------------
+// Parts
+
+void OXATimestamp::GetDate(OXAUInt32& month_o, OXAUInt32& day_o, OXAUInt32& year_o) const
+{
+    GetMDYFromJDN(myJulianDayNumber, month_o, day_o, year_o);
+}
+
+void OXATimestamp::SetDate(OXAUInt32 month_i, OXAUInt32 day_i, OXAUInt32 year_i)
+{
+    myJulianDayNumber = GetJDNFromMDY(static_cast<OXAUInt8>(month_i), static_cast<OXAUInt8>(day_i),
+                                      static_cast<OXAUInt16>(year_i));
+}
+
+OXAUInt8 OXATimestamp::GetDay() const
+{
+    OXAUInt32 month, day, year;
+    GetDate(month, day, year);
+    return static_cast<OXAUInt8>(day);
+}
+
+OXAUInt8 OXATimestamp::GetMonth() const
+{
+    OXAUInt32 month, day, year;
+    GetDate(month, day, year);
+    return static_cast<OXAUInt8>(month);
+}
+
+OXAUInt16 OXATimestamp::GetYear() const
+{
+    OXAUInt32 month, day, year;
+    GetDate(month, day, year);
+    return static_cast<OXAUInt16>(year);
+}
+
+OXAUInt8 OXATimestamp::GetHour() const
+{
+    OXAUInt32 hour, minute, second;
+    GetHMSFromSeconds(mySeconds, hour, minute, second);
+    return static_cast<OXAUInt8>(hour);
+}
+
+OXAUInt8 OXATimestamp::GetMinute() const
+{
+    OXAUInt32 hour, minute, second;
+    GetHMSFromSeconds(mySeconds, hour, minute, second);
+    return static_cast<OXAUInt8>(minute);
+}
+
+OXAUInt8 OXATimestamp::GetSecond() const
+{
+    OXAUInt32 hour, minute, second;
+    GetHMSFromSeconds(mySeconds, hour, minute, second);
+    return static_cast<OXAUInt8>(second);
+}
+
+bool OXATimestamp::SetDay(OXAUInt8 day_i)
+{
+    OXAUInt32 month, day, year;
+    GetDate(month, day, year);
+    if (day_i > GetDaysInMonth(static_cast<OXAUInt8>(month), static_cast<OXAUInt16>(year)))
+        return false;
+    SetDate(month, day_i, year);
+    return true;
+}
+
+bool OXATimestamp::SetMonth(OXAUInt8 month_i)
+{
+    if (month_i > 12)
+        return false;
+    OXAUInt32 month, day, year;
+    GetDate(month, day, year);
+    SetDate(month_i, day, year);
+    return true;
+}
+
+bool OXATimestamp::SetYear(OXAUInt16 year_i)
+{
+    OXAUInt32 month, day, year;
+    GetDate(month, day, year);
+    SetDate(month, day, year_i);
+    return true;
+}
+
+bool OXATimestamp::ShiftTimeOfDay(OXAUInt32 unit_i, OXAUInt32 current_i, OXAUInt32 new_i)
+{
+    // Unsigned wrap-around gives the signed difference modulo 2^32.
+    mySeconds += (new_i - current_i) * unit_i;
+    return true;
+}
+
+bool OXATimestamp::SetHour(OXAUInt8 hour_i)
+{
+    return hour_i <= 23 && ShiftTimeOfDay(kSecondsPerHour, GetHour(), hour_i);
+}
+
+bool OXATimestamp::SetMinute(OXAUInt8 minute_i)
+{
+    return minute_i <= 59 && ShiftTimeOfDay(kSecondsPerMinute, GetMinute(), minute_i);
+}
+
+bool OXATimestamp::SetSecond(OXAUInt8 second_i)
+{
+    return second_i <= 59 && ShiftTimeOfDay(1, GetSecond(), second_i);
+}
+
+void OXATimestamp::SetNow()
+{
+    time_t now = time(nullptr);
+    struct tm local = {};
+    localtime_r(&now, &local);
+    myJulianDayNumber = GetJDNFromMDY(static_cast<OXAUInt32>(local.tm_mon + 1), static_cast<OXAUInt32>(local.tm_mday),
+                                      static_cast<OXAUInt16>(local.tm_year + 1900));
+    // A leap second (tm_sec 60) would make the time of day 86400.
+    int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    mySeconds = GetSecondsFromHMS(static_cast<OXAUInt32>(local.tm_hour), static_cast<OXAUInt32>(local.tm_min),
+                                  static_cast<OXAUInt32>(second));
+}
+
+// ---------------------------------------------------------------------------
+// Arithmetic
+
+OXATimestamp& OXATimestamp::AddSeconds(OXAUInt32 seconds_i)
+{
+    myJulianDayNumber += seconds_i / kSecondsPerDay;
+    mySeconds += seconds_i % kSecondsPerDay;
+    if (mySeconds >= kSecondsPerDay) {
+        mySeconds -= kSecondsPerDay;
+        ++myJulianDayNumber;
+    }
+    return *this;
+}
+
+OXATimestamp& OXATimestamp::SubtractSeconds(OXAUInt32 seconds_i)
+{
+    myJulianDayNumber -= seconds_i / kSecondsPerDay;
+    mySeconds -= seconds_i % kSecondsPerDay;
+    if (static_cast<OXASInt32>(mySeconds) < 0) {
+        mySeconds += kSecondsPerDay;
+        --myJulianDayNumber;
+    }
+    return *this;
+}
+
+OXATimestamp& OXATimestamp::AddMinutes(OXAUInt32 minutes_i)
+{
+    return AddSeconds(minutes_i * kSecondsPerMinute);
+}
+
+OXATimestamp& OXATimestamp::SubtractMinutes(OXAUInt32 minutes_i)
+{
+    return SubtractSeconds(minutes_i * kSecondsPerMinute);
+}
+
+OXATimestamp& OXATimestamp::AddHours(OXAUInt32 hours_i)
+{
+    return AddMinutes(hours_i * 60);
+}
+
+OXATimestamp& OXATimestamp::SubtractHours(OXAUInt32 hours_i)
+{
+    return SubtractMinutes(hours_i * 60);
+}
+
+OXATimestamp& OXATimestamp::AddDays(OXAUInt32 days_i)
+{
+    myJulianDayNumber += days_i;
+    if (myJulianDayNumber <= days_i)
+        OXA_STATE_WARNING("myJulianDayNumber <= days_i");
+    return *this;
+}
+
+OXATimestamp& OXATimestamp::SubtractDays(OXAUInt32 days_i)
+{
+    if (myJulianDayNumber < days_i)
+        OXA_STATE_WARNING("days_i > myJulianDayNumber");
+    myJulianDayNumber -= days_i;
+    return *this;
+}
+
+OXATimestamp& OXATimestamp::AddMonths(OXAUInt32 months_i)
+{
+    StepMonths(months_i, true);
+    return *this;
+}
+
+OXATimestamp& OXATimestamp::SubtractMonths(OXAUInt32 months_i)
+{
+    StepMonths(months_i, false);
+    return *this;
+}
+
+// The calendar repeats every 400 years (4800 months, 146097 days), so a month
+// step commutes with a shift by that many days: once one block of 4800 steps
+// has moved the value by exactly one cycle, every later block does too. A huge
+// count then costs a few blocks instead of billions of steps.
+void OXATimestamp::StepMonths(OXAUInt32 months_i, bool forward_i)
+{
+    while (months_i >= kMonthsPerCycle) {
+        OXAUInt32 start = myJulianDayNumber;
+        for (OXAUInt32 step = 0; step < kMonthsPerCycle; ++step)
+            StepMonth(forward_i);
+        months_i -= kMonthsPerCycle;
+        OXAUInt32 moved = forward_i ? myJulianDayNumber - start : start - myJulianDayNumber;
+        if (moved == kDaysPerCycle) {
+            OXAUInt32 days = (months_i / kMonthsPerCycle) * kDaysPerCycle;
+            myJulianDayNumber = forward_i ? myJulianDayNumber + days : myJulianDayNumber - days;
+            months_i %= kMonthsPerCycle;
+        }
+    }
+    while (months_i-- > 0)
+        StepMonth(forward_i);
+}
+
+void OXATimestamp::StepMonth(bool forward_i)
+{
+    OXAUInt32 length = GetDaysInMonth();
+    myJulianDayNumber = forward_i ? myJulianDayNumber + length : myJulianDayNumber - length;
+}
+
+// ---------------------------------------------------------------------------
+// Calendar helpers
+
+bool OXATimestamp::IsALeapYear(OXAUInt16 year_i)
+{
+    return (year_i % 4 == 0 && year_i % 100 != 0) || year_i % 400 == 0;
+}
+
+OXAUInt8 OXATimestamp::GetDaysInMonth(OXAUInt8 month_i, OXAUInt16 year_i)
+{
+    switch (month_i) {
+    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
+        return 31;
+    case 4: case 6: case 9: case 11:
+        return 30;
+    case 2:
+        return IsALeapYear(year_i) ? 29 : 28;
+    default:
+        return 0;
+    }
+}
+
+OXAUInt8 OXATimestamp::GetDaysInMonth() const
+{
+    OXAUInt32 month, day, year;
+    GetDate(month, day, year);
+    return GetDaysInMonth(static_cast<OXAUInt8>(month), static_cast<OXAUInt16>(year));
+}
+
+// The classic Julian-date formula with its Gregorian correction, in double
+// precision as published (the truncations decide the result). Signed 64-bit
+// intermediates keep January and February of year 0 from wrapping.
+OXAUInt32 OXATimestamp::GetJDNFromMDY(OXAUInt32 month_i, OXAUInt32 day_i, OXAUInt32 year_i)
+{
+    OXASInt64 month = month_i;
+    OXASInt64 year = year_i;
+    if (month <= 2) {
+        year -= 1;
+        month += 12;
+    }
+    OXASInt64 centuries = year / 100;
+    OXASInt64 correction = 2 - centuries + centuries / 4;
+    OXASInt64 sum = static_cast<OXASInt64>(day_i) + correction +
+                    static_cast<OXASInt64>(365.25 * static_cast<double>(year + 4716)) +
+                    static_cast<OXASInt64>(30.6001 * static_cast<double>(month + 1));
+    return static_cast<OXAUInt32>(static_cast<OXASInt64>(static_cast<double>(sum) - 1524.5));
+}
+
+// Fliegel and Van Flandern, on the Julian Day Number itself.
+void OXATimestamp::GetMDYFromJDN(OXAUInt32 julianDayNumber_i, OXAUInt32& month_o, OXAUInt32& day_o,
+                                 OXAUInt32& year_o)
+{
+    OXAUInt32 l = julianDayNumber_i + 1 + 68569;
+    OXAUInt32 n = 4 * l / 146097;
+    l = l - (146097 * n + 3) / 4;
+    OXAUInt32 i = 4000 * (l + 1) / 1461001;
+    l = l - 1461 * i / 4 + 31;
+    OXAUInt32 k = 80 * l / 2447;
+    day_o = l - 2447 * k / 80;
+    l = k / 11;
+    month_o = k + 2 - 12 * l;
+    year_o = 100 * n + i + l - 4900;
+}
+
+OXAUInt32 OXATimestamp::GetDayOfWeek(OXAUInt32 julianDayNumber_i)
+{
+    return (julianDayNumber_i + 2) % 7 + 1;
+}
+
+OXAUInt32 OXATimestamp::GetSecondsFromHMS(OXAUInt32 hour_i, OXAUInt32 minute_i, OXAUInt32 second_i)
+{
+    return hour_i * kSecondsPerHour + minute_i * kSecondsPerMinute + second_i;
+}
+
+void OXATimestamp::GetHMSFromSeconds(OXAUInt32 seconds_i, OXAUInt32& hour_o, OXAUInt32& minute_o,
+                                     OXAUInt32& second_o)
+{
+    hour_o = seconds_i / kSecondsPerHour;
+    second_o = seconds_i % kSecondsPerMinute;
+    minute_o = (seconds_i - hour_o * kSecondsPerHour) / kSecondsPerMinute;
+}
+
+OXAUInt32 OXATimestamp::GetDayOfYear(OXAUInt32 month_i, OXAUInt32 day_i, OXAUInt32 year_i, OXAUInt32* weekOfYear_o)
+{
+    OXAUInt32 dayOfYear = day_i;
+    for (OXAUInt32 month = 1; month < month_i && month <= 12; ++month)
+        dayOfYear += GetDaysInMonth(static_cast<OXAUInt8>(month), static_cast<OXAUInt16>(year_i));
+    if (weekOfYear_o)
+        *weekOfYear_o = (dayOfYear - 1) / 7 + 1;
+    return dayOfYear;
+}
