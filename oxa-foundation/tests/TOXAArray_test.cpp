@@ -1,5 +1,7 @@
 #include "TOXAArray.h"
 
+#include "OXAString.h"
+
 #include <gtest/gtest.h>
 
 #include <new>
@@ -226,11 +228,11 @@ TEST(TOXAArrayDeathTest, ElementZeroOfAnEmptyArray)
 
 namespace {
 
-std::vector<std::string> Contents(const TOXAOrderedArray<std::string>& array_i)
+std::vector<std::string> Contents(const TOXAOrderedArray<OXAString>& array_i)
 {
     std::vector<std::string> contents;
     for (OXAUInt32 i = 0; i < array_i.GetElementCount(); ++i)
-        contents.push_back(array_i[i]);
+        contents.push_back(array_i[i].GetCStringAccess());
     return contents;
 }
 
@@ -252,7 +254,7 @@ TEST(TOXAOrderedArray, InsertOrders)
         {0, {"B", "a", "A", "b"}, {"A", "B", "a", "b"}, {true, true, true, true}}, // case-sensitive order
     };
     for (auto& c : cases) {
-        TOXAOrderedArray<std::string> array(c.options);
+        TOXAOrderedArray<OXAString> array(c.options);
         std::vector<bool> results;
         for (const char* text : c.inserted)
             results.push_back(array.Insert(text));

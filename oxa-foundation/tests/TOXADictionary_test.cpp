@@ -1,5 +1,7 @@
 #include "TOXADictionary.h"
 
+#include "OXAStringID.h"
+
 #include "OXACountedTestObject.h"
 
 #include <gtest/gtest.h>
@@ -185,34 +187,39 @@ TEST_F(TOXADictionaryTest, AssignmentAndCopy)
 
 TEST_F(TOXADictionaryTest, TextKeysAreCaseSensitive)
 {
-    TOXADictionary<std::string, int> dictionary;
+    TOXADictionary<OXAString, int> dictionary;
     dictionary.Add("name", 2);
     dictionary.Add("Name", 1);
-    std::string key;
+    OXAString key;
     int value;
     ASSERT_EQ(2u, dictionary.GetElementCount());
     dictionary.GetElement(0, key, value);
-    EXPECT_EQ("Name", key);
+    EXPECT_STREQ("Name", key.GetCStringAccess());
+    EXPECT_TRUE(dictionary.Find("name", value));
+    EXPECT_EQ(2, value);
     EXPECT_TRUE(dictionary.Find("name", value));
     EXPECT_EQ(2, value);
 }
 
-TEST_F(TOXADictionaryTest, KeysThatCompareEqualAreOneKey)
+TEST_F(TOXADictionaryTest, NamesWithOneIdentifierAreOneKey)
 {
-    // Like a string identifier: only the number takes part in the order.
-    struct Identified
-    {
-        OXAUInt32 number = 0;
-        std::string name;
-        bool operator<(const Identified& other_i) const { return number < other_i.number; }
-        bool operator>(const Identified& other_i) const { return number > other_i.number; }
-    };
-    TOXADictionary<Identified, int> dictionary;
-    EXPECT_TRUE(dictionary.Add({7, "first"}, 1));
-    EXPECT_FALSE(dictionary.Add({7, "second"}, 2));
+    // Two different names whose identifiers collide.
+    OXAStringID first("name17866068", 0), second("name20610006", 0);
+    ASSERT_EQ(0x0B9ECC75u, first.GetID());
+    ASSERT_EQ(first.GetID(), second.GetID());
+
+    TOXADictionary<OXAStringID, int> dictionary;
+    EXPECT_TRUE(dictionary.Add(first, 1));
+    EXPECT_FALSE(dictionary.Add(second, 2));
     int value = 0;
-    EXPECT_TRUE(dictionary.Find({7, "anything"}, value));
+    EXPECT_TRUE(dictionary.Find(second, value));
     EXPECT_EQ(1, value);
+
+    // Built ignoring case, Name and NAME are one key too.
+    EXPECT_TRUE(dictionary.Add(OXAStringID("Name", kOXAIgnoreCase), 3));
+    EXPECT_TRUE(dictionary.Find(OXAStringID("NAME", kOXAIgnoreCase), value));
+    EXPECT_EQ(3, value);
+    EXPECT_FALSE(dictionary.Find(OXAStringID("NAME", 0), value));
 }
 
 TEST_F(TOXADictionaryTest, OwningValueCallbackDeletesEveryValue)

@@ -1,5 +1,8 @@
 #include "TOXANameValuePairList.h"
 
+#include "OXAString.h"
+#include "OXAStringID.h"
+
 #include <gtest/gtest.h>
 
 #include <new>
@@ -140,4 +143,20 @@ TEST(TOXANameValuePairListDeathTest, UnequalCountsAreFatal)
         },
         "^\tFILE: \"oxa-foundation/include/TOXANameValuePairList\"\n"
         "STATE ASSERTION FAILURE: myNameArray.GetElementCount\\(\\) == myValueArray.GetElementCount\\(\\)\n");
+}
+
+TEST(TOXANameValuePairList, LetterCaseIsSettledByTheIdentifier)
+{
+    TOXANameValuePairList<OXAStringID, OXAString> list;
+    list.Add(OXAStringID("Name", kOXAIgnoreCase), "insensitive");
+    list.Add(OXAStringID("Name", 0), "sensitive");
+
+    OXAString value;
+    EXPECT_TRUE(list.Get(OXAStringID("NAME", kOXAIgnoreCase), value));
+    EXPECT_STREQ("insensitive", value.GetCStringAccess());
+    EXPECT_FALSE(list.Get(OXAStringID("NAME", kOXAIgnoreCase), 1, value));
+
+    EXPECT_FALSE(list.Get(OXAStringID("NAME", 0), value));
+    EXPECT_TRUE(list.Get(OXAStringID("Name", 0), value));
+    EXPECT_STREQ("sensitive", value.GetCStringAccess());
 }
