@@ -21,6 +21,7 @@
 #ifndef OXATIMESTAMP_H
 #define OXATIMESTAMP_H
 
+#include "OXANumber.h"
 #include "OXAObject.h"
 #include "OXAString.h"
 #include "OXATypes.h"
@@ -65,7 +66,7 @@ public:
 
     // The current local date and time.
     OXATimestamp();
-    // Both fields 0, then Set(text_i).
+    // Both fields 0, then Set(text_i): the 14-digit form YYYYMMDDhhmmss.
     explicit OXATimestamp(const OXAString& text_i);
     OXATimestamp(OXAUInt16 year_i, OXAUInt8 month_i, OXAUInt8 day_i, OXAUInt8 hour_i, OXAUInt8 minute_i,
                  OXAUInt8 second_i);
@@ -101,6 +102,16 @@ public:
     // The current local date and time.
     void SetNow();
 
+    // The text form YYYYMMDDhhmmss: two characters at a time are cut off the
+    // end and read as second, minute, hour, day and month (a field the text
+    // is too short for reads as 0); what is left is the year. Digits are read
+    // by the text utilities' integer reader, so malformed text gives some
+    // date, never an error. Gives the timestamp itself.
+    OXATimestamp& Set(const OXAString& text_i);
+    // The year without leading zeros, then month, day, hour, minute and
+    // second as two digits each (20040105090307).
+    OXAString GetStringRepresentation() const;
+
     // Arithmetic; each gives the timestamp itself. Minutes and hours are
     // turned into seconds with an unsigned 32-bit product.
     OXATimestamp& AddSeconds(OXAUInt32 seconds_i);
@@ -117,6 +128,40 @@ public:
     // in a leap year); 1 March 2001 less one month is 29 January 2001.
     OXATimestamp& AddMonths(OXAUInt32 months_i);
     OXATimestamp& SubtractMonths(OXAUInt32 months_i);
+
+    // The format text with every keyword replaced (see the kFormat...
+    // constants): keywords are replaced in the order of that list, each
+    // occurrence consuming its two 0x01 bytes; all other bytes stay. "GMTo"
+    // is the zone text. The value is not changed.
+    //
+    // useOffset_i false (or a null offset_i): the value is shown as it is,
+    // with the local zone as zone text. useOffset_i true: the copy is moved
+    // from local time to offset_i hours east of GMT (fractions move minutes)
+    // and the zone text is that offset's. The local offset is the current
+    // moment's, in whole hours truncated toward zero (+05:30 counts as 5).
+    // "JD" always shows the value's own day number.
+    OXAString Get(const OXAString& format_i, bool useOffset_i, OXANumber offset_i) const;
+    // h:0m AMPM (13:05 gives "1:05 PM").
+    static OXAString GetOperatingSystemTimeFormatString();
+    // DW, MN D, YYYY ("Saturday, January 1, 2000").
+    static OXAString GetOperatingSystemDateFormatString();
+    // A GMT offset in hours as zone text: "GMT" for zero, otherwise sign,
+    // two or more hour digits and "30" for an offset ending in exactly .5,
+    // else "00" (5.5 gives +0530, 5.75 gives +0500, -0.5 gives -0030).
+    static OXAString GetTimeZoneString(const OXANumber& hours_i);
+    // Zone text ("GMT" in any case, or an optional sign and exactly four
+    // digits hhmm; blanks, tabs, CR and LF around it ignored) to sign, hours
+    // and minutes. Any other text gives false and leaves all three as they
+    // were.
+    static bool GetTimeZoneNumber(const OXAString& zone_i, bool& positive_o, OXAUInt32& hours_o,
+                                  OXAUInt32& minutes_o);
+
+    // "January" .. "December" for 1 to 12 ("Jan" .. "Dec" abbreviated);
+    // the empty text otherwise.
+    static OXAString GetMonthName(OXAUInt32 month_i, bool abbreviated_i);
+    // "Sunday" .. "Saturday" for 1 to 7 ("Sun" .. "Sat" abbreviated); the
+    // empty text otherwise.
+    static OXAString GetDayName(OXAUInt32 weekday_i, bool abbreviated_i);
 
     // Calendar helpers.
     static bool IsALeapYear(OXAUInt16 year_i);
@@ -145,6 +190,7 @@ private:
     bool ShiftTimeOfDay(OXAUInt32 unit_i, OXAUInt32 current_i, OXAUInt32 new_i);
     void StepMonths(OXAUInt32 months_i, bool forward_i);
     void StepMonth(bool forward_i);
+    static OXASInt32 GetLocalOffsetHours();
 
     OXAUInt32 myJulianDayNumber;
     OXAUInt32 mySeconds;

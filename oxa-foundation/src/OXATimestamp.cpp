@@ -1,6 +1,7 @@
 #include "OXATimestamp.h"
 
 #include "OXADebug.h"
+#include "OXAStringUtility.h"
 
 #include <ctime>
 
@@ -9,6 +10,35 @@ namespace
 constexpr OXAUInt32 kSecondsPerDay = 86400;
 constexpr OXAUInt32 kSecondsPerHour = 3600;
 constexpr OXAUInt32 kSecondsPerMinute = 60;
+
+const char* const kMonthNames[12] = {"January", "February", "March", "April", "May", "June", "July",
+                                     "August", "September", "October", "November", "December"};
+const char* const kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+OXAString Decimal(OXAUInt32 value_i, OXAUInt8 minimumDigits_i = 1)
+{
+    return OXAStringUtility::GetStringRepresentation(value_i, 10, minimumDigits_i);
+}
+
+// A month or weekday name, or its first three letters; empty out of range.
+OXAString NameOf(const char* const* names_i, OXAUInt32 count_i, OXAUInt32 number_i, bool abbreviated_i)
+{
+    if (number_i < 1 || number_i > count_i)
+        return OXAString();
+    const char* name = names_i[number_i - 1];
+    return abbreviated_i ? OXAString(name, 3) : OXAString(name);
+}
+
+// Reads two digits cut off the end of the text (or 0 when fewer remain).
+OXAUInt32 CutTrailingField(OXAString& text_io)
+{
+    OXAUInt32 length = text_io.GetLength();
+    if (length < 2)
+        return 0;
+    OXAString field;
+    text_io.RemoveSubstring(length - 2, 2, field);
+    return static_cast<OXAUInt32>(OXAStringUtility::GetNumericalRepresentation(field, 10));
+}
 
 // 400 Gregorian years: 4800 months, always 146097 days.
 constexpr OXAUInt32 kMonthsPerCycle = 4800;
@@ -157,6 +187,36 @@ void OXATimestamp::SetNow()
     int second = local.tm_sec > 59 ? 59 : local.tm_sec;
     mySeconds = GetSecondsFromHMS(static_cast<OXAUInt32>(local.tm_hour), static_cast<OXAUInt32>(local.tm_min),
                                   static_cast<OXAUInt32>(second));
+}
+
+OXATimestamp::OXATimestamp(const OXAString& text_i) : myJulianDayNumber(0), mySeconds(0)
+{
+    Set(text_i);
+}
+
+OXATimestamp& OXATimestamp::Set(const OXAString& text_i)
+{
+    OXAString text(text_i);
+    OXAUInt32 second = CutTrailingField(text);
+    OXAUInt32 minute = CutTrailingField(text);
+    OXAUInt32 hour = CutTrailingField(text);
+    OXAUInt32 day = CutTrailingField(text);
+    OXAUInt32 month = CutTrailingField(text);
+    OXAUInt32 year = static_cast<OXAUInt32>(OXAStringUtility::GetNumericalRepresentation(text, 10));
+    SetDate(month, day, year);
+    mySeconds = GetSecondsFromHMS(static_cast<OXAUInt8>(hour), static_cast<OXAUInt8>(minute),
+                                  static_cast<OXAUInt8>(second));
+    return *this;
+}
+
+OXAString OXATimestamp::GetStringRepresentation() const
+{
+    OXAUInt32 month, day, year, hour, minute, second;
+    GetMDYFromJDN(myJulianDayNumber, month, day, year);
+    GetHMSFromSeconds(mySeconds, hour, minute, second);
+    OXAString text = Decimal(static_cast<OXAUInt16>(year));
+    text << Decimal(month, 2) << Decimal(day, 2) << Decimal(hour, 2) << Decimal(minute, 2) << Decimal(second, 2);
+    return text;
 }
 
 // ---------------------------------------------------------------------------
@@ -350,4 +410,151 @@ OXAUInt32 OXATimestamp::GetDayOfYear(OXAUInt32 month_i, OXAUInt32 day_i, OXAUInt
     if (weekOfYear_o)
         *weekOfYear_o = (dayOfYear - 1) / 7 + 1;
     return dayOfYear;
+}
+
+// ---------------------------------------------------------------------------
+// Format language
+
+OXASInt32 OXATimestamp::GetLocalOffsetHours()
+{
+    time_t now = time(nullptr);
+    struct tm local = {};
+    localtime_r(&now, &local);
+    return static_cast<OXASInt32>(local.tm_gmtoff / 3600);
+}
+
+OXAString OXATimestamp::Get(const OXAString& format_i, bool useOffset_i, OXANumber offset_i) const
+{
+    OXATimestamp shown(*this);
+    if (offset_i.IsNull())
+        useOffset_i = false;
+    OXAString zone;
+    OXANumber localOffset(static_cast<int>(GetLocalOffsetHours()));
+    if (useOffset_i) {
+        zone = GetTimeZoneString(offset_i);
+        OXANumber difference = offset_i - localOffset;
+        int hours = static_cast<int>(difference);
+        int minutes = static_cast<int>((difference - hours) * 60);
+        if (difference.IsNegative())
+            shown.SubtractHours(static_cast<OXAUInt32>(-hours)).SubtractMinutes(static_cast<OXAUInt32>(-minutes));
+        else
+            shown.AddHours(static_cast<OXAUInt32>(hours)).AddMinutes(static_cast<OXAUInt32>(minutes));
+    } else {
+        zone = GetTimeZoneString(localOffset);
+    }
+
+    OXAUInt32 month, day, year, hour, minute, second, week;
+    GetMDYFromJDN(shown.myJulianDayNumber, month, day, year);
+    year = static_cast<OXAUInt16>(year);
+    GetHMSFromSeconds(shown.mySeconds, hour, minute, second);
+    OXAUInt32 dayOfYear = GetDayOfYear(month, day, year, &week);
+    OXAUInt32 weekday = GetDayOfWeek(shown.myJulianDayNumber);
+    OXAUInt32 clockHour = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
+
+    // Table order matters: a keyword sharing a 0x01 byte with its neighbour
+    // loses it to whichever is replaced first.
+    const struct
+    {
+        const char* keyword;
+        OXAString text;
+    } replacements[] = {
+        {kFormatHours, Decimal(clockHour)},
+        {kFormatPaddedHours, Decimal(clockHour, 2)},
+        {kFormatMilitaryHours, Decimal(hour, 2)},
+        {kFormatMinutes, Decimal(minute)},
+        {kFormatPaddedMinutes, Decimal(minute, 2)},
+        {kFormatSeconds, Decimal(second)},
+        {kFormatPaddedSeconds, Decimal(second, 2)},
+        {kFormatAMPM, OXAString(hour < 12 ? "AM" : "PM")},
+        {kFormatMonthName, GetMonthName(month, false)},
+        {kFormatAbbreviatedMonthName, GetMonthName(month, true)},
+        {kFormatMonthNumber, Decimal(month)},
+        {kFormatPaddedMonthNumber, Decimal(month, 2)},
+        {kFormatDay, Decimal(day)},
+        {kFormatPaddedDay, Decimal(day, 2)},
+        {kFormatYear, Decimal(year)},
+        {kFormatYearWithinCentury, Decimal(year % 100, 2)},
+        {kFormatDayOfWeek, GetDayName(weekday, false)},
+        {kFormatAbbreviatedDayOfWeek, GetDayName(weekday, true)},
+        {kFormatNumberedDayOfWeek, Decimal(weekday)},
+        {kFormatDayOfYear, Decimal(dayOfYear)},
+        {kFormatPaddedDayOfYear, Decimal(dayOfYear, 3)},
+        {kFormatWeekOfYear, Decimal(week)},
+        {kFormatPaddedWeekOfYear, Decimal(week, 2)},
+        {kFormatJulianDayNumber, Decimal(myJulianDayNumber)},
+        {"\x01" "GMTo" "\x01", zone},
+    };
+    OXAString result(format_i);
+    for (const auto& replacement : replacements)
+        result.ReplaceAll(replacement.keyword, replacement.text);
+    return result;
+}
+
+OXAString OXATimestamp::GetMonthName(OXAUInt32 month_i, bool abbreviated_i)
+{
+    return NameOf(kMonthNames, 12, month_i, abbreviated_i);
+}
+
+OXAString OXATimestamp::GetDayName(OXAUInt32 weekday_i, bool abbreviated_i)
+{
+    return NameOf(kDayNames, 7, weekday_i, abbreviated_i);
+}
+
+OXAString OXATimestamp::GetOperatingSystemTimeFormatString()
+{
+    OXAString format(kFormatHours);
+    format << ":" << kFormatPaddedMinutes << " " << kFormatAMPM;
+    return format;
+}
+
+OXAString OXATimestamp::GetOperatingSystemDateFormatString()
+{
+    OXAString format(kFormatDayOfWeek);
+    format << ", " << kFormatMonthName << " " << kFormatDay << ", " << kFormatYear;
+    return format;
+}
+
+OXAString OXATimestamp::GetTimeZoneString(const OXANumber& hours_i)
+{
+    OXAString hours = hours_i.GetStringRepresentation();
+    OXAString minutes("00");
+    OXAUInt32 point = 0;
+    if (hours.Find('.', 0, kOXAToEnd, 0, point)) {
+        // Only whole and half hours can be shown.
+        if (hours.GetSubstring(point + 1, kOXAToEnd) == "5")
+            minutes = "30";
+        hours.RemoveSubstring(point, kOXAToEnd);
+    }
+    bool negative = hours.BeginsWith('-');
+    if (negative || hours.BeginsWith('+'))
+        hours.RemoveSubstring(0, 1);
+    while (hours.GetLength() < 2)
+        hours.Prepend('0');
+    OXAString zone(negative ? "-" : "+");
+    zone << hours << minutes;
+    if (zone == "+0000" || zone == "-0000")
+        zone = "GMT";
+    return zone;
+}
+
+bool OXATimestamp::GetTimeZoneNumber(const OXAString& zone_i, bool& positive_o, OXAUInt32& hours_o,
+                                     OXAUInt32& minutes_o)
+{
+    OXAString zone(zone_i);
+    zone.Trim(" \t\r\n", kOXAToEnd);
+    if (zone.CompareTo("GMT", kOXAIgnoreCase) == kOXAEqual) {
+        positive_o = true;
+        hours_o = 0;
+        minutes_o = 0;
+        return true;
+    }
+    bool positive = !zone.BeginsWith('-');
+    if (zone.BeginsWith('-') || zone.BeginsWith('+'))
+        zone.RemoveSubstring(0, 1);
+    if (zone.GetLength() != 4)
+        return false;
+    positive_o = positive;
+    hours_o = static_cast<OXAUInt32>(OXAStringUtility::GetNumericalRepresentation(zone.GetSubstring(0, 2), 10));
+    minutes_o = static_cast<OXAUInt32>(OXAStringUtility::GetNumericalRepresentation(zone.GetSubstring(2, 2), 10));
+    return true;
 }

@@ -358,3 +358,207 @@ TEST(OXATimestamp, NowIsTheLocalDateAndTime)
     EXPECT_LE(static_cast<long long>(before), utc);
     EXPECT_GE(static_cast<long long>(after), utc);
 }
+
+namespace
+{
+// A keyword wrapped in its two 0x01 bytes.
+std::string Keyword(const char* name_i)
+{
+    return std::string("\x01") + name_i + "\x01";
+}
+
+std::string Format(const OXATimestamp& timestamp_i, const std::string& format_i, bool useOffset_i = false,
+                   const char* offset_i = "0")
+{
+    OXAString result = timestamp_i.Get(OXAString(format_i.data(), static_cast<OXAUInt32>(format_i.size())),
+                                       useOffset_i, OXANumber(offset_i));
+    return std::string(result.GetCStringAccess(), result.GetLength());
+}
+} // namespace
+
+TEST(OXATimestampFormat, RFC1123LocalAndMovedToGMT)
+{
+    ScopedTimeZone zone("EST5");
+    OXATimestamp timestamp(2000, 1, 1, 13, 5, 9);
+    EXPECT_EQ("Sat, 01 Jan 2000 13:05:09 -0500", Format(timestamp, OXATimestamp::kFormatRFC1123));
+    EXPECT_EQ("Sat, 01 Jan 2000 18:05:09 GMT", Format(timestamp, OXATimestamp::kFormatRFC1123, true, "0"));
+    EXPECT_EQ("13:05:09", Format(timestamp, OXATimestamp::kFormatMilitaryTime));
+    EXPECT_EQ("1/01/2000", Format(timestamp, OXATimestamp::kFormatNumericalDate));
+    // The value itself is not moved.
+    EXPECT_EQ(13, timestamp.GetHour());
+}
+
+TEST(OXATimestampFormat, EveryKeywordOnOneDate)
+{
+    ScopedTimeZone zone("EST5");
+    OXATimestamp timestamp(2005, 2, 5, 9, 3, 7); // a Saturday
+    struct
+    {
+        const char* keyword;
+        const char* text;
+    } cases[] = {
+        {"h", "9"},          {"0h", "09"},      {"hh", "09"},      {"m", "3"},     {"0m", "03"},
+        {"s", "7"},          {"0s", "07"},      {"AMPM", "AM"},    {"MN", "February"},
+        {"AMN", "Feb"},      {"M", "2"},        {"0M", "02"},      {"D", "5"},     {"0D", "05"},
+        {"YYYY", "2005"},    {"YY", "05"},      {"DW", "Saturday"}, {"ADW", "Sat"}, {"#DW", "7"},
+        {"DY", "36"},        {"0DY", "036"},    {"WY", "6"},       {"0WY", "06"},  {"JD", "2453406"},
+        {"GMTo", "-0500"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string("<") + c.text + ">", Format(timestamp, "<" + Keyword(c.keyword) + ">")) << c.keyword;
+}
+
+TEST(OXATimestampFormat, ClockHoursAndYears)
+{
+    struct
+    {
+        OXAUInt16 year;
+        OXAUInt8 hour, minute;
+        const char* text; // h|0h|hh|AMPM|YYYY|YY
+    } cases[] = {
+        {2001, 0, 30, "12|12|00|AM|2001|01"}, {2001, 11, 59, "11|11|11|AM|2001|01"},
+        {2001, 12, 0, "12|12|12|PM|2001|01"}, {2001, 13, 0, "1|01|13|PM|2001|01"},
+        {2005, 23, 0, "11|11|23|PM|2005|05"}, {999, 9, 0, "9|09|09|AM|999|99"},
+        {2000, 1, 0, "1|01|01|AM|2000|00"},
+    };
+    const std::string format = Keyword("h") + "|" + Keyword("0h") + "|" + Keyword("hh") + "|" + Keyword("AMPM") +
+                               "|" + Keyword("YYYY") + "|" + Keyword("YY");
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, Format(OXATimestamp(c.year, 6, 1, c.hour, c.minute, 0), format)) << int(c.hour);
+}
+
+TEST(OXATimestampFormat, KeywordsAreReplacedInTableOrder)
+{
+    OXATimestamp timestamp(2001, 1, 8, 13, 5, 9);
+    struct
+    {
+        std::string format;
+        std::string text;
+    } cases[] = {
+        // "h" comes first and takes the shared 0x01 byte from "m".
+        {"\x01h\x01m\x01", "1m\x01"},
+        {"\x01m\x01h\x01", "\x01m1"},
+        // A longer keyword is not found by a shorter one.
+        {Keyword("hh") + Keyword("h"), "131"},
+        {Keyword("D") + "/" + Keyword("D") + " " + Keyword("0WY"), "8/8 02"},
+        {"no keywords: h m \x01 s", "no keywords: h m \x01 s"},
+        {"\x01" "H" "\x01", "\x01" "H" "\x01"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, Format(timestamp, c.format)) << c.format;
+}
+
+TEST(OXATimestampFormat, OffsetsMoveTheShownTimeButNotTheDayNumber)
+{
+    ScopedTimeZone zone("EST5");
+    OXATimestamp timestamp(2000, 12, 31, 20, 10, 0);
+    const std::string format = Keyword("YYYY") + "-" + Keyword("0M") + "-" + Keyword("0D") + " " +
+                               Keyword("hh") + ":" + Keyword("0m") + " " + Keyword("GMTo") + " " + Keyword("DY") +
+                               " " + Keyword("JD");
+    struct
+    {
+        const char* offset;
+        const char* text;
+    } cases[] = {
+        {"0", "2001-01-01 01:10 GMT 1 2451909"},
+        {"5.5", "2001-01-01 06:40 +0530 1 2451909"},
+        {"-5", "2000-12-31 20:10 -0500 366 2451909"},
+        {"-7.5", "2000-12-31 17:40 -0730 366 2451909"},
+        {"-10", "2000-12-31 15:10 -1000 366 2451909"},
+        // The zone text shows only whole and half hours; the move is exact.
+        {"5.75", "2001-01-01 06:55 +0500 1 2451909"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, Format(timestamp, format, true, c.offset)) << c.offset;
+
+    // Without useOffset, or with a null offset, the value is shown as it is.
+    EXPECT_EQ("2000-12-31 20:10 -0500 366 2451909", Format(timestamp, format, false, "3"));
+    EXPECT_EQ("2000-12-31 20:10 -0500 366 2451909", Format(timestamp, format, true, ""));
+}
+
+TEST(OXATimestampFormat, LocalOffsetIsTruncatedToWholeHours)
+{
+    ScopedTimeZone zone("IST-5:30"); // five and a half hours east, all year
+    OXATimestamp timestamp(2000, 1, 1, 13, 5, 9);
+    EXPECT_EQ("Sat, 01 Jan 2000 13:05:09 +0500", Format(timestamp, OXATimestamp::kFormatRFC1123));
+    EXPECT_EQ("Sat, 01 Jan 2000 08:05:09 GMT", Format(timestamp, OXATimestamp::kFormatRFC1123, true, "0"));
+}
+
+TEST(OXATimestampFormat, OperatingSystemFormats)
+{
+    OXATimestamp timestamp(2000, 1, 1, 13, 5, 9);
+    OXAString time = timestamp.Get(OXATimestamp::GetOperatingSystemTimeFormatString(), false, OXANumber("0"));
+    EXPECT_STREQ("1:05 PM", time.GetCStringAccess());
+    OXAString date = timestamp.Get(OXATimestamp::GetOperatingSystemDateFormatString(), false, OXANumber("0"));
+    EXPECT_STREQ("Saturday, January 1, 2000", date.GetCStringAccess());
+}
+
+TEST(OXATimestampFormat, ZoneTextFromHours)
+{
+    struct
+    {
+        const char* hours;
+        const char* zone;
+    } cases[] = {
+        {"0", "GMT"},       {"-5", "-0500"},   {"5.5", "+0530"},  {"5.75", "+0500"}, {"-0.5", "-0030"},
+        {"10", "+1000"},    {"-10.5", "-1030"}, {"0.25", "GMT"},  {"+3", "+0300"},   {"123", "+12300"},
+        {"", "GMT"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.zone, OXATimestamp::GetTimeZoneString(OXANumber(c.hours)).GetCStringAccess()) << c.hours;
+}
+
+TEST(OXATimestampFormat, ZoneNumberFromText)
+{
+    struct
+    {
+        const char* zone;
+        bool read;
+        bool positive;
+        OXAUInt32 hours, minutes;
+    } cases[] = {
+        {"GMT", true, true, 0, 0},         {"gmt", true, true, 0, 0},       {" \t+0200\r\n", true, true, 2, 0},
+        {"-0130", true, false, 1, 30},     {"0530", true, true, 5, 30},      {"+GMT", false, false, 7, 7},
+        {"123", false, false, 7, 7},       {"+12345", false, false, 7, 7},  {"", false, false, 7, 7},
+    };
+    for (const auto& c : cases) {
+        bool positive = false;
+        OXAUInt32 hours = 7, minutes = 7;
+        EXPECT_EQ(c.read, OXATimestamp::GetTimeZoneNumber(c.zone, positive, hours, minutes)) << c.zone;
+        EXPECT_EQ(c.positive, positive) << c.zone;
+        EXPECT_EQ(c.hours, hours) << c.zone;
+        EXPECT_EQ(c.minutes, minutes) << c.zone;
+    }
+}
+
+TEST(OXATimestamp, FourteenDigitTextForm)
+{
+    struct
+    {
+        const char* text;
+        Date date;
+        OXAUInt32 hour, minute, second;
+    } cases[] = {
+        {"20040229235959", {2004, 2, 29}, 23, 59, 59},
+        {"20040105090307", {2004, 1, 5}, 9, 3, 7},
+        {"9991231000000", {999, 12, 31}, 0, 0, 0},
+        {"5", {4, 11, 30}, 0, 0, 0},  // year 5, month 0, day 0
+        {"123", {0, 11, 30}, 0, 0, 23}, // second 23, year 1, month 0, day 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        OXATimestamp timestamp{OXAString(c.text)};
+        ExpectDate(timestamp, c.date.year, c.date.month, c.date.day);
+        ExpectTime(timestamp, c.hour, c.minute, c.second);
+    }
+    EXPECT_EQ(OXATimestamp::GetJDNFromMDY(0, 0, 5), OXATimestamp(OXAString("5")).GetJulianDayNumber());
+
+    OXATimestamp timestamp(2004, 1, 5, 9, 3, 7);
+    EXPECT_STREQ("20040105090307", timestamp.GetStringRepresentation().GetCStringAccess());
+    EXPECT_STREQ("9991231000000", OXATimestamp(999, 12, 31, 0, 0, 0).GetStringRepresentation().GetCStringAccess());
+    OXATimestamp readBack(2000, 1, 1, 0, 0, 0);
+    EXPECT_EQ(&readBack, &readBack.Set(timestamp.GetStringRepresentation()));
+    EXPECT_EQ(timestamp.GetJulianDayNumber(), readBack.GetJulianDayNumber());
+    EXPECT_EQ(timestamp.GetSeconds(), readBack.GetSeconds());
+}
