@@ -165,6 +165,8 @@ int LayOut(PackedView value_i, int shift_i, unsigned char* pairs_o)
 // array must hold count_i + 1 pairs. Gives the new count.
 int ShiftRightOneDigit(unsigned char* pairs_io, int count_i, int leadingDigit_i)
 {
+    if (count_i <= 0)
+        return 0;
     pairs_io[count_i] = static_cast<unsigned char>(pairs_io[count_i - 1] % 10 * 10);
     for (int i = count_i - 1; i > 0; --i)
         pairs_io[i] = static_cast<unsigned char>(pairs_io[i - 1] % 10 * 10 + pairs_io[i] / 10);
@@ -175,6 +177,8 @@ int ShiftRightOneDigit(unsigned char* pairs_io, int count_i, int leadingDigit_i)
 // Drops the leading (zero) digit; gives the count without trailing zero pairs.
 int ShiftLeftOneDigit(unsigned char* pairs_io, int count_i)
 {
+    if (count_i <= 0)
+        return 0;
     for (int i = 0; i < count_i - 1; ++i)
         pairs_io[i] = static_cast<unsigned char>(pairs_io[i] % 10 * 10 + pairs_io[i + 1] / 10);
     pairs_io[count_i - 1] = static_cast<unsigned char>(pairs_io[count_i - 1] % 10 * 10);
@@ -950,7 +954,7 @@ void OXANumber::Subtract(OXANumber const& operand_i)
 
     unsigned char upperPairs[kMaxPairs];
     unsigned char lowerPairs[kMaxPairs];
-    unsigned char difference[kMaxPairs];
+    unsigned char difference[kMaxPairs] = {};
     int upperCount = LayOut(upper, 0, upperPairs);
     int lowerCount = LayOut(lower, shift, lowerPairs);
     int count = upperCount > lowerCount ? upperCount : lowerCount;
