@@ -450,6 +450,23 @@ bool BytesEqual(const OXAUInt8* first_i, const OXAUInt8* second_i, OXAUInt32 cou
 // ---------------------------------------------------------------------------
 // Searching
 
+namespace {
+
+const OXAUInt8* IdentityMap()
+{
+    static const struct Identity {
+        OXAUInt8 map[256];
+        Identity()
+        {
+            for (int b = 0; b < 256; ++b)
+                map[b] = static_cast<OXAUInt8>(b);
+        }
+    } ourIdentity;
+    return ourIdentity.map;
+}
+
+}  // namespace
+
 bool OXAString::Find(const void* pattern_i, OXAUInt32 patternLength_i, OXAUInt32 start_i, OXAUInt32 searchLength_i,
                      OXAUInt32 options_i, OXAUInt32& found_o) const
 {
@@ -459,14 +476,8 @@ bool OXAString::Find(const void* pattern_i, OXAUInt32 patternLength_i, OXAUInt32
     const OXAUInt32 m = patternLength_i;
     if (!pattern || textLength == 0)
         return false;
-    // Identity map when letter case counts.
-    OXAUInt8 identity[256];
-    const OXAUInt8* map = ourUppercaseCharacterMap;
-    if (!(options_i & kOXAIgnoreCase)) {
-        for (int b = 0; b < 256; ++b)
-            identity[b] = static_cast<OXAUInt8>(b);
-        map = identity;
-    }
+    const bool ignoreCase = (options_i & kOXAIgnoreCase) != 0;
+    const OXAUInt8* map = ignoreCase ? ourUppercaseCharacterMap : IdentityMap();
     OXAUInt32 skip[256];
     OXAUInt32 s = start_i;
     OXAUInt32 n = searchLength_i;
@@ -478,6 +489,13 @@ bool OXAString::Find(const void* pattern_i, OXAUInt32 patternLength_i, OXAUInt32
             n = textLength - s;
         if (m == 0 || n == 0 || m > n)
             return false;
+        if (m == 1 && !ignoreCase) {
+            const void* hit = std::memchr(text + s, pattern[0], n);
+            if (!hit)
+                return false;
+            found_o = static_cast<OXAUInt32>(static_cast<const OXAUInt8*>(hit) - text);
+            return true;
+        }
         // Distance of each byte's last occurrence to the pattern's end.
         for (OXAUInt32& entry : skip)
             entry = m;
@@ -510,6 +528,13 @@ bool OXAString::Find(const void* pattern_i, OXAUInt32 patternLength_i, OXAUInt32
         n = s + 1;
     if (m == 0 || n == 0 || m > n)
         return false;
+    if (m == 1 && !ignoreCase) {
+        const void* hit = memrchr(text + s - n + 1, pattern[0], n);
+        if (!hit)
+            return false;
+        found_o = static_cast<OXAUInt32>(static_cast<const OXAUInt8*>(hit) - text);
+        return true;
+    }
     // Offset of each byte's first occurrence in the pattern.
     for (OXAUInt32& entry : skip)
         entry = m;
