@@ -195,6 +195,7 @@ public:
 private:
     void CheckValidity() const;
     void SetValue(bool negative_i, int exponent_i, unsigned char const* pairs_i, int pairCount_i);
+    void StoreRounded(bool negative_i, int exponent_i, unsigned char* pairs_io, int pairCount_i, int places_i);
     void AssignSignedValue(int value_i);
     void AssignUnsignedValue(unsigned int value_i);
 

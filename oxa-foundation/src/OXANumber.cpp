@@ -185,6 +185,27 @@ int ShiftLeftOneDigit(unsigned char* pairs_io, int count_i)
     return TrimTrailingZeroPairs(pairs_io, count_i);
 }
 
+// Two magnitudes lined up under the upper one's first digit.
+struct AlignedMagnitudes {
+    unsigned char upper[kMaxPairs];
+    unsigned char lower[kMaxPairs];
+    int upperCount;
+    int lowerCount;
+    int count;    // the longer of the two runs
+    int exponent; // the upper one's
+
+    int Upper(int index_i) const { return index_i < upperCount ? upper[index_i] : 0; }
+    int Lower(int index_i) const { return index_i < lowerCount ? lower[index_i] : 0; }
+};
+
+void Align(PackedView upper_i, PackedView lower_i, AlignedMagnitudes& aligned_o)
+{
+    aligned_o.exponent = upper_i.Exponent();
+    aligned_o.upperCount = LayOut(upper_i, 0, aligned_o.upper);
+    aligned_o.lowerCount = LayOut(lower_i, aligned_o.exponent - lower_i.Exponent(), aligned_o.lower);
+    aligned_o.count = aligned_o.upperCount > aligned_o.lowerCount ? aligned_o.upperCount : aligned_o.lowerCount;
+}
+
 // Magnitude order of two nonzero values.
 int CompareMagnitudes(PackedView left_i, PackedView right_i)
 {
@@ -454,7 +475,6 @@ OXANumber& OXANumber::AssignString(char const* text_i)
     int place = 0;
     bool negative = false;
     bool pointSeen = false;
-    bool rounding = false;
     int error = 0;
 
     char const* text = text_i;
@@ -489,11 +509,8 @@ OXANumber& OXANumber::AssignString(char const* text_i)
                 }
                 if (place > myLength)
                     break;
-                if (place == myLength) {
-                    if (character < '5')
-                        break;
-                    rounding = true;
-                }
+                if (place == myLength && character < '5')
+                    break;
             }
             digits[count++] = static_cast<unsigned char>(character - '0');
             ++place;
@@ -522,25 +539,12 @@ OXANumber& OXANumber::AssignString(char const* text_i)
         HandleNumberError(error);
         return *this;
     }
-    if (count == 0) {
-        SetValue(false, 0, nullptr, 0);
-        CheckValidity();
-        return *this;
-    }
     if (!pointSeen)
         exponent = count - 1;
+    // Only a rounding digit lies past the scale; it decides alone.
     unsigned char pairs[kMaxLength / 2 + 2];
     int pairCount = PackDigits(digits, count, pairs);
-    if (rounding) {
-        pairCount = RoundMagnitude(pairs, pairCount, exponent, myScale);
-        if (pairCount > 0 && exponent >= room) {
-            myNumber.Empty();
-            HandleNumberError(kErrorOverflowNumber);
-            return *this;
-        }
-    }
-    SetValue(negative, exponent, pairs, pairCount);
-    CheckValidity();
+    StoreRounded(negative, exponent, pairs, pairCount, myScale);
     return *this;
 }
 
@@ -811,6 +815,20 @@ void OXANumber::SetValue(bool negative_i, int exponent_i, unsigned char const* p
     std::swap(myNumber, myWorkArea);
 }
 
+// Rounds a magnitude to places_i fraction digits and makes it the value; a
+// carry past the integer room leaves null and reports "Overflow Number".
+void OXANumber::StoreRounded(bool negative_i, int exponent_i, unsigned char* pairs_io, int pairCount_i, int places_i)
+{
+    pairCount_i = RoundMagnitude(pairs_io, pairCount_i, exponent_i, places_i);
+    if (pairCount_i > 0 && exponent_i >= myLength - myScale) {
+        myNumber.Empty();
+        HandleNumberError(kErrorOverflowNumber);
+        return;
+    }
+    SetValue(negative_i, exponent_i, pairs_io, pairCount_i);
+    CheckValidity();
+}
+
 // ---------------------------------------------------------------------------
 // Rounding
 
@@ -831,15 +849,7 @@ void OXANumber::RoundNumX(int targetScale_i, int currentScale_i)
         return;
     unsigned char pairs[kMaxPairs];
     int count = LayOut(value, 0, pairs);
-    int exponent = value.Exponent();
-    count = RoundMagnitude(pairs, count, exponent, targetScale_i);
-    if (count > 0 && exponent >= myLength - myScale) {
-        myNumber.Empty();
-        HandleNumberError(kErrorOverflowNumber);
-        return;
-    }
-    SetValue(value.IsNegative(), exponent, pairs, count);
-    CheckValidity();
+    StoreRounded(value.IsNegative(), value.Exponent(), pairs, count, targetScale_i);
 }
 
 // ---------------------------------------------------------------------------
@@ -891,24 +901,20 @@ void OXANumber::Add(OXANumber const& operand_i)
         HandleNumberError(kErrorOverflowNumber);
         return;
     }
-    bool numberIsUpper = numberExponent >= operandExponent;
-    PackedView upper = numberIsUpper ? number : operand;
-    PackedView lower = numberIsUpper ? operand : number;
-    int exponent = numberIsUpper ? numberExponent : operandExponent;
-    int shift = exponent - (numberIsUpper ? operandExponent : numberExponent);
-
-    unsigned char upperPairs[kMaxPairs];
-    unsigned char lowerPairs[kMaxPairs];
+    AlignedMagnitudes aligned;
+    if (numberExponent >= operandExponent)
+        Align(number, operand, aligned);
+    else
+        Align(operand, number, aligned);
     unsigned char sum[kMaxPairs + 1];
-    int upperCount = LayOut(upper, 0, upperPairs);
-    int lowerCount = LayOut(lower, shift, lowerPairs);
-    int count = upperCount > lowerCount ? upperCount : lowerCount;
+    int count = aligned.count;
     int carry = 0;
     for (int i = count - 1; i >= 0; --i) {
-        int place = (i < upperCount ? upperPairs[i] : 0) + (i < lowerCount ? lowerPairs[i] : 0) + carry;
+        int place = aligned.Upper(i) + aligned.Lower(i) + carry;
         carry = place >= 100 ? 1 : 0;
         sum[i] = static_cast<unsigned char>(place - 100 * carry);
     }
+    int exponent = aligned.exponent;
     if (carry != 0) {
         ++exponent;
         if (exponent >= room) {
@@ -917,14 +923,7 @@ void OXANumber::Add(OXANumber const& operand_i)
         }
         count = ShiftRightOneDigit(sum, count, 1);
     }
-    count = RoundMagnitude(sum, count, exponent, myScale);
-    if (exponent >= room) {
-        myNumber.Empty();
-        HandleNumberError(kErrorOverflowNumber);
-        return;
-    }
-    SetValue(number.IsNegative(), exponent, sum, count);
-    CheckValidity();
+    StoreRounded(number.IsNegative(), exponent, sum, count, myScale);
 }
 
 void OXANumber::Subtract(OXANumber const& operand_i)
@@ -947,23 +946,20 @@ void OXANumber::Subtract(OXANumber const& operand_i)
         negative = !number.IsNegative();
     else
         negative = operand.IsNegative();
-    PackedView upper = numberIsUpper ? number : operand;
-    PackedView lower = numberIsUpper ? operand : number;
-    int exponent = numberIsUpper ? numberExponent : operandExponent;
-    int shift = exponent - (numberIsUpper ? operandExponent : numberExponent);
-
-    unsigned char upperPairs[kMaxPairs];
-    unsigned char lowerPairs[kMaxPairs];
+    AlignedMagnitudes aligned;
+    if (numberIsUpper)
+        Align(number, operand, aligned);
+    else
+        Align(operand, number, aligned);
     unsigned char difference[kMaxPairs] = {};
-    int upperCount = LayOut(upper, 0, upperPairs);
-    int lowerCount = LayOut(lower, shift, lowerPairs);
-    int count = upperCount > lowerCount ? upperCount : lowerCount;
+    int count = aligned.count;
     int borrow = 0;
     for (int i = count - 1; i >= 0; --i) {
-        int place = (i < upperCount ? upperPairs[i] : 0) - (i < lowerCount ? lowerPairs[i] : 0) - borrow;
+        int place = aligned.Upper(i) - aligned.Lower(i) - borrow;
         borrow = place < 0 ? 1 : 0;
         difference[i] = static_cast<unsigned char>(place + 100 * borrow);
     }
+    int exponent = aligned.exponent;
     unsigned char* digits = difference;
     while (count > 0 && digits[0] == 0) {
         ++digits;
@@ -971,27 +967,15 @@ void OXANumber::Subtract(OXANumber const& operand_i)
         exponent -= 2;
     }
     count = TrimTrailingZeroPairs(digits, count);
-    if (count == 0) {
-        SetValue(false, 0, nullptr, 0);
-        CheckValidity();
-        return;
-    }
-    if (digits[0] < 10) {
+    if (count > 0 && digits[0] < 10) {
         count = ShiftLeftOneDigit(digits, count);
         --exponent;
     }
-    if (exponent >= room) {
+    if (count > 0 && exponent >= room) {
         HandleNumberError(kErrorOverflowNumber);
         return;
     }
-    count = RoundMagnitude(digits, count, exponent, myScale);
-    if (exponent >= room) {
-        myNumber.Empty();
-        HandleNumberError(kErrorOverflowNumber);
-        return;
-    }
-    SetValue(negative, exponent, digits, count);
-    CheckValidity();
+    StoreRounded(negative, exponent, digits, count, myScale);
 }
 
 // ---------------------------------------------------------------------------
@@ -1052,14 +1036,7 @@ void OXANumber::Multiply(OXANumber const& operand_i)
         }
         count = TrimTrailingZeroPairs(product, count);
     }
-    count = RoundMagnitude(product, count, exponent, myScale);
-    if (exponent >= room) {
-        myNumber.Empty();
-        HandleNumberError(kErrorOverflowNumber);
-        return;
-    }
-    SetValue(number.IsNegative() != operand.IsNegative(), exponent, product, count);
-    CheckValidity();
+    StoreRounded(number.IsNegative() != operand.IsNegative(), exponent, product, count, myScale);
 }
 
 // ---------------------------------------------------------------------------
@@ -1120,14 +1097,11 @@ void OXANumber::Divide(OXANumber const& divisor_i, OXANumber* quotient_o, OXANum
     if (firstPlace < lowestPlace) {
         // No digit at or above the lowest place.
         if (!integerDivision) {
-            SetValue(false, 0, nullptr, 0);
-            CheckValidity();
+            StoreRounded(false, 0, nullptr, 0, myScale);
             return;
         }
-        if (quotient_o != nullptr) {
-            quotient_o->SetValue(false, 0, nullptr, 0);
-            quotient_o->CheckValidity();
-        }
+        if (quotient_o != nullptr)
+            quotient_o->StoreRounded(false, 0, nullptr, 0, 0);
         if (remainder_o != nullptr && remainder_o != this)
             *remainder_o = *this;
         return;
@@ -1156,55 +1130,40 @@ void OXANumber::Divide(OXANumber const& divisor_i, OXANumber* quotient_o, OXANum
     int exponent = firstPlace;
 
     if (!integerDivision) {
-        pairCount = RoundMagnitude(pairs, pairCount, exponent, myScale);
-        if (pairCount > 0 && exponent >= room) {
-            myNumber.Empty();
-            HandleNumberError(kErrorOverflowNumber);
-            return;
-        }
-        SetValue(negative, exponent, pairs, pairCount);
-        CheckValidity();
+        StoreRounded(negative, exponent, pairs, pairCount, myScale);
         return;
     }
 
     // The remainder keeps the dividend's sign; it is held with precision and
     // scale raised by the quotient's first place, within the limit of 100.
     bool const remainderNegative = dividend.IsNegative();
+    unsigned char* remainder = remainderDigits;
+    int remainderCount = StripLeadingZeros(remainder, divisorCount + 1);
+    int remainderLowest = dividendLowest < divisorLowest ? dividendLowest : divisorLowest;
+    int remainderExponent = remainderLowest + remainderCount - 1;
     unsigned char remainderPairs[kMaxPairs];
-    int remainderPairCount = 0;
-    int remainderExponent = 0;
+    int remainderPairCount = PackDigits(remainder, remainderCount, remainderPairs);
     int remainderLength = myLength;
     int remainderScale = myScale;
-    if (remainder_o != nullptr) {
-        if (raise > 0) {
-            remainderLength = myLength + raise;
-            remainderScale = myScale + raise;
-            if (remainderLength > kMaxLength) {
-                remainderLength = kMaxLength;
-                remainderScale = kMaxLength - room;
-            }
+    if (raise > 0) {
+        remainderLength = myLength + raise;
+        remainderScale = myScale + raise;
+        if (remainderLength > kMaxLength) {
+            remainderLength = kMaxLength;
+            remainderScale = kMaxLength - room;
         }
-        unsigned char* remainder = remainderDigits;
-        int remainderCount = StripLeadingZeros(remainder, divisorCount + 1);
-        int remainderLowest = dividendLowest < divisorLowest ? dividendLowest : divisorLowest;
-        remainderExponent = remainderLowest + remainderCount - 1;
-        remainderPairCount = PackDigits(remainder, remainderCount, remainderPairs);
-        if (remainderPairCount > 0)
-            remainderPairCount = RoundMagnitude(remainderPairs, remainderPairCount, remainderExponent, remainderScale);
     }
     if (quotient_o != nullptr) {
-        if (exponent >= quotient_o->myLength - quotient_o->myScale) {
+        if (exponent >= quotient_o->myLength - quotient_o->myScale)
             quotient_o->HandleNumberError(kErrorOverflowNumber);
-        } else {
-            quotient_o->SetValue(negative, exponent, pairs, pairCount);
-            quotient_o->CheckValidity();
-        }
+        else
+            quotient_o->StoreRounded(negative, exponent, pairs, pairCount, 0);
     }
     if (remainder_o != nullptr) {
         remainder_o->myLength = remainderLength;
         remainder_o->myScale = remainderScale;
-        remainder_o->SetValue(remainderNegative, remainderExponent, remainderPairs, remainderPairCount);
-        remainder_o->CheckValidity();
+        remainder_o->StoreRounded(remainderNegative, remainderExponent, remainderPairs, remainderPairCount,
+                                  remainderScale);
     }
 }
 

@@ -587,6 +587,7 @@ TEST(OXANumber, Division)
         {5, 2, "500", "0.6", "833.33", nullptr, 0, 0},         // quotient fits though ea - eb = 3
         {5, 2, "600", "0.6", "600", "Overflow Number", 0, 0},
         {4, 2, "99.99", "0.9999", "99.99", "Overflow Number", 0, 0},
+        {5, 2, "1.5", "1000.5", "0", nullptr, 0, 0},          // divisor beyond the dividend's room
         {38, 8, "1", "7", "0.14285714", nullptr, 0, 0},
     };
     RunArithmetic('/', cases, sizeof cases / sizeof cases[0]);
@@ -633,6 +634,7 @@ TEST(OXANumber, Remainder)
         {38, 8, "100", "900", "100", nullptr, 0, 0},
         {38, 8, "500", "60", "20", nullptr, 39, 9},
         {38, 8, "0", "7", "0", nullptr, 0, 0},
+        {5, 2, "1.5", "1000.5", "1.5", nullptr, 0, 0},     // divisor beyond the dividend's room
         // The raise stops at precision 100; the integer room stays 92.
         {100, 8, "100000000000000000000000000000000000000000000000000000000000000000000000000000003", "7", "5",
          nullptr, 100, 8},
