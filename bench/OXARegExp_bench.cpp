@@ -21,23 +21,15 @@ void BM_CompileDateExpression(benchmark::State& state_i)
 }
 BENCHMARK(BM_CompileDateExpression);
 
-void BM_MatchEmailAddress(benchmark::State& state_i)
+void BM_Match(benchmark::State& state_i, const char* expression_i, const char* text_i)
 {
-    OXARegExp compiled(kEmailExpression);
-    const OXAString address("first.last-name@mail.example.co.uk");
+    OXARegExp compiled(expression_i);
+    const OXAString text(text_i);
     for (auto _ : state_i)
-        benchmark::DoNotOptimize(compiled.Execute(address, 0));
+        benchmark::DoNotOptimize(compiled.Execute(text, 0));
 }
-BENCHMARK(BM_MatchEmailAddress);
-
-void BM_MatchDateHeader(benchmark::State& state_i)
-{
-    OXARegExp compiled(kDateExpression);
-    const OXAString header("Date: Sun, 06 Nov 1994 08:49:37 GMT");
-    for (auto _ : state_i)
-        benchmark::DoNotOptimize(compiled.Execute(header, 0));
-}
-BENCHMARK(BM_MatchDateHeader);
+BENCHMARK_CAPTURE(BM_Match, EmailAddress, kEmailExpression, "first.last-name@mail.example.co.uk");
+BENCHMARK_CAPTURE(BM_Match, DateHeader, kDateExpression, "Date: Sun, 06 Nov 1994 08:49:37 GMT");
 
 // A search that tries every offset of a text before it finds the match at its end.
 void BM_SearchLongText(benchmark::State& state_i)

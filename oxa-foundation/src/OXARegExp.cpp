@@ -65,26 +65,27 @@ bool IsOneOf(char byte_i, const char* set_i)
     return byte_i != 0 && std::strchr(set_i, byte_i) != nullptr;
 }
 
-// The offset just past a quantifier that a closing ")" or "]" takes into its
-// unit: one of quantifierBytes_i, or a whole brace block. Gives false when a
-// "{" has no "}" after it.
-bool SkipAttachedQuantifier(const OXAString& text_i, OXAUInt32 position_i, const char* quantifierBytes_i,
-                            OXAUInt32& end_o)
+// Ends a group or set unit whose closing byte stands at position_i: the unit
+// also takes one of quantifierBytes_i right after it, or a whole brace block,
+// and the marker goes after that. Gives false when a "{" has no "}" after it;
+// else position_o is the offset after the marker.
+bool CloseUnit(OXAString& text_io, OXAUInt32 position_i, const char* quantifierBytes_i, char marker_i,
+               OXAUInt32& position_o)
 {
-    end_o = position_i;
-    if (position_i >= text_i.GetLength())
-        return true;
-    const char next = text_i[position_i];
-    if (IsOneOf(next, quantifierBytes_i)) {
-        end_o = position_i + 1;
-        return true;
+    OXAUInt32 end = position_i + 1;
+    if (end < text_io.GetLength()) {
+        const char next = text_io[end];
+        if (IsOneOf(next, quantifierBytes_i)) {
+            ++end;
+        } else if (next == '{') {
+            OXAUInt32 closing;
+            if (!text_io.Find('}', end, kOXAToEnd, 0, closing))
+                return false;
+            end = closing + 1;
+        }
     }
-    if (next == '{') {
-        OXAUInt32 closing;
-        if (!text_i.Find('}', position_i, kOXAToEnd, 0, closing))
-            return false;
-        end_o = closing + 1;
-    }
+    text_io.Insert(marker_i, end);
+    position_o = end + 1;
     return true;
 }
 
@@ -107,24 +108,18 @@ OXAUInt32 BracketGroupsAndSets(OXAString& text_io)
             groupIsOpen = true;
             position += 2;
         } else if (!setIsOpen && byte == ')' && groupIsOpen) {
-            OXAUInt32 unitEnd;
-            if (!SkipAttachedQuantifier(text_io, position + 1, "*+?$", unitEnd))
+            if (!CloseUnit(text_io, position, "*+?$", kGroupMarker, position))
                 return text_io.GetLength() + 1;
-            text_io.Insert(kGroupMarker, unitEnd);
             groupIsOpen = false;
-            position = unitEnd + 1;
         } else if (!setIsOpen && byte == '[') {
             text_io.Insert(kSetMarker, position);
             setIsOpen = true;
             setStart = position + 1;
             position += 2;
         } else if (setIsOpen && byte == ']' && position != setStart + 1) {
-            OXAUInt32 setEnd;
-            if (!SkipAttachedQuantifier(text_io, position + 1, "*+?", setEnd))
+            if (!CloseUnit(text_io, position, "*+?", kSetMarker, position))
                 return text_io.GetLength() + 1;
-            text_io.Insert(kSetMarker, setEnd);
             setIsOpen = false;
-            position = setEnd + 1;
         } else {
             ++position;
         }
