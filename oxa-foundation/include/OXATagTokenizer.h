@@ -1,0 +1,156 @@
+// OXATagTokenizer: splits a byte stream (a page, a template, a tag's output,
+// the preferences file) into a doubly linked list of tokens: runs of text,
+// HTML tags, engine tags (names beginning "oxa" in any letter case and then a
+// letter or digit) and the closing tags of both kinds.
+//
+// Nothing in the input is an error: every byte ends up in exactly one token,
+// in order, so joining the texts of all tokens gives the stream back
+// unchanged. A "<" that is followed by neither a letter, a digit nor "/"
+// starts text. A tag ends at its first ">" that is not inside a double-quoted
+// value opened right after "="; a stream that ends inside a tag leaves that
+// tag as far as it got, unpaired.
+//
+// Pairing: each time a tag is completed by its ">", LastTokenInListIsComplete
+// pairs a closing tag with the nearest unpaired start tag before it of the
+// same kind and name (letter case ignored), skipping completed pairs whole, so
+// nested pairs match inside out. Engine closing tags are always paired, HTML
+// closing tags only when the tokenizer was built to pair them. A paired start
+// tag gets 0x10 added to its type; a closing tag keeps its type and only gets
+// its pointer. Pairing costs no rescans: tokenizing is linear in the stream.
+//
+// Ownership: the tokenizer owns every entry of its list (allocated with new)
+// and frees them when emptied or destroyed. Entry pointers held by callers
+// become invalid when their entry is joined into another (ConcatenateTokens),
+// replaced (Retokenize) or freed (EmptyTokenList).
+//
+// Failures: an exception thrown by the stream ends Process quietly, keeping
+// what was read; an allocation failure propagates. Null entries where one is
+// required, and a non-closing token given to FindAssociatedStartTag, are
+// internal invariant failures (fatal).
+//
+// Thread safety: a tokenizer and its list belong to one thread.
+//
+// Subclasses (the tag processor, the preferences-file reader, the readers of
+// the tag modules) walk the list through the protected members.
+#ifndef OXATAGTOKENIZER_H
+#define OXATAGTOKENIZER_H
+
+#include "OXADataStream.h"
+#include "OXAObject.h"
+#include "OXAString.h"
+#include "OXATypes.h"
+
+class OXATagTokenizer : public OXAObject
+{
+public:
+    // Token types: a bit set of 0x02 tag, 0x20 closing, 0x80 engine, 0x10
+    // paired; 0x01 alone marks a token whose text is final output.
+    static constexpr OXAUInt8 kTextToken = 0x00;
+    static constexpr OXAUInt8 kConsumedToken = 0x01;
+    static constexpr OXAUInt8 kHTMLTagToken = 0x02;
+    static constexpr OXAUInt8 kPairedHTMLTagToken = 0x12;
+    static constexpr OXAUInt8 kHTMLClosingTagToken = 0x22;
+    static constexpr OXAUInt8 kOXATagToken = 0x82;
+    static constexpr OXAUInt8 kPairedOXATagToken = 0x92;
+    static constexpr OXAUInt8 kOXAClosingTagToken = 0xA2;
+
+    struct Token
+    {
+        OXAUInt8 type = kTextToken;
+        // The token's exact bytes; for a tag from its "<" through its ">".
+        OXAString text;
+    };
+
+    struct TokenListEntry;
+    struct StartTagData
+    {
+        TokenListEntry* associatedEndTagToken;
+    };
+    struct EndTagData
+    {
+        TokenListEntry* associatedStartTagToken;
+    };
+    // A start tag's closing tag, or a closing tag's start tag; null while the
+    // token is unpaired.
+    union TypeSpecificData
+    {
+        StartTagData startTag;
+        EndTagData endTag;
+    };
+
+    struct TokenListEntry
+    {
+        TokenListEntry* nextEntry = nullptr;
+        TokenListEntry* previousEntry = nullptr;
+        Token token;
+        TypeSpecificData typeSpecificData{};
+    };
+
+    // An empty list; pairHTMLClosingTags_i fixes whether HTML closing tags
+    // are paired too.
+    explicit OXATagTokenizer(const bool& pairHTMLClosingTags_i);
+    // An empty list, then Process(stream_i).
+    OXATagTokenizer(const OXADataStream& stream_i, const bool& pairHTMLClosingTags_i);
+    ~OXATagTokenizer() override;
+    OXATagTokenizer(const OXATagTokenizer&) = delete;
+    OXATagTokenizer& operator=(const OXATagTokenizer&) = delete;
+
+    // Reads the stream to its end and appends its tokens to the list (an
+    // existing list is kept; the first new byte starts a new token).
+    void Process(const OXADataStream& stream_i);
+
+    // Called by Process each time a tag token has been completed by its ">"
+    // (never for text); pairs a closing tag.
+    virtual void LastTokenInListIsComplete();
+
+    // The start tag that the closing tag endTag_i closes, or null: the
+    // nearest unpaired start tag of its kind before it whose name equals the
+    // closing tag's name (letter case ignored), walking back over completed
+    // pairs whole.
+    TokenListEntry* FindAssociatedStartTag(const TokenListEntry* endTag_i) const;
+
+    // Replaces token_io by the tokens of its own text, paired among
+    // themselves only; token_io becomes the first new entry, and lastToken_io
+    // the last new one when it pointed to the old entry. Empty text only
+    // makes the token kConsumedToken. A partner of the old entry elsewhere in
+    // the list is left unpaired.
+    void Retokenize(TokenListEntry*& token_io, TokenListEntry*& lastToken_io);
+
+    // Joins the texts of the entries after first_io through stop_i (through
+    // the end of the list when stop_i is not met) onto first_io and frees
+    // them. Nothing happens when either is null or stop_i is first_io. Types
+    // and pairing pointers are left to the caller.
+    void ConcatenateTokens(TokenListEntry*& first_io, const TokenListEntry* stop_i);
+
+    // Frees every entry.
+    void EmptyTokenList();
+    // Joins every token's text, in order, into string_o (emptied first), then
+    // frees every entry.
+    void EmptyTokenList(OXAString& string_o);
+
+    OXAUInt32 CountTokens() const;
+    // The sum of the lengths of all token texts.
+    OXAUInt32 GetPageLength() const;
+    // The sum of the text lengths from first_i through last_i (through the end
+    // of the list when last_i is not met); 0 for a null first_i.
+    OXAUInt32 GetConcatLength(const TokenListEntry* first_i, const TokenListEntry* last_i) const;
+    bool FoundOXATokens() const { return true; }
+
+    TokenListEntry* GetFirstTokenInList() const { return myFirstTokenInList; }
+    TokenListEntry* GetLastTokenInList() const { return myLastTokenInList; }
+
+protected:
+    TokenListEntry* myFirstTokenInList = nullptr;
+    TokenListEntry* myLastTokenInList = nullptr;
+    const bool myPairHTMLClosingTags;
+
+private:
+    class PairingIndex;
+
+    TokenListEntry* AppendEntry(OXAUInt8 type_i);
+
+    // Set while Process runs: finds start tags without walking the list.
+    PairingIndex* myPairingIndex = nullptr;
+};
+
+#endif

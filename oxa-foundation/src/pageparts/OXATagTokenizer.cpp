@@ -1,0 +1,571 @@
+#include "OXATagTokenizer.h"
+
+#include "OXADebug.h"
+#include "OXAStringStream.h"
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+typedef OXATagTokenizer::TokenListEntry TokenListEntry;
+
+bool IsWhitespace(char byte_i)
+{
+    return byte_i == '\t' || byte_i == '\n' || byte_i == '\r' || byte_i == ' ';
+}
+
+bool IsLetterOrDigit(char byte_i)
+{
+    return (byte_i >= 'A' && byte_i <= 'Z') || (byte_i >= 'a' && byte_i <= 'z') || (byte_i >= '0' && byte_i <= '9');
+}
+
+bool EndsTagName(char byte_i)
+{
+    return IsWhitespace(byte_i) || byte_i == '>';
+}
+
+// Added to a start tag's type when it is paired: 0x02 becomes 0x12, 0x82 0x92.
+constexpr OXAUInt8 kPairedBits = 0x12;
+constexpr OXAUInt8 kPairedFlag = 0x10;
+
+bool IsClosingTag(OXAUInt8 type_i)
+{
+    return type_i == OXATagTokenizer::kHTMLClosingTagToken || type_i == OXATagTokenizer::kOXAClosingTagToken;
+}
+
+bool IsStartTag(OXAUInt8 type_i)
+{
+    return type_i == OXATagTokenizer::kHTMLTagToken || type_i == OXATagTokenizer::kPairedHTMLTagToken ||
+           type_i == OXATagTokenizer::kOXATagToken || type_i == OXATagTokenizer::kPairedOXATagToken;
+}
+
+// The start-tag type that a closing tag of type_i closes.
+OXAUInt8 StartTypeForClosingType(OXAUInt8 type_i)
+{
+    return type_i == OXATagTokenizer::kHTMLClosingTagToken ? OXATagTokenizer::kHTMLTagToken
+                                                           : OXATagTokenizer::kOXATagToken;
+}
+
+TokenListEntry*& PartnerOf(TokenListEntry* entry_i)
+{
+    // Both members of the union are one pointer at the same place.
+    return entry_i->typeSpecificData.endTag.associatedStartTagToken;
+}
+
+// A tag's name: the bytes from its start up to its first whitespace or ">",
+// or to the end of the text; delimited tells whether such a byte ended it.
+struct TagName
+{
+    const char* bytes;
+    OXAUInt32 length;
+    bool delimited;
+};
+
+TagName GetTagName(const OXAString& text_i, OXAUInt32 nameStart_i)
+{
+    const OXAUInt32 textLength = text_i.GetLength();
+    const OXAUInt32 start = nameStart_i < textLength ? nameStart_i : textLength;
+    const char* const bytes = text_i.GetCStringAccess();
+    OXAUInt32 end = start;
+    while (end < textLength && !EndsTagName(bytes[end]))
+        ++end;
+    return TagName{bytes + start, end - start, end < textLength};
+}
+
+// True when the text is "<", the name in any letter case, then whitespace or
+// ">" (compared through the upper-case map, as kOXAIgnoreCase does).
+bool StartTagHasName(const OXAString& startText_i, const TagName& name_i)
+{
+    if (startText_i.GetLength() <= name_i.length + 1)
+        return false;
+    const char* const text = startText_i.GetCStringAccess();
+    if (text[0] != '<')
+        return false;
+    for (OXAUInt32 offset = 0; offset < name_i.length; ++offset)
+        if (OXAString::ourUppercaseCharacterMap[static_cast<OXAUInt8>(text[offset + 1])] !=
+            OXAString::ourUppercaseCharacterMap[static_cast<OXAUInt8>(name_i.bytes[offset])])
+            return false;
+    return EndsTagName(text[name_i.length + 1]);
+}
+
+void ZeroTokenListEntry(TokenListEntry* tokenListEntry_i)
+{
+    OXA_ASSERT_POINTER(tokenListEntry_i);
+    tokenListEntry_i->nextEntry = nullptr;
+    tokenListEntry_i->previousEntry = nullptr;
+    tokenListEntry_i->token.type = OXATagTokenizer::kTextToken;
+    PartnerOf(tokenListEntry_i) = nullptr;
+}
+
+// A stream that throws ends the input like one that runs out.
+bool ReadNextByte(const OXADataStream& stream_i, char& byte_o)
+{
+    try
+    {
+        return stream_i.GetNextByte(byte_o);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+}  // namespace
+
+// The unpaired start tags that a closing tag could still pair with, kept so
+// that pairing is a lookup by name rather than a walk back through the list.
+// A completed pair hides everything between its two tags from every later
+// closing tag, so the open start tags form a stack: pairing with one drops it
+// and every one opened after it. Each start tag is pushed and dropped once.
+//
+// The index is built on the first closing tag of a Process run, by the same
+// walk FindAssociatedStartTag makes, so it also covers a list that existed
+// before the run; from then on every completed start tag is pushed.
+class OXATagTokenizer::PairingIndex
+{
+public:
+    explicit PairingIndex(bool pairHTMLClosingTags_i) : myPairHTMLClosingTags(pairHTMLClosingTags_i) {}
+
+    // Set by Process around each completion call.
+    TokenListEntry* myCompletedToken = nullptr;
+
+    bool IsTracked(OXAUInt8 type_i) const
+    {
+        return type_i == kOXATagToken || (type_i == kHTMLTagToken && myPairHTMLClosingTags);
+    }
+
+    void AddStartTag(TokenListEntry* startTag_i)
+    {
+        if (!myIsBuilt)
+            return;
+        const TagName name = GetTagName(startTag_i->token.text, 1);
+        if (!name.delimited || name.length == 0)
+            return;  // no closing tag can name it
+        std::vector<std::size_t>& sameName = myOpenStartTagsByName[MakeKey(startTag_i->token.type, name)];
+        sameName.push_back(myOpenStartTags.size());
+        myOpenStartTags.push_back(OpenStartTag{startTag_i, &sameName});
+    }
+
+    // The start tag that closingTag_i pairs with, dropped from the index with
+    // everything opened after it; null when there is none.
+    TokenListEntry* TakeStartTag(const OXATagTokenizer& tokenizer_i, const TokenListEntry* closingTag_i)
+    {
+        if (!myIsBuilt)
+            Build(closingTag_i->previousEntry);
+        const OXAUInt8 wantedType = StartTypeForClosingType(closingTag_i->token.type);
+        const TagName name = GetTagName(closingTag_i->token.text, 2);
+        const auto found = myOpenStartTagsByName.find(MakeKey(wantedType, name));
+        if (found == myOpenStartTagsByName.end() || found->second.empty())
+            return nullptr;
+        const std::size_t position = found->second.back();
+        TokenListEntry* const startTag = myOpenStartTags[position].entry;
+        if (startTag->token.type != wantedType || PartnerOf(startTag) != nullptr ||
+            !StartTagHasName(startTag->token.text, name))
+        {
+            // A subclass changed the list behind the index's back: walk.
+            Clear();
+            return tokenizer_i.FindAssociatedStartTag(closingTag_i);
+        }
+        while (myOpenStartTags.size() > position)
+        {
+            myOpenStartTags.back().sameName->pop_back();
+            myOpenStartTags.pop_back();
+        }
+        return startTag;
+    }
+
+private:
+    struct OpenStartTag
+    {
+        TokenListEntry* entry;
+        std::vector<std::size_t>* sameName;  // stable: map nodes do not move
+    };
+
+    void Build(TokenListEntry* from_i)
+    {
+        std::vector<TokenListEntry*> visible;
+        for (TokenListEntry* entry = from_i; entry != nullptr;)
+        {
+            if (IsClosingTag(entry->token.type) && PartnerOf(entry) != nullptr)
+            {
+                entry = PartnerOf(entry)->previousEntry;
+                continue;
+            }
+            if (IsTracked(entry->token.type))
+                visible.push_back(entry);
+            entry = entry->previousEntry;
+        }
+        myIsBuilt = true;
+        for (auto entry = visible.rbegin(); entry != visible.rend(); ++entry)
+            AddStartTag(*entry);
+    }
+
+    void Clear()
+    {
+        myOpenStartTags.clear();
+        myOpenStartTagsByName.clear();
+        myIsBuilt = false;
+    }
+
+    // The type byte and the upper-cased name: equal keys are exactly the
+    // names that a case-ignoring comparison finds equal.
+    const std::string& MakeKey(OXAUInt8 type_i, const TagName& name_i)
+    {
+        myKey.assign(1, static_cast<char>(type_i));
+        for (OXAUInt32 offset = 0; offset < name_i.length; ++offset)
+            myKey += static_cast<char>(
+                OXAString::ourUppercaseCharacterMap[static_cast<OXAUInt8>(name_i.bytes[offset])]);
+        return myKey;
+    }
+
+    const bool myPairHTMLClosingTags;
+    bool myIsBuilt = false;
+    std::vector<OpenStartTag> myOpenStartTags;
+    std::unordered_map<std::string, std::vector<std::size_t>> myOpenStartTagsByName;
+    std::string myKey;
+};
+
+OXATagTokenizer::OXATagTokenizer(const bool& pairHTMLClosingTags_i) : myPairHTMLClosingTags(pairHTMLClosingTags_i)
+{
+}
+
+OXATagTokenizer::OXATagTokenizer(const OXADataStream& stream_i, const bool& pairHTMLClosingTags_i)
+    : myPairHTMLClosingTags(pairHTMLClosingTags_i)
+{
+    Process(stream_i);
+}
+
+OXATagTokenizer::~OXATagTokenizer()
+{
+    EmptyTokenList();
+}
+
+OXATagTokenizer::TokenListEntry* OXATagTokenizer::AppendEntry(OXAUInt8 type_i)
+{
+    TokenListEntry* const entry = new TokenListEntry;
+    ZeroTokenListEntry(entry);
+    entry->token.type = type_i;
+    entry->previousEntry = myLastTokenInList;
+    if (myLastTokenInList != nullptr)
+        myLastTokenInList->nextEntry = entry;
+    else
+        myFirstTokenInList = entry;
+    myLastTokenInList = entry;
+    return entry;
+}
+
+void OXATagTokenizer::Process(const OXADataStream& stream_i)
+{
+    enum State
+    {
+        kStartOfToken,
+        kAfterOpen,           // "<"
+        kAfterOpenO,          // "<o"
+        kAfterOpenOX,         // "<ox"
+        kAfterOpenOXA,        // "<oxa"
+        kInTagName,
+        kAfterClose,          // "</"
+        kAfterCloseO,         // "</o"
+        kAfterCloseOX,        // "</ox"
+        kAfterCloseOXA,       // "</oxa"
+        kInText,
+        kAfterName,
+        kAfterWhitespace,
+        kAfterEquals,
+        kInQuotedValue,
+    };
+
+    PairingIndex pairingIndex(myPairHTMLClosingTags);
+    PairingIndex* const outerPairingIndex = myPairingIndex;
+    myPairingIndex = &pairingIndex;
+    struct Restore
+    {
+        PairingIndex*& pointer;
+        PairingIndex* value;
+        ~Restore() { pointer = value; }
+    } restore{myPairingIndex, outerPairingIndex};
+
+    // The current token's bytes are gathered here and stored into its text
+    // when it ends: growing a string byte by byte would copy it over and over.
+    std::string bytes;
+    TokenListEntry* current = nullptr;
+    State state = kStartOfToken;
+    char byte = 0;
+    while (ReadNextByte(stream_i, byte))
+    {
+        if (state == kStartOfToken)
+        {
+            current = AppendEntry(byte == '<' ? kHTMLTagToken : kTextToken);
+            bytes.assign(1, byte);
+            state = byte == '<' ? kAfterOpen : kInText;
+            continue;
+        }
+        if (state == kInText)
+        {
+            if (byte != '<')
+            {
+                bytes += byte;
+                continue;
+            }
+            current->token.text.Assign(bytes.data(), static_cast<OXAUInt32>(bytes.size()));
+            current = AppendEntry(kHTMLTagToken);
+            bytes.assign(1, byte);
+            state = kAfterOpen;
+            continue;
+        }
+
+        bytes += byte;
+        bool complete = false;
+        switch (state)
+        {
+        case kAfterOpen:
+            if (byte == 'o' || byte == 'O')
+                state = kAfterOpenO;
+            else if (byte == '/')
+            {
+                current->token.type = kHTMLClosingTagToken;
+                state = kAfterClose;
+            }
+            else if (IsLetterOrDigit(byte))
+                state = kInTagName;
+            else
+            {
+                current->token.type = kTextToken;
+                state = kInText;
+            }
+            break;
+        case kAfterOpenO:
+        case kAfterCloseO:
+            state = byte == 'x' || byte == 'X' ? State(state + 1) : kInTagName;
+            break;
+        case kAfterOpenOX:
+        case kAfterCloseOX:
+            state = byte == 'a' || byte == 'A' ? State(state + 1) : kInTagName;
+            break;
+        case kAfterOpenOXA:
+        case kAfterCloseOXA:
+            if (byte == '>')
+                complete = true;
+            else
+            {
+                if (IsLetterOrDigit(byte))
+                    current->token.type = state == kAfterOpenOXA ? kOXATagToken : kOXAClosingTagToken;
+                state = kInTagName;
+            }
+            break;
+        case kInTagName:
+            if (IsWhitespace(byte))
+                state = kAfterName;
+            else if (byte == '>')
+                complete = true;
+            break;
+        case kAfterClose:
+            state = byte == 'o' || byte == 'O' ? kAfterCloseO : kInTagName;
+            break;
+        case kAfterName:
+            if (IsWhitespace(byte))
+                state = kAfterWhitespace;
+            else if (byte == '>')
+                complete = true;
+            else if (byte == '=')
+                state = kAfterEquals;
+            break;
+        case kAfterWhitespace:
+            if (byte == '=')
+                state = kAfterEquals;
+            else if (byte == '>')
+                complete = true;
+            break;
+        case kAfterEquals:
+            state = byte == '"' ? kInQuotedValue : kAfterName;
+            break;
+        case kInQuotedValue:
+            if (byte == '"')
+                state = kAfterName;
+            break;
+        case kStartOfToken:
+        case kInText:
+            break;
+        }
+
+        if (complete)
+        {
+            current->token.text.Assign(bytes.data(), static_cast<OXAUInt32>(bytes.size()));
+            bytes.clear();
+            if (pairingIndex.IsTracked(current->token.type))
+                pairingIndex.AddStartTag(current);
+            pairingIndex.myCompletedToken = current;
+            LastTokenInListIsComplete();
+            pairingIndex.myCompletedToken = nullptr;
+            state = kStartOfToken;
+        }
+    }
+    if (state != kStartOfToken)
+        current->token.text.Assign(bytes.data(), static_cast<OXAUInt32>(bytes.size()));
+}
+
+void OXATagTokenizer::LastTokenInListIsComplete()
+{
+    OXA_ASSERT_POINTER(myLastTokenInList);
+    TokenListEntry* const closingTag = myLastTokenInList;
+    const OXAUInt8 type = closingTag->token.type;
+    if (type != kOXAClosingTagToken && !(type == kHTMLClosingTagToken && myPairHTMLClosingTags))
+        return;
+    if (PartnerOf(closingTag) != nullptr)
+        return;
+
+    TokenListEntry* const startTag = myPairingIndex != nullptr && myPairingIndex->myCompletedToken == closingTag
+                                         ? myPairingIndex->TakeStartTag(*this, closingTag)
+                                         : FindAssociatedStartTag(closingTag);
+    if (startTag == nullptr)
+        return;
+    closingTag->typeSpecificData.endTag.associatedStartTagToken = startTag;
+    startTag->typeSpecificData.startTag.associatedEndTagToken = closingTag;
+    startTag->token.type |= kPairedBits;
+}
+
+OXATagTokenizer::TokenListEntry* OXATagTokenizer::FindAssociatedStartTag(const TokenListEntry* endTag_i) const
+{
+    OXA_ASSERT_POINTER(endTag_i);
+    if (!IsClosingTag(endTag_i->token.type))
+    {
+        OXA_UNEXPECTED_STATE("FindAssociatedStartTag needs a closing tag");
+        return nullptr;
+    }
+    const OXAUInt8 wantedType = StartTypeForClosingType(endTag_i->token.type);
+    const TagName name = GetTagName(endTag_i->token.text, 2);
+
+    TokenListEntry* entry = endTag_i->previousEntry;
+    while (entry != nullptr)
+    {
+        if (IsClosingTag(entry->token.type) && PartnerOf(entry) != nullptr)
+        {
+            entry = PartnerOf(entry)->previousEntry;
+            continue;
+        }
+        if (entry->token.type == wantedType && StartTagHasName(entry->token.text, name))
+            return entry;
+        entry = entry->previousEntry;
+    }
+    return nullptr;
+}
+
+void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& lastToken_io)
+{
+    OXA_ASSERT_POINTER(token_io);
+    TokenListEntry* const oldEntry = token_io;
+    if (oldEntry->token.text.IsEmpty())
+    {
+        oldEntry->token.type = kConsumedToken;
+        return;
+    }
+
+    OXATagTokenizer retokenizer(myPairHTMLClosingTags);
+    retokenizer.Process(OXAStringStream(oldEntry->token.text));
+    OXA_ASSERT_POINTER(retokenizer.myFirstTokenInList);
+    OXA_ASSERT_POINTER(retokenizer.myLastTokenInList);
+
+    // A partner elsewhere would otherwise keep pointing at the freed entry.
+    TokenListEntry* const partner = PartnerOf(oldEntry);
+    if (partner != nullptr && partner != oldEntry && PartnerOf(partner) == oldEntry)
+    {
+        PartnerOf(partner) = nullptr;
+        if (IsStartTag(partner->token.type))
+            partner->token.type &= static_cast<OXAUInt8>(~kPairedFlag);
+    }
+
+    TokenListEntry* const first = retokenizer.myFirstTokenInList;
+    TokenListEntry* const last = retokenizer.myLastTokenInList;
+    first->previousEntry = oldEntry->previousEntry;
+    last->nextEntry = oldEntry->nextEntry;
+    if (oldEntry->previousEntry != nullptr)
+        oldEntry->previousEntry->nextEntry = first;
+    else
+        myFirstTokenInList = first;
+    if (oldEntry->nextEntry != nullptr)
+        oldEntry->nextEntry->previousEntry = last;
+    else
+        myLastTokenInList = last;
+    retokenizer.myFirstTokenInList = nullptr;
+    retokenizer.myLastTokenInList = nullptr;
+
+    if (lastToken_io == oldEntry)
+        lastToken_io = last;
+    token_io = first;
+    delete oldEntry;
+}
+
+void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenListEntry* stop_i)
+{
+    if (first_io == nullptr || stop_i == nullptr || stop_i == first_io)
+        return;
+    TokenListEntry* const first = first_io;
+    first->token.text.Reserve(GetConcatLength(first, stop_i));
+
+    TokenListEntry* entry = first->nextEntry;
+    while (entry != nullptr)
+    {
+        TokenListEntry* const next = entry->nextEntry;
+        const bool isStop = entry == stop_i;
+        first->token.text.Append(entry->token.text);
+        delete entry;
+        entry = next;
+        if (isStop)
+            break;
+    }
+    first->nextEntry = entry;
+    if (entry != nullptr)
+        entry->previousEntry = first;
+    else
+        myLastTokenInList = first;
+}
+
+void OXATagTokenizer::EmptyTokenList()
+{
+    TokenListEntry* entry = myFirstTokenInList;
+    myFirstTokenInList = nullptr;
+    myLastTokenInList = nullptr;
+    while (entry != nullptr)
+    {
+        TokenListEntry* const next = entry->nextEntry;
+        delete entry;
+        entry = next;
+    }
+}
+
+void OXATagTokenizer::EmptyTokenList(OXAString& string_o)
+{
+    string_o.Empty();
+    string_o.Reserve(GetPageLength());
+    for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
+        string_o.Append(entry->token.text);
+    EmptyTokenList();
+}
+
+OXAUInt32 OXATagTokenizer::CountTokens() const
+{
+    OXAUInt32 count = 0;
+    for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
+        ++count;
+    return count;
+}
+
+OXAUInt32 OXATagTokenizer::GetPageLength() const
+{
+    return GetConcatLength(myFirstTokenInList, nullptr);
+}
+
+OXAUInt32 OXATagTokenizer::GetConcatLength(const TokenListEntry* first_i, const TokenListEntry* last_i) const
+{
+    OXAUInt32 length = 0;
+    for (const TokenListEntry* entry = first_i; entry != nullptr; entry = entry->nextEntry)
+    {
+        length += entry->token.text.GetLength();
+        if (entry == last_i)
+            break;
+    }
+    return length;
+}

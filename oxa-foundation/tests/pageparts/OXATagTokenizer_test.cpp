@@ -1,0 +1,434 @@
+#include "OXABufferStream.h"
+#include "OXAStringStream.h"
+#include "OXATagTokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef OXATagTokenizer::TokenListEntry Entry;
+
+OXAString Bytes(const std::string& text_i)
+{
+    return OXAString(text_i.data(), static_cast<OXAUInt32>(text_i.size()));
+}
+
+std::string Text(const OXAString& string_i)
+{
+    return std::string(string_i.GetCStringAccess(), string_i.GetLength());
+}
+
+// Pairs closing tags with the plain backward walk of FindAssociatedStartTag,
+// as a reference for the pairing that Process does.
+class WalkingTokenizer : public OXATagTokenizer
+{
+public:
+    using OXATagTokenizer::OXATagTokenizer;
+
+    void LastTokenInListIsComplete() override
+    {
+        Entry* const closing = myLastTokenInList;
+        const OXAUInt8 type = closing->token.type;
+        if (type != kOXAClosingTagToken && !(type == kHTMLClosingTagToken && myPairHTMLClosingTags))
+            return;
+        Entry* const start = FindAssociatedStartTag(closing);
+        if (start == nullptr)
+            return;
+        closing->typeSpecificData.endTag.associatedStartTagToken = start;
+        start->typeSpecificData.startTag.associatedEndTagToken = closing;
+        start->token.type |= 0x12;
+    }
+};
+
+// One token per word: the type in hex, the text in braces, and "@n" for the
+// position of its partner. Also checks the links both ways.
+std::string Describe(const OXATagTokenizer& tokenizer_i)
+{
+    std::map<const Entry*, int> positions;
+    int position = 0;
+    const Entry* previous = nullptr;
+    for (const Entry* entry = tokenizer_i.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+    {
+        EXPECT_EQ(previous, entry->previousEntry);
+        positions[entry] = position++;
+        previous = entry;
+    }
+    EXPECT_EQ(previous, tokenizer_i.GetLastTokenInList());
+
+    std::string description;
+    for (const Entry* entry = tokenizer_i.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+    {
+        char type[8];
+        std::snprintf(type, sizeof type, "%02X", entry->token.type);
+        if (!description.empty())
+            description += ' ';
+        description += std::string(type) + "{" + Text(entry->token.text) + "}";
+        const Entry* const partner = entry->typeSpecificData.endTag.associatedStartTagToken;
+        if (partner != nullptr)
+            description += "@" + std::to_string(positions.at(partner));
+    }
+    return description;
+}
+
+template <class Tokenizer>
+std::string DescribeTokens(const std::string& page_i, bool pairHTML_i)
+{
+    Tokenizer tokenizer{OXAStringStream(Bytes(page_i)), pairHTML_i};
+    return Describe(tokenizer);
+}
+
+std::string Joined(OXATagTokenizer& tokenizer_i)
+{
+    OXAString page;
+    tokenizer_i.EmptyTokenList(page);
+    EXPECT_EQ(nullptr, tokenizer_i.GetFirstTokenInList());
+    EXPECT_EQ(nullptr, tokenizer_i.GetLastTokenInList());
+    return Text(page);
+}
+
+Entry* EntryAt(const OXATagTokenizer& tokenizer_i, int position_i)
+{
+    Entry* entry = tokenizer_i.GetFirstTokenInList();
+    while (position_i-- > 0 && entry != nullptr)
+        entry = entry->nextEntry;
+    return entry;
+}
+
+}  // namespace
+
+TEST(OXATagTokenizer, TokenKinds)
+{
+    const struct
+    {
+        std::string page;
+        std::string tokens;
+    } cases[] = {
+        {"", ""},
+        {"plain text", "00{plain text}"},
+        {"a<b>c", "00{a} 02{<b>} 00{c}"},
+        {std::string("a\0b", 3), std::string("00{a\0b}", 7)},
+        // "<" then whitespace, "!", another "<" or a high byte is text up to the next "<".
+        {"x < y<\tz", "00{x } 00{< y} 00{<\tz}"},
+        {"<<oxaGet>", "00{<<oxaGet>}"},
+        {"<\x8E>", "00{<\x8E>}"},
+        {"<!-- <oxaGet name=x> -->", "00{<!-- } 82{<oxaGet name=x>} 00{ -->}"},
+        // Engine tags: "oxa" in any case, then a letter or digit.
+        {"<oxaGet>", "82{<oxaGet>}"},
+        {"<OXAget>", "82{<OXAget>}"},
+        {"<oXa1 a=b>", "82{<oXa1 a=b>}"},
+        {"<oxa>", "02{<oxa>}"},
+        {"<oxa-x>", "02{<oxa-x>}"},
+        {"<ox1>", "02{<ox1>}"},
+        {"<2col>", "02{<2col>}"},
+        {"<a\n\thref=x>", "02{<a\n\thref=x>}"},
+        // Closing tags.
+        {"</div>", "22{</div>}"},
+        {"</oxaIf>", "A2{</oxaIf>}"},
+        {"</OXAIF>", "A2{</OXAIF>}"},
+        {"</oxa>", "22{</oxa>}"},
+        {"</oxa->", "22{</oxa->}"},
+        // Bytes that never end a tag even when they are ">".
+        {"<o>text> x", "02{<o>text>} 00{ x}"},
+        {"<ox>a>", "02{<ox>a>}"},
+        {"</>x>y", "22{</>x>} 00{y}"},
+        {"<a =>b>c", "02{<a =>b>} 00{c}"},
+        // A quoted value hides ">" only when the quote follows "=" directly.
+        {"<a href=\"x>y\">z", "02{<a href=\"x>y\">} 00{z}"},
+        {"<oxaSet v=\"1 > 0\" w=2>", "82{<oxaSet v=\"1 > 0\" w=2>}"},
+        {"<a href= \"x>y\">", "02{<a href= \"x>} 00{y\">}"},
+        {"<a b='x>y'>", "02{<a b='x>} 00{y'>}"},
+        // A stream that ends inside a tag leaves it as far as it got.
+        {"x<", "00{x} 02{<}"},
+        {"<oxaIf a=\"b", "82{<oxaIf a=\"b}"},
+        {"</oxaIf", "A2{</oxaIf}"},
+    };
+    for (const auto& test : cases)
+    {
+        EXPECT_EQ(test.tokens, DescribeTokens<OXATagTokenizer>(test.page, false)) << test.page;
+        EXPECT_EQ(test.tokens, DescribeTokens<OXATagTokenizer>(test.page, true)) << test.page;
+    }
+}
+
+TEST(OXATagTokenizer, Pairing)
+{
+    const struct
+    {
+        bool pairHTML;
+        std::string page;
+        std::string tokens;
+    } cases[] = {
+        {false, "<oxaIf a>x</oxaIf>", "92{<oxaIf a>}@2 00{x} A2{</oxaIf>}@0"},
+        // Nested pairs of one name match inside out.
+        {false, "<oxaIf a><oxaIf b>x</oxaIf></oxaIf>",
+         "92{<oxaIf a>}@4 92{<oxaIf b>}@3 00{x} A2{</oxaIf>}@1 A2{</oxaIf>}@0"},
+        {false, "<oxaA>1</oxaA><oxaA>2</oxaA>", "92{<oxaA>}@2 00{1} A2{</oxaA>}@0 92{<oxaA>}@5 00{2} A2{</oxaA>}@3"},
+        {false, "<oxaIF>x</OXAif>", "92{<oxaIF>}@2 00{x} A2{</OXAif>}@0"},
+        {false, "<oxaIf\nv=1>x</oxaIf>", "92{<oxaIf\nv=1>}@2 00{x} A2{</oxaIf>}@0"},
+        // A closing tag with a blank before its ">" still names its tag.
+        {false, "<oxaIf v=1>x</oxaIf >", "92{<oxaIf v=1>}@2 00{x} A2{</oxaIf >}@0"},
+        // A start tag whose name merely begins with the closing tag's name.
+        {false, "<oxaIfNot>x</oxaIf>", "82{<oxaIfNot>} 00{x} A2{</oxaIf>}"},
+        {false, "<oxaIf>x</oxaIfNot>", "82{<oxaIf>} 00{x} A2{</oxaIfNot>}"},
+        {false, "x</oxaEnd>", "00{x} A2{</oxaEnd>}"},
+        // A closing tag before its start tag.
+        {false, "</oxaA><oxaA>", "A2{</oxaA>} 82{<oxaA>}"},
+        // A completed pair hides the unpaired start tags inside it.
+        {false, "<oxaA><oxaB><oxaA></oxaB></oxaA>",
+         "92{<oxaA>}@4 92{<oxaB>}@3 82{<oxaA>} A2{</oxaB>}@1 A2{</oxaA>}@0"},
+        {false, "<oxaA><oxaB></oxaA></oxaB>", "92{<oxaA>}@2 82{<oxaB>} A2{</oxaA>}@0 A2{</oxaB>}"},
+        // HTML closing tags pair only when asked to.
+        {false, "<div><oxaA>x</oxaA></div>", "02{<div>} 92{<oxaA>}@3 00{x} A2{</oxaA>}@1 22{</div>}"},
+        {true, "<div><oxaA>x</oxaA></DIV>", "12{<div>}@4 92{<oxaA>}@3 00{x} A2{</oxaA>}@1 22{</DIV>}@0"},
+        {true, "<p><p>x</p>", "02{<p>} 12{<p>}@3 00{x} 22{</p>}@1"},
+        {true, "<div><oxaA></div></oxaA>", "12{<div>}@2 82{<oxaA>} 22{</div>}@0 A2{</oxaA>}"},
+        {false, "<div><oxaA></div></oxaA>", "02{<div>} 92{<oxaA>}@3 22{</div>} A2{</oxaA>}@1"},
+        {true, "<oxa>x</oxa>", "12{<oxa>}@2 00{x} 22{</oxa>}@0"},
+        // Closing and start tags of the other kind do not pair.
+        {true, "<oxaB>x</b>", "82{<oxaB>} 00{x} 22{</b>}"},
+    };
+    for (const auto& test : cases)
+    {
+        EXPECT_EQ(test.tokens, DescribeTokens<OXATagTokenizer>(test.page, test.pairHTML)) << test.page;
+        EXPECT_EQ(test.tokens, DescribeTokens<WalkingTokenizer>(test.page, test.pairHTML)) << test.page;
+    }
+}
+
+// Random pages built from tag fragments: the tokens join back into the page,
+// and Process pairs exactly as the backward walk does, also when the page
+// arrives in two Process calls.
+TEST(OXATagTokenizer, RandomPagesJoinBackAndPairAsTheWalkDoes)
+{
+    const char* const pieces[] = {"<", "</", "oxa", "OXA", "A", "b", ">", " ", "=", "\"", "x", "<oxaA>", "</oxaA>",
+                                  "<oxaB x=\"1\">", "</oxab>", "<OXAb>", "<div>", "</DIV>", "<p>", "</p >", "<!--", "\t"};
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string page;
+        const int pieceCount = static_cast<int>(random() % 40);
+        for (int piece = 0; piece < pieceCount; ++piece)
+            page += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        const bool pairHTML = (round & 1) != 0;
+        const std::size_t split = page.empty() ? 0 : random() % page.size();
+
+        OXATagTokenizer whole(OXAStringStream(Bytes(page)), pairHTML);
+        WalkingTokenizer walking(OXAStringStream(Bytes(page)), pairHTML);
+        ASSERT_EQ(Describe(walking), Describe(whole)) << page;
+
+        OXATagTokenizer inTwo(pairHTML);
+        WalkingTokenizer walkingInTwo(pairHTML);
+        for (OXATagTokenizer* tokenizer : {&inTwo, static_cast<OXATagTokenizer*>(&walkingInTwo)})
+        {
+            tokenizer->Process(OXAStringStream(Bytes(page.substr(0, split))));
+            tokenizer->Process(OXAStringStream(Bytes(page.substr(split))));
+        }
+        ASSERT_EQ(Describe(walkingInTwo), Describe(inTwo)) << page << " split at " << split;
+
+        EXPECT_EQ(page, Joined(whole));
+        EXPECT_EQ(page, Joined(inTwo));
+    }
+}
+
+TEST(OXATagTokenizer, CompletionIsReportedOncePerTagWithItsWholeText)
+{
+    class RecordingTokenizer : public OXATagTokenizer
+    {
+    public:
+        RecordingTokenizer() : OXATagTokenizer(false) {}
+        void LastTokenInListIsComplete() override
+        {
+            completed.push_back(Text(myLastTokenInList->token.text));
+            OXATagTokenizer::LastTokenInListIsComplete();
+        }
+        std::vector<std::string> completed;
+    } tokenizer;
+    tokenizer.Process(OXAStringStream("a<b>c<oxaA x=\">\">d</oxaA>< x<"));
+    EXPECT_EQ((std::vector<std::string>{"<b>", "<oxaA x=\">\">", "</oxaA>"}), tokenizer.completed);
+    EXPECT_EQ("00{a} 02{<b>} 00{c} 92{<oxaA x=\">\">}@5 00{d} A2{</oxaA>}@3 00{< x} 02{<}", Describe(tokenizer));
+}
+
+// A subclass may change tokens as they complete; pairing then still follows
+// the list as it stands.
+TEST(OXATagTokenizer, PairingSeesTokensChangedBySubclasses)
+{
+    class ConsumingTokenizer : public OXATagTokenizer
+    {
+    public:
+        ConsumingTokenizer() : OXATagTokenizer(false) {}
+        void LastTokenInListIsComplete() override
+        {
+            if (myLastTokenInList->token.text == "<oxaA b>")
+                myLastTokenInList->token.type = kConsumedToken;
+            OXATagTokenizer::LastTokenInListIsComplete();
+        }
+    } tokenizer;
+    tokenizer.Process(OXAStringStream("</oxaZ><oxaA a><oxaA b></oxaA><oxaC></oxaC>"));
+    EXPECT_EQ("A2{</oxaZ>} 92{<oxaA a>}@3 01{<oxaA b>} A2{</oxaA>}@1 92{<oxaC>}@5 A2{</oxaC>}@4",
+              Describe(tokenizer));
+}
+
+TEST(OXATagTokenizer, AStreamThatThrowsEndsTheInputQuietly)
+{
+    class FailingStream : public OXADataStream
+    {
+    public:
+        bool GetNextByte(char& byte_o) const override
+        {
+            if (myOffset == 10)
+                throw OXAObject::MemoryAllocationFailure();
+            byte_o = "ab<oxaIf x>"[myOffset++];
+            return true;
+        }
+        mutable int myOffset = 0;
+    };
+    OXATagTokenizer tokenizer(false);
+    EXPECT_NO_THROW(tokenizer.Process(FailingStream()));
+    EXPECT_EQ("00{ab} 82{<oxaIf x}", Describe(tokenizer));
+}
+
+TEST(OXATagTokenizer, ProcessAppendsToTheList)
+{
+    OXATagTokenizer tokenizer(OXABufferStream("<oxaA>x", 7), false);
+    tokenizer.Process(OXAStringStream("y</oxaA>"));
+    EXPECT_EQ("92{<oxaA>}@3 00{x} 00{y} A2{</oxaA>}@0", Describe(tokenizer));
+    EXPECT_EQ(4u, tokenizer.CountTokens());
+    EXPECT_EQ(15u, tokenizer.GetPageLength());
+    EXPECT_TRUE(tokenizer.FoundOXATokens());
+}
+
+TEST(OXATagTokenizer, LengthsAndEmptying)
+{
+    OXATagTokenizer tokenizer(OXAStringStream("ab<oxaA>cde</oxaA>"), false);
+    Entry* const second = EntryAt(tokenizer, 1);
+    Entry* const third = EntryAt(tokenizer, 2);
+    EXPECT_EQ(4u, tokenizer.CountTokens());
+    EXPECT_EQ(18u, tokenizer.GetPageLength());
+    EXPECT_EQ(9u, tokenizer.GetConcatLength(second, third));
+    EXPECT_EQ(6u, tokenizer.GetConcatLength(second, second));
+    EXPECT_EQ(16u, tokenizer.GetConcatLength(second, nullptr));
+    EXPECT_EQ(10u, tokenizer.GetConcatLength(third, second));  // not met: through the end
+    EXPECT_EQ(0u, tokenizer.GetConcatLength(nullptr, third));
+
+    OXAString page("old");
+    tokenizer.EmptyTokenList(page);
+    EXPECT_EQ("ab<oxaA>cde</oxaA>", Text(page));
+    EXPECT_EQ(0u, tokenizer.CountTokens());
+
+    OXATagTokenizer empty(OXAStringStream(""), true);
+    EXPECT_EQ(nullptr, empty.GetFirstTokenInList());
+    EXPECT_EQ("", Joined(empty));
+    tokenizer.Process(OXAStringStream("x"));
+    tokenizer.EmptyTokenList();
+    EXPECT_EQ(0u, tokenizer.GetPageLength());
+}
+
+TEST(OXATagTokenizer, ConcatenateTokens)
+{
+    OXATagTokenizer tokenizer(OXAStringStream("a<b>c<i>d"), false);
+    Entry* first = EntryAt(tokenizer, 1);
+    tokenizer.ConcatenateTokens(first, EntryAt(tokenizer, 3));
+    EXPECT_EQ("00{a} 02{<b>c<i>} 00{d}", Describe(tokenizer));
+
+    // The stop entry right after the first, and the last one.
+    Entry* last = EntryAt(tokenizer, 1);
+    tokenizer.ConcatenateTokens(last, tokenizer.GetLastTokenInList());
+    EXPECT_EQ("00{a} 02{<b>c<i>d}", Describe(tokenizer));
+    EXPECT_EQ(last, tokenizer.GetLastTokenInList());
+
+    // Null arguments and a stop entry equal to the first change nothing.
+    Entry* none = nullptr;
+    tokenizer.ConcatenateTokens(none, last);
+    tokenizer.ConcatenateTokens(last, nullptr);
+    tokenizer.ConcatenateTokens(last, last);
+    EXPECT_EQ("00{a} 02{<b>c<i>d}", Describe(tokenizer));
+
+    // A stop entry that is not met joins through the end.
+    tokenizer.Process(OXAStringStream("<p>e"));
+    tokenizer.ConcatenateTokens(last, tokenizer.GetFirstTokenInList());
+    EXPECT_EQ("00{a} 02{<b>c<i>d<p>e}", Describe(tokenizer));
+    EXPECT_EQ(last, tokenizer.GetLastTokenInList());
+}
+
+TEST(OXATagTokenizer, RetokenizeSplicesTheTokensOfTheText)
+{
+    OXATagTokenizer tokenizer(OXAStringStream("<oxaA>1</oxaA>|<oxaX>"), false);
+    Entry* token = EntryAt(tokenizer, 3);
+    Entry* last = token;
+    token->token.text = "x<oxaA>y</oxaA>";
+    tokenizer.Retokenize(token, last);
+    // The new closing tag pairs inside the new run only.
+    EXPECT_EQ("92{<oxaA>}@2 00{1} A2{</oxaA>}@0 00{x} 92{<oxaA>}@6 00{y} A2{</oxaA>}@4 82{<oxaX>}",
+              Describe(tokenizer));
+    EXPECT_EQ(EntryAt(tokenizer, 3), token);
+    EXPECT_EQ(EntryAt(tokenizer, 6), last);
+
+    // At the start of the list, with lastToken_io elsewhere; the replaced
+    // start tag's closing tag is left unpaired.
+    Entry* first = tokenizer.GetFirstTokenInList();
+    Entry* elsewhere = tokenizer.GetLastTokenInList();
+    first->token.text = "</oxaX>p";
+    tokenizer.Retokenize(first, elsewhere);
+    EXPECT_EQ(tokenizer.GetFirstTokenInList(), first);
+    EXPECT_EQ(tokenizer.GetLastTokenInList(), elsewhere);
+    EXPECT_EQ("A2{</oxaX>} 00{p} 00{1} A2{</oxaA>} 00{x} 92{<oxaA>}@7 00{y} A2{</oxaA>}@5 82{<oxaX>}",
+              Describe(tokenizer));
+
+    // At the end of the list: the new closing tag does not pair with the
+    // start tag before the run.
+    Entry* end = tokenizer.GetLastTokenInList();
+    Entry* rangeEnd = end;
+    end->token.text = "q</oxaX>";
+    tokenizer.Retokenize(end, rangeEnd);
+    EXPECT_EQ(EntryAt(tokenizer, 8), end);
+    EXPECT_EQ(tokenizer.GetLastTokenInList(), rangeEnd);
+    EXPECT_EQ("A2{</oxaX>} 00{p} 00{1} A2{</oxaA>} 00{x} 92{<oxaA>}@7 00{y} A2{</oxaA>}@5 00{q} A2{</oxaX>}",
+              Describe(tokenizer));
+    EXPECT_EQ("</oxaX>p1</oxaA>x<oxaA>y</oxaA>q</oxaX>", Joined(tokenizer));
+}
+
+TEST(OXATagTokenizer, RetokenizeOfEmptyTextConsumesTheToken)
+{
+    OXATagTokenizer tokenizer(OXAStringStream("a<oxaA>b"), false);
+    Entry* token = EntryAt(tokenizer, 1);
+    Entry* const original = token;
+    Entry* last = nullptr;
+    token->token.text.Empty();
+    tokenizer.Retokenize(token, last);
+    EXPECT_EQ(original, token);
+    EXPECT_EQ(nullptr, last);
+    EXPECT_EQ("00{a} 01{} 00{b}", Describe(tokenizer));
+}
+
+TEST(OXATagTokenizer, RetokenizeLeavesNoPartnerPointingAtTheFreedEntry)
+{
+    OXATagTokenizer tokenizer(OXAStringStream("<oxaA>x</oxaA>"), false);
+    Entry* start = tokenizer.GetFirstTokenInList();
+    Entry* last = tokenizer.GetLastTokenInList();
+    start->token.text = "out";
+    tokenizer.Retokenize(start, last);
+    EXPECT_EQ("00{out} 00{x} A2{</oxaA>}", Describe(tokenizer));
+
+    tokenizer.Process(OXAStringStream("<oxaB></oxaB>"));
+    Entry* closing = tokenizer.GetLastTokenInList();
+    closing->token.text = "end";
+    tokenizer.Retokenize(closing, last);
+    EXPECT_EQ("00{out} 00{x} A2{</oxaA>} 82{<oxaB>} 00{end}", Describe(tokenizer));
+}
+
+TEST(OXATagTokenizerDeathTest, InvariantFailures)
+{
+    OXATagTokenizer tokenizer(OXAStringStream("a</oxaA>"), false);
+    EXPECT_DEATH(tokenizer.FindAssociatedStartTag(nullptr),
+                 "^\tFILE: \"src/OXATagTokenizer\"\nNULL POINTER ASSERTION: endTag_i\n");
+    EXPECT_DEATH(tokenizer.FindAssociatedStartTag(tokenizer.GetFirstTokenInList()), "UNEXPECTED STATE: ");
+    Entry* none = nullptr;
+    Entry* last = nullptr;
+    EXPECT_DEATH(tokenizer.Retokenize(none, last), "NULL POINTER ASSERTION: token_io\n");
+    OXATagTokenizer empty(false);
+    EXPECT_DEATH(empty.LastTokenInListIsComplete(), "NULL POINTER ASSERTION: myLastTokenInList\n");
+}
