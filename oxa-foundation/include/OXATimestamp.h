@@ -111,6 +111,14 @@ public:
     // The year without leading zeros, then month, day, hour, minute and
     // second as two digits each (20040105090307).
     OXAString GetStringRepresentation() const;
+    // Reads the first date in RFC 1123 layout found anywhere in the text
+    // ("Sun, 06 Nov 1994 08:49:37 GMT"; the weekday is not checked). Unless
+    // keepAsWritten_i is true, a numeric zone is taken off so that the value
+    // is in GMT ("+0200" at 08:49:37 gives 06:49:37); a zone that is neither
+    // "GMT" (any letter case) nor four digits is taken as GMT. Text that does
+    // not match, or names no month "Jan" .. "Dec" (any letter case), leaves
+    // the value unchanged. Gives the timestamp itself.
+    OXATimestamp& SetFromRFC1123(const OXAString& text_i, bool keepAsWritten_i);
 
     // Arithmetic; each gives the timestamp itself. Minutes and hours are
     // turned into seconds with an unsigned 32-bit product.

@@ -1,6 +1,7 @@
 #include "OXATimestamp.h"
 
 #include "OXADebug.h"
+#include "OXARegExp.h"
 #include "OXAStringUtility.h"
 
 #include <ctime>
@@ -217,6 +218,46 @@ OXAString OXATimestamp::GetStringRepresentation() const
     OXAString text = Decimal(static_cast<OXAUInt16>(year));
     text << Decimal(month, 2) << Decimal(day, 2) << Decimal(hour, 2) << Decimal(minute, 2) << Decimal(second, 2);
     return text;
+}
+
+OXATimestamp& OXATimestamp::SetFromRFC1123(const OXAString& text_i, bool keepAsWritten_i)
+{
+    // Weekday, day, month, year, hour, minute, second, zone. The zone set
+    // admits "gmt" as well: the zone reader takes GMT in any letter case.
+    OXARegExp expression;
+    if (expression.Compile("(\\c{3})[,] (\\d{1,2}) (\\c{3}) (\\d{4}) (\\d{2}):(\\d{2}):(\\d{2}) "
+                           "([-+]?[0-9GMTgmt]{3,4})") != 0 ||
+        !expression.Execute(text_i, 0) || expression.GetGroupCount() < 8)
+        return *this;
+    OXAString groups[8];
+    for (OXAUInt32 index = 0; index < 8; ++index) {
+        OXAUInt32 start = 0, length = 0;
+        expression.GetGroup(index, start, length);
+        groups[index] = text_i.GetSubstring(start, length);
+    }
+    OXAUInt32 month = 0;
+    for (OXAUInt32 candidate = 1; candidate <= 12 && month == 0; ++candidate) {
+        if (groups[2].CompareTo(GetMonthName(candidate, true), kOXAIgnoreCase) == kOXAEqual)
+            month = candidate;
+    }
+    if (month == 0)
+        return *this;
+    auto number = [&groups](OXAUInt32 index_i) {
+        return static_cast<OXAUInt32>(OXAStringUtility::GetNumericalRepresentation(groups[index_i], 10));
+    };
+    SetDate(month, number(1), number(3));
+    mySeconds = GetSecondsFromHMS(static_cast<OXAUInt8>(number(4)), static_cast<OXAUInt8>(number(5)),
+                                  static_cast<OXAUInt8>(number(6)));
+    if (!keepAsWritten_i) {
+        bool positive = true;
+        OXAUInt32 hours = 0, minutes = 0;
+        GetTimeZoneNumber(groups[7], positive, hours, minutes);
+        if (positive)
+            SubtractHours(hours).SubtractMinutes(minutes);
+        else
+            AddHours(hours).AddMinutes(minutes);
+    }
+    return *this;
 }
 
 // ---------------------------------------------------------------------------

@@ -562,3 +562,49 @@ TEST(OXATimestamp, FourteenDigitTextForm)
     EXPECT_EQ(timestamp.GetJulianDayNumber(), readBack.GetJulianDayNumber());
     EXPECT_EQ(timestamp.GetSeconds(), readBack.GetSeconds());
 }
+
+TEST(OXATimestamp, RFC1123Dates)
+{
+    struct
+    {
+        const char* text;
+        bool keepAsWritten;
+        Date date;
+        OXAUInt32 hour, minute, second;
+    } cases[] = {
+        {"Sun, 06 Nov 1994 08:49:37 GMT", false, {1994, 11, 6}, 8, 49, 37},
+        {"Sun, 06 Nov 1994 08:49:37 +0200", false, {1994, 11, 6}, 6, 49, 37},
+        {"Sun, 06 Nov 1994 08:49:37 -0130", false, {1994, 11, 6}, 10, 19, 37},
+        {"Sun, 06 Nov 1994 08:49:37 gmt", false, {1994, 11, 6}, 8, 49, 37},
+        {"Sun, 06 Nov 1994 08:49:37 +0200", true, {1994, 11, 6}, 8, 49, 37},
+        {"Sun, 06 nov 1994 08:49:37 0200", false, {1994, 11, 6}, 6, 49, 37},
+        {"Date: Sun, 6 NOV 1994 08:49:37 GMT\r\n", false, {1994, 11, 6}, 8, 49, 37},
+        // Zones the reader refuses leave the time as written.
+        {"Sun, 06 Nov 1994 08:49:37 +GMT", false, {1994, 11, 6}, 8, 49, 37},
+        {"Sun, 06 Nov 1994 08:49:37 123", false, {1994, 11, 6}, 8, 49, 37},
+        // Moving to GMT may cross midnight and the year.
+        {"Mon, 01 Jan 2001 01:00:00 +0200", false, {2000, 12, 31}, 23, 0, 0},
+        {"Sun, 31 Dec 2000 23:30:00 -0100", false, {2001, 1, 1}, 0, 30, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        OXATimestamp timestamp(2000, 1, 1, 0, 0, 0);
+        EXPECT_EQ(&timestamp, &timestamp.SetFromRFC1123(c.text, c.keepAsWritten));
+        ExpectDate(timestamp, c.date.year, c.date.month, c.date.day);
+        ExpectTime(timestamp, c.hour, c.minute, c.second);
+    }
+}
+
+TEST(OXATimestamp, TextThatIsNoRFC1123DateLeavesTheValue)
+{
+    const char* texts[] = {
+        "", "not a date", "Sun, 06 Xyz 1994 08:49:37 GMT", "Sun, 06 Nov 94 08:49:37 GMT",
+        "Sun 06 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 08:49 GMT", "Sun, 06 Nov 1994 08:49:37",
+    };
+    for (const char* text : texts) {
+        OXATimestamp timestamp(2003, 4, 5, 6, 7, 8);
+        timestamp.SetFromRFC1123(text, false);
+        ExpectDate(timestamp, 2003, 4, 5);
+        ExpectTime(timestamp, 6, 7, 8);
+    }
+}
