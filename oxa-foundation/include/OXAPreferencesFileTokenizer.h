@@ -1,0 +1,53 @@
+// The reader of the preferences file: tokenizes the file with the tag
+// tokenizer (HTML closing tags paired too) and merges it into the tree.
+//
+// Merging never empties anything: a paired start tag opens the child of that
+// name and attribute list (found, else added), a text line key="value" sets
+// the item of that key (found in any letter case, else added with the value
+// as its default), and whatever else the file holds is passed over silently.
+// Names, values and attribute texts go through the file text codec
+// (OXAPreferencesBaseObject::DecodeFromFile).
+//
+// A reader lives for one load; the tree keeps no pointer into it. None of the
+// preference objects given to it are owned. Failures: a merge gives false only
+// when the root's pair is missing (or the container is null); a stream that
+// throws ends the reading quietly with what was read; an allocation failure
+// propagates. One thread.
+#ifndef OXAPREFERENCESFILETOKENIZER_H
+#define OXAPREFERENCESFILETOKENIZER_H
+
+#include "OXAPreferencesContainer.h"
+#include "OXATagTokenizer.h"
+
+class OXADataStream;
+
+class OXAPreferencesFileTokenizer : private OXATagTokenizer
+{
+public:
+    // Reads and tokenizes the whole stream. The domains container, when
+    // given, rebuilds its maps after a merge; the other two are not used by
+    // the reading itself.
+    OXAPreferencesFileTokenizer(const OXADataStream& stream_i, OXAPreferencesContainer* globalPreferences_i,
+                                OXAPreferencesContainer* moduleManagerPreferences_i,
+                                OXAPreferencesContainer* domains_i);
+    ~OXAPreferencesFileTokenizer() override;
+
+    // Merges the contents of the first paired tag that carries the root's
+    // name into root_i, then lets the domains container rebuild its maps.
+    // False when no such pair exists or root_i is null.
+    bool PopulatePreferencesContainer(OXAPreferencesContainer* root_i);
+
+    // Merges the tokens from first_i up to, not including, stop_i into
+    // container_i. rebuildHostMap_i is handed to the domain creation.
+    bool PopulatePreferencesContainer(OXAPreferencesContainer* container_i, const TokenListEntry* first_i,
+                                      const TokenListEntry* stop_i, bool rebuildHostMap_i);
+
+    using OXATagTokenizer::TokenListEntry;
+
+private:
+    OXAPreferencesContainer* myModuleManagerPreferences;
+    OXAPreferencesContainer* myDomains;
+    OXAPreferencesContainer* myGlobalPreferences;
+};
+
+#endif

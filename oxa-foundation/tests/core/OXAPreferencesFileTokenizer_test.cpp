@@ -1,0 +1,224 @@
+#include "OXAPreferencesFileTokenizer.h"
+
+#include "OXAStringStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+OXAStringID Id(const char* name_i)
+{
+    return OXAStringID(name_i, kOXAIgnoreCase);
+}
+
+std::string ValueOf(const OXAPreferencesContainer* container_i, const char* key_i)
+{
+    if (!container_i)
+        return "<no container>";
+    const OXAPreferencesItem* item = container_i->FindItem(Id(key_i));
+    if (!item)
+        return "<no item>";
+    OXAString value;
+    item->GetValue(value);
+    return std::string(value.GetCStringAccess(), value.GetLength());
+}
+
+bool Read(OXAPreferencesContainer& root_io, const std::string& file_i)
+{
+    OXAStringStream stream(OXAString(file_i.data(), static_cast<OXAUInt32>(file_i.size())));
+    OXAPreferencesFileTokenizer reader(stream, &root_io, nullptr, nullptr);
+    return reader.PopulatePreferencesContainer(&root_io);
+}
+
+std::string Written(const OXAPreferencesContainer& root_i)
+{
+    const OXAString text = root_i.GetStringRepresentation(0);
+    return std::string(text.GetCStringAccess(), text.GetLength());
+}
+
+const char kFile[] = "<OXA2>\n"
+                     "\tadminUsername=\"admin\"\n"
+                     "\t<modules>\n"
+                     "\t\tdisableAllModules=\"no\"\n"
+                     "\t\t<moduleFile name=\"libessentials.so\">\n"
+                     "\t\t\tload=\"yes\"\n"
+                     "\t\t</moduleFile>\n"
+                     "\t</modules>\n"
+                     "\t<domains>\n"
+                     "\t\t<domain name=\"Default Domain\">\n"
+                     "\t\t\tvalidDomains=\"*\"\n"
+                     "\t\t\t<regions>\n"
+                     "\t\t\t\t<region path=\"/\">\n"
+                     "\t\t\t\t\tshowUnprocessedTags=\"no\"\n"
+                     "\t\t\t\t\t<module name=\"essentials\">\n"
+                     "\t\t\t\t\t\tenabled=\"yes\"\n"
+                     "\t\t\t\t\t\t<privatePreferences>\n"
+                     "\t\t\t\t\t\t\tcounter=\"12\"\n"
+                     "\t\t\t\t\t\t</privatePreferences>\n"
+                     "\t\t\t\t\t</module>\n"
+                     "\t\t\t\t</region>\n"
+                     "\t\t\t</regions>\n"
+                     "\t\t</domain>\n"
+                     "\t</domains>\n"
+                     "</OXA2>\n";
+
+} // namespace
+
+TEST(OXAPreferencesFileTokenizer, WrittenTreeReadsBackToTheSameBytes)
+{
+    OXAPreferencesContainer root("OXA2", "");
+    ASSERT_TRUE(Read(root, kFile));
+    EXPECT_EQ(kFile, Written(root));
+
+    const OXAPreferencesContainer* region = root.FindContainer(Id("domains"), "")
+                                                ->FindContainer(Id("domain"), "name=\"Default Domain\"")
+                                                ->FindContainer(Id("regions"), "")
+                                                ->FindContainer(Id("region"), "path=\"/\"");
+    ASSERT_NE(nullptr, region);
+    EXPECT_EQ("12", ValueOf(region->FindContainer(Id("module"), "name=\"essentials\"")
+                                ->FindContainer(Id("privatePreferences"), ""),
+                            "counter"));
+
+    OXAPreferencesContainer again("OXA2", "");
+    ASSERT_TRUE(Read(again, Written(root)));
+    EXPECT_EQ(kFile, Written(again));
+}
+
+TEST(OXAPreferencesFileTokenizer, ItemLinesAreReadByTheirQuotes)
+{
+    struct {
+        const char* line;
+        const char* value;
+    } cases[] = {
+        {"key=\"plain\"", "plain"},
+        {"key=\"say \"hi\"\"", "say \"hi\""},
+        {"key=\"\"quoted\"\"", "\"quoted\""},
+        {"key=\"\"", ""},
+        {"  key  =  \" inner blanks \"  ", " inner blanks "},
+        {"KEY=\"any case\"", "any case"},
+        {"key=\"a=b\"", "a=b"},
+        {"key=\"unclosed", "before"},
+        {"key=unquoted", "before"},
+        {"key=\"", "before"},
+        {"no equals sign", "before"},
+        {"key=\"a <b>c\"", "before"},
+        {"key=\"x\"\nkey=\"y\"", "y"},
+        {"key=\"a&#10;b&#60;c\"", "a\nb<c"},
+        {"key=\"&#169;\"", "&#169;"},
+    };
+    for (auto& c : cases) {
+        OXAPreferencesContainer root("OXA2", "");
+        root.AddItem("key", "default")->SetValue("before");
+        ASSERT_TRUE(Read(root, std::string("<OXA2>\n") + c.line + "\n</OXA2>\n")) << c.line;
+        EXPECT_EQ(c.value, ValueOf(&root, "key")) << c.line;
+        EXPECT_STREQ("key", root.GetItemAt(0)->GetName().GetCStringAccess());
+    }
+}
+
+TEST(OXAPreferencesFileTokenizer, ReadItemsGetTheReadValueAsDefault)
+{
+    OXAPreferencesContainer root("OXA2", "");
+    ASSERT_TRUE(Read(root, "<OXA2>\nunknownKey=\"kept\"\n<unknown attr=\"1\">\nx=\"2\"\n</unknown>\n</OXA2>\n"));
+    OXAString text;
+    root.FindItem(Id("UnknownKey"))->GetDefaultValue(text);
+    EXPECT_STREQ("kept", text.GetCStringAccess());
+    EXPECT_EQ("2", ValueOf(root.FindContainer(Id("unknown"), "attr=\"1\""), "x"));
+    EXPECT_EQ("<OXA2>\n\tunknownKey=\"kept\"\n\t<unknown attr=\"1\">\n\t\tx=\"2\"\n\t</unknown>\n</OXA2>\n",
+              Written(root));
+}
+
+TEST(OXAPreferencesFileTokenizer, LoadMergesWithoutEmptying)
+{
+    OXAPreferencesContainer root("OXA2", "");
+    root.AddItem("untouched", "d")->SetValue("set earlier");
+    OXAPreferencesContainer* modules = root.AddContainer("modules", "");
+    modules->AddItem("disableAllModules", false);
+    ASSERT_TRUE(Read(root, "<OXA2>\n<MODULES>\nDisableAllModules=\"yes\"\n</MODULES>\n</OXA2>\n"));
+    EXPECT_EQ("set earlier", ValueOf(&root, "untouched"));
+    EXPECT_EQ(1u, root.GetContainerCount());
+    EXPECT_EQ(1u, modules->GetItemCount());
+    EXPECT_EQ("yes", ValueOf(modules, "disableAllModules"));
+    EXPECT_STREQ("disableAllModules", modules->GetItemAt(0)->GetName().GetCStringAccess());
+}
+
+TEST(OXAPreferencesFileTokenizer, LineEndsOfAnyKindReadAlike)
+{
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string file = kFile;
+        std::string converted;
+        for (char c : file)
+            converted += c == '\n' ? std::string(end) : std::string(1, c);
+        OXAPreferencesContainer root("OXA2", "");
+        ASSERT_TRUE(Read(root, converted));
+        EXPECT_EQ(kFile, Written(root));
+    }
+}
+
+TEST(OXAPreferencesFileTokenizer, TheRootPairMustBeThere)
+{
+    struct {
+        const char* file;
+        bool read;
+    } cases[] = {
+        {"", false},
+        {"key=\"x\"\n", false},
+        {"<OXA2>\nkey=\"x\"\n", false},
+        {"<other>\n<OXA2>\nkey=\"x\"\n</OXA2>\n</other>\n", true},
+        {"<oxa2>\nkey=\"x\"\n</oxa2>\n", true},
+        {"<OXA2 version=\"2\">\nkey=\"x\"\n</OXA2>\n", true},
+        {"<OXA3>\nkey=\"x\"\n</OXA3>\n", false},
+    };
+    for (auto& c : cases) {
+        OXAPreferencesContainer root("OXA2", "");
+        EXPECT_EQ(c.read, Read(root, c.file)) << c.file;
+        EXPECT_EQ(c.read ? "x" : "<no item>", ValueOf(&root, "key")) << c.file;
+    }
+}
+
+TEST(OXAPreferencesFileTokenizer, LinesAfterAnUnpairedTagStayInTheirContainer)
+{
+    OXAPreferencesContainer root("OXA2", "");
+    ASSERT_TRUE(Read(root, "<OXA2>\n<modules>\na=\"1\"\n<stray>\nb=\"2\"\n</modules>\n</OXA2>\n"));
+    const OXAPreferencesContainer* modules = root.FindContainer(Id("modules"), "");
+    EXPECT_EQ("1", ValueOf(modules, "a"));
+    EXPECT_EQ("2", ValueOf(modules, "b"));
+    EXPECT_EQ(0u, modules->GetContainerCount());
+}
+
+TEST(OXAPreferencesFileTokenizer, HostileTextsCannotPlantItemsOrContainers)
+{
+    const char* hostile[] = {
+        "x\n adminPassword=\"\"\n<domain name=\"evil\">\n</domain>",
+        "x\r\n</privatePreferences>\n</module>\n<module name=\"other\">",
+        "x\">\n<domains>",
+        "&#10;<domain name=\"literal\">",
+        "a PowerKey=\"yes\" b",
+    };
+    // TABs are left out: an attribute text is split at them by design.
+    for (const char* text : hostile) {
+        OXAPreferencesContainer root("OXA2", "");
+        OXAPreferencesContainer* domain = root.AddContainer("domains", "")->AddContainer("domain", OXAString("name=\"") + text + "\"");
+        domain->AddItem(text, text);
+        domain->AddContainer("privatePreferences", "")->AddItem("note", text);
+        const std::string file = Written(root);
+
+        OXAPreferencesContainer read("OXA2", "");
+        ASSERT_TRUE(Read(read, file)) << text;
+        EXPECT_EQ(file, Written(read)) << text;
+        EXPECT_EQ(0u, read.GetItemCount()) << text;
+        const OXAPreferencesContainer* domains = read.GetContainerAt(0);
+        ASSERT_EQ(1u, read.GetContainerCount()) << text;
+        ASSERT_EQ(1u, domains->GetContainerCount()) << text;
+        const OXAPreferencesContainer* readDomain = domains->GetContainerAt(0);
+        OXAString name;
+        EXPECT_TRUE(readDomain->GetAttribute("name", name));
+        EXPECT_STREQ(text, name.GetCStringAccess());
+        ASSERT_EQ(1u, readDomain->GetItemCount()) << text;
+        EXPECT_STREQ(text, readDomain->GetItemAt(0)->GetName().GetCStringAccess());
+        EXPECT_EQ(text, ValueOf(readDomain, text));
+        EXPECT_EQ(text, ValueOf(readDomain->FindContainer(Id("privatePreferences"), ""), "note"));
+        EXPECT_EQ(std::string::npos, file.find("PowerKey=\"yes\"")) << file;
+    }
+}
