@@ -23,6 +23,7 @@
 
 #include "OXAObject.h"
 #include "OXAString.h"
+#include "OXATimestamp.h"
 #include "OXATypes.h"
 
 class OXAFileSpecification;
@@ -113,6 +114,13 @@ public:
     // levels_i is 0 or the path holds fewer delimiters. Throws IsNotAFolder
     // when that path is an existing file.
     virtual OXAFolderSpecification GetParentFolder(OXAUInt32 levels_i) const;
+
+    // The item's time in local time: a folder always gives its status-change
+    // time; anything else its last access (kLastBackupTimestamp), last
+    // modification (kLastModificationTimestamp, also for any other code) or
+    // status change (kCreationTimestamp). An item whose status cannot be read
+    // gives the start of 1970 (time 0) in local time.
+    OXATimestamp GetTimestamp(TimestampType type_i) const;
 
     // The text after the last delimiter; empty when the path holds none or
     // ends with one.

@@ -4,6 +4,7 @@
 #include "OXAFolderSpecification.h"
 
 #include <cstdio>
+#include <ctime>
 #include <sys/stat.h>
 
 namespace {
@@ -141,6 +142,25 @@ OXAFolderSpecification OXAFileSystemItem::GetParentFolder(OXAUInt32 levels_i) co
         end = delimiter;
     }
     return OXAFolderSpecification(myPath.GetSubstring(0, end));
+}
+
+OXATimestamp OXAFileSystemItem::GetTimestamp(TimestampType type_i) const
+{
+    struct stat status;
+    time_t time = 0;
+    if (ReadStatus(GetStatusPath(), status)) {
+        if (S_ISDIR(status.st_mode) || type_i == kCreationTimestamp)
+            time = status.st_ctime;
+        else if (type_i == kLastBackupTimestamp)
+            time = status.st_atime;
+        else
+            time = status.st_mtime;
+    }
+    struct tm local = {};
+    localtime_r(&time, &local);
+    return OXATimestamp(static_cast<OXAUInt16>(local.tm_year + 1900), static_cast<OXAUInt8>(local.tm_mon + 1),
+                        static_cast<OXAUInt8>(local.tm_mday), static_cast<OXAUInt8>(local.tm_hour),
+                        static_cast<OXAUInt8>(local.tm_min), static_cast<OXAUInt8>(local.tm_sec));
 }
 
 OXAString OXAFileSystemItem::GetName() const

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -270,4 +272,51 @@ TEST(OXAFileSystemItem, URLPathsLoseEveryDotSegment)
         EXPECT_EQ(c.path, path) << c.url;
         EXPECT_EQ(std::string::npos, ("/" + path + "/").find("/../")) << c.url;
     }
+}
+
+namespace {
+
+std::string LocalTimeText(time_t time_i)
+{
+    struct tm local = {};
+    localtime_r(&time_i, &local);
+    char text[32];
+    strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+    return text;
+}
+
+std::string TimestampText(const OXATimestamp& timestamp_i)
+{
+    return Text(timestamp_i.GetStringRepresentation());
+}
+
+}  // namespace
+
+TEST_F(OXAFileSystemItemTest, TimestampsPickTheTimeOfTheirKind)
+{
+    const time_t accessed = 946730096;  // distinct, well-known instants
+    const time_t modified = 1086687301;
+    struct timespec times[2] = {{accessed, 0}, {modified, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, (myFolder / "file").c_str(), times, 0));
+    struct stat status;
+    ASSERT_EQ(0, stat((myFolder / "file").c_str(), &status));
+
+    OXAFileSystemItem file(Path(myFolder / "file/"));
+    EXPECT_EQ(LocalTimeText(accessed), TimestampText(file.GetTimestamp(OXAFileSystemItem::kLastBackupTimestamp)));
+    EXPECT_EQ(LocalTimeText(modified),
+              TimestampText(file.GetTimestamp(OXAFileSystemItem::kLastModificationTimestamp)));
+    EXPECT_EQ(LocalTimeText(status.st_ctime), TimestampText(file.GetTimestamp(OXAFileSystemItem::kCreationTimestamp)));
+    EXPECT_EQ(LocalTimeText(modified), TimestampText(file.GetTimestamp(OXA_FCC("Othr"))));
+
+    // A folder answers its status-change time whatever is asked.
+    ASSERT_EQ(0, utimensat(AT_FDCWD, (myFolder / "folder").c_str(), times, 0));
+    ASSERT_EQ(0, stat((myFolder / "folder").c_str(), &status));
+    OXAFileSystemItem folder(Path(myFolder / "folder"));
+    EXPECT_EQ(LocalTimeText(status.st_ctime),
+              TimestampText(folder.GetTimestamp(OXAFileSystemItem::kLastModificationTimestamp)));
+    EXPECT_EQ(LocalTimeText(status.st_ctime),
+              TimestampText(folder.GetTimestamp(OXAFileSystemItem::kLastBackupTimestamp)));
+
+    EXPECT_EQ(LocalTimeText(0), TimestampText(OXAFileSystemItem(Path(myFolder / "missing"))
+                                                  .GetTimestamp(OXAFileSystemItem::kLastModificationTimestamp)));
 }
