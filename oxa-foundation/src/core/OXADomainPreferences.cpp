@@ -1,0 +1,201 @@
+#include "OXADomainPreferences.h"
+
+#include "OXADomainPreferencesContainer.h"
+#include "OXAPreferences.h"
+#include "OXAPreferencesChildConversion.h"
+#include "OXAPreferencesText.h"
+#include "OXAStoredSecret.h"
+
+#include <typeinfo>
+
+namespace {
+
+OXAStringID Key(const char* key_i)
+{
+    return OXAStringID(key_i, kOXAIgnoreCase);
+}
+
+} // namespace
+
+OXADomainPreferences::OXADomainPreferences(OXADomainPreferencesContainer& parent_io, const OXAString& name_i,
+                                           OXAPreferences& globalPreferences_i)
+    : OXAPreferencesContainer(kDomainPreferencesContainerName, GetAttributesList(name_i)),
+      myGlobalPreferences(&globalPreferences_i)
+{
+    AddItem(kDomainPreferencesItemName_validDomains, "*");
+    AttachRegions();
+    OXAPreferencesContainer* self = this;
+    parent_io.AddContainer(self);
+}
+
+OXADomainPreferences::~OXADomainPreferences() = default;
+
+OXADomainPreferences::OXADomainPreferences(Detached, const OXAString& name_i, const OXAString& attributes_i,
+                                           OXAPreferences& globalPreferences_i)
+    : OXAPreferencesContainer(name_i, attributes_i), myGlobalPreferences(&globalPreferences_i)
+{
+}
+
+OXADomainPreferences& OXADomainPreferences::operator=(const OXADomainPreferences& other_i)
+{
+    if (&other_i == this)
+        return *this;
+    myRegionPreferencesContainer = nullptr;
+    myDefaultRegionPreferences = nullptr;
+    OXAPreferencesContainer::operator=(other_i);
+    DoPostLoadProcessing();
+    return *this;
+}
+
+void OXADomainPreferences::DoPostLoadProcessing()
+{
+    // A plain regions container is converted where it stands, so the file
+    // keeps its order.
+    typedef OXAPreferencesChildConversion::Kind Kind;
+    const OXAPreferencesContainer* regions =
+        FindContainer(Key(OXARegionPreferencesContainer::kRegionsContainerName), OXAString());
+    if (regions && typeid(*regions) != typeid(OXARegionPreferencesContainer)) {
+        OXAPreferencesChildConversion::Convert(
+            *this,
+            [regions](const OXAPreferencesContainer& child_i) {
+                if (typeid(child_i) == typeid(OXARegionPreferencesContainer))
+                    return Kind::kTyped;
+                return &child_i == regions ? Kind::kConvert : Kind::kPlain;
+            },
+            [](const OXAPreferencesContainer& child_i) -> OXAPreferencesContainer* {
+                return new OXARegionPreferencesContainer(OXARegionPreferencesContainer::Detached(),
+                                                         child_i.GetName(),
+                                                         OXAPreferencesChildConversion::GetAttributeText(child_i));
+            });
+    }
+    AttachRegions();
+}
+
+void OXADomainPreferences::AttachRegions()
+{
+    myRegionPreferencesContainer = nullptr;
+    for (OXAUInt32 i = 0; i < GetContainerCount() && !myRegionPreferencesContainer; ++i) {
+        OXAPreferencesContainer* child = GetContainerAt(i);
+        if (typeid(*child) == typeid(OXARegionPreferencesContainer))
+            myRegionPreferencesContainer = static_cast<OXARegionPreferencesContainer*>(child);
+    }
+    if (!myRegionPreferencesContainer)
+        myRegionPreferencesContainer = new OXARegionPreferencesContainer(*this);
+    bool added = false;
+    myDefaultRegionPreferences =
+        myRegionPreferencesContainer->AddRegion(OXARegionPreferences::kDefaultRegionPath, added);
+}
+
+OXADomainPreferences* OXADomainPreferences::FromContainer(const OXAPreferencesContainer* container_i)
+{
+    if (!container_i || typeid(*container_i) != typeid(OXADomainPreferences))
+        return nullptr;
+    return static_cast<OXADomainPreferences*>(const_cast<OXAPreferencesContainer*>(container_i));
+}
+
+OXAString OXADomainPreferences::GetAttributesList(const OXAString& name_i)
+{
+    OXAString attributes("name=\"");
+    attributes.Append(name_i).Append('"');
+    return attributes;
+}
+
+OXAString OXADomainPreferences::GetDomainName() const
+{
+    OXAString name;
+    GetAttribute("name", name);
+    return name;
+}
+
+OXAString OXADomainPreferences::GetValidDomainsList() const
+{
+    OXAString list;
+    if (const OXAPreferencesItem* item = FindItem(Key(kDomainPreferencesItemName_validDomains)))
+        item->GetValue(list);
+    return list;
+}
+
+OXAString OXADomainPreferences::SetValidDomainsList(const OXAString& list_i)
+{
+    const OXAString list = OXAPreferencesText::NormaliseWordList(list_i);
+    GetItem(Key(kDomainPreferencesItemName_validDomains), "*")->SetValue(list);
+    return list;
+}
+
+OXAString OXADomainPreferences::GetDomainAdminUsername() const
+{
+    const OXAPreferencesItem* item = FindItem(Key(kDomainPreferences_AdminUsername));
+    if (!item)
+        return myGlobalPreferences->GetAdminUsername();
+    OXAString username;
+    item->GetValue(username);
+    return username;
+}
+
+void OXADomainPreferences::SetDomainAdminUsername(OXAString username_i)
+{
+    GetItem(Key(kDomainPreferences_AdminUsername), kDomainPreferences_AdminUsername_DefaultValue)
+        ->SetValue(username_i);
+}
+
+OXAString OXADomainPreferences::GetDomainAdminPassword() const
+{
+    const OXAPreferencesItem* item = FindItem(Key(kDomainPreferences_AdminPassword));
+    if (!item)
+        return myGlobalPreferences->GetAdminPassword();
+    OXAString stored;
+    item->GetValue(stored);
+    if (stored.IsEmpty())
+        return stored;
+    OXAString password;
+    if (!OXAStoredSecret::Decipher(stored, password))
+        return myGlobalPreferences->GetAdminPassword();
+    return password;
+}
+
+void OXADomainPreferences::SetDomainAdminPassword(OXAString password_i)
+{
+    GetItem(Key(kDomainPreferences_AdminPassword), kDomainPreferences_AdminPassword_DefaultValue)
+        ->SetValue(OXAStoredSecret::Encipher(password_i));
+}
+
+bool OXADomainPreferences::AddRegion(const OXAString& path_i)
+{
+    bool added = false;
+    myRegionPreferencesContainer->AddRegion(path_i, added);
+    return added;
+}
+
+bool OXADomainPreferences::RemoveRegion(const OXAString& path_i)
+{
+    return myRegionPreferencesContainer->RemoveRegion(path_i);
+}
+
+bool OXADomainPreferences::DuplicateRegion(const OXAString& sourcePath_i, const OXAString& newPath_i)
+{
+    bool added = false;
+    myRegionPreferencesContainer->DuplicateRegion(sourcePath_i, newPath_i, added);
+    return added;
+}
+
+OXATokenizedString OXADomainPreferences::GetRegionPathsList() const
+{
+    return myRegionPreferencesContainer->GetRegionPathsList();
+}
+
+OXARegionPreferences& OXADomainPreferences::GetRegionPathPreferences(const OXAString& path_i) const
+{
+    OXARegionPreferences* region = myRegionPreferencesContainer->GetRegionPathPreferences(path_i);
+    return region ? *region : *myDefaultRegionPreferences;
+}
+
+OXARegionPreferences& OXADomainPreferences::GetRegionalPreferencesForScriptName(const OXAString& scriptName_i) const
+{
+    OXARegionPreferences* region = myRegionPreferencesContainer->FindMatchingRegion(scriptName_i);
+    return region ? *region : *myDefaultRegionPreferences;
+}
+
+OXAModuleDomainPreferences OXADomainPreferences::GetModulePreferences(const OXAString& moduleName_i)
+{
+    return OXAModuleDomainPreferences(*OXAModuleDomainPreferences::GetModuleContainer(*this, moduleName_i));
+}
