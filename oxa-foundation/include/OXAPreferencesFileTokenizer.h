@@ -5,6 +5,9 @@
 // name and attribute list (found, else added), a text line key="value" sets
 // the item of that key (found in any letter case, else added with the value
 // as its default), and whatever else the file holds is passed over silently.
+// A "domain" block (that name in exactly that letter case) that is not found
+// where it stands becomes a domain of the domains container (AddDomain),
+// wherever it stands; a name AddDomain refuses is read as a plain container.
 // Names, values and attribute texts go through the file text codec
 // (OXAPreferencesBaseObject::DecodeFromFile).
 //
@@ -20,16 +23,19 @@
 #include "OXATagTokenizer.h"
 
 class OXADataStream;
+class OXADomainPreferencesContainer;
+class OXAModuleManagerPreferences;
+class OXAPreferences;
 
 class OXAPreferencesFileTokenizer : private OXATagTokenizer
 {
 public:
-    // Reads and tokenizes the whole stream. The domains container, when
-    // given, rebuilds its maps after a merge; the other two are not used by
+    // Reads and tokenizes the whole stream. Without a domains container a
+    // "domain" block is read like any other; the other two are not used by
     // the reading itself.
-    OXAPreferencesFileTokenizer(const OXADataStream& stream_i, OXAPreferencesContainer* globalPreferences_i,
-                                OXAPreferencesContainer* moduleManagerPreferences_i,
-                                OXAPreferencesContainer* domains_i);
+    OXAPreferencesFileTokenizer(const OXADataStream& stream_i, OXAPreferences* globalPreferences_i,
+                                OXAModuleManagerPreferences* moduleManagerPreferences_i,
+                                OXADomainPreferencesContainer* domains_i);
     ~OXAPreferencesFileTokenizer() override;
 
     // Merges the contents of the first paired tag that carries the root's
@@ -45,9 +51,13 @@ public:
     using OXATagTokenizer::TokenListEntry;
 
 private:
-    OXAPreferencesContainer* myModuleManagerPreferences;
-    OXAPreferencesContainer* myDomains;
-    OXAPreferencesContainer* myGlobalPreferences;
+    // The domain that a "domain" block of these attributes names, added when
+    // new; null when there is no domains container or the name is refused.
+    OXAPreferencesContainer* AddDomain(const OXAString& attributes_i, bool rebuildHostMap_i);
+
+    OXAModuleManagerPreferences* myModuleManagerPreferences;
+    OXADomainPreferencesContainer* myDomains;
+    OXAPreferences* myGlobalPreferences;
 };
 
 #endif

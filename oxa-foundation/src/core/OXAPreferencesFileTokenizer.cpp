@@ -1,5 +1,6 @@
 #include "OXAPreferencesFileTokenizer.h"
 
+#include "OXADomainPreferencesContainer.h"
 #include "OXATokenizedString.h"
 
 namespace {
@@ -62,9 +63,9 @@ void ReadItemLine(OXAPreferencesContainer& container_io, const OXAString& line_i
 } // namespace
 
 OXAPreferencesFileTokenizer::OXAPreferencesFileTokenizer(const OXADataStream& stream_i,
-                                                         OXAPreferencesContainer* globalPreferences_i,
-                                                         OXAPreferencesContainer* moduleManagerPreferences_i,
-                                                         OXAPreferencesContainer* domains_i)
+                                                         OXAPreferences* globalPreferences_i,
+                                                         OXAModuleManagerPreferences* moduleManagerPreferences_i,
+                                                         OXADomainPreferencesContainer* domains_i)
     : OXATagTokenizer(true),
       myModuleManagerPreferences(moduleManagerPreferences_i),
       myDomains(domains_i),
@@ -115,6 +116,8 @@ bool OXAPreferencesFileTokenizer::PopulatePreferencesContainer(OXAPreferencesCon
             OXAString name, attributes;
             if (SplitStartTag(token->token.text, name, attributes)) {
                 OXAPreferencesContainer* child = container_i->FindContainer(OXAStringID(name, kOXAIgnoreCase), attributes);
+                if (!child && name == OXADomainPreferences::kDomainPreferencesContainerName)
+                    child = AddDomain(attributes, rebuildHostMap_i);
                 if (!child)
                     child = container_i->AddContainer(name, attributes);
                 result = PopulatePreferencesContainer(child, token->nextEntry, partner, rebuildHostMap_i);
@@ -129,4 +132,22 @@ bool OXAPreferencesFileTokenizer::PopulatePreferencesContainer(OXAPreferencesCon
         }
     }
     return result;
+}
+
+OXAPreferencesContainer* OXAPreferencesFileTokenizer::AddDomain(const OXAString& attributes_i, bool rebuildHostMap_i)
+{
+    if (!myDomains)
+        return nullptr;
+    // name="<name>": the name is what follows the five bytes of name=, less
+    // its quotes.
+    OXAString name = attributes_i.GetSubstring(5, kOXAToEnd);
+    name.Trim('"', kOXAToEnd);
+    bool added = false;
+    const OXADomainPreferences* domain =
+        myDomains->AddDomain(name, myDomains->GetGlobalPreferences(), added, OXAString(), OXAString(), rebuildHostMap_i);
+    if (!domain)
+        return nullptr;
+    // The domain's container is reached as the domains container's child.
+    return myDomains->FindContainer(OXAStringID(OXADomainPreferences::kDomainPreferencesContainerName, kOXAIgnoreCase),
+                                    OXADomainPreferences::GetAttributesList(domain->GetDomainName()));
 }

@@ -1,5 +1,6 @@
 #include "OXAPreferencesFileTokenizer.h"
 
+#include "OXAPreferences.h"
 #include "OXAStringStream.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ std::string ValueOf(const OXAPreferencesContainer* container_i, const char* key_
 bool Read(OXAPreferencesContainer& root_io, const std::string& file_i)
 {
     OXAStringStream stream(OXAString(file_i.data(), static_cast<OXAUInt32>(file_i.size())));
-    OXAPreferencesFileTokenizer reader(stream, &root_io, nullptr, nullptr);
+    OXAPreferencesFileTokenizer reader(stream, nullptr, nullptr, nullptr);
     return reader.PopulatePreferencesContainer(&root_io);
 }
 
@@ -63,6 +64,15 @@ const char kFile[] = "<OXA2>\n"
                      "\t\t</domain>\n"
                      "\t</domains>\n"
                      "</OXA2>\n";
+
+std::string DomainList(const OXAPreferences& preferences_i)
+{
+    const OXATokenizedString list = preferences_i.GetDomainList();
+    std::string names;
+    for (OXAUInt32 i = 0; i < list.GetTokenCount(); ++i)
+        names += std::string(i ? "|" : "") + list[i].GetCStringAccess();
+    return names;
+}
 
 } // namespace
 
@@ -221,4 +231,32 @@ TEST(OXAPreferencesFileTokenizer, HostileTextsCannotPlantItemsOrContainers)
         EXPECT_EQ(text, ValueOf(readDomain->FindContainer(Id("privatePreferences"), ""), "note"));
         EXPECT_EQ(std::string::npos, file.find("PowerKey=\"yes\"")) << file;
     }
+}
+
+TEST(OXAPreferencesFileTokenizer, DomainBlocksAreFoundByTheirExactTagName)
+{
+    const std::string file = "<OXA2>\n"
+                             "<modules>\n<domain name=\"nested\">\n</domain>\n</modules>\n"
+                             "<domains>\n"
+                             "<Domain name=\"capital\">\nvalidDomains=\"capital.example\"\n</Domain>\n"
+                             "<domain name=\"Shop\">\nvalidDomains=\"a.example\"\n</domain>\n"
+                             "<domain name=\"SHOP\">\ndomainUsername=\"keeper\"\n</domain>\n"
+                             "</domains>\n</OXA2>\n";
+    OXAPreferences preferences;
+    OXAStringStream stream(OXAString(file.data(), static_cast<OXAUInt32>(file.size())));
+    OXAPreferencesFileTokenizer reader(stream, &preferences, &preferences.GetModuleManagerPreferences(),
+                                       &preferences.GetDomainPreferencesContainer());
+    ASSERT_TRUE(reader.PopulatePreferencesContainer(&preferences.GetRootContainer()));
+    EXPECT_EQ("Default Domain|Shop|nested", DomainList(preferences));
+    OXADomainPreferences& shop = preferences.GetDomainPreferences("shop");
+    EXPECT_STREQ("a.example", shop.GetValidDomainsList().GetCStringAccess());
+    EXPECT_STREQ("keeper", shop.GetDomainAdminUsername().GetCStringAccess());
+    EXPECT_STREQ("Default Domain",
+                 preferences.FindMatchingDomain("capital.example").GetDomainName().GetCStringAccess());
+
+    // The plain "Domain" block is kept and written back.
+    const std::string written = Written(preferences.GetRootContainer());
+    EXPECT_NE(std::string::npos, written.find("\t\t<Domain name=\"capital\">\n"
+                                              "\t\t\tvalidDomains=\"capital.example\"\n"
+                                              "\t\t</Domain>\n"));
 }

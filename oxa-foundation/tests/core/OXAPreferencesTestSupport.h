@@ -29,7 +29,7 @@ inline std::string Written(const OXAPreferences& preferences_i)
 inline bool Read(OXAPreferences& preferences_io, const std::string& file_i)
 {
     OXAStringStream stream(Bytes(file_i));
-    OXAPreferencesFileTokenizer reader(stream, &preferences_io.GetRootContainer(), nullptr,
+    OXAPreferencesFileTokenizer reader(stream, &preferences_io, &preferences_io.GetModuleManagerPreferences(),
                                        &preferences_io.GetDomainPreferencesContainer());
     return reader.PopulatePreferencesContainer(&preferences_io.GetRootContainer());
 }
