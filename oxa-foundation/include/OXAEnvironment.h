@@ -1,0 +1,32 @@
+// OXAEnvironment: what the system tells servers about the machine it runs on.
+//
+// Operating-system codes are four-character codes. This build runs on Linux
+// and answers kOXAOperatingSystemLinux; the other codes are the ones that
+// consumers (the version check, the include-HTTP tag) also recognise, any
+// other value being unknown to them. Stateless and thread-safe.
+#ifndef OXAENVIRONMENT_H
+#define OXAENVIRONMENT_H
+
+#include "OXATypes.h"
+
+constexpr OXAFourCharCode kOXAOperatingSystemLinux = OXA_FCC("Linx");
+constexpr OXAFourCharCode kOXAOperatingSystemMacOSXServer = OXA_FCC("MaXS");
+constexpr OXAFourCharCode kOXAOperatingSystemMacOSX = OXA_FCC("MacX");
+constexpr OXAFourCharCode kOXAOperatingSystemMacOS = OXA_FCC("Mac ");
+constexpr OXAFourCharCode kOXAOperatingSystemWindowsNT = OXA_FCC("WnNT");
+constexpr OXAFourCharCode kOXAOperatingSystemWindows2000Server = OXA_FCC("W2KS");
+constexpr OXAFourCharCode kOXAOperatingSystemWindows2000Professional = OXA_FCC("W2KP");
+constexpr OXAFourCharCode kOXAOperatingSystemWindows95 = OXA_FCC("Wn95");
+constexpr OXAFourCharCode kOXAOperatingSystemWindows98 = OXA_FCC("Wn98");
+constexpr OXAFourCharCode kOXAOperatingSystemWindowsMe = OXA_FCC("WnMe");
+
+class OXAEnvironment
+{
+public:
+    OXAEnvironment() = delete;
+
+    // The code of the operating system this build runs on: 'Linx'.
+    static OXAFourCharCode GetOperatingSystem();
+};
+
+#endif

@@ -1,0 +1,6 @@
+#include "OXAEnvironment.h"
+
+OXAFourCharCode OXAEnvironment::GetOperatingSystem()
+{
+    return kOXAOperatingSystemLinux;
+}
