@@ -1,0 +1,156 @@
+#include "OXAFileReplacement.h"
+#include "OXATemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+OXAFileSpecification Specification(const std::string& path_i)
+{
+    return OXAFileSpecification(OXAString(path_i.c_str()));
+}
+
+std::set<std::string> NamesIn(const std::string& folder_i)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_i))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+mode_t ModeOf(const std::string& path_i)
+{
+    struct stat status;
+    return stat(path_i.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+TEST(OXAFileReplacement, SaveWritesANewFileOrReplacesTheOldOne)
+{
+    OXATemporaryFolder folder;
+    const std::string path = folder / "data";
+    EXPECT_TRUE(OXAFileReplacement::Save(Specification(path), "first"));
+    EXPECT_EQ("first", ReadTestFile(path));
+
+    chmod(path.c_str(), 0640);
+    EXPECT_TRUE(OXAFileReplacement::Save(Specification(path), OXAString("sec\0nd", 6)));
+    EXPECT_EQ(std::string("sec\0nd", 6), ReadTestFile(path));
+    EXPECT_EQ(0640u, ModeOf(path));
+    EXPECT_EQ(std::set<std::string>{"data"}, NamesIn(folder.Path()));
+
+    // Missing folders on the way are made.
+    EXPECT_TRUE(OXAFileReplacement::Save(Specification(folder / "a/b/c"), "deep"));
+    EXPECT_EQ("deep", ReadTestFile(folder / "a/b/c"));
+}
+
+TEST(OXAFileReplacement, LinesWrittenThroughTheFileAppearOnlyAtCommit)
+{
+    OXATemporaryFolder folder;
+    const std::string path = folder / "prefs";
+    WriteTestFile(path, "old\n");
+    OXAFileReplacement replacement(Specification(path));
+    OXATextFile* file = replacement.GetFile();
+    ASSERT_NE(nullptr, file);
+    file->WriteLine("one", true);
+    file->WriteLine("two", true);
+    EXPECT_EQ("old\n", ReadTestFile(path));
+    EXPECT_TRUE(replacement.Commit());
+    EXPECT_EQ(nullptr, replacement.GetFile());
+    EXPECT_FALSE(replacement.Commit());
+    EXPECT_EQ("one\ntwo\n", ReadTestFile(path));
+    EXPECT_EQ(std::set<std::string>{"prefs"}, NamesIn(folder.Path()));
+}
+
+TEST(OXAFileReplacement, AReplacementNotCommittedLeavesNoTrace)
+{
+    OXATemporaryFolder folder;
+    const std::string path = folder / "data";
+    WriteTestFile(path, "old");
+    {
+        OXAFileReplacement replacement(Specification(path));
+        ASSERT_NE(nullptr, replacement.GetFile());
+        replacement.GetFile()->Write(OXAString("new"));
+        EXPECT_EQ(2u, NamesIn(folder.Path()).size());
+    }
+    EXPECT_EQ("old", ReadTestFile(path));
+    EXPECT_EQ(std::set<std::string>{"data"}, NamesIn(folder.Path()));
+}
+
+TEST(OXAFileReplacement, AFailedWriteKeepsTheOldFile)
+{
+    OXATemporaryFolder folder;
+    const std::string path = folder / "data";
+    WriteTestFile(path, "old contents");
+    // The file-size limit makes every write past 4096 bytes fail, as a full
+    // disk would; it is set in a child so that the test program keeps none.
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        OXAFileReplacement replacement(Specification(path));
+        OXATextFile* file = replacement.GetFile();
+        if (!file)
+            _exit(3);
+        for (int i = 0; i < 1000; ++i)
+            file->WriteLine("a line that will not fit", false);
+        _exit(replacement.Commit() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: the commit claimed success";
+    EXPECT_EQ("old contents", ReadTestFile(path));
+    EXPECT_EQ(std::set<std::string>{"data"}, NamesIn(folder.Path()));
+
+    // The same through Save.
+    child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        _exit(OXAFileReplacement::Save(Specification(path), OXAString('x', 10000)) ? 1 : 0);
+    }
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ("old contents", ReadTestFile(path));
+}
+
+TEST(OXAFileReplacement, AFailedRenameKeepsWhatIsThere)
+{
+    OXATemporaryFolder folder;
+    const std::string path = folder / "data";
+    OXAFileReplacement replacement(Specification(path));
+    ASSERT_NE(nullptr, replacement.GetFile());
+    replacement.GetFile()->Write(OXAString("new"));
+    // A folder takes the name before the commit: the file cannot replace it.
+    fs::create_directory(path);
+    WriteTestFile(folder / "data/inside", "kept");
+    EXPECT_FALSE(replacement.Commit());
+    EXPECT_EQ("kept", ReadTestFile(folder / "data/inside"));
+    EXPECT_EQ(std::set<std::string>{"data"}, NamesIn(folder.Path()));
+}
+
+TEST(OXAFileReplacement, NoReplacementWithoutAName)
+{
+    OXATemporaryFolder folder;
+    OXAFileReplacement replacement(Specification(folder / "missing/"));
+    EXPECT_EQ(nullptr, replacement.GetFile());
+    EXPECT_FALSE(replacement.Commit());
+}
