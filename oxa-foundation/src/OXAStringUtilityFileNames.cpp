@@ -1,0 +1,61 @@
+#include "OXAStringUtility.h"
+
+#include "OXAFile.h"
+#include "OXAFolderSpecification.h"
+
+#include <cstdio>
+
+namespace {
+
+enum class NameClaim { kTaken, kClaimed, kFailed };
+
+// Tries the specification's own name, then stem + 1, 2, ... + extension, until
+// claim_i takes one or fails. Each candidate starts from the original stem.
+template <class ClaimProc>
+bool ClaimAvailableName(OXAFileSpecification& specification_io, ClaimProc claim_i)
+{
+    try {
+        OXAString name = specification_io.GetName();
+        if (name.IsEmpty())
+            return false;
+        OXAFolderSpecification folder = specification_io.GetParentFolder(1);
+        OXAString stem = name;
+        OXAString extension;
+        OXAUInt32 dot = 0;
+        if (name.Find('.', kOXAToEnd, kOXAToEnd, kOXASearchBackward, dot)) {
+            stem = name.GetSubstring(0, dot);
+            extension = name.GetSubstring(dot, kOXAToEnd);
+        }
+        for (OXAUInt32 n = 0; n != kOXAToEnd; ++n) {
+            if (n > 0) {
+                char number[16];
+                snprintf(number, sizeof number, "%u", static_cast<unsigned>(n));
+                specification_io.Redefine(folder, stem + number + extension);
+            }
+            NameClaim claim = claim_i(specification_io);
+            if (claim != NameClaim::kTaken)
+                return claim == NameClaim::kClaimed;
+        }
+    } catch (const OXAException&) {
+    }
+    return false;
+}
+
+}  // namespace
+
+bool OXAStringUtility::FindAvailableFilename(OXAFileSpecification& specification_io)
+{
+    return ClaimAvailableName(specification_io, [](const OXAFileSpecification& candidate_i) {
+        return candidate_i.Exists() ? NameClaim::kTaken : NameClaim::kClaimed;
+    });
+}
+
+bool OXAStringUtility::CreateAvailableFile(OXAFileSpecification& specification_io)
+{
+    return ClaimAvailableName(specification_io, [](const OXAFileSpecification& candidate_i) {
+        if (OXAFile::Create(candidate_i))
+            return NameClaim::kClaimed;
+        // Taken before or during the creation: move on to the next name.
+        return candidate_i.Exists() ? NameClaim::kTaken : NameClaim::kFailed;
+    });
+}
