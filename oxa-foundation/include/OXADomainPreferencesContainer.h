@@ -53,8 +53,7 @@ public:
     // name already there (letter case ignored) is given unchanged, added_o
     // false. Null for a name that is empty or holds a TAB.
     OXADomainPreferences* AddDomain(const OXAString& name_i, OXAPreferences& globalPreferences_i, bool& added_o,
-                                    const OXAString& adminUsername_i, const OXAString& adminPassword_i,
-                                    bool rebuild_i);
+                                    const OXAString& adminUsername_i, const OXAString& adminPassword_i, bool rebuild_i);
     // Deletes the domain with its subtree; false when there is none, and for
     // the default domain.
     bool RemoveDomain(const OXAString& name_i, bool rebuild_i);

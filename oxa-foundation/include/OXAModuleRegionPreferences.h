@@ -19,8 +19,7 @@ public:
     static constexpr char kModuleRegionPreferencesItemNameEnabled[] = "enabled";
     static constexpr char kPrivatePreferencesContainerName[] = "privatePreferences";
 
-    explicit OXAModuleRegionPreferences(OXAPreferencesContainer& container_i)
-        : OXAModuleDomainPreferences(container_i)
+    explicit OXAModuleRegionPreferences(OXAPreferencesContainer& container_i) : OXAModuleDomainPreferences(container_i)
     {
     }
 

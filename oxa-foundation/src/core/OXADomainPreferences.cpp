@@ -63,8 +63,7 @@ void OXADomainPreferences::DoPostLoadProcessing()
                 return &child_i == regions ? Kind::kConvert : Kind::kPlain;
             },
             [](const OXAPreferencesContainer& child_i) -> OXAPreferencesContainer* {
-                return new OXARegionPreferencesContainer(OXARegionPreferencesContainer::Detached(),
-                                                         child_i.GetName(),
+                return new OXARegionPreferencesContainer(OXARegionPreferencesContainer::Detached(), child_i.GetName(),
                                                          OXAPreferencesChildConversion::GetAttributeText(child_i));
             });
     }
@@ -134,8 +133,7 @@ OXAString OXADomainPreferences::GetDomainAdminUsername() const
 
 void OXADomainPreferences::SetDomainAdminUsername(OXAString username_i)
 {
-    GetItem(Key(kDomainPreferences_AdminUsername), kDomainPreferences_AdminUsername_DefaultValue)
-        ->SetValue(username_i);
+    GetItem(Key(kDomainPreferences_AdminUsername), kDomainPreferences_AdminUsername_DefaultValue)->SetValue(username_i);
 }
 
 OXAString OXADomainPreferences::GetDomainAdminPassword() const

@@ -202,9 +202,9 @@ void OXADomainPreferencesContainer::ConvertPlainDomains()
                        : Kind::kPlain;
         },
         [&globalPreferences](const OXAPreferencesContainer& child_i) -> OXAPreferencesContainer* {
-            OXADomainPreferences* domain = new OXADomainPreferences(
-                OXADomainPreferences::Detached(), child_i.GetName(),
-                OXAPreferencesChildConversion::GetAttributeText(child_i), globalPreferences);
+            OXADomainPreferences* domain =
+                new OXADomainPreferences(OXADomainPreferences::Detached(), child_i.GetName(),
+                                         OXAPreferencesChildConversion::GetAttributeText(child_i), globalPreferences);
             return &domain->AsContainer();
         });
     if (!converted)

@@ -12,8 +12,7 @@ OXAModuleGlobalPreferences::OXAModuleGlobalPreferences(OXAModuleManagerPreferenc
     parent_io.AsContainer().AddContainer(self);
 }
 
-OXAModuleGlobalPreferences::OXAModuleGlobalPreferences(Detached, const OXAString& name_i,
-                                                       const OXAString& attributes_i)
+OXAModuleGlobalPreferences::OXAModuleGlobalPreferences(Detached, const OXAString& name_i, const OXAString& attributes_i)
     : OXAPreferencesContainer(name_i, attributes_i)
 {
 }

@@ -91,9 +91,9 @@ void OXAModuleManagerPreferences::DoPostLoadProcessing()
             return child_i.IsNamed(ModuleContainerName()) ? Kind::kConvert : Kind::kPlain;
         },
         [](const OXAPreferencesContainer& child_i) -> OXAPreferencesContainer* {
-            OXAModuleGlobalPreferences* module = new OXAModuleGlobalPreferences(
-                OXAModuleGlobalPreferences::Detached(), child_i.GetName(),
-                OXAPreferencesChildConversion::GetAttributeText(child_i));
+            OXAModuleGlobalPreferences* module =
+                new OXAModuleGlobalPreferences(OXAModuleGlobalPreferences::Detached(), child_i.GetName(),
+                                               OXAPreferencesChildConversion::GetAttributeText(child_i));
             return &module->AsContainer();
         });
     if (!converted)

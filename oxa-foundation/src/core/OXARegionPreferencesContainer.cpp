@@ -131,8 +131,8 @@ OXATokenizedString OXARegionPreferencesContainer::GetRegionPathsList() const
     return OXATokenizedString(list, kListSeparator);
 }
 
-OXAString OXARegionPreferencesContainer::GetFileSystemSpecificPathAssociatedWithRegionPath(
-    const OXAString& path_i) const
+OXAString
+OXARegionPreferencesContainer::GetFileSystemSpecificPathAssociatedWithRegionPath(const OXAString& path_i) const
 {
     OXAString path(path_i);
     if (const OXARegionPreferences* region = GetRegionPathPreferences(path_i))

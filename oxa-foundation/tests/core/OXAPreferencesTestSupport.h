@@ -5,9 +5,19 @@
 
 #include "OXAPreferences.h"
 #include "OXAPreferencesFileTokenizer.h"
+#include "OXAStoredSecret.h"
 #include "OXAStringStream.h"
 
+#include <cstdlib>
 #include <string>
+
+// The tests expect the built-in password and key, whatever the shell that
+// runs them holds; cleared before anything reads them.
+inline const bool ourBuiltInSecretSettings = [] {
+    unsetenv(OXAStoredSecret::kAdminPasswordSetting);
+    unsetenv(OXAStoredSecret::kAdminPasswordKeySetting);
+    return true;
+}();
 
 inline std::string Text(const OXAString& text_i)
 {

@@ -167,8 +167,12 @@ TEST(OXAPreferences, NoOtherSettingWritesTheKeepAliveSwitchText)
             p.GetDomainPreferences("Default Domain").GetRegionPathPreferences("/").SetFileUploadPatternList(hostile);
         },
         [&](OXAPreferences& p) {
-            p.GetDomainPreferences("Default Domain").GetRegionPathPreferences("/").GetModulePreferences("m")
-                .GetPrivatePreferencesContainer()->AddItem("PowerKey", "")->SetValue("yes");
+            p.GetDomainPreferences("Default Domain")
+                .GetRegionPathPreferences("/")
+                .GetModulePreferences("m")
+                .GetPrivatePreferencesContainer()
+                ->AddItem("PowerKey", "")
+                ->SetValue("yes");
         },
         [&](OXAPreferences& p) { p.GetModuleManagerPreferences().ModuleIsToBeLoaded(hostile, false); },
     };
