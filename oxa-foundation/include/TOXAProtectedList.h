@@ -33,6 +33,9 @@ public:
 
     // Queues a copy of the value.
     void AddToTail(const T& value_i);
+    // Puts a copy of the value back in front of the oldest one (a value
+    // taken out that could not be handled after all).
+    void AddToHead(const T& value_i);
 
     // Takes the oldest value out; false, output untouched, when empty.
     bool RemoveFromHead(T& value_o);
@@ -74,6 +77,19 @@ void TOXAProtectedList<T>::AddToTail(const T& value_i)
     else
         myHead = element;
     myTail = element;
+}
+
+template <class T>
+void TOXAProtectedList<T>::AddToHead(const T& value_i)
+{
+    OXACriticalSection::Scope locked(myLock);
+    Element* element = new Element(value_i);
+    element->myNext = myHead;
+    if (myHead)
+        myHead->myPrevious = element;
+    else
+        myTail = element;
+    myHead = element;
 }
 
 template <class T>

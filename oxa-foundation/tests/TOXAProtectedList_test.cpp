@@ -44,6 +44,29 @@ TEST(TOXAProtectedList, FirstInFirstOut)
     EXPECT_EQ("d", value);
 }
 
+TEST(TOXAProtectedList, ValuesPutBackComeOutFirst)
+{
+    TOXAProtectedList<std::string> list;
+    list.AddToHead("only"); // on an empty list it is head and tail at once
+    list.AddToTail("next");
+    std::string value;
+    ASSERT_TRUE(list.RemoveFromHead(value));
+    EXPECT_EQ("only", value);
+
+    list.AddToHead("b");
+    list.AddToHead("a");
+    for (const char* expected : {"a", "b", "next"}) {
+        ASSERT_TRUE(list.RemoveFromHead(value));
+        EXPECT_EQ(expected, value);
+    }
+    EXPECT_TRUE(list.IsEmpty());
+    list.AddToHead("again");
+    list.AddToTail("last");
+    ASSERT_TRUE(list.RemoveFromHead(value));
+    ASSERT_TRUE(list.RemoveFromHead(value));
+    EXPECT_EQ("last", value);
+}
+
 TEST(TOXAProtectedList, DestructionDisposesOfQueuedValues)
 {
     ourDisposed.clear();

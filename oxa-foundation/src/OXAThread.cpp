@@ -1,0 +1,112 @@
+#include "OXAThread.h"
+
+#include "OXADebug.h"
+#include "OXALogFile.h"
+
+#include <atomic>
+
+namespace {
+
+pthread_once_t ourThreadLockOnce = PTHREAD_ONCE_INIT;
+pthread_mutex_t ourThreadLock;
+std::atomic<OXASInt32> ourThreadCount{0};
+std::atomic<OXALogFile*> ourEmergencyLog{nullptr};
+
+void MakeThreadLock()
+{
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    int result = pthread_mutex_init(&ourThreadLock, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    OXA_ASSERT_STATE(result == 0);
+}
+
+void EnsureThreadLock()
+{
+    pthread_once(&ourThreadLockOnce, MakeThreadLock);
+}
+
+} // namespace
+
+OXAThread::OXAThread(OXAUInt32 /*unused_i*/)
+{
+    EnsureThreadLock();
+    pthread_mutex_init(&myStartGate, nullptr);
+}
+
+OXAThread::~OXAThread()
+{
+    pthread_mutex_destroy(&myStartGate);
+}
+
+OXASInt32 OXAThread::Start()
+{
+    if (myStarted != 0)
+        return 1;
+    myStarted = 1;
+    pthread_mutex_lock(&myStartGate);
+    int result = pthread_create(&myThreadID, nullptr, MainEntrypoint, this);
+    // After this the object may be gone at any moment.
+    pthread_mutex_unlock(&myStartGate);
+    return result;
+}
+
+void* OXAThread::MainEntrypoint(void* thread_i)
+{
+    pthread_detach(pthread_self());
+    OXAThread* thread = static_cast<OXAThread*>(thread_i);
+    if (!thread)
+        return nullptr;
+    pthread_mutex_lock(&thread->myStartGate);
+    pthread_mutex_unlock(&thread->myStartGate);
+    try {
+        thread->Run();
+    } catch (...) {
+        // A thread has nobody to report to; its object is still deleted.
+    }
+    delete thread;
+    return nullptr;
+}
+
+void OXAThread::EnterCriticalSection()
+{
+    EnsureThreadLock();
+    pthread_mutex_lock(&ourThreadLock);
+}
+
+void OXAThread::ExitCriticalSection()
+{
+    EnsureThreadLock();
+    pthread_mutex_unlock(&ourThreadLock);
+}
+
+void OXAThread::Inc()
+{
+    ourThreadCount.fetch_add(1);
+}
+
+void OXAThread::Dec()
+{
+    ourThreadCount.fetch_sub(1);
+}
+
+OXASInt32 OXAThread::GetThreadCount()
+{
+    return ourThreadCount.load();
+}
+
+void OXAThread::SetEmergencyLog(const OXALogFile& log_i)
+{
+    if (ourEmergencyLog.load())
+        return;
+    OXALogFile* copy = new OXALogFile(log_i);
+    OXALogFile* expected = nullptr;
+    if (!ourEmergencyLog.compare_exchange_strong(expected, copy))
+        delete copy;
+}
+
+OXALogFile* OXAThread::GetEmergencyLog()
+{
+    return ourEmergencyLog.load();
+}
