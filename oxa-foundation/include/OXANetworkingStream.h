@@ -11,9 +11,11 @@
 // A reply is everything that arrives until the peer closes, a receive fails,
 // or 500 ms pass in silence after data. Nothing waits without a bound: a
 // connection that is not made within the connect time-out fails Open, and a
-// reply that is not complete within the reply time-out is a failed read
-// (ReadResponse gives false, reply code 0, empty reply text, HasTimedOut()
-// true). A send that cannot proceed within the reply time-out fails Write.
+// reply that has not begun, or is still arriving, when the reply time-out
+// passes is a failed read (ReadResponse gives false, reply code 0, empty
+// reply text, HasTimedOut() true); the closing quiet wait may end up to
+// 500 ms after the time-out. A send that cannot proceed within the reply
+// time-out fails Write.
 //
 // Ownership: Open gives a heap object that the caller deletes; the stream owns
 // its socket and closes it when destroyed. The log is not owned and must

@@ -64,6 +64,12 @@ OXAUInt32 CrackNum(const OXAString& text_i, OXAUInt32& code_o)
     return 0;
 }
 
+// A bound of 0 is taken as 1 ms.
+Clock::time_point DeadlineAfter(OXAUInt32 milliseconds_i)
+{
+    return Clock::now() + std::chrono::milliseconds(std::max<OXAUInt32>(milliseconds_i, 1));
+}
+
 OXASInt64 MillisecondsUntil(Clock::time_point deadline_i)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline_i - Clock::now()).count();
@@ -91,6 +97,18 @@ bool SetBlocking(int socket_i, bool blocking_i)
     if (flags < 0)
         return false;
     return fcntl(socket_i, F_SETFL, blocking_i ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
+}
+
+// gethostname or getdomainname through a zero-filled buffer; false, with the
+// name unchanged, when the query fails.
+bool ReadMachineName(int (*query_i)(char*, size_t), OXAString& name_o)
+{
+    char buffer[256];
+    std::memset(buffer, 0, sizeof buffer);
+    if (query_i(buffer, sizeof buffer - 1) != 0)
+        return false;
+    name_o = buffer;
+    return true;
 }
 
 } // namespace
@@ -155,7 +173,7 @@ void OXANetworkingStream::Connect(const OXAIPAddress& address_i, OXAUInt16 port_
             CloseSocket();
             return;
         }
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max<OXAUInt32>(connectTimeout_i, 1));
+        const Clock::time_point deadline = DeadlineAfter(connectTimeout_i);
         int error = 0;
         socklen_t errorLength = sizeof error;
         if (PollUntil(mySocket, POLLOUT, deadline, connectTimeout_i) != 1 ||
@@ -205,30 +223,38 @@ bool OXANetworkingStream::ReadResponse()
 
     OXAString collected;
     char buffer[kPieceSize];
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max<OXAUInt32>(myReplyTimeout, 1));
+    const Clock::time_point deadline = DeadlineAfter(myReplyTimeout);
     for (;;) {
-        const OXASInt64 remaining = MillisecondsUntil(deadline);
-        if (remaining <= 0) {
-            myTimedOut = true;
-            break;
+        int ready;
+        if (collected.IsEmpty()) {
+            // Silence before the first byte is waited out up to the deadline.
+            if (MillisecondsUntil(deadline) <= 0) {
+                myTimedOut = true;
+                break;
+            }
+            ready = PollUntil(mySocket, POLLIN, deadline, kOXAReplyQuietTime);
+            if (ready == 0)
+                continue;
+        } else {
+            // Silence after data ends the reply; this last wait may run past
+            // the deadline, so a reply that came in time is never cut by it.
+            ready = PollUntil(mySocket, POLLIN, DeadlineAfter(kOXAReplyQuietTime), kOXAReplyQuietTime);
+            if (ready == 0)
+                break;
         }
-        const bool fullQuietWait = remaining >= kOXAReplyQuietTime;
-        const int ready = PollUntil(mySocket, POLLIN, deadline, kOXAReplyQuietTime);
         if (ready < 0)
             break;
-        if (ready == 0) {
-            // Silence after data ends the reply; silence before it is waited
-            // out up to the deadline.
-            if (collected.IsNotEmpty() && fullQuietWait)
-                break;
-            continue;
-        }
         const ssize_t count = recv(mySocket, buffer, sizeof buffer, 0);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
             break;
         collected.Append(buffer, static_cast<OXAUInt32>(count));
+        // A peer still sending at the deadline never ends its reply in time.
+        if (MillisecondsUntil(deadline) <= 0) {
+            myTimedOut = true;
+            break;
+        }
     }
 
     myResponsePossible = false;
@@ -243,21 +269,14 @@ bool OXANetworkingStream::ReadResponse()
 
 bool OXANetworkingStream::GetHostName(OXAString& name_o)
 {
-    char buffer[256];
-    std::memset(buffer, 0, sizeof buffer);
-    if (gethostname(buffer, sizeof buffer - 1) != 0)
-        return false;
-    name_o = buffer;
-    return name_o.IsNotEmpty();
+    return ReadMachineName(gethostname, name_o) && name_o.IsNotEmpty();
 }
 
 bool OXANetworkingStream::GetDomainName(OXAString& name_o)
 {
-    char buffer[256];
-    std::memset(buffer, 0, sizeof buffer);
-    if (getdomainname(buffer, sizeof buffer - 1) != 0)
+    // Linux answers "(none)" for a machine without a domain.
+    if (!ReadMachineName(getdomainname, name_o))
         return false;
-    name_o = buffer;
     if (name_o == "(none)")
         name_o.Empty();
     return name_o.IsNotEmpty();

@@ -143,7 +143,7 @@ TEST(OXAHTTP, RequestBytes)
          "GET /p?q=1 HTTP/1.0\r\nHost: HOST\r\n\r\n"},
         {"line ends cannot add headers",
          [](OXAHTTP& h) {
-             h.SetReferer(Text(std::string("a\r\nX-Injected: 1\0", 19)));
+             h.SetReferer(Text(std::string("a\r\nX-Injected: 1\0", 17)));
              h.SetUserAgent("b\nc");
          },
          "GET /p?q=1 HTTP/1.0\r\nHost: HOST\r\nReferer: aX-Injected: 1\r\nUser-Agent: bc\r\n\r\n"},

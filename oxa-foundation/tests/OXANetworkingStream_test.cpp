@@ -146,7 +146,7 @@ TEST(OXANetworkingStream, ReplyTimeOutIsAFailedRead)
         for (int i = 0; i < 100 && peer_i.Pause(100); ++i)
             peer_i.Send("x");
     });
-    stream = OpenTo(trickling, true, 600);
+    stream = OpenTo(trickling, true, 1500);
     ASSERT_TRUE(stream);
     EXPECT_EQ(220u, stream->GetResponseCode());
     EXPECT_FALSE(stream->HasTimedOut());
@@ -207,17 +207,8 @@ TEST(OXANetworkingStream, OpenFailsWithoutAListener)
 // to it hangs until the connect time-out.
 TEST(OXANetworkingStream, OpenGivesUpAfterTheConnectTimeOut)
 {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    ASSERT_EQ(0, listen(listener, 0));
-    ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
-    const OXAUInt16 port = ntohs(address.sin_port);
+    unsigned short port = 0;
+    const int listener = oxatest::ListenOnLoopback(0, port);
 
     // Fill the queue: connections that complete are kept open, unaccepted.
     std::vector<std::unique_ptr<OXANetworkingStream>> fillers;

@@ -28,6 +28,39 @@ namespace oxatest {
 
 constexpr std::chrono::milliseconds kScriptWaitBound(10000);
 
+// A TCP socket bound to 127.0.0.1 on a free port (port_o); aborts the test
+// program when that fails.
+inline int BindToLoopback(unsigned short& port_o)
+{
+    const int bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bound < 0 || bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        std::abort();
+    port_o = ntohs(address.sin_port);
+    return bound;
+}
+
+inline int ListenOnLoopback(int backlog_i, unsigned short& port_o)
+{
+    const int listener = BindToLoopback(port_o);
+    if (listen(listener, backlog_i) != 0)
+        std::abort();
+    return listener;
+}
+
+// A port on 127.0.0.1 that nobody listens on (bound, then released).
+inline unsigned short GetClosedPort()
+{
+    unsigned short port = 0;
+    close(BindToLoopback(port));
+    return port;
+}
+
 // One accepted connection as the script sees it.
 class ScriptedPeer
 {
@@ -146,17 +179,7 @@ public:
 
     ScriptedServer(int connectionCount_i, Script script_i) : myScript(std::move(script_i))
     {
-        myListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address;
-        std::memset(&address, 0, sizeof address);
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (myListener < 0 || bind(myListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(myListener, 16) != 0 ||
-            getsockname(myListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            std::abort();
-        myPort = ntohs(address.sin_port);
+        myListener = ListenOnLoopback(16, myPort);
         myThread = std::thread([this, connectionCount_i] { Run(connectionCount_i); });
     }
 
@@ -217,22 +240,6 @@ private:
     std::vector<std::string> myReceived;
     std::thread myThread;
 };
-
-// A port on 127.0.0.1 that nobody listens on (bound, then released).
-inline unsigned short GetClosedPort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (probe < 0 || bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        std::abort();
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 } // namespace oxatest
 
