@@ -19,7 +19,8 @@
 //
 // Ownership: Open gives a heap object that the caller deletes; the stream owns
 // its socket and closes it when destroyed. The log is not owned and must
-// outlive the stream; each ReadResponse that reads adds one note to it.
+// outlive the stream; each ReadResponse that reads adds one note to it with
+// the first 250 characters of what came (also for an empty or timed-out reply).
 //
 // Failures: Open gives null when the socket cannot be made or connected;
 // Write gives false when a send fails (what was sent stays sent); nothing

@@ -1,5 +1,6 @@
 #include "OXANetworkingStream.h"
 
+#include "OXALogFile.h"
 #include "OXAStringUtility.h"
 
 #include <algorithm>
@@ -257,6 +258,8 @@ bool OXANetworkingStream::ReadResponse()
         }
     }
 
+    if (myLog != nullptr)
+        myLog->AddNote("up to 250 chars of server response: " + collected.GetSubstring(0, kLoggedReplyLength));
     myResponsePossible = false;
     if (myTimedOut) {
         myResponseCode = 0;

@@ -1,5 +1,6 @@
 #include "OXANetworkingStream.h"
 
+#include "OXALogFile.h"
 #include "OXAScriptedServer.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 #include <sched.h>
 #include <sys/wait.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -279,4 +282,38 @@ TEST(OXANetworkingStream, HostAndDomainNames)
     if (WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "no UTS namespace for this user";
     EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+// Each reply read is noted in the log, cut to 250 characters, even when empty.
+TEST(OXANetworkingStream, EachReplyReadIsNoted)
+{
+    char folder[] = "/tmp/oxa-stream-log-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string base = std::string(folder) + "/stream";
+    const std::string greeting = "220 " + std::string(296, 'a') + "\r\n";
+    ScriptedServer server(1, [&](ScriptedPeer& peer_i, int) {
+        peer_i.Send(greeting);
+        peer_i.ReadUntil("QUIT\r\n");
+    });
+    {
+        OXALogFile log(base.c_str());
+        log.SetEventFlags(OXALogFile::kNoteEvent);
+        std::unique_ptr<OXANetworkingStream> stream(
+            OXANetworkingStream::Open(kLoopback, server.GetPort(), true, true, &log));
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(220u, stream->GetResponseCode());
+        EXPECT_FALSE(stream->ReadResponse()); // no write: not read, not noted
+        EXPECT_TRUE(stream->Write("QUIT\r\n"));
+        EXPECT_FALSE(stream->ReadResponse()); // the server closes without a word
+    }
+    std::ifstream file(base + ".log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    ASSERT_EQ(2u, lines.size());
+    const std::string note = "NOTE:\tup to 250 chars of server response:";
+    EXPECT_EQ(note + " " + greeting.substr(0, 250) + "\r", lines[0].substr(lines[0].find("NOTE:")));
+    EXPECT_EQ(note + "\r", lines[1].substr(lines[1].find("NOTE:")));
+    std::remove((base + ".log").c_str());
+    rmdir(folder);
 }
