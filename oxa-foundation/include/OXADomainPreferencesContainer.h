@@ -31,8 +31,6 @@ class OXADomainPreferencesContainer : public OXAPreferencesContainer
 {
 public:
     static constexpr char kDomainsContainerName[] = "domains";
-    // Separator of GetDomainList.
-    static constexpr char kListSeparator[] = "\x01";
 
     // An empty container appended to the global preferences' children.
     explicit OXADomainPreferencesContainer(OXAPreferences& parent_io);
@@ -66,7 +64,7 @@ public:
     // Removes every child, the default domain included; maps emptied.
     void RemoveAllDomains();
 
-    // Every domain name, sorted byte by byte, separated by kListSeparator.
+    // Every domain name, sorted byte by byte, separated by the byte 0x01.
     OXATokenizedString GetDomainList() const;
 
     // Turns plain "domain" children (read from the file) into domains where

@@ -44,9 +44,6 @@ private:
     // The container as this class, or null when it is another class.
     static OXAModuleGlobalPreferences* FromContainer(OXAPreferencesContainer* container_i);
     OXAPreferencesContainer& AsContainer() { return *this; }
-
-    bool GetSwitch(const char* key_i) const;
-    void SetSwitch(const char* key_i, bool value_i);
 };
 
 #endif

@@ -122,13 +122,6 @@ public:
     void SetPK(int on_i);
 
 private:
-    OXAString GetText(const char* key_i, const char* default_i) const;
-    void SetText(const char* key_i, const char* default_i, const OXAString& text_i);
-    bool GetSwitch(const OXAString& key_i, bool default_i) const;
-    void SetSwitch(const OXAString& key_i, bool default_i, bool value_i);
-    OXAUInt32 GetNumber(const char* key_i, OXAUInt32 default_i) const;
-    void SetNumber(const char* key_i, OXAUInt32 default_i, OXAUInt32 value_i);
-
     OXAModuleManagerPreferences* myModuleManagerPreferencesContainerReferencePointer = nullptr;
     OXADomainPreferencesContainer* myDomainPreferencesContainerReferencePointer = nullptr;
     OXADomainPreferences* myDefaultDomainPreferencesContainerReferencePointer = nullptr;

@@ -141,13 +141,6 @@ private:
     static OXARegionPreferences* FromContainer(const OXAPreferencesContainer* container_i);
     OXAPreferencesContainer& AsContainer() { return *this; }
     const OXAPreferencesContainer& AsContainer() const { return *this; }
-
-    OXAString GetText(const char* key_i) const;
-    OXAString SetText(const char* key_i, const OXAString& text_i);
-    bool GetSwitch(const char* key_i) const;
-    void SetSwitch(const char* key_i, bool value_i);
-    OXAUInt32 GetNumber(const char* key_i, OXAUInt32 default_i) const;
-    void SetNumber(const char* key_i, OXAUInt32 default_i, OXAUInt32 value_i);
 };
 
 #endif

@@ -26,8 +26,6 @@ class OXARegionPreferencesContainer : public OXAPreferencesContainer
 {
 public:
     static constexpr char kRegionsContainerName[] = "regions";
-    // Separator of GetRegionPathsList.
-    static constexpr char kListSeparator[] = "\x01";
 
     // An empty container appended to parent_io (the domain).
     explicit OXARegionPreferencesContainer(OXAPreferencesContainer& parent_io);
@@ -52,7 +50,7 @@ public:
     // name, letter case ignored; a path must end at a "/" of the script name
     // or end with one ("/a/" and "/a" match "/a/x", "/a" not "/ab").
     OXARegionPreferences* FindMatchingRegion(const OXAString& scriptName_i) const;
-    // Every path, sorted byte by byte, separated by kListSeparator.
+    // Every path, sorted byte by byte, separated by the byte 0x01.
     OXATokenizedString GetRegionPathsList() const;
 
     // The folder name of a region path below a data folder. The path keeps

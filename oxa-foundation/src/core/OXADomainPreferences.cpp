@@ -3,12 +3,14 @@
 #include "OXADomainPreferencesContainer.h"
 #include "OXAPreferences.h"
 #include "OXAPreferencesChildConversion.h"
+#include "OXAPreferencesItemAccess.h"
 #include "OXAPreferencesText.h"
-#include "OXAStoredSecret.h"
 
 #include <typeinfo>
 
 namespace {
+
+typedef OXAPreferencesItemAccess Access;
 
 OXAStringID Key(const char* key_i)
 {
@@ -94,9 +96,7 @@ OXADomainPreferences* OXADomainPreferences::FromContainer(const OXAPreferencesCo
 
 OXAString OXADomainPreferences::GetAttributesList(const OXAString& name_i)
 {
-    OXAString attributes("name=\"");
-    attributes.Append(name_i).Append('"');
-    return attributes;
+    return OXAPreferencesText::GetAttributeText("name", name_i);
 }
 
 OXAString OXADomainPreferences::GetDomainName() const
@@ -108,53 +108,35 @@ OXAString OXADomainPreferences::GetDomainName() const
 
 OXAString OXADomainPreferences::GetValidDomainsList() const
 {
-    OXAString list;
-    if (const OXAPreferencesItem* item = FindItem(Key(kDomainPreferencesItemName_validDomains)))
-        item->GetValue(list);
-    return list;
+    return Access::GetText(*this, kDomainPreferencesItemName_validDomains, OXAString());
 }
 
 OXAString OXADomainPreferences::SetValidDomainsList(const OXAString& list_i)
 {
     const OXAString list = OXAPreferencesText::NormaliseWordList(list_i);
-    GetItem(Key(kDomainPreferencesItemName_validDomains), "*")->SetValue(list);
+    Access::SetText(*this, kDomainPreferencesItemName_validDomains, "*", list);
     return list;
 }
 
 OXAString OXADomainPreferences::GetDomainAdminUsername() const
 {
-    const OXAPreferencesItem* item = FindItem(Key(kDomainPreferences_AdminUsername));
-    if (!item)
-        return myGlobalPreferences->GetAdminUsername();
-    OXAString username;
-    item->GetValue(username);
-    return username;
+    return Access::GetText(*this, kDomainPreferences_AdminUsername, myGlobalPreferences->GetAdminUsername());
 }
 
 void OXADomainPreferences::SetDomainAdminUsername(OXAString username_i)
 {
-    GetItem(Key(kDomainPreferences_AdminUsername), kDomainPreferences_AdminUsername_DefaultValue)->SetValue(username_i);
+    Access::SetText(*this, kDomainPreferences_AdminUsername, kDomainPreferences_AdminUsername_DefaultValue, username_i);
 }
 
 OXAString OXADomainPreferences::GetDomainAdminPassword() const
 {
-    const OXAPreferencesItem* item = FindItem(Key(kDomainPreferences_AdminPassword));
-    if (!item)
-        return myGlobalPreferences->GetAdminPassword();
-    OXAString stored;
-    item->GetValue(stored);
-    if (stored.IsEmpty())
-        return stored;
-    OXAString password;
-    if (!OXAStoredSecret::Decipher(stored, password))
-        return myGlobalPreferences->GetAdminPassword();
-    return password;
+    return Access::GetPassword(*this, kDomainPreferences_AdminPassword, myGlobalPreferences->GetAdminPassword());
 }
 
 void OXADomainPreferences::SetDomainAdminPassword(OXAString password_i)
 {
-    GetItem(Key(kDomainPreferences_AdminPassword), kDomainPreferences_AdminPassword_DefaultValue)
-        ->SetValue(OXAStoredSecret::Encipher(password_i));
+    Access::SetPassword(*this, kDomainPreferences_AdminPassword, kDomainPreferences_AdminPassword_DefaultValue,
+                        password_i);
 }
 
 bool OXADomainPreferences::AddRegion(const OXAString& path_i)

@@ -4,7 +4,6 @@
 #include "OXAPreferencesChildConversion.h"
 #include "OXAPreferences.h"
 #include "OXAPreferencesText.h"
-#include "TOXAArray.h"
 
 namespace {
 
@@ -142,18 +141,7 @@ void OXADomainPreferencesContainer::RemoveAllDomains()
 
 OXATokenizedString OXADomainPreferencesContainer::GetDomainList() const
 {
-    TOXAOrderedArray<OXAString> names(kOXAOrderedArrayNoDuplicates);
-    OXAStringID name;
-    OXADomainPreferences* domain = nullptr;
-    for (OXAUInt32 i = 0; myNameMap.GetElement(i, name, domain); ++i)
-        names.Insert(name.GetString());
-    OXAString list;
-    for (OXAUInt32 i = 0; i < names.GetElementCount(); ++i) {
-        if (i > 0)
-            list.Append(kListSeparator);
-        list.Append(names[i]);
-    }
-    return OXATokenizedString(list, kListSeparator);
+    return OXAPreferencesText::GetSortedKeyList(myNameMap);
 }
 
 void OXADomainPreferencesContainer::DoPostLoadProcessing()

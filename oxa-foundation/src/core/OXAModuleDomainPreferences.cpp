@@ -1,27 +1,21 @@
 #include "OXAModuleDomainPreferences.h"
 
+#include "OXAPreferencesItemAccess.h"
+#include "OXAPreferencesText.h"
+
 bool OXAModuleDomainPreferences::IsEnabled() const
 {
-    const OXAPreferencesItem* item =
-        myContainer.FindItem(OXAStringID(kModuleDomainPreferencesItemNameEnabled, kOXAIgnoreCase));
-    if (!item)
-        return true;
-    bool enabled = true;
-    item->GetValue(enabled);
-    return enabled;
+    return OXAPreferencesItemAccess::GetSwitch(myContainer, kModuleDomainPreferencesItemNameEnabled, true);
 }
 
 void OXAModuleDomainPreferences::Enable(bool enabled_i)
 {
-    myContainer.GetItem(OXAStringID(kModuleDomainPreferencesItemNameEnabled, kOXAIgnoreCase), true)
-        ->SetValue(enabled_i);
+    OXAPreferencesItemAccess::SetSwitch(myContainer, kModuleDomainPreferencesItemNameEnabled, true, enabled_i);
 }
 
 OXAString OXAModuleDomainPreferences::GetAttributesList(const OXAString& moduleName_i)
 {
-    OXAString attributes("name=\"");
-    attributes.Append(moduleName_i).Append('"');
-    return attributes;
+    return OXAPreferencesText::GetAttributeText("name", moduleName_i);
 }
 
 OXAPreferencesContainer* OXAModuleDomainPreferences::GetModuleContainer(OXAPreferencesContainer& parent_io,

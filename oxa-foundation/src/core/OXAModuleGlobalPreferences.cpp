@@ -1,6 +1,8 @@
 #include "OXAModuleGlobalPreferences.h"
 
 #include "OXAModuleManagerPreferences.h"
+#include "OXAPreferencesItemAccess.h"
+#include "OXAPreferencesText.h"
 
 #include <typeinfo>
 
@@ -21,9 +23,7 @@ OXAModuleGlobalPreferences::~OXAModuleGlobalPreferences() = default;
 
 OXAString OXAModuleGlobalPreferences::GetAttributesList(const OXAString& fileName_i)
 {
-    OXAString attributes("filename=\"");
-    attributes.Append(fileName_i).Append('"');
-    return attributes;
+    return OXAPreferencesText::GetAttributeText("filename", fileName_i);
 }
 
 OXAModuleGlobalPreferences* OXAModuleGlobalPreferences::FromContainer(OXAPreferencesContainer* container_i)
@@ -33,36 +33,22 @@ OXAModuleGlobalPreferences* OXAModuleGlobalPreferences::FromContainer(OXAPrefere
     return static_cast<OXAModuleGlobalPreferences*>(container_i);
 }
 
-bool OXAModuleGlobalPreferences::GetSwitch(const char* key_i) const
-{
-    const OXAPreferencesItem* item = FindItem(OXAStringID(key_i, kOXAIgnoreCase));
-    bool value = true;
-    if (item)
-        item->GetValue(value);
-    return value;
-}
-
-void OXAModuleGlobalPreferences::SetSwitch(const char* key_i, bool value_i)
-{
-    GetItem(OXAStringID(key_i, kOXAIgnoreCase), true)->SetValue(value_i);
-}
-
 bool OXAModuleGlobalPreferences::IsToBeLoaded() const
 {
-    return GetSwitch(kModuleGlobalPreferencesItemNameLoad);
+    return OXAPreferencesItemAccess::GetSwitch(*this, kModuleGlobalPreferencesItemNameLoad, true);
 }
 
 void OXAModuleGlobalPreferences::IsToBeLoaded(bool load_i)
 {
-    SetSwitch(kModuleGlobalPreferencesItemNameLoad, load_i);
+    OXAPreferencesItemAccess::SetSwitch(*this, kModuleGlobalPreferencesItemNameLoad, true, load_i);
 }
 
 bool OXAModuleGlobalPreferences::IsToBeEnabled() const
 {
-    return GetSwitch(kModuleGlobalPreferencesItemNameEnable);
+    return OXAPreferencesItemAccess::GetSwitch(*this, kModuleGlobalPreferencesItemNameEnable, true);
 }
 
 void OXAModuleGlobalPreferences::IsToBeEnabled(bool enable_i)
 {
-    SetSwitch(kModuleGlobalPreferencesItemNameEnable, enable_i);
+    OXAPreferencesItemAccess::SetSwitch(*this, kModuleGlobalPreferencesItemNameEnable, true, enable_i);
 }

@@ -2,6 +2,7 @@
 
 #include "OXADebug.h"
 #include "OXAPreferencesChildConversion.h"
+#include "OXAPreferencesItemAccess.h"
 
 namespace {
 
@@ -24,16 +25,12 @@ OXAModuleManagerPreferences::~OXAModuleManagerPreferences() = default;
 
 bool OXAModuleManagerPreferences::AreAllModulesDisabled() const
 {
-    const OXAPreferencesItem* item = FindItem(OXAStringID(kDisableAllModulesItemName, kOXAIgnoreCase));
-    bool disabled = false;
-    if (item)
-        item->GetValue(disabled);
-    return disabled;
+    return OXAPreferencesItemAccess::GetSwitch(*this, kDisableAllModulesItemName, false);
 }
 
 void OXAModuleManagerPreferences::DisableAllModules(bool disable_i)
 {
-    GetItem(OXAStringID(kDisableAllModulesItemName, kOXAIgnoreCase), false)->SetValue(disable_i);
+    OXAPreferencesItemAccess::SetSwitch(*this, kDisableAllModulesItemName, false, disable_i);
 }
 
 OXAModuleGlobalPreferences* OXAModuleManagerPreferences::GetModuleGlobalPreferences(const OXAString& attributes_i,

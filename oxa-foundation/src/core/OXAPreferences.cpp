@@ -1,13 +1,11 @@
 #include "OXAPreferences.h"
 
+#include "OXAPreferencesItemAccess.h"
 #include "OXAStoredSecret.h"
 
 namespace {
 
-OXAStringID Key(const OXAString& key_i)
-{
-    return OXAStringID(key_i, kOXAIgnoreCase);
-}
+typedef OXAPreferencesItemAccess Access;
 
 OXAString LanguageKey(const char* prefix_i, const OXAString& language_i)
 {
@@ -76,177 +74,127 @@ void OXAPreferences::ResynchDomainMap()
     myDomainPreferencesContainerReferencePointer->DoPostLoadProcessing();
 }
 
-OXAString OXAPreferences::GetText(const char* key_i, const char* default_i) const
-{
-    OXAString text(default_i);
-    if (const OXAPreferencesItem* item = FindItem(Key(key_i)))
-        item->GetValue(text);
-    return text;
-}
-
-void OXAPreferences::SetText(const char* key_i, const char* default_i, const OXAString& text_i)
-{
-    GetItem(Key(key_i), default_i)->SetValue(text_i);
-}
-
-bool OXAPreferences::GetSwitch(const OXAString& key_i, bool default_i) const
-{
-    bool value = default_i;
-    if (const OXAPreferencesItem* item = FindItem(Key(key_i)))
-        item->GetValue(value);
-    return value;
-}
-
-void OXAPreferences::SetSwitch(const OXAString& key_i, bool default_i, bool value_i)
-{
-    GetItem(Key(key_i), default_i)->SetValue(value_i);
-}
-
-OXAUInt32 OXAPreferences::GetNumber(const char* key_i, OXAUInt32 default_i) const
-{
-    OXAUInt32 value = default_i;
-    if (const OXAPreferencesItem* item = FindItem(Key(key_i)))
-        item->GetValue(value);
-    return value;
-}
-
-void OXAPreferences::SetNumber(const char* key_i, OXAUInt32 default_i, OXAUInt32 value_i)
-{
-    GetItem(Key(key_i), default_i)->SetValue(value_i);
-}
-
 OXAString OXAPreferences::GetAdminUsername() const
 {
-    return GetText(kGlobalPreferences_AdminUsername, kGlobalPreferences_AdminUsername_DefaultValue);
+    return Access::GetText(*this, kGlobalPreferences_AdminUsername, kGlobalPreferences_AdminUsername_DefaultValue);
 }
 
 void OXAPreferences::SetAdminUsername(OXAString username_i)
 {
-    SetText(kGlobalPreferences_AdminUsername, kGlobalPreferences_AdminUsername_DefaultValue, username_i);
+    Access::SetText(*this, kGlobalPreferences_AdminUsername, kGlobalPreferences_AdminUsername_DefaultValue, username_i);
 }
 
 OXAString OXAPreferences::GetAdminPassword() const
 {
-    const OXAPreferencesItem* item = FindItem(Key(kGlobalPreferences_AdminPassword));
-    if (!item)
-        return OXAStoredSecret::GetDefaultAdminPassword();
-    OXAString stored;
-    item->GetValue(stored);
-    if (stored.IsEmpty())
-        return stored;
-    OXAString password;
-    if (!OXAStoredSecret::Decipher(stored, password))
-        return OXAStoredSecret::GetDefaultAdminPassword();
-    return password;
+    return Access::GetPassword(*this, kGlobalPreferences_AdminPassword, OXAStoredSecret::GetDefaultAdminPassword());
 }
 
 void OXAPreferences::SetAdminPassword(OXAString password_i)
 {
-    SetText(kGlobalPreferences_AdminPassword, kGlobalPreferences_AdminPassword_DefaultValue,
-            OXAStoredSecret::Encipher(password_i));
+    Access::SetPassword(*this, kGlobalPreferences_AdminPassword, kGlobalPreferences_AdminPassword_DefaultValue,
+                        password_i);
 }
 
 OXAString OXAPreferences::GetLoggingLevels() const
 {
-    return GetText(kGlobalPreferences_LoggingLevels, kGlobalPreferences_LoggingLevels_DefaultValue);
+    return Access::GetText(*this, kGlobalPreferences_LoggingLevels, kGlobalPreferences_LoggingLevels_DefaultValue);
 }
 
 void OXAPreferences::SetLoggingLevels(const OXAString& levels_i)
 {
-    SetText(kGlobalPreferences_LoggingLevels, kGlobalPreferences_LoggingLevels_DefaultValue, levels_i);
+    Access::SetText(*this, kGlobalPreferences_LoggingLevels, kGlobalPreferences_LoggingLevels_DefaultValue, levels_i);
 }
 
 OXAUInt32 OXAPreferences::GetLogRotation() const
 {
-    return GetNumber(kGlobalPreferences_LogRotation, kGlobalPreferences_LogRotation_DefaultValue);
+    return Access::GetNumber(*this, kGlobalPreferences_LogRotation, kGlobalPreferences_LogRotation_DefaultValue);
 }
 
 void OXAPreferences::SetLogRotation(const OXAUInt32& rotation_i)
 {
-    SetNumber(kGlobalPreferences_LogRotation, kGlobalPreferences_LogRotation_DefaultValue, rotation_i);
+    Access::SetNumber(*this, kGlobalPreferences_LogRotation, kGlobalPreferences_LogRotation_DefaultValue, rotation_i);
 }
 
 OXAUInt32 OXAPreferences::GetTagUseLogRotation() const
 {
-    return GetNumber(kGlobalPreferences_TagUseLogRotation, kGlobalPreferences_TagUseLogRotation_DefaultValue);
+    return Access::GetNumber(*this, kGlobalPreferences_TagUseLogRotation,
+                             kGlobalPreferences_TagUseLogRotation_DefaultValue);
 }
 
 void OXAPreferences::SetTagUseLogRotation(const OXAUInt32& rotation_i)
 {
-    SetNumber(kGlobalPreferences_TagUseLogRotation, kGlobalPreferences_TagUseLogRotation_DefaultValue, rotation_i);
+    Access::SetNumber(*this, kGlobalPreferences_TagUseLogRotation, kGlobalPreferences_TagUseLogRotation_DefaultValue,
+                      rotation_i);
 }
 
 bool OXAPreferences::AllowEnglish() const
 {
-    return GetSwitch(kGlobalPreferences_AllowEnglish, true);
+    return Access::GetSwitch(*this, kGlobalPreferences_AllowEnglish, true);
 }
 
 void OXAPreferences::AllowEnglish(bool const& allow_i)
 {
-    SetSwitch(kGlobalPreferences_AllowEnglish, true, allow_i);
+    Access::SetSwitch(*this, kGlobalPreferences_AllowEnglish, true, allow_i);
 }
 
 bool OXAPreferences::AllowFrench() const
 {
-    return GetSwitch(kGlobalPreferences_AllowFrench, true);
+    return Access::GetSwitch(*this, kGlobalPreferences_AllowFrench, true);
 }
 
 void OXAPreferences::AllowFrench(bool const& allow_i)
 {
-    SetSwitch(kGlobalPreferences_AllowFrench, true, allow_i);
+    Access::SetSwitch(*this, kGlobalPreferences_AllowFrench, true, allow_i);
 }
 
 bool OXAPreferences::AllowSpanish() const
 {
-    return GetSwitch(kGlobalPreferences_AllowSpanish, true);
+    return Access::GetSwitch(*this, kGlobalPreferences_AllowSpanish, true);
 }
 
 void OXAPreferences::AllowSpanish(bool const& allow_i)
 {
-    SetSwitch(kGlobalPreferences_AllowSpanish, true, allow_i);
+    Access::SetSwitch(*this, kGlobalPreferences_AllowSpanish, true, allow_i);
 }
 
 bool OXAPreferences::AllowCustomLanguage(const OXAString& language_i) const
 {
-    return GetSwitch(LanguageKey(kGlobalPreferences_AllowCustomLanguage, language_i), false);
+    return Access::GetSwitch(*this, LanguageKey(kGlobalPreferences_AllowCustomLanguage, language_i), false);
 }
 
 void OXAPreferences::AllowCustomLanguage(const OXAString& language_i, bool const& allow_i)
 {
-    SetSwitch(LanguageKey(kGlobalPreferences_AllowCustomLanguage, language_i), false, allow_i);
+    Access::SetSwitch(*this, LanguageKey(kGlobalPreferences_AllowCustomLanguage, language_i), false, allow_i);
 }
 
 OXAString OXAPreferences::GetCustomLanguageName(const OXAString& language_i) const
 {
-    OXAString name;
-    if (const OXAPreferencesItem* item = FindItem(Key(LanguageKey(kGlobalPreferences_CustomLanguage, language_i))))
-        item->GetValue(name);
-    return name;
+    return Access::GetText(*this, LanguageKey(kGlobalPreferences_CustomLanguage, language_i), OXAString());
 }
 
 void OXAPreferences::SetCustomLanguageName(const OXAString& language_i, const OXAString& name_i)
 {
-    GetItem(Key(LanguageKey(kGlobalPreferences_CustomLanguage, language_i)), true)->SetValue(name_i);
+    Access::SetText(*this, LanguageKey(kGlobalPreferences_CustomLanguage, language_i), OXAString(true), name_i);
 }
 
 OXAString OXAPreferences::GetPHPINIExample() const
 {
-    return GetText(kGlobalPreferences_PHPINIExample, "");
+    return Access::GetText(*this, kGlobalPreferences_PHPINIExample, OXAString());
 }
 
 void OXAPreferences::SetPHPINIExample(const OXAString& example_i)
 {
-    SetText(kGlobalPreferences_PHPINIExample, "", example_i);
+    Access::SetText(*this, kGlobalPreferences_PHPINIExample, OXAString(), example_i);
 }
 
 bool OXAPreferences::GetPK()
 {
     bool on = false;
-    GetItem(Key(kGlobalPreferences_PK), false)->GetValue(on);
+    GetItem(OXAStringID(kGlobalPreferences_PK, kOXAIgnoreCase), false)->GetValue(on);
     return on;
 }
 
 void OXAPreferences::SetPK(int on_i)
 {
-    GetItem(Key(kGlobalPreferences_PK), false)->SetValue(on_i != 0);
+    Access::SetSwitch(*this, kGlobalPreferences_PK, false, on_i != 0);
 }

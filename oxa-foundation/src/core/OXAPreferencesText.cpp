@@ -21,3 +21,21 @@ OXAString OXAPreferencesText::NormaliseWordList(const OXAString& text_i)
             words.Append(text[i]);
     return words;
 }
+
+OXAString OXAPreferencesText::GetAttributeText(const char* name_i, const OXAString& value_i)
+{
+    OXAString attributes(name_i);
+    attributes.Append("=\"").Append(value_i).Append('"');
+    return attributes;
+}
+
+OXATokenizedString OXAPreferencesText::JoinList(const TOXAOrderedArray<OXAString>& texts_i)
+{
+    OXAString list;
+    for (OXAUInt32 i = 0; i < texts_i.GetElementCount(); ++i) {
+        if (i > 0)
+            list.Append(kListSeparator);
+        list.Append(texts_i[i]);
+    }
+    return OXATokenizedString(list, kListSeparator);
+}

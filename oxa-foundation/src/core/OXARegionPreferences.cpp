@@ -1,5 +1,6 @@
 #include "OXARegionPreferences.h"
 
+#include "OXAPreferencesItemAccess.h"
 #include "OXAPreferencesText.h"
 #include "OXARegionPreferencesContainer.h"
 #include "OXAStoredSecret.h"
@@ -8,9 +9,18 @@
 
 namespace {
 
+typedef OXAPreferencesItemAccess Access;
+
 OXAStringID Key(const char* key_i)
 {
     return OXAStringID(key_i, kOXAIgnoreCase);
+}
+
+// Stores the normalised text and gives it back.
+OXAString Store(OXAPreferencesContainer& region_io, const char* key_i, const OXAString& text_i)
+{
+    Access::SetText(region_io, key_i, OXAString(), text_i);
+    return text_i;
 }
 
 // Spaces, then "/" off both ends: names that sit below the region.
@@ -65,9 +75,7 @@ OXARegionPreferences* OXARegionPreferences::FromContainer(const OXAPreferencesCo
 
 OXAString OXARegionPreferences::GetAttributesList(const OXAString& path_i)
 {
-    OXAString attributes("path=\"");
-    attributes.Append(path_i).Append('"');
-    return attributes;
+    return OXAPreferencesText::GetAttributeText("path", path_i);
 }
 
 OXAString OXARegionPreferences::GetRegionPath() const
@@ -77,49 +85,9 @@ OXAString OXARegionPreferences::GetRegionPath() const
     return path;
 }
 
-OXAString OXARegionPreferences::GetText(const char* key_i) const
-{
-    OXAString text;
-    if (const OXAPreferencesItem* item = FindItem(Key(key_i)))
-        item->GetValue(text);
-    return text;
-}
-
-OXAString OXARegionPreferences::SetText(const char* key_i, const OXAString& text_i)
-{
-    GetItem(Key(key_i), OXAString())->SetValue(text_i);
-    return text_i;
-}
-
-bool OXARegionPreferences::GetSwitch(const char* key_i) const
-{
-    bool value = false;
-    if (const OXAPreferencesItem* item = FindItem(Key(key_i)))
-        item->GetValue(value);
-    return value;
-}
-
-void OXARegionPreferences::SetSwitch(const char* key_i, bool value_i)
-{
-    GetItem(Key(key_i), false)->SetValue(value_i);
-}
-
-OXAUInt32 OXARegionPreferences::GetNumber(const char* key_i, OXAUInt32 default_i) const
-{
-    OXAUInt32 value = default_i;
-    if (const OXAPreferencesItem* item = FindItem(Key(key_i)))
-        item->GetValue(value);
-    return value;
-}
-
-void OXARegionPreferences::SetNumber(const char* key_i, OXAUInt32 default_i, OXAUInt32 value_i)
-{
-    GetItem(Key(key_i), default_i)->SetValue(value_i);
-}
-
 bool OXARegionPreferences::ShowUnprocessedOXATags() const
 {
-    return GetSwitch(kRegionPreferencesItemName_ShowUnprocessedTags);
+    return Access::GetSwitch(*this, kRegionPreferencesItemName_ShowUnprocessedTags, false);
 }
 
 void OXARegionPreferences::ShowUnprocessedOXATags(const bool& show_i)
@@ -138,57 +106,57 @@ bool OXARegionPreferences::DebugEmbeddedOXATags()
 
 void OXARegionPreferences::DebugEmbeddedOXATags(const bool& debug_i)
 {
-    SetSwitch(kRegionPreferencesItemName_DebugEmbeddedTags, debug_i);
+    Access::SetSwitch(*this, kRegionPreferencesItemName_DebugEmbeddedTags, false, debug_i);
 }
 
 OXAUInt32 OXARegionPreferences::GetDefaultLanguage() const
 {
-    return GetNumber(kRegionPreferencesItemName_DefaultLanguage, kLanguageEnglish);
+    return Access::GetNumber(*this, kRegionPreferencesItemName_DefaultLanguage, kLanguageEnglish);
 }
 
 void OXARegionPreferences::SetDefaultLanguage(OXAUInt32 language_i)
 {
-    SetNumber(kRegionPreferencesItemName_DefaultLanguage, kLanguageEnglish, language_i);
+    Access::SetNumber(*this, kRegionPreferencesItemName_DefaultLanguage, kLanguageEnglish, language_i);
 }
 
 OXAString OXARegionPreferences::GetDefaultWebPageList() const
 {
-    return GetText(kRegionPreferencesItemName_DefaultWebPageList);
+    return Access::GetText(*this, kRegionPreferencesItemName_DefaultWebPageList, OXAString());
 }
 
 OXAString OXARegionPreferences::SetDefaultWebPageList(const OXAString& list_i)
 {
-    return SetText(kRegionPreferencesItemName_DefaultWebPageList, OXAPreferencesText::NormaliseWordList(list_i));
+    return Store(*this, kRegionPreferencesItemName_DefaultWebPageList, OXAPreferencesText::NormaliseWordList(list_i));
 }
 
 bool OXARegionPreferences::UseDefaultWebPageList() const
 {
-    return GetSwitch(kRegionPreferencesItemName_UseDefaultWebPageList);
+    return Access::GetSwitch(*this, kRegionPreferencesItemName_UseDefaultWebPageList, false);
 }
 
 void OXARegionPreferences::UseDefaultWebPageList(bool use_i)
 {
-    SetSwitch(kRegionPreferencesItemName_UseDefaultWebPageList, use_i);
+    Access::SetSwitch(*this, kRegionPreferencesItemName_UseDefaultWebPageList, false, use_i);
 }
 
 OXAString OXARegionPreferences::GetCustomErrorPage() const
 {
-    return GetText(kRegionPreferencesItemName_CustomErrorPage);
+    return Access::GetText(*this, kRegionPreferencesItemName_CustomErrorPage, OXAString());
 }
 
 OXAString OXARegionPreferences::SetCustomErrorPage(const OXAString& page_i)
 {
-    return SetText(kRegionPreferencesItemName_CustomErrorPage, TrimSpacesAndSlashes(page_i));
+    return Store(*this, kRegionPreferencesItemName_CustomErrorPage, TrimSpacesAndSlashes(page_i));
 }
 
 bool OXARegionPreferences::UseCustomErrorPage() const
 {
-    return GetSwitch(kRegionPreferencesItemName_UseCustomErrorPage);
+    return Access::GetSwitch(*this, kRegionPreferencesItemName_UseCustomErrorPage, false);
 }
 
 void OXARegionPreferences::UseCustomErrorPage(bool use_i)
 {
-    SetSwitch(kRegionPreferencesItemName_UseCustomErrorPage, use_i);
+    Access::SetSwitch(*this, kRegionPreferencesItemName_UseCustomErrorPage, false, use_i);
 }
 
 OXAString OXARegionPreferences::GetCustomErrorPageFullScriptName() const
@@ -205,17 +173,17 @@ OXAString OXARegionPreferences::GetCustomErrorPageFullScriptName() const
 
 OXAUInt32 OXARegionPreferences::GetFileUploadMaxSize() const
 {
-    return GetNumber(kRegionPreferencesItemName_FileUploadMaxSize, 0);
+    return Access::GetNumber(*this, kRegionPreferencesItemName_FileUploadMaxSize, 0);
 }
 
 void OXARegionPreferences::SetFileUploadMaxSize(OXAUInt32 size_i)
 {
-    SetNumber(kRegionPreferencesItemName_FileUploadMaxSize, 0, size_i);
+    Access::SetNumber(*this, kRegionPreferencesItemName_FileUploadMaxSize, 0, size_i);
 }
 
 OXAString OXARegionPreferences::GetFileUploadPath() const
 {
-    return GetText(kRegionPreferencesItemName_FileUploadPath);
+    return Access::GetText(*this, kRegionPreferencesItemName_FileUploadPath, OXAString());
 }
 
 OXAString OXARegionPreferences::SetFileUploadPath(const OXAString& path_i)
@@ -228,52 +196,52 @@ OXAString OXARegionPreferences::SetFileUploadPath(const OXAString& path_i)
     // One pass would leave ".." of a run of four dots; repeat until none is left.
     while (path.ReplaceAll("..", OXAString('.')) != 0) {
     }
-    return SetText(kRegionPreferencesItemName_FileUploadPath, path);
+    return Store(*this, kRegionPreferencesItemName_FileUploadPath, path);
 }
 
 OXAString OXARegionPreferences::GetFileUploadPatternList() const
 {
-    return GetText(kRegionPreferencesItemName_FileUploadPatternList);
+    return Access::GetText(*this, kRegionPreferencesItemName_FileUploadPatternList, OXAString());
 }
 
 OXAString OXARegionPreferences::SetFileUploadPatternList(const OXAString& list_i)
 {
-    return SetText(kRegionPreferencesItemName_FileUploadPatternList, NormaliseUploadList(list_i));
+    return Store(*this, kRegionPreferencesItemName_FileUploadPatternList, NormaliseUploadList(list_i));
 }
 
 OXAString OXARegionPreferences::GetFileUploadIPList() const
 {
-    return GetText(kRegionPreferencesItemName_FileUploadIPList);
+    return Access::GetText(*this, kRegionPreferencesItemName_FileUploadIPList, OXAString());
 }
 
 OXAString OXARegionPreferences::SetFileUploadIPList(const OXAString& list_i)
 {
-    return SetText(kRegionPreferencesItemName_FileUploadIPList, NormaliseUploadList(list_i));
+    return Store(*this, kRegionPreferencesItemName_FileUploadIPList, NormaliseUploadList(list_i));
 }
 
 OXAString OXARegionPreferences::GetODBCDatabaseName() const
 {
-    return GetText(kRegionPreferencesItemName_ODBCDatabaseName);
+    return Access::GetText(*this, kRegionPreferencesItemName_ODBCDatabaseName, OXAString());
 }
 
 OXAString OXARegionPreferences::SetODBCDatabaseName(const OXAString& name_i)
 {
-    return SetText(kRegionPreferencesItemName_ODBCDatabaseName, TrimSpacesAndSlashes(name_i));
+    return Store(*this, kRegionPreferencesItemName_ODBCDatabaseName, TrimSpacesAndSlashes(name_i));
 }
 
 OXAString OXARegionPreferences::GetODBCUsername() const
 {
-    return GetText(kRegionPreferencesItemName_ODBCUsername);
+    return Access::GetText(*this, kRegionPreferencesItemName_ODBCUsername, OXAString());
 }
 
 OXAString OXARegionPreferences::SetODBCUsername(const OXAString& name_i)
 {
-    return SetText(kRegionPreferencesItemName_ODBCUsername, TrimSpacesAndSlashes(name_i));
+    return Store(*this, kRegionPreferencesItemName_ODBCUsername, TrimSpacesAndSlashes(name_i));
 }
 
 OXAString OXARegionPreferences::GetODBCPassword() const
 {
-    const OXAString stored = GetText(kRegionPreferencesItemName_ODBCPassword);
+    const OXAString stored = Access::GetText(*this, kRegionPreferencesItemName_ODBCPassword, OXAString());
     OXAString password(stored);
     OXAStoredSecret::Decipher(stored, password);
     return password;
@@ -282,18 +250,18 @@ OXAString OXARegionPreferences::GetODBCPassword() const
 OXAString OXARegionPreferences::SetODBCPassword(const OXAString& password_i)
 {
     const OXAString password = TrimSpacesAndSlashes(password_i);
-    SetText(kRegionPreferencesItemName_ODBCPassword, OXAStoredSecret::Encipher(password));
+    Access::SetText(*this, kRegionPreferencesItemName_ODBCPassword, OXAString(), OXAStoredSecret::Encipher(password));
     return password;
 }
 
 bool OXARegionPreferences::UseODBC() const
 {
-    return GetSwitch(kRegionPreferencesItemName_UseODBC);
+    return Access::GetSwitch(*this, kRegionPreferencesItemName_UseODBC, false);
 }
 
 void OXARegionPreferences::UseODBC(bool use_i)
 {
-    SetSwitch(kRegionPreferencesItemName_UseODBC, use_i);
+    Access::SetSwitch(*this, kRegionPreferencesItemName_UseODBC, false, use_i);
 }
 
 OXAModuleRegionPreferences OXARegionPreferences::GetModulePreferences(const OXAString& moduleName_i)

@@ -4,7 +4,6 @@
 #include "OXAFileSystemItem.h"
 #include "OXAPreferencesChildConversion.h"
 #include "OXAPreferencesText.h"
-#include "TOXAArray.h"
 
 namespace {
 
@@ -117,18 +116,7 @@ OXARegionPreferences* OXARegionPreferencesContainer::FindMatchingRegion(const OX
 
 OXATokenizedString OXARegionPreferencesContainer::GetRegionPathsList() const
 {
-    TOXAOrderedArray<OXAString> paths(kOXAOrderedArrayNoDuplicates);
-    OXAStringID path;
-    OXARegionPreferences* region = nullptr;
-    for (OXAUInt32 i = 0; myPathMap.GetElement(i, path, region); ++i)
-        paths.Insert(path.GetString());
-    OXAString list;
-    for (OXAUInt32 i = 0; i < paths.GetElementCount(); ++i) {
-        if (i > 0)
-            list.Append(kListSeparator);
-        list.Append(paths[i]);
-    }
-    return OXATokenizedString(list, kListSeparator);
+    return OXAPreferencesText::GetSortedKeyList(myPathMap);
 }
 
 OXAString

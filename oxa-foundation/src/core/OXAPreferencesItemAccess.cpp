@@ -1,0 +1,80 @@
+#include "OXAPreferencesItemAccess.h"
+
+#include "OXAStoredSecret.h"
+
+namespace {
+
+OXAStringID Key(const OXAString& key_i)
+{
+    return OXAStringID(key_i, kOXAIgnoreCase);
+}
+
+} // namespace
+
+OXAString OXAPreferencesItemAccess::GetText(const OXAPreferencesContainer& container_i, const OXAString& key_i,
+                                            const OXAString& default_i)
+{
+    OXAString value(default_i);
+    if (const OXAPreferencesItem* item = container_i.FindItem(Key(key_i)))
+        item->GetValue(value);
+    return value;
+}
+
+void OXAPreferencesItemAccess::SetText(OXAPreferencesContainer& container_io, const OXAString& key_i,
+                                       const OXAString& itemDefault_i, const OXAString& value_i)
+{
+    container_io.GetItem(Key(key_i), itemDefault_i)->SetValue(value_i);
+}
+
+bool OXAPreferencesItemAccess::GetSwitch(const OXAPreferencesContainer& container_i, const OXAString& key_i,
+                                         bool default_i)
+{
+    bool value = default_i;
+    if (const OXAPreferencesItem* item = container_i.FindItem(Key(key_i)))
+        item->GetValue(value);
+    return value;
+}
+
+void OXAPreferencesItemAccess::SetSwitch(OXAPreferencesContainer& container_io, const OXAString& key_i,
+                                         bool itemDefault_i, bool value_i)
+{
+    container_io.GetItem(Key(key_i), itemDefault_i)->SetValue(value_i);
+}
+
+OXAUInt32 OXAPreferencesItemAccess::GetNumber(const OXAPreferencesContainer& container_i, const OXAString& key_i,
+                                              OXAUInt32 default_i)
+{
+    OXAUInt32 value = default_i;
+    if (const OXAPreferencesItem* item = container_i.FindItem(Key(key_i)))
+        item->GetValue(value);
+    return value;
+}
+
+void OXAPreferencesItemAccess::SetNumber(OXAPreferencesContainer& container_io, const OXAString& key_i,
+                                         OXAUInt32 itemDefault_i, OXAUInt32 value_i)
+{
+    container_io.GetItem(Key(key_i), itemDefault_i)->SetValue(value_i);
+}
+
+OXAString OXAPreferencesItemAccess::GetPassword(const OXAPreferencesContainer& container_i, const OXAString& key_i,
+                                                const OXAString& fallback_i)
+{
+    const OXAPreferencesItem* item = container_i.FindItem(Key(key_i));
+    if (!item)
+        return fallback_i;
+    OXAString stored;
+    item->GetValue(stored);
+    // Empty: the administration pages ask for no login.
+    if (stored.IsEmpty())
+        return stored;
+    OXAString password;
+    if (!OXAStoredSecret::Decipher(stored, password))
+        return fallback_i;
+    return password;
+}
+
+void OXAPreferencesItemAccess::SetPassword(OXAPreferencesContainer& container_io, const OXAString& key_i,
+                                           const OXAString& itemDefault_i, const OXAString& password_i)
+{
+    SetText(container_io, key_i, itemDefault_i, OXAStoredSecret::Encipher(password_i));
+}
