@@ -32,7 +32,8 @@ TEST(OXAStoredSecret, ASettingIsTheVariableWhenSetAndNotEmpty)
 TEST(OXAStoredSecret, SecretsComeBackAndAreStoredOnOneLine)
 {
     for (size_t length : {1, 7, 8, 9, 40, 41, 100, 300}) {
-        const std::string secret(length, 'p');
+        // '#' is no Base64 character: the secret must not show through.
+        const std::string secret(length, '#');
         const OXAString stored = OXAStoredSecret::Encipher(OXAString(secret.c_str()));
         EXPECT_FALSE(stored.Contains('\r') || stored.Contains('\n')) << length;
         EXPECT_FALSE(stored.Contains(secret.c_str())) << length;
