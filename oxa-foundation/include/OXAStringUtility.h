@@ -1,6 +1,7 @@
 // Stateless text utilities: URL, HTML-entity and backslash codecs, numbers in
 // any radix from 2 to 36, fixed-point doubles, hexadecimal codes, the IPv4
-// allow/deny rule check, and the defusing of engine tags in request data.
+// allow/deny rule check, the defusing of engine tags in request data, and the
+// MIME multipart parsers (whole and streamed) that save uploads to disk.
 //
 // All members are static; the class is never instantiated. In-place
 // operations change the string passed to them; each has a Get... twin that
@@ -19,7 +20,10 @@
 #include "OXAString.h"
 
 class OXAFileSpecification;
+class OXAStringID;
 class OXATokenizedString;
+template <class N, class V>
+class TOXANameValuePairList;
 
 // The digit alphabet of the radix conversions.
 extern const char kRadixDigit[37];
@@ -105,7 +109,8 @@ public:
     static bool ValidateIP(const OXAString& address_i, const OXATokenizedString& rules_i,
                            OXAString* matchedRule_o = nullptr);
 
-    // Free file names (the only members that touch the file system).
+    // Free file names (with the multipart parsers below, the only members
+    // that touch the file system).
     // Changes the specification's name until nothing of that name exists in
     // its folder: the stem (the name up to its last '.') gets 1, 2, 3 ...
     // before the extension ("photo.jpg" -> "photo1.jpg", then "photo2.jpg").
@@ -122,6 +127,112 @@ public:
     // empty file named by the specification; false when the name is empty,
     // the file cannot be created for another reason, or the file layer throws.
     static bool CreateAvailableFile(OXAFileSpecification& specification_io);
+
+    // MIME multipart ----------------------------------------------------------
+    //
+    // Each part's headers give its disposition type, name, file name, nested
+    // boundary, content type and transfer encoding. Entries go to the list
+    // (when one is given) in the order of the parts, keyed by case-insensitive
+    // names; a name may occur more than once:
+    //   form-data without a file name: name -> the body text, unchanged;
+    //   any disposition other than form-data and attachment: name -> body text;
+    //   a saved upload (form-data, or attachment, with a file name): name ->
+    //     the name stored in the upload folder, and, when that differs from the
+    //     client's file name (less its path), name + "_Original" -> the
+    //     client's file name.
+    // A part whose content type begins with "multipart/" is parsed again with
+    // its own boundary, its entries taking its place in the order.
+    //
+    // Uploads are hostile input. One is saved only when the upload folder is
+    // not empty, its file name holds no control byte and is neither "." nor
+    // "..", a pattern (regular expressions, tried in order; one that does not
+    // compile is passed over) matches the name, and its body is at most
+    // sizeLimitKilobytes * 1024 bytes (0: no limit). The file is created new
+    // (never over an existing item) directly in the upload folder, at the
+    // first free variant of the name ("photo1.jpg" for a taken "photo.jpg");
+    // the folder is created when missing. An attachment whose transfer
+    // encoding is "base64" is saved decoded (the limit counts it encoded);
+    // everything else is saved as received. An upload that cannot be saved,
+    // or whose write fails, leaves no file and no entry and is not reported.
+    // Multiparts nested more than 16 deep are not parsed (false, or -1).
+    // Parses running at once never share a file: a name taken meanwhile moves
+    // the upload on to the next free one. No state of their own, no locks.
+
+    typedef TOXANameValuePairList<OXAStringID, OXAString> MultipartEntryList;
+
+    // Parses the parts of the region of length_i bytes at start_i of message_i.
+    // False when the region holds no closing delimiter ("--" boundary "--") or
+    // no delimiter ("--" boundary) before it: nothing is parsed then.
+    // Otherwise the result of the last part handled (true unless that was a
+    // nested multipart that failed so). Text before the first delimiter and
+    // after the closing one is ignored; a part without the blank line that
+    // ends its headers stops the parse there.
+    static bool ParseMultipartMessage(const OXAString& message_i, const OXAString& boundary_i,
+                                      const OXAUInt32& start_i, const OXAUInt32& length_i,
+                                      const OXAString& uploadFolder_i, const OXATokenizedString& patterns_i,
+                                      const OXAUInt32& sizeLimitKilobytes_i, MultipartEntryList* list_o);
+    // One part: its header text cut out, its body the region of bodyLength_i
+    // bytes at bodyStart_i of message_i. True unless it is a nested multipart
+    // that gives false.
+    static bool ParseMessagePart(const OXAString& message_i, const OXAString& headerText_i,
+                                 const OXAUInt32& bodyStart_i, const OXAUInt32& bodyLength_i,
+                                 const OXAString& uploadFolder_i, const OXATokenizedString& patterns_i,
+                                 const OXAUInt32& sizeLimitKilobytes_i, MultipartEntryList* list_o);
+    // As above, for mail: body_o receives the body text of each part whose
+    // disposition is neither form-data nor attachment (the last such part
+    // wins; a nested multipart gives its whole raw body, and its own parts are
+    // parsed without this).
+    static bool ParseMultipartMessage_ReturnBody(const OXAString& message_i, const OXAString& boundary_i,
+                                                 const OXAUInt32& start_i, const OXAUInt32& length_i,
+                                                 const OXAString& uploadFolder_i,
+                                                 const OXATokenizedString& patterns_i,
+                                                 const OXAUInt32& sizeLimitKilobytes_i, OXAString& body_o,
+                                                 MultipartEntryList* list_o);
+    static bool ParseMessagePart_ReturnBody(const OXAString& message_i, const OXAString& headerText_i,
+                                            const OXAUInt32& bodyStart_i, const OXAUInt32& bodyLength_i,
+                                            const OXAString& uploadFolder_i, const OXATokenizedString& patterns_i,
+                                            const OXAUInt32& sizeLimitKilobytes_i, OXAString& body_o,
+                                            MultipartEntryList* list_o);
+
+    // Streamed multipart: the body is pulled through readProc_i and uploads
+    // are written as their data arrives (only the bytes that may begin the
+    // next delimiter are held back). The read function gets a buffer of
+    // kMultipartReadBufferSize bytes, the count kMultipartReadCount and the
+    // context; it answers true with the count set to the bytes it delivered,
+    // or false. A read that delivers nothing, or more than the buffer holds,
+    // counts as false.
+    //
+    // pending_io holds bytes read and not yet consumed: the caller may fill it
+    // first; on return it holds the unconsumed rest. Entries and files are
+    // those of the whole-message parser, except that a part whose disposition
+    // is neither form-data nor attachment and that has no name is entered as
+    // "OXA_MultipartMessage_Part" and its number in its level (from 1), and
+    // attachments are stored as received (no Base64 decoding). An upload
+    // found longer than the limit is consumed in full and deleted.
+    typedef bool (*MultipartReadProc)(void* buffer_o, unsigned int& count_io, void* context_i);
+    static constexpr unsigned int kMultipartReadCount = 8192;
+    static constexpr unsigned int kMultipartReadBufferSize = 8208;
+
+    // Consumes one multipart level of a body of contentLength_i bytes, up to
+    // and including its closing delimiter's "--" (the line end after it stays
+    // in pending_io). Gives the bytes consumed, or -1 when a read fails or the
+    // body ends before an expected delimiter, line end or blank line; the
+    // entries and files of complete parts before stay.
+    static OXASInt32 ParseMultipartMessageStream(MultipartReadProc readProc_i, void* context_i,
+                                                 const OXAUInt32& contentLength_i, OXAString& pending_io,
+                                                 const OXAString& boundary_i, const OXAString& uploadFolder_i,
+                                                 const OXATokenizedString& patterns_i,
+                                                 const OXAUInt32& sizeLimitKilobytes_i, MultipartEntryList* list_o);
+    // One part whose headers were consumed and whose body begins pending_io;
+    // remaining_i counts the body bytes not yet consumed (those pending
+    // included), delimiter_i is "--" and the boundary. Gives the bytes of the
+    // part's body it consumed (0 for none; a dropped upload consumes none), or -1.
+    static OXASInt32 ParseMessagePartStream(MultipartReadProc readProc_i, void* context_i,
+                                            const OXASInt32& remaining_i, OXAString& pending_io,
+                                            const OXAString& delimiter_i, const OXAString& headerText_i,
+                                            const OXAUInt32& partNumber_i, const OXAString& uploadFolder_i,
+                                            const OXATokenizedString& patterns_i,
+                                            const OXAUInt32& sizeLimitKilobytes_i, MultipartEntryList* list_o);
 };
 
 #endif
