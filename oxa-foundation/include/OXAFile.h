@@ -92,6 +92,19 @@ public:
     OSFileReference GetOperatingSystemFileReference() const { return myStream; }
     const OXAFileSpecification& GetFileSpecification() const { return mySpecification; }
 
+protected:
+    // A new object of FileType for the specification, opened; null when it
+    // did not open.
+    template <class FileType>
+    static std::unique_ptr<FileType> OpenNew(const OXAFileSpecification& specification_i,
+                                             AccessPermission permission_i, bool binary_i)
+    {
+        std::unique_ptr<FileType> file(new FileType(specification_i));
+        if (!file->Open(permission_i, binary_i))
+            file.reset();
+        return file;
+    }
+
 private:
     OXAFileSpecification mySpecification;
     OXAUInt32 myPosition = 0;

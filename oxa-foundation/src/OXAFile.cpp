@@ -59,10 +59,7 @@ bool OXAFile::Open(AccessPermission permission_i, bool)
 std::unique_ptr<OXAFile> OXAFile::Open(const OXAFileSpecification& specification_i, AccessPermission permission_i,
                                        bool binary_i)
 {
-    std::unique_ptr<OXAFile> file(new OXAFile(specification_i));
-    if (!file->Open(permission_i, binary_i))
-        file.reset();
-    return file;
+    return OpenNew<OXAFile>(specification_i, permission_i, binary_i);
 }
 
 bool OXAFile::Close()

@@ -90,8 +90,8 @@ bool OXAFileReplacement::Commit()
     }
     written = myFile->Close() && written;
     myFile.reset();
-    if (!written ||
-        rename(myTemporary.GetPath().GetCStringAccess(), myTarget.GetOperatingSystemPathname().GetCStringAccess()) != 0) {
+    const char* temporary = myTemporary.GetPath().GetCStringAccess();
+    if (!written || rename(temporary, myTarget.GetOperatingSystemPathname().GetCStringAccess()) != 0) {
         Discard();
         return false;
     }

@@ -35,7 +35,8 @@ OXAFileSystemItem::OXAFileSystemItem(const OXAString& path_i, bool) : myPath(pat
 {
 }
 
-OXAFileSystemItem::OXAFileSystemItem(const OXAFileSystemItem& other_i, bool) : OXAObject(other_i), myPath(other_i.myPath)
+OXAFileSystemItem::OXAFileSystemItem(const OXAFileSystemItem& other_i, bool)
+    : OXAObject(other_i), myPath(other_i.myPath)
 {
 }
 

@@ -17,10 +17,7 @@ OXATextFile::~OXATextFile() = default;
 std::unique_ptr<OXATextFile> OXATextFile::Open(const OXAFileSpecification& specification_i,
                                                AccessPermission permission_i)
 {
-    std::unique_ptr<OXATextFile> file(new OXATextFile(specification_i));
-    if (!file->Open(permission_i, false))
-        file.reset();
-    return file;
+    return OpenNew<OXATextFile>(specification_i, permission_i, false);
 }
 
 OXAString OXATextFile::ReadLine()

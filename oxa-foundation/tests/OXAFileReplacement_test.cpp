@@ -88,48 +88,46 @@ TEST(OXAFileReplacement, AReplacementNotCommittedLeavesNoTrace)
     EXPECT_EQ(std::set<std::string>{"data"}, NamesIn(folder.Path()));
 }
 
+// Runs body_i in a child whose writes past 4096 bytes fail, as on a full
+// disk (the limit stays in the child); the child's exit code.
+template <class Body>
+int RunWithFullDisk(Body body_i)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        _exit(setrlimit(RLIMIT_FSIZE, &limit) != 0 ? 2 : body_i());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST(OXAFileReplacement, AFailedWriteKeepsTheOldFile)
 {
     OXATemporaryFolder folder;
     const std::string path = folder / "data";
     WriteTestFile(path, "old contents");
-    // The file-size limit makes every write past 4096 bytes fail, as a full
-    // disk would; it is set in a child so that the test program keeps none.
-    pid_t child = fork();
-    ASSERT_NE(-1, child);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {4096, 4096};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(2);
-        OXAFileReplacement replacement(Specification(path));
-        OXATextFile* file = replacement.GetFile();
-        if (!file)
-            _exit(3);
-        for (int i = 0; i < 1000; ++i)
-            file->WriteLine("a line that will not fit", false);
-        _exit(replacement.Commit() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: the commit claimed success";
+    EXPECT_EQ(0, RunWithFullDisk([&] {
+                  OXAFileReplacement replacement(Specification(path));
+                  OXATextFile* file = replacement.GetFile();
+                  if (!file)
+                      return 3;
+                  for (int i = 0; i < 1000; ++i)
+                      file->WriteLine("a line that will not fit", false);
+                  return replacement.Commit() ? 1 : 0;
+              }))
+        << "1: the commit claimed success";
     EXPECT_EQ("old contents", ReadTestFile(path));
     EXPECT_EQ(std::set<std::string>{"data"}, NamesIn(folder.Path()));
 
-    // The same through Save.
-    child = fork();
-    ASSERT_NE(-1, child);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {4096, 4096};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(2);
-        _exit(OXAFileReplacement::Save(Specification(path), OXAString('x', 10000)) ? 1 : 0);
-    }
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(0, RunWithFullDisk([&] {
+                  return OXAFileReplacement::Save(Specification(path), OXAString('x', 10000)) ? 1 : 0;
+              }));
     EXPECT_EQ("old contents", ReadTestFile(path));
+    EXPECT_EQ(std::set<std::string>{"data"}, NamesIn(folder.Path()));
 }
 
 TEST(OXAFileReplacement, AFailedRenameKeepsWhatIsThere)
