@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   apache2 apache2-dev
   libiodbc2 libiodbc2-dev libsqliteodbc sqlite3
