@@ -115,7 +115,8 @@ bool OXAPreferencesFileTokenizer::PopulatePreferencesContainer(OXAPreferencesCon
             const TokenListEntry* partner = token->typeSpecificData.startTag.associatedEndTagToken;
             OXAString name, attributes;
             if (SplitStartTag(token->token.text, name, attributes)) {
-                OXAPreferencesContainer* child = container_i->FindContainer(OXAStringID(name, kOXAIgnoreCase), attributes);
+                OXAPreferencesContainer* child =
+                    container_i->FindContainer(OXAStringID(name, kOXAIgnoreCase), attributes);
                 if (!child && name == OXADomainPreferences::kDomainPreferencesContainerName)
                     child = AddDomain(attributes, rebuildHostMap_i);
                 if (!child)
@@ -143,8 +144,8 @@ OXAPreferencesContainer* OXAPreferencesFileTokenizer::AddDomain(const OXAString&
     OXAString name = attributes_i.GetSubstring(5, kOXAToEnd);
     name.Trim('"', kOXAToEnd);
     bool added = false;
-    const OXADomainPreferences* domain =
-        myDomains->AddDomain(name, myDomains->GetGlobalPreferences(), added, OXAString(), OXAString(), rebuildHostMap_i);
+    const OXADomainPreferences* domain = myDomains->AddDomain(name, myDomains->GetGlobalPreferences(), added,
+                                                              OXAString(), OXAString(), rebuildHostMap_i);
     if (!domain)
         return nullptr;
     // The domain's container is reached as the domains container's child.

@@ -29,7 +29,8 @@ TEST(OXAPreferencesBaseObject, IndentionIsOneTabPerLevelUpToForty)
         OXAUInt32 tabs;
     } cases[] = {{0, 0}, {1, 1}, {7, 7}, {40, 40}, {41, 40}, {kOXAToEnd, 40}};
     for (auto& c : cases)
-        EXPECT_EQ(std::string(c.tabs, '\t'), OXAPreferencesBaseObject::GetLevelIndentionString(c.level).GetCStringAccess())
+        EXPECT_EQ(std::string(c.tabs, '\t'),
+                  OXAPreferencesBaseObject::GetLevelIndentionString(c.level).GetCStringAccess())
             << c.level;
 }
 

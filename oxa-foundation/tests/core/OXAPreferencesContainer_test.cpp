@@ -146,7 +146,8 @@ TEST(OXAPreferencesContainer, AttributeTextIsNormalised)
     for (auto& c : cases) {
         OXAPreferencesContainer container("c", c.text);
         EXPECT_EQ(c.normalised, container.GetAttributesList().GetString().GetCStringAccess()) << c.text;
-        EXPECT_EQ(OXAStringID(c.normalised.c_str(), kOXAIgnoreCase), OXAPreferencesContainer::ProcessAttributesList(c.text));
+        EXPECT_EQ(OXAStringID(c.normalised.c_str(), kOXAIgnoreCase),
+                  OXAPreferencesContainer::ProcessAttributesList(c.text));
     }
 }
 

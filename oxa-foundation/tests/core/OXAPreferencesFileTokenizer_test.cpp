@@ -1,6 +1,6 @@
 #include "OXAPreferencesFileTokenizer.h"
 
-#include "OXAPreferences.h"
+#include "OXAPreferencesTestSupport.h"
 #include "OXAStringStream.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +28,14 @@ std::string ValueOf(const OXAPreferencesContainer* container_i, const char* key_
 
 bool Read(OXAPreferencesContainer& root_io, const std::string& file_i)
 {
-    OXAStringStream stream(OXAString(file_i.data(), static_cast<OXAUInt32>(file_i.size())));
+    OXAStringStream stream(Bytes(file_i));
     OXAPreferencesFileTokenizer reader(stream, nullptr, nullptr, nullptr);
     return reader.PopulatePreferencesContainer(&root_io);
 }
 
 std::string Written(const OXAPreferencesContainer& root_i)
 {
-    const OXAString text = root_i.GetStringRepresentation(0);
-    return std::string(text.GetCStringAccess(), text.GetLength());
+    return Text(root_i.GetStringRepresentation(0));
 }
 
 const char kFile[] = "<OXA2>\n"
@@ -64,15 +63,6 @@ const char kFile[] = "<OXA2>\n"
                      "\t\t</domain>\n"
                      "\t</domains>\n"
                      "</OXA2>\n";
-
-std::string DomainList(const OXAPreferences& preferences_i)
-{
-    const OXATokenizedString list = preferences_i.GetDomainList();
-    std::string names;
-    for (OXAUInt32 i = 0; i < list.GetTokenCount(); ++i)
-        names += std::string(i ? "|" : "") + list[i].GetCStringAccess();
-    return names;
-}
 
 } // namespace
 
@@ -209,7 +199,8 @@ TEST(OXAPreferencesFileTokenizer, HostileTextsCannotPlantItemsOrContainers)
     // TABs are left out: an attribute text is split at them by design.
     for (const char* text : hostile) {
         OXAPreferencesContainer root("OXA2", "");
-        OXAPreferencesContainer* domain = root.AddContainer("domains", "")->AddContainer("domain", OXAString("name=\"") + text + "\"");
+        OXAPreferencesContainer* domain =
+            root.AddContainer("domains", "")->AddContainer("domain", OXAString("name=\"") + text + "\"");
         domain->AddItem(text, text);
         domain->AddContainer("privatePreferences", "")->AddItem("note", text);
         const std::string file = Written(root);
@@ -243,11 +234,8 @@ TEST(OXAPreferencesFileTokenizer, DomainBlocksAreFoundByTheirExactTagName)
                              "<domain name=\"SHOP\">\ndomainUsername=\"keeper\"\n</domain>\n"
                              "</domains>\n</OXA2>\n";
     OXAPreferences preferences;
-    OXAStringStream stream(OXAString(file.data(), static_cast<OXAUInt32>(file.size())));
-    OXAPreferencesFileTokenizer reader(stream, &preferences, &preferences.GetModuleManagerPreferences(),
-                                       &preferences.GetDomainPreferencesContainer());
-    ASSERT_TRUE(reader.PopulatePreferencesContainer(&preferences.GetRootContainer()));
-    EXPECT_EQ("Default Domain|Shop|nested", DomainList(preferences));
+    ASSERT_TRUE(Read(preferences, file));
+    EXPECT_EQ((std::vector<std::string>{"Default Domain", "Shop", "nested"}), Tokens(preferences.GetDomainList()));
     OXADomainPreferences& shop = preferences.GetDomainPreferences("shop");
     EXPECT_STREQ("a.example", shop.GetValidDomainsList().GetCStringAccess());
     EXPECT_STREQ("keeper", shop.GetDomainAdminUsername().GetCStringAccess());
@@ -255,7 +243,7 @@ TEST(OXAPreferencesFileTokenizer, DomainBlocksAreFoundByTheirExactTagName)
                  preferences.FindMatchingDomain("capital.example").GetDomainName().GetCStringAccess());
 
     // The plain "Domain" block is kept and written back.
-    const std::string written = Written(preferences.GetRootContainer());
+    const std::string written = Written(preferences);
     EXPECT_NE(std::string::npos, written.find("\t\t<Domain name=\"capital\">\n"
                                               "\t\t\tvalidDomains=\"capital.example\"\n"
                                               "\t\t</Domain>\n"));

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // The tests expect the built-in password and key, whatever the shell that
 // runs them holds; cleared before anything reads them.
@@ -22,6 +23,15 @@ inline const bool ourBuiltInSecretSettings = [] {
 inline std::string Text(const OXAString& text_i)
 {
     return std::string(text_i.GetCStringAccess(), text_i.GetLength());
+}
+
+// The tokens of a list, in order.
+inline std::vector<std::string> Tokens(const OXATokenizedString& list_i)
+{
+    std::vector<std::string> tokens;
+    for (OXAUInt32 i = 0; i < list_i.GetTokenCount(); ++i)
+        tokens.push_back(Text(list_i[i]));
+    return tokens;
 }
 
 inline OXAString Bytes(const std::string& text_i)

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::vector<std::string> Tokens(const OXATokenizedString& list_i)
-{
-    std::vector<std::string> tokens;
-    for (OXAUInt32 i = 0; i < list_i.GetTokenCount(); ++i)
-        tokens.push_back(Text(list_i[i]));
-    return tokens;
-}
-
 std::string StoredValue(const OXAPreferences& preferences_i, const char* key_i)
 {
     const OXAPreferencesItem* item = preferences_i.GetRootContainer().FindItem(OXAStringID(key_i, kOXAIgnoreCase));
