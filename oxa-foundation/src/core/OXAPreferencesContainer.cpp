@@ -38,6 +38,40 @@ bool TakeQuotedValue(const OXAString& text_i, OXAString& value_o)
     return true;
 }
 
+// The position of that very pointer in the array.
+template <class T>
+bool FindPointer(const TOXAProtectedArray<T*>& array_i, const T* element_i, OXAUInt32& position_o)
+{
+    T* element = nullptr;
+    for (OXAUInt32 i = 0; array_i.GetElement(i, element); ++i) {
+        if (element == element_i) {
+            position_o = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Deletes the element (through the array's disposal) when the array holds
+// that very pointer, and nulls the caller's pointer.
+template <class T>
+bool RemovePointer(TOXAProtectedArray<T*>& array_io, T*& element_io)
+{
+    OXAUInt32 position = 0;
+    if (!element_io || !FindPointer(array_io, element_io, position))
+        return false;
+    element_io = nullptr;
+    return array_io.Remove(position);
+}
+
+template <class T>
+T* GetPointerAt(const TOXAProtectedArray<T*>& array_i, OXAUInt32 index_i)
+{
+    T* element = nullptr;
+    array_i.GetElement(index_i, element);
+    return element;
+}
+
 } // namespace
 
 OXAPreferencesContainer::OXAPreferencesContainer(const OXAString& name_i, const OXAString& attributes_i)
@@ -113,23 +147,12 @@ OXAPreferencesItem* OXAPreferencesContainer::GetItem(const OXAStringID& name_i, 
 
 bool OXAPreferencesContainer::RemoveItem(OXAPreferencesItem*& item_io)
 {
-    if (!item_io)
-        return false;
-    OXAPreferencesItem* item = nullptr;
-    for (OXAUInt32 i = 0; myItems.GetElement(i, item); ++i) {
-        if (item == item_io) {
-            item_io = nullptr;
-            return myItems.Remove(i);
-        }
-    }
-    return false;
+    return RemovePointer(myItems, item_io);
 }
 
 OXAPreferencesItem* OXAPreferencesContainer::GetItemAt(OXAUInt32 index_i) const
 {
-    OXAPreferencesItem* item = nullptr;
-    myItems.GetElement(index_i, item);
-    return item;
+    return GetPointerAt(myItems, index_i);
 }
 
 OXAPreferencesContainer* OXAPreferencesContainer::FindContainer(const OXAStringID& name_i,
@@ -152,12 +175,9 @@ OXAPreferencesContainer* OXAPreferencesContainer::AddContainer(const OXAString& 
 
 bool OXAPreferencesContainer::AddContainer(OXAPreferencesContainer*& container_io)
 {
-    if (!container_io || container_io == this)
+    OXAUInt32 position = 0;
+    if (!container_io || container_io == this || FindPointer(myContainers, container_io, position))
         return false;
-    OXAPreferencesContainer* child = nullptr;
-    for (OXAUInt32 i = 0; myContainers.GetElement(i, child); ++i)
-        if (child == container_io)
-            return false;
     myContainers.Append(container_io);
     container_io = nullptr;
     return true;
@@ -165,23 +185,12 @@ bool OXAPreferencesContainer::AddContainer(OXAPreferencesContainer*& container_i
 
 bool OXAPreferencesContainer::RemoveContainer(OXAPreferencesContainer*& container_io)
 {
-    if (!container_io || container_io == this)
-        return false;
-    OXAPreferencesContainer* child = nullptr;
-    for (OXAUInt32 i = 0; myContainers.GetElement(i, child); ++i) {
-        if (child == container_io) {
-            container_io = nullptr;
-            return myContainers.Remove(i);
-        }
-    }
-    return false;
+    return container_io != this && RemovePointer(myContainers, container_io);
 }
 
 OXAPreferencesContainer* OXAPreferencesContainer::GetContainerAt(OXAUInt32 index_i) const
 {
-    OXAPreferencesContainer* container = nullptr;
-    myContainers.GetElement(index_i, container);
-    return container;
+    return GetPointerAt(myContainers, index_i);
 }
 
 bool OXAPreferencesContainer::GetAttribute(const OXAString& name_i, OXAUInt32 index_i, OXAString& value_o) const
