@@ -49,7 +49,8 @@ public:
     // list (the name itself; "*" for "Default Domain"), its regions and, when
     // the user name is not empty, its login; added_o true. A domain of that
     // name already there (letter case ignored) is given unchanged, added_o
-    // false. Null for a name that is empty or holds a TAB.
+    // false. Null for a name that is empty, holds a TAB, or begins or ends
+    // with a double quote.
     OXADomainPreferences* AddDomain(const OXAString& name_i, OXAPreferences& globalPreferences_i, bool& added_o,
                                     const OXAString& adminUsername_i, const OXAString& adminPassword_i, bool rebuild_i);
     // Deletes the domain with its subtree; false when there is none, and for

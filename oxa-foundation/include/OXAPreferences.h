@@ -80,7 +80,8 @@ public:
     OXADomainPreferences& FindMatchingDomain(const OXAString& host_i) const;
     OXADomainPreferences& GetDomainPreferences(const OXAString& name_i) const;
     // True when the domain is new; false when the name is taken (that domain
-    // is left as it was, login included) or refused (empty, or holding a TAB).
+    // is left as it was, login included) or refused (empty, holding a TAB,
+    // or with a double quote at either end).
     bool AddDomain(const OXAString& name_i, const OXAString& adminUsername_i, const OXAString& adminPassword_i);
     // False when there is no such domain, and for the default domain.
     bool RemoveDomain(const OXAString& name_i);

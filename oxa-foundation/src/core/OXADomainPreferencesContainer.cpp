@@ -58,7 +58,9 @@ OXADomainPreferences* OXADomainPreferencesContainer::AddDomain(const OXAString& 
 {
     added_o = false;
     const OXAString name = OXAPreferencesText::TrimBlanks(name_i);
-    if (name.IsEmpty() || name.Contains('\t'))
+    // A TAB would split the name attribute, and quotes at its ends would be
+    // taken off when it is read back.
+    if (name.IsEmpty() || name.Contains('\t') || name.BeginsWith('"') || name.EndsWith('"'))
         return nullptr;
     // Domains read from the file must be of the class before one is added
     // behind them; and the reader adds without mapping, so the children, not

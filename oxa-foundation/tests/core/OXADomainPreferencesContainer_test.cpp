@@ -74,10 +74,11 @@ TEST_F(OXADomainPreferencesContainerTest, AddDomainOfATakenNameGivesThatDomainUn
     EXPECT_EQ("shop", Text(shop->GetDomainName()));
 }
 
-TEST_F(OXADomainPreferencesContainerTest, AddDomainRefusesEmptyAndTabbedNames)
+// Names the name attribute could not give back.
+TEST_F(OXADomainPreferencesContainerTest, AddDomainRefusesNamesItCouldNotReadBack)
 {
     const std::string before = Written(myPreferences);
-    for (const char* name : {"", " \t\r\n", "a\tb"}) {
+    for (const char* name : {"", " \t\r\n", "a\tb", "\"quoted\"", "end\""}) {
         bool added = true;
         EXPECT_EQ(nullptr, Add(name, added)) << name;
         EXPECT_FALSE(added);

@@ -151,10 +151,10 @@ TEST(OXAPreferences, NoOtherSettingWritesTheKeepAliveSwitchText)
         [&](OXAPreferences& p) { p.SetPHPINIExample("x\n" + hostile); },
         [&](OXAPreferences& p) { p.SetCustomLanguageName("PowerKey", "yes"); },
         [&](OXAPreferences& p) { p.AllowCustomLanguage("PowerKey", true); },
-        [&](OXAPreferences& p) { p.AddDomain(hostile, "admin", ""); },
+        [&](OXAPreferences& p) { EXPECT_TRUE(p.AddDomain("x" + hostile + "x", "admin", "")); },
         [&](OXAPreferences& p) { p.GetDomainPreferences("Default Domain").SetValidDomainsList(hostile); },
         [&](OXAPreferences& p) { p.GetDomainPreferences("Default Domain").SetDomainAdminUsername(hostile); },
-        [&](OXAPreferences& p) { p.GetDomainPreferences("Default Domain").AddRegion(hostile); },
+        [&](OXAPreferences& p) { EXPECT_TRUE(p.GetDomainPreferences("Default Domain").AddRegion(hostile)); },
         [&](OXAPreferences& p) {
             p.GetDomainPreferences("Default Domain").GetRegionPathPreferences("/").SetFileUploadPatternList(hostile);
         },
