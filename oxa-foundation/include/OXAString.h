@@ -28,14 +28,17 @@
 // SetAt; ReleaseBuffer without GetBuffer or with a length not below the
 // capacity.
 //
-// Thread safety: reference counts are plain counters, so one value (and every
-// copy sharing it) belongs to one thread at a time; hand a value to another
-// thread only under the lock that guards its source. The shared empty value
-// is not counted, so empty strings may be made and dropped in any thread.
+// Thread safety: one OXAString object belongs to one thread at a time (or is
+// guarded by a lock). Reference counts are atomic, so copies that share one
+// representation may live and die in different threads: a protected
+// container's copy of a caller's string, or the copy it hands out under its
+// lock. The shared empty value is not counted.
 #ifndef OXASTRING_H
 #define OXASTRING_H
 
 #include "OXABuffer.h"
+
+#include <atomic>
 
 // Comparison results of CompareTo.
 constexpr OXAUInt32 kOXALess = OXA_FCC("Less");
@@ -63,16 +66,16 @@ public:
     void IncrementReferenceCount()
     {
         if (!myIsPermanent)
-            ++myReferenceCount;
+            myReferenceCount.fetch_add(1, std::memory_order_relaxed);
     }
     // The decrement that reaches 0 deletes the representation.
     void DecrementReferenceCount()
     {
-        if (!myIsPermanent && --myReferenceCount == 0)
+        if (!myIsPermanent && myReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }
     // The permanent empty value is never unique: nobody writes into it.
-    bool IsUnique() const { return !myIsPermanent && myReferenceCount == 1; }
+    bool IsUnique() const { return !myIsPermanent && myReferenceCount.load(std::memory_order_acquire) == 1; }
 
     char* GetBaseAddress() const { return static_cast<char*>(GetAddress()); }
     OXAUInt32 GetLength() const { return myLength; }
@@ -100,7 +103,7 @@ private:
     explicit OXAStringRepresentation(PermanentTag);
 
     OXAUInt32 myLength = 0;
-    OXAUInt32 myReferenceCount = 1;
+    std::atomic<OXAUInt32> myReferenceCount{1};
     bool myIsLocked = false;
     bool myIsPermanent = false;
 };

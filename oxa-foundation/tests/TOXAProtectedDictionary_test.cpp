@@ -1,6 +1,7 @@
 #include "TOXAProtectedDictionary.h"
 
 #include "OXACountedTestObject.h"
+#include "OXAStringID.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,47 @@ TEST_F(TOXAProtectedDictionaryTest, ReadersRacingAddAndRemove)
     secondReader.join();
     EXPECT_EQ(0, badReads);
     EXPECT_EQ(0u, dictionary.GetElementCount());
+}
+
+TEST_F(TOXAProtectedDictionaryTest, NamesSharedAcrossThreads)
+{
+    // As the registries use it: identifier keys and text values. The stored
+    // copies share their bytes with the writer's strings and the readers'
+    // copies, which are made and dropped in other threads.
+    TOXAProtectedDictionary<OXAStringID, OXAString> dictionary;
+    const int names = 32;
+    std::atomic<bool> done{false};
+    auto nameOf = [](int index_i) { return OXAString(("action" + std::to_string(index_i)).c_str()); };
+
+    std::thread writer([&] {
+        for (int round = 0; round < 200; ++round) {
+            for (int i = 0; i < names; ++i) {
+                OXAString name = nameOf(i);
+                dictionary.Add(OXAStringID(name, kOXAIgnoreCase), name);
+            }
+            for (int i = 0; i < names; ++i)
+                dictionary.Remove(OXAStringID(nameOf(i), kOXAIgnoreCase));
+        }
+        done = true;
+    });
+    std::atomic<int> badReads{0};
+    auto reader = [&] {
+        while (!done) {
+            OXAStringID key;
+            OXAString value;
+            for (OXAUInt32 position = 0; dictionary.GetElement(position, key, value); ++position) {
+                if (key.GetString() != value)
+                    ++badReads;
+            }
+            if (dictionary.Find(OXAStringID("ACTION7", kOXAIgnoreCase), value) && value != "action7")
+                ++badReads;
+        }
+    };
+    std::thread firstReader(reader), secondReader(reader);
+    writer.join();
+    firstReader.join();
+    secondReader.join();
+    EXPECT_EQ(0, badReads);
 }
 
 namespace {

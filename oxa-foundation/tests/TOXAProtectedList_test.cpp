@@ -1,6 +1,7 @@
 #include "TOXAProtectedList.h"
 
 #include "OXACountedTestObject.h"
+#include "OXAString.h"
 
 #include <gtest/gtest.h>
 
@@ -103,17 +104,20 @@ TEST(TOXAProtectedList, OwningPointers)
 
 TEST(TOXAProtectedList, ProducerAndConsumerKeepTheOrder)
 {
-    TOXAProtectedList<std::string> list;
+    // A log's queue: lines made in one thread are written out by another.
+    TOXAProtectedList<OXAString> list;
     const int count = 20000;
     std::thread producer([&] {
-        for (int i = 0; i < count; ++i)
-            list.AddToTail(std::to_string(i));
+        for (int i = 0; i < count; ++i) {
+            OXAString line(std::to_string(i).c_str());
+            list.AddToTail(line);
+        }
     });
     std::vector<std::string> received;
-    std::string value;
+    OXAString line;
     while (received.size() < static_cast<size_t>(count)) {
-        if (list.RemoveFromHead(value))
-            received.push_back(value);
+        if (list.RemoveFromHead(line))
+            received.emplace_back(line.GetCStringAccess());
         else
             std::this_thread::yield();
     }
