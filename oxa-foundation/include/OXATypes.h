@@ -19,6 +19,10 @@ typedef bool OXABoolean;
 // classic multi-character literal gave, without the compiler warning.
 typedef OXAUInt32 OXAFourCharCode;
 
+// Result of every core service and module call: 0 for success, otherwise a
+// four-character code ('MBtS', 'MNtF', ...).
+typedef OXAUInt32 OXAAPI_Status;
+
 constexpr OXAFourCharCode OXA_FCC(const char (&code_i)[5])
 {
     return (static_cast<OXAUInt32>(static_cast<unsigned char>(code_i[0])) << 24) |

@@ -1,0 +1,77 @@
+// OXACGIEnvironmentVariables: the CGI-style variables of one request, keyed by
+// four-character codes. The front end fills a set for every page or action
+// request; the request state keeps a copy; tags and actions read single
+// variables. A variable that was never set reads as the empty text.
+//
+// A set owns copies of its values. No locking: one set belongs to one thread
+// at a time (copy it to hand it on). Nothing here fails except an exhausted
+// heap (OXAObject::MemoryAllocationFailure).
+#ifndef OXACGIENVIRONMENTVARIABLES_H
+#define OXACGIENVIRONMENTVARIABLES_H
+
+#include "OXAObject.h"
+#include "OXAString.h"
+#include "OXATypes.h"
+#include "TOXADictionary.h"
+
+class OXACGIEnvironmentVariables : public OXAObject
+{
+public:
+    typedef OXAUInt32 Variable;
+    typedef TOXADictionary<Variable, OXAString> VariableDictionary;
+
+    // The codes, with the CGI names modules ask for them by.
+    static constexpr Variable kServerSoftware = OXA_FCC("SSft");   // SERVER_SOFTWARE
+    static constexpr Variable kServerName = OXA_FCC("SNam");       // SERVER_NAME
+    static constexpr Variable kGatewayInterface = OXA_FCC("Gtwy"); // GATEWAY_INTERFACE
+    static constexpr Variable kServerProtocol = OXA_FCC("SPro");   // SERVER_PROTOCOL
+    static constexpr Variable kServerPort = OXA_FCC("SPrt");       // SERVER_PORT
+    static constexpr Variable kRequestMethod = OXA_FCC("ReqM");    // REQUEST_METHOD
+    static constexpr Variable kPathInfo = OXA_FCC("PInf");         // PATH_INFO
+    static constexpr Variable kPathTranslated = OXA_FCC("PTrn");   // PATH_TRANSLATED
+    static constexpr Variable kScriptName = OXA_FCC("ScrN");       // SCRIPT_NAME
+    static constexpr Variable kQueryString = OXA_FCC("QryS");      // QUERY_STRING
+    static constexpr Variable kRemoteHost = OXA_FCC("RmtH");       // REMOTE_HOST
+    static constexpr Variable kRemoteAddress = OXA_FCC("RmtA");    // REMOTE_ADDR
+    static constexpr Variable kAuthType = OXA_FCC("Auth");         // AUTH_TYPE (Basic password)
+    static constexpr Variable kRemoteUser = OXA_FCC("RmtU");       // REMOTE_USER
+    static constexpr Variable kRemoteIdent = OXA_FCC("RmtI");      // REMOTE_IDENT
+    static constexpr Variable kContentType = OXA_FCC("ConT");      // CONTENT_TYPE
+    static constexpr Variable kContentLength = OXA_FCC("ConL");    // CONTENT_LENGTH
+    static constexpr Variable kHTTPAccept = OXA_FCC("HAcc");       // HTTP_ACCEPT
+    static constexpr Variable kHTTPUserAgent = OXA_FCC("HUsA");    // HTTP_USER_AGENT
+    static constexpr Variable kHTTPReferer = OXA_FCC("HRfr");      // HTTP_REFERER
+    static constexpr Variable kHost = OXA_FCC("HOST");             // the Host header; no CGI name
+    static constexpr Variable kAllHTTP = OXA_FCC("ALLh");          // every request header; no CGI name
+
+    // An empty set, then GATEWAY_INTERFACE = "CGI/1.1".
+    OXACGIEnvironmentVariables();
+    OXACGIEnvironmentVariables(const OXACGIEnvironmentVariables& other_i);
+    ~OXACGIEnvironmentVariables() override;
+
+    // Replaces every variable by a copy of the other set's.
+    OXACGIEnvironmentVariables& operator=(const OXACGIEnvironmentVariables& other_i);
+
+    // Adds the variable or replaces its value; always true.
+    bool Set(Variable variable_i, const OXAString& value_i);
+    // The value; the empty text (nothing added) when the variable is absent.
+    OXAString Get(Variable variable_i) const;
+    // Removes every variable, GATEWAY_INTERFACE included.
+    void Clear();
+
+    OXAUInt32 GetVariableCount() const { return myVariables.GetElementCount(); }
+
+    // Sets HTTP_ACCEPT, HTTP_USER_AGENT and HTTP_REFERER from a block of
+    // CGI-style header lines ("HTTP_NAME:value", line end kept with the value).
+    // A line counts when it starts the block or follows a CR or LF and begins
+    // with "HTTP_" (any letter case); it runs to the next such line. The name
+    // and its colon are matched in any letter case; blanks, tabs and line ends
+    // after the colon are cut. Each line sets at most one variable; lines with
+    // other names, and text before the first line, are ignored.
+    void ParseAndSetAllHTTP(const OXAString& allHTTP_i);
+
+private:
+    VariableDictionary myVariables;
+};
+
+#endif
