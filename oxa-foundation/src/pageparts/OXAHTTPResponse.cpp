@@ -186,15 +186,24 @@ void OXAHTTPResponse::SetResponseHeader(const OXAString& name_i, const OXAString
         return;
     const OXAString value = HeaderSafe(value_i);
 
-    if (IsName(name_i, kContentEncodingName)) {
-        if (value.IsNotEmpty())
-            myContentEncoding = value;
-        return;
-    }
-    if (IsName(name_i, kContentTypeName)) {
-        if (value.IsNotEmpty())
-            myContentType = value;
-        return;
+    // Headers with a field of their own; an empty value leaves the field alone.
+    const struct
+    {
+        const char* name;
+        OXAString OXAHTTPResponse::*field;
+    } fieldHeaders[] = {
+        {kContentEncodingName, &OXAHTTPResponse::myContentEncoding},
+        {kContentTypeName, &OXAHTTPResponse::myContentType},
+        {kLastModifiedName, &OXAHTTPResponse::myLastModified},
+        {kServerName, &OXAHTTPResponse::myServerName},
+        {kURIName, &OXAHTTPResponse::myURI},
+    };
+    for (const auto& header : fieldHeaders) {
+        if (IsName(name_i, header.name)) {
+            if (value.IsNotEmpty())
+                this->*header.field = value;
+            return;
+        }
     }
     if (IsName(name_i, kContentLengthName))
         return;
@@ -203,21 +212,6 @@ void OXAHTTPResponse::SetResponseHeader(const OXAString& name_i, const OXAString
             myHeaders.AddOrReplace(name_i, value);
             return;
         }
-    }
-    if (IsName(name_i, kLastModifiedName)) {
-        if (value.IsNotEmpty())
-            myLastModified = value;
-        return;
-    }
-    if (IsName(name_i, kServerName)) {
-        if (value.IsNotEmpty())
-            myServerName = value;
-        return;
-    }
-    if (IsName(name_i, kURIName)) {
-        if (value.IsNotEmpty())
-            myURI = value;
-        return;
     }
     if (value.IsEmpty())
         return;

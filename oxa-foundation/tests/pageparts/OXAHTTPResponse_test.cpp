@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -244,12 +243,18 @@ TEST(OXAHTTPResponse, LastModifiedIsTheBuildTimeInGMTAndKept)
 
     const std::string date = Text(response.GetLastModified());
     EXPECT_EQ("Last-Modified: " + date, first.at(0));
-    ASSERT_TRUE(std::regex_match(date, std::regex("[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} "
-                                                  "[0-9]{2}:[0-9]{2}:[0-9]{2} GMT")))
-        << date;
+    const char kRFC1123[] = "%a, %d %b %Y %H:%M:%S GMT";
     std::tm parts = {};
-    ASSERT_NE(nullptr, strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parts));
+    const char* const rest = strptime(date.c_str(), kRFC1123, &parts);
+    ASSERT_TRUE(rest && *rest == '\0') << date;
     const std::time_t shown = timegm(&parts);
+    // Written back in the same form, the date reads the same (two-digit day,
+    // English names).
+    char written[64];
+    std::tm shownParts = {};
+    gmtime_r(&shown, &shownParts);
+    ASSERT_NE(0u, std::strftime(written, sizeof written, kRFC1123, &shownParts));
+    EXPECT_EQ(written, date);
     EXPECT_LE(before, shown + 1);
     EXPECT_GE(after, shown);
 
