@@ -118,7 +118,9 @@ private:
 
     const OXAString myBase;
     TOXAProtectedList<OXAString> myLineQueue;
-    // Held while the queue is written, so that lines keep their order.
+    // Held while lines are queued and while the queue is written, so that
+    // lines keep their order and a line's text is never shared by two
+    // threads at once.
     OXACriticalSection myFlushLock;
     std::atomic<OXAUInt8> myEventFlags;
     std::atomic<OXAUInt32> myLogFileRotation;

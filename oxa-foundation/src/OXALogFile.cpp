@@ -176,7 +176,14 @@ void OXALogFile::Add(OXAUInt8 kind_i, const OXAString& message_i)
     line << "\t" << FormatLocal(now, OXATimestamp::kFormatMilitaryTime) << "\t" << GetEventName(kind_i) << ":\t"
          << message_i;
     line.TrimRight(" \t\r\n", kOXAToEnd);
-    myLineQueue.AddToTail(line);
+    {
+        // The queued copy shares this line's text until the line is gone;
+        // lines are taken out only under the same lock, so its count is
+        // never changed by two threads at once.
+        OXACriticalSection::Scope queueing(myFlushLock);
+        myLineQueue.AddToTail(line);
+        line.Empty();
+    }
     Flush();
 }
 

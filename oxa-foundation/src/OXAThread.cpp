@@ -1,37 +1,29 @@
 #include "OXAThread.h"
 
-#include "OXADebug.h"
+#include "OXACriticalSection.h"
 #include "OXALogFile.h"
 
 #include <atomic>
 
 namespace {
 
-pthread_once_t ourThreadLockOnce = PTHREAD_ONCE_INIT;
-pthread_mutex_t ourThreadLock;
 std::atomic<OXASInt32> ourThreadCount{0};
 std::atomic<OXALogFile*> ourEmergencyLog{nullptr};
 
-void MakeThreadLock()
+// Made once, on first use, however many threads get there at the same moment;
+// never destroyed, since detached threads may still use it while the
+// process ends.
+OXACriticalSection& ThreadLock()
 {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    int result = pthread_mutex_init(&ourThreadLock, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-    OXA_ASSERT_STATE(result == 0);
-}
-
-void EnsureThreadLock()
-{
-    pthread_once(&ourThreadLockOnce, MakeThreadLock);
+    static OXACriticalSection* ourThreadLock = new OXACriticalSection;
+    return *ourThreadLock;
 }
 
 } // namespace
 
 OXAThread::OXAThread(OXAUInt32 /*unused_i*/)
 {
-    EnsureThreadLock();
+    ThreadLock();
     pthread_mutex_init(&myStartGate, nullptr);
 }
 
@@ -71,14 +63,12 @@ void* OXAThread::MainEntrypoint(void* thread_i)
 
 void OXAThread::EnterCriticalSection()
 {
-    EnsureThreadLock();
-    pthread_mutex_lock(&ourThreadLock);
+    ThreadLock().Enter();
 }
 
 void OXAThread::ExitCriticalSection()
 {
-    EnsureThreadLock();
-    pthread_mutex_unlock(&ourThreadLock);
+    ThreadLock().Leave();
 }
 
 void OXAThread::Inc()
