@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -44,8 +42,6 @@ protected:
     void TearDown() override { OXALogFile::SetClockProc(nullptr); }
 
     std::string Path(const std::string& name_i) const { return myTemporary / name_i; }
-
-    static std::string Contents(const std::string& path_i) { return ReadTestFile(path_i); }
 
     std::set<std::string> Names(const std::string& folder_i) const
     {
@@ -90,7 +86,7 @@ TEST_F(OXALogFileTest, LineBytes)
         log.Add(c.kind, c.message);
         expected += kSaturdayLine + c.line + "\r\n";
     }
-    EXPECT_EQ(expected, Contents(Path("OXA.log")));
+    EXPECT_EQ(expected, ReadTestFile(Path("OXA.log")));
 }
 
 TEST_F(OXALogFileTest, TimeIsTwoDigitsOnTheTwentyFourHourClock)
@@ -105,7 +101,7 @@ TEST_F(OXALogFileTest, TimeIsTwoDigitsOnTheTwentyFourHourClock)
     EXPECT_EQ("Sunday, March 7, 2004\t09:05:03\tERROR:\tmorning\r\n"
               "Sunday, March 7, 2004\t23:59:59\tERROR:\tnight\r\n"
               "Monday, March 8, 2004\t00:00:00\tERROR:\tmidnight\r\n",
-              Contents(Path("OXA.log")));
+              ReadTestFile(Path("OXA.log")));
 }
 
 TEST_F(OXALogFileTest, MaskAndForcingBit)
@@ -143,7 +139,7 @@ TEST_F(OXALogFileTest, MaskAndForcingBit)
         EXPECT_EQ(c.mask, log.GetEventFlags());
         log.Add(c.kind, "m");
         if (c.written)
-            EXPECT_EQ(kSaturdayLine + std::string(c.written) + ":\tm\r\n", Contents(path + ".log"));
+            EXPECT_EQ(kSaturdayLine + std::string(c.written) + ":\tm\r\n", ReadTestFile(path + ".log"));
         else
             EXPECT_FALSE(fs::exists(path + ".log"));
     }
@@ -162,7 +158,7 @@ TEST_F(OXALogFileTest, ShorthandsUseTheirKinds)
     std::string expected;
     for (const char* line : {"NOTE:\t1", "WARNING:\t2", "ERROR:\t3", "FAILURE:\t4", "ADMIN:\t5", "OXATAG:\t6"})
         expected += kSaturdayLine + std::string(line) + "\r\n";
-    EXPECT_EQ(expected, Contents(Path("OXA.log")));
+    EXPECT_EQ(expected, ReadTestFile(Path("OXA.log")));
 }
 
 TEST_F(OXALogFileTest, FileNamesByRotation)
@@ -216,7 +212,7 @@ TEST_F(OXALogFileTest, RotationTakesEffectWithTheNextLine)
     log.AddNote("monthly");
     EXPECT_EQ((std::set<std::string>{"OXA.2000.01.05.D.log", "OXA.2000.01.06.D.log", "OXA.2000.01.M.log"}),
               Names(myFolder));
-    EXPECT_EQ("Wednesday, January 5, 2000\t23:59:59\tNOTE:\tbefore\r\n", Contents(Path("OXA.2000.01.05.D.log")));
+    EXPECT_EQ("Wednesday, January 5, 2000\t23:59:59\tNOTE:\tbefore\r\n", ReadTestFile(Path("OXA.2000.01.05.D.log")));
 }
 
 TEST_F(OXALogFileTest, BasePaths)
@@ -258,8 +254,8 @@ TEST_F(OXALogFileTest, CopyWritesEveryKindWithoutRotation)
     copy.Add(64, "odd");
     original.AddError("rotated");
     EXPECT_EQ(kSaturdayLine + std::string("NOTE:\tkept\r\n") + kSaturdayLine + "0x00000040:\todd\r\n",
-              Contents(Path("OXA.log")));
-    EXPECT_EQ(kSaturdayLine + std::string("ERROR:\trotated\r\n"), Contents(Path("OXA.2000.01.M.log")));
+              ReadTestFile(Path("OXA.log")));
+    EXPECT_EQ(kSaturdayLine + std::string("ERROR:\trotated\r\n"), ReadTestFile(Path("OXA.2000.01.M.log")));
 }
 
 TEST_F(OXALogFileTest, CopyStartsWithAnEmptyQueue)
@@ -271,7 +267,7 @@ TEST_F(OXALogFileTest, CopyStartsWithAnEmptyQueue)
     OXALogFile copy(original);
     fs::remove(base + ".log");
     copy.AddError("copy");
-    EXPECT_EQ(kSaturdayLine + std::string("ERROR:\tcopy\r\n"), Contents(base + ".log"));
+    EXPECT_EQ(kSaturdayLine + std::string("ERROR:\tcopy\r\n"), ReadTestFile(base + ".log"));
 }
 
 // Each way the file can be out of reach keeps the lines queued until it is
@@ -322,7 +318,7 @@ TEST_F(OXALogFileTest, LinesWaitForTheFile)
         std::string expected;
         for (const char* message : {"one", "two", "three", "four", "five"})
             expected += kSaturdayLine + std::string("ERROR:\t") + message + "\r\n";
-        EXPECT_EQ(expected, Contents(target));
+        EXPECT_EQ(expected, ReadTestFile(target));
     }
 }
 
@@ -333,26 +329,21 @@ TEST_F(OXALogFileTest, LinesWaitAfterAFailedWrite)
     std::string base = Path("OXA");
     OXALogFile log(OXAString(base.c_str()));
     log.AddError("one");
-    const std::string first = Contents(base + ".log");
+    const std::string first = ReadTestFile(base + ".log");
 
-    struct rlimit saved;
-    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
-    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit full = saved;
-    full.rlim_cur = first.size();
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &full));
-    log.AddError("two");
-    log.AddError("three");
-    const std::string during = Contents(base + ".log");
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &saved));
-    signal(SIGXFSZ, savedHandler);
-
+    std::string during;
+    {
+        FileSizeLimit full(first.size());
+        log.AddError("two");
+        log.AddError("three");
+        during = ReadTestFile(base + ".log");
+    }
     EXPECT_EQ(first, during);
     log.AddError("four");
     std::string expected;
     for (const char* message : {"one", "two", "three", "four"})
         expected += kSaturdayLine + std::string("ERROR:\t") + message + "\r\n";
-    EXPECT_EQ(expected, Contents(base + ".log"));
+    EXPECT_EQ(expected, ReadTestFile(base + ".log"));
 }
 
 TEST_F(OXALogFileTest, DestructionWritesWhatIsQueued)
@@ -364,7 +355,7 @@ TEST_F(OXALogFileTest, DestructionWritesWhatIsQueued)
         log.AddError("waiting");
         fs::remove(base + ".log");
     }
-    EXPECT_EQ(kSaturdayLine + std::string("ERROR:\twaiting\r\n"), Contents(base + ".log"));
+    EXPECT_EQ(kSaturdayLine + std::string("ERROR:\twaiting\r\n"), ReadTestFile(base + ".log"));
 }
 
 TEST_F(OXALogFileTest, AppendsToWhatIsThere)
@@ -373,7 +364,7 @@ TEST_F(OXALogFileTest, AppendsToWhatIsThere)
     WriteTestFile(base + ".log", "earlier line\r\n");
     OXALogFile log(OXAString(base.c_str()));
     log.AddError("later");
-    EXPECT_EQ("earlier line\r\n" + std::string(kSaturdayLine) + "ERROR:\tlater\r\n", Contents(base + ".log"));
+    EXPECT_EQ("earlier line\r\n" + std::string(kSaturdayLine) + "ERROR:\tlater\r\n", ReadTestFile(base + ".log"));
 }
 
 TEST_F(OXALogFileTest, UsesTheLocalDateWithoutAClock)
@@ -423,7 +414,7 @@ TEST_F(OXALogFileTest, ThreadsWriteEveryLineOnce)
     for (auto& thread : threads)
         thread.join();
 
-    std::istringstream lines(Contents(Path("OXA.log")));
+    std::istringstream lines(ReadTestFile(Path("OXA.log")));
     std::map<int, int> nextLine; // per thread, lines appear in their order
     std::string line;
     int count = 0;
@@ -467,7 +458,7 @@ TEST_F(OXALogFileTest, ProcessesNeverInterleaveWithinALine)
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    std::istringstream lines(Contents(base + ".log"));
+    std::istringstream lines(ReadTestFile(base + ".log"));
     std::string line;
     std::map<char, int> perProcess;
     const std::string prefix = kSaturdayLine + std::string("ERROR:\t");

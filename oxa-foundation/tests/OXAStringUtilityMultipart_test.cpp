@@ -204,29 +204,6 @@ std::string AwkwardData(size_t size_i)
     return data;
 }
 
-// Holds writes to regular files to a few bytes while it lives, as a full disk would.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes_i)
-    {
-        myOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &myOldLimit);
-        rlimit limit = myOldLimit;
-        limit.rlim_cur = bytes_i;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &myOldLimit);
-        std::signal(SIGXFSZ, myOldHandler);
-    }
-
-private:
-    rlimit myOldLimit;
-    void (*myOldHandler)(int);
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
