@@ -1,18 +1,63 @@
-# oxa_add_unit_tests(<dir> LIBS <targets...>)
+# oxa_add_unit_tests(<dir> LIBS <targets...> [DEPENDS <targets...>]
+#                    [DEFINITIONS <definitions...>])
 # One test program per <dir>/*_test.cpp, so that a test file that fails to
-# build or crashes does not take the others with it.
+# build or crashes does not take the others with it. DEPENDS: what the tests
+# need built first (test modules); DEFINITIONS: compile definitions for them.
 function(oxa_add_unit_tests dir)
   if(NOT OXA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;DEPENDS;DEFINITIONS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(src IN LISTS test_sources)
     get_filename_component(name ${src} NAME_WE)
     set(target ${name})
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(ARG_DEPENDS)
+      add_dependencies(${target} ${ARG_DEPENDS})
+    endif()
+    if(ARG_DEFINITIONS)
+      target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "OXA_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()
+endfunction()
+
+# oxa_add_tag_module(<name> SOURCES <files...> [PAGEPARTS] [LIBS <targets...>]
+#                    [OUTPUT_DIRECTORY <dir>])
+# A tag module: a loadable <name>.so with its own static copy of the foundation
+# (and of oxa_pageparts with PAGEPARTS), built with hidden visibility and
+# exporting ProcessOXARequest only, so that nothing of it binds to the host's
+# copy (Apache loads mod_oxa with global symbols) and nothing of the host binds
+# to it. It must resolve everything it uses itself: it imports nothing from the
+# host. With tests on, a test checks the exports.
+function(oxa_add_tag_module name)
+  cmake_parse_arguments(ARG "PAGEPARTS" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "oxa_add_tag_module(${name}): no SOURCES")
+  endif()
+  set(export_map ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/OXATagModule.map)
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${export_map})
+  if(ARG_OUTPUT_DIRECTORY)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
+  endif()
+  set(libs ${ARG_LIBS})
+  if(ARG_PAGEPARTS)
+    list(APPEND libs oxa_pageparts)
+  endif()
+  target_link_libraries(${name} PRIVATE ${libs} foundation)
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${export_map}" "LINKER:--no-undefined")
+  if(OXA_BUILD_TESTS)
+    add_test(NAME ${name}_exports
+             COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:${name}>
+                     -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/OXACheckModuleExports.cmake)
+  endif()
 endfunction()
