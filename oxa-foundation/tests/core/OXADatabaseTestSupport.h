@@ -1,0 +1,204 @@
+// Helpers shared by the database engine's tests: a temporary installation
+// with the driver link in its Modules folder and a region database folder, a
+// log to read back, a recorder of every SQL text, a plain ODBC connection to
+// the same file for setting up and checking rows, and a connected manager.
+#ifndef OXADATABASETESTSUPPORT_H
+#define OXADATABASETESTSUPPORT_H
+
+#include "OXADatabase.h"
+#include "OXADatabaseManager.h"
+#include "OXAFolderSpecification.h"
+#include "OXALogFile.h"
+#include "OXAODBCStatementObserver.h"
+
+#include <gtest/gtest.h>
+#include <sqlext.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+constexpr char kSystemSQLiteDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+inline std::string Text(const OXAString& text_i)
+{
+    return std::string(text_i.GetCStringAccess(), text_i.GetLength());
+}
+
+// Every SQL text the engine ran, in order.
+class OXATestStatementRecorder : public OXAODBCStatementObserver
+{
+public:
+    void StatementExecuted(const OXAString& sql_i, SQLRETURN result_i) override
+    {
+        myStatements.push_back(Text(sql_i));
+        myResults.push_back(result_i);
+    }
+    std::vector<std::string> myStatements;
+    std::vector<SQLRETURN> myResults;
+    std::string Last() const { return myStatements.empty() ? std::string() : myStatements.back(); }
+    void Clear()
+    {
+        myStatements.clear();
+        myResults.clear();
+    }
+};
+
+// A plain connection (outside the engine) for setting up and reading rows.
+class OXATestODBCConnection
+{
+public:
+    explicit OXATestODBCConnection(const std::string& connectionString_i)
+    {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &myEnvironment);
+        SQLSetEnvAttr(myEnvironment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, myEnvironment, &myConnection);
+        SQLRETURN result =
+            SQLDriverConnect(myConnection, nullptr, (SQLCHAR*)connectionString_i.c_str(), SQL_NTS, nullptr, 0,
+                             nullptr, SQL_DRIVER_NOPROMPT);
+        EXPECT_TRUE(SQL_SUCCEEDED(result)) << connectionString_i;
+    }
+    ~OXATestODBCConnection()
+    {
+        SQLDisconnect(myConnection);
+        SQLFreeHandle(SQL_HANDLE_DBC, myConnection);
+        SQLFreeHandle(SQL_HANDLE_ENV, myEnvironment);
+    }
+    OXATestODBCConnection(const OXATestODBCConnection&) = delete;
+    OXATestODBCConnection& operator=(const OXATestODBCConnection&) = delete;
+
+    SQLRETURN Run(const std::string& sql_i)
+    {
+        SQLHSTMT statement;
+        SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &statement);
+        SQLRETURN result = SQLExecDirect(statement, (SQLCHAR*)sql_i.c_str(), SQL_NTS);
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        return result;
+    }
+
+    // Rows of a query, each column as text ("NULL" for NULL), joined by "|".
+    std::vector<std::string> Rows(const std::string& sql_i)
+    {
+        std::vector<std::string> rows;
+        SQLHSTMT statement;
+        SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &statement);
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(statement, (SQLCHAR*)sql_i.c_str(), SQL_NTS))) << sql_i;
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(statement, &columns);
+        while (SQL_SUCCEEDED(SQLFetch(statement))) {
+            std::string row;
+            for (SQLSMALLINT c = 1; c <= columns; ++c) {
+                char value[512];
+                SQLLEN indicator = 0;
+                SQLGetData(statement, c, SQL_C_CHAR, value, sizeof value, &indicator);
+                if (c > 1)
+                    row += "|";
+                row += indicator == SQL_NULL_DATA ? std::string("NULL") : std::string(value);
+            }
+            rows.push_back(row);
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        return rows;
+    }
+
+    SQLHDBC GetConnection() const { return myConnection; }
+
+private:
+    SQLHENV myEnvironment = SQL_NULL_HENV;
+    SQLHDBC myConnection = SQL_NULL_HDBC;
+};
+
+// A temporary installation: <root>/OXA-Files/Modules with the driver link,
+// <root>/region/DB/ for the region's SQLite file and <root>/logs/OXA.log.
+class OXADatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/oxa-database-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        myRoot = pattern;
+        std::filesystem::create_directories(ModulesFolder());
+        std::filesystem::create_directories(DatabaseFolder());
+        std::filesystem::create_directories(myRoot + "/logs");
+        std::filesystem::create_symlink(kSystemSQLiteDriver, DriverPath());
+        myLog = std::make_unique<OXALogFile>(OXAString((myRoot + "/logs/OXA").c_str()));
+        myLog->SetEventFlags(OXALogFile::kAllEvents);
+    }
+
+    void TearDown() override
+    {
+        myManagers.clear();
+        myLog.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(myRoot, ignored);
+    }
+
+    std::string ModulesFolder() const { return myRoot + "/OXA-Files/Modules"; }
+    std::string DriverPath() const { return ModulesFolder() + "/libsqlite3odbc.dylib"; }
+    std::string DatabaseFolder() const { return myRoot + "/region/DB/"; }
+    std::string DatabaseFile() const { return DatabaseFolder() + "oxa_sqlite3.db"; }
+    std::string ConnectionString() const
+    {
+        return "Driver=" + DriverPath() + ";Setup=" + DriverPath() + ";DATABASE=" + DatabaseFile() + ";";
+    }
+
+    // A manager with the test's log, Modules folder and recorder; not yet
+    // connected.
+    OXADatabaseManager& NewManager(const std::string& driverString_i = std::string())
+    {
+        myManagers.push_back(std::make_unique<OXADatabaseManager>(OXAString(), OXAString(), OXAString()));
+        OXADatabaseManager& manager = *myManagers.back();
+        manager.SetLogFile(*myLog);
+        manager.SetODBCDriverSettings(OXAString(driverString_i.c_str()),
+                                      OXAFolderSpecification(OXAString(ModulesFolder().c_str())));
+        manager.SetStatementObserver(&myRecorder);
+        return manager;
+    }
+
+    // A manager connected to the region's file.
+    OXADatabaseManager& Connected()
+    {
+        OXADatabaseManager& manager = NewManager();
+        EXPECT_EQ(0u, manager.Initialize(OXAString(DatabaseFolder().c_str())));
+        return manager;
+    }
+
+    // The messages of the log, without date, time and kind.
+    std::vector<std::string> LogMessages() const
+    {
+        myLog->Flush();
+        std::vector<std::string> messages;
+        std::ifstream file(myRoot + "/logs/OXA.log");
+        std::string line;
+        while (std::getline(file, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            size_t tab = line.find('\t');
+            for (int i = 0; i < 2 && tab != std::string::npos; ++i)
+                tab = line.find('\t', tab + 1);
+            messages.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+        }
+        return messages;
+    }
+
+    std::string LogText() const
+    {
+        std::string text;
+        for (const std::string& message : LogMessages())
+            text += message + "\n";
+        return text;
+    }
+
+    std::string myRoot;
+    std::unique_ptr<OXALogFile> myLog;
+    OXATestStatementRecorder myRecorder;
+    std::vector<std::unique_ptr<OXADatabaseManager>> myManagers;
+};
+
+#endif
