@@ -187,6 +187,10 @@ public:
                                 DataFolderType type_i);
     OXAString GetDataFolderPath(const OXADomainPreferences& domain_i, const OXARegionPreferences& region_i,
                                 const OXAString& customFolderName_i);
+    // Whether a custom folder name stays one folder inside the region's
+    // (not empty, ".", "..", and without "/" or NUL); services answer 'MNAu'
+    // for the others rather than catching the throw.
+    static bool IsDataFolderName(const OXAString& name_i);
 
     // Other state ------------------------------------------------------------
     // The global administrator's user name and deciphered password.

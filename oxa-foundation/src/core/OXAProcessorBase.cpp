@@ -110,12 +110,6 @@ void AppendDataFolder(OXAString& path_io, const OXAString& name_i)
         folder.Create();
 }
 
-bool IsPlainFolderName(const OXAString& name_i)
-{
-    return name_i.IsNotEmpty() && name_i != "." && name_i != ".." &&
-           !name_i.Contains(OXAFileSystemItem::kPlatformPathDelimiter) && !name_i.Contains(OXAString('\0'));
-}
-
 } // namespace
 
 OXAProcessorBase::OXAProcessorBase(OXACore& core_i, OXAPreferences& preferences_i, OXADomainPreferences& domain_i,
@@ -332,7 +326,7 @@ OXAUInt32 OXAProcessorBase::read_content_stdin(OXAString& body_o)
 OXAString OXAProcessorBase::GetDataFolderPath(const OXAString& domainName_i, const OXAString& regionPath_i,
                                               DataFolderType type_i, const OXAString& customFolderName_i)
 {
-    if (type_i == kCustomDataFolder && !IsPlainFolderName(customFolderName_i))
+    if (type_i == kCustomDataFolder && !IsDataFolderName(customFolderName_i))
         throw OXAFolderSpecification::ItemNotFound("not a folder name: " + customFolderName_i);
 
     OXAString path = myCore.GetSupportFolderSpecification(OXACore::kDataSupportFolder, true).GetOperatingSystemPathname();
@@ -370,6 +364,12 @@ OXAString OXAProcessorBase::GetDataFolderPath(const OXADomainPreferences& domain
 {
     return GetDataFolderPath(domain_i.GetDomainName(), region_i.GetRegionPath(), kCustomDataFolder,
                              customFolderName_i);
+}
+
+bool OXAProcessorBase::IsDataFolderName(const OXAString& name_i)
+{
+    return name_i.IsNotEmpty() && name_i != "." && name_i != ".." &&
+           !name_i.Contains(OXAFileSystemItem::kPlatformPathDelimiter) && !name_i.Contains(OXAString('\0'));
 }
 
 void OXAProcessorBase::GetServerAdminUserPass(OXAString& user_o, OXAString& password_o) const
