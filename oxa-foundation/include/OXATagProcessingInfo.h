@@ -1,0 +1,179 @@
+// OXATagProcessingInfo: everything one call of one tag may see and change.
+//
+// The tag processor builds one on its stack for each tag it carries out,
+// fills in the tag's name, its complete text (start tag, and for a paired tag
+// the body and the closing tag) and the positions of the name, the body and
+// every parameter within that one text, and hands it to the module that
+// serves the tag. Parameter values that were embedded tags hold their output
+// between two 0x01 bytes. Everything about the request (arguments, cookies,
+// CGI variables, folders, page variables, the HTTP response) is passed
+// through to the web page processor and its request state.
+//
+// Buffer operations copy bytes of the tag text into a caller's buffer whose
+// size word holds the capacity on input and the copied length on output:
+// with room for the bytes and a NUL they are copied, NUL-terminated, the size
+// word gets the length and the result is 0; otherwise nothing is copied, the
+// size word gets the length + 1 and the result is 'MBtS'. A null buffer or
+// size pointer gives 'MIPt'; a parameter that is not there gives 'MNtF'.
+//
+// The typed parameter reads (OXAStringID, bool, OXANumber) read the same
+// parameters as the text reads and convert the value text: to a
+// case-insensitive identifier, to its truth value, or to a number.
+//
+// Lifetime: lives on the stack of one tag call; the four references must
+// outlive it. One thread: the request's.
+#ifndef OXATAGPROCESSINGINFO_H
+#define OXATAGPROCESSINGINFO_H
+
+#include "OXACGIEnvironmentVariables.h"
+#include "OXAFileSpecification.h"
+#include "OXAFolderSpecification.h"
+#include "OXAHTTPResponse.h"
+#include "OXANumber.h"
+#include "OXAObject.h"
+#include "OXAString.h"
+#include "OXAStringID.h"
+#include "OXATag.h"
+#include "OXATagParameterInfo.h"
+#include "OXATypes.h"
+#include "TOXANameValuePairList.h"
+
+class OXACore;
+class OXADatabaseManager;
+class OXADomainPreferences;
+class OXARegionPreferences;
+class OXAWebPageProcessor;
+
+class OXATagProcessingInfo : public OXAObject
+{
+public:
+    typedef OXAFourCharCode VariableScope;
+    // The page variables of the request; the only scope served.
+    static constexpr VariableScope kPageScope = OXA_FCC("Page");
+
+    typedef TOXANameValuePairList<OXAStringID, OXATagParameterInfo> ParameterList;
+    typedef TOXANameValuePairList<OXAStringID, OXAStringID> ParameterIDList;
+
+    OXATagProcessingInfo(OXACore& core_i, OXAWebPageProcessor& webPageProcessor_i,
+                         OXADomainPreferences& domain_i, OXARegionPreferences& region_i);
+    OXATagProcessingInfo(const OXATagProcessingInfo&) = delete;
+    OXATagProcessingInfo& operator=(const OXATagProcessingInfo&) = delete;
+    ~OXATagProcessingInfo() override;
+
+    // Buffer operations (see the class comment) ------------------------------
+    OXAAPI_Status GetTag(void* buffer_o, unsigned int* size_io) const;
+    OXAAPI_Status GetTag(void* buffer_o, unsigned long* size_io) const;
+    // Empty for a tag without a closing tag.
+    OXAAPI_Status GetTagBody(void* buffer_o, unsigned int* size_io) const;
+    OXAAPI_Status GetTagBody(void* buffer_o, unsigned long* size_io) const;
+    // The value of that name's occurrence (0 for the first).
+    OXAAPI_Status GetTagParameter(const OXAStringID& name_i, const unsigned int& occurrence_i, void* buffer_o,
+                                  unsigned int* size_io) const;
+    OXAAPI_Status GetTagParameter(const OXAStringID& name_i, const unsigned int& occurrence_i, void* buffer_o,
+                                  unsigned long* size_io) const;
+    // Name and value of the parameter at that index in written order; unless
+    // both fit nothing is copied and both size words get their length + 1.
+    OXAAPI_Status GetTagParameter(unsigned int index_i, void* nameBuffer_o, unsigned int* nameSize_io,
+                                  void* valueBuffer_o, unsigned int* valueSize_io) const;
+    OXAAPI_Status GetTagParameter(unsigned int index_i, void* nameBuffer_o, unsigned long* nameSize_io,
+                                  void* valueBuffer_o, unsigned long* valueSize_io) const;
+
+    // Text operations on the parameters ---------------------------------------
+    OXAUInt32 GetTagParameterCount() const { return myTagParameterList.GetEntryCount(); }
+    // False, the string unchanged, when there is no such occurrence.
+    bool GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i, OXAString& value_o) const;
+    // Occurrence 0; the default when absent.
+    bool GetTagParameter(const OXAStringID& name_i, OXAString& value_o, const OXAString& default_i) const;
+    bool GetTagParameter(const OXAStringID& name_i, OXAString& value_o) const;
+    // By index: the name as written and the value.
+    bool GetTagParameter(unsigned int index_i, OXAStringID& name_o, OXAString& value_o) const;
+
+    // Typed forms: the value text converted; the defaulting forms give the
+    // default when the parameter is absent.
+    bool GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i, OXAStringID& value_o) const;
+    bool GetTagParameter(const OXAStringID& name_i, OXAStringID& value_o, const OXAStringID& default_i) const;
+    bool GetTagParameter(unsigned int index_i, OXAStringID& name_o, OXAStringID& value_o) const;
+    bool GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i, bool& value_o) const;
+    bool GetTagParameter(const OXAStringID& name_i, bool& value_o, const bool& default_i) const;
+    bool GetTagParameter(unsigned int index_i, OXAStringID& name_o, bool& value_o) const;
+    bool GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i, OXANumber& value_o) const;
+    bool GetTagParameter(const OXAStringID& name_i, OXANumber& value_o, const OXANumber& default_i) const;
+    bool GetTagParameter(unsigned int index_i, OXAStringID& name_o, OXANumber& value_o) const;
+
+    // Error information ------------------------------------------------------
+    // The texts a module reports for a failing tag.
+    void SetErrorInformation(const OXAString& explanation_i, const OXAString& correctiveAction_i);
+    OXAString GetErrorExplanation() const { return myErrorExplanation; }
+    OXAString GetErrorCorrectiveAction() const { return myErrorCorrectiveAction; }
+
+    // Variables by scope (only kPageScope is served) --------------------------
+    OXAUInt16 GetVariableCount(VariableScope scope_i) const;
+    // Sets a page variable with flags 0; false for a protected one.
+    bool SetVariable(VariableScope scope_i, const OXAString& name_i, const OXAString& value_i);
+    bool GetVariable(VariableScope scope_i, unsigned short index_i, OXAString& name_o, OXAString& value_o) const;
+    bool GetVariable(VariableScope scope_i, const OXAString& name_i, OXAString& value_o) const;
+
+    // Pass-throughs to the web page processor and its request state -----------
+    OXATag GetTag() const { return myTag; }
+    OXAUInt32 GetPageID() const;
+    // The request field HOST.
+    OXAString GetVirtualHost() const;
+    OXAString GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::Variable variable_i) const;
+    OXAString MapURLToPhysicalPath(const OXAString& url_i) const;
+    void SetHTTPResponseURI(const OXAString& uri_i) const;
+    void SetHTTPResponseStatus(OXAHTTPResponse::StatusCode code_i, const OXAString* text_i) const;
+    void SetHTTPResponseHeader(const OXAString& name_i, const OXAString& value_i) const;
+    OXAString GetCookie(const OXAString& name_i) const;
+    OXAFileSpecification GetURLFileSpecificationInFileSystem() const;
+    OXAFolderSpecification GetURLParentFolderInFileSystem() const;
+    OXADatabaseManager& GetDatabaseManager();
+    OXAFolderSpecification GetVirtualRoot() const;
+    OXAUInt32 GetURLPathArgumentCount() const;
+    bool GetURLPathArgument(const OXAString& name_i, unsigned int occurrence_i, OXAString& value_o) const;
+    bool GetURLPathArgument(unsigned int index_i, OXAString& name_o, OXAString& value_o) const;
+    OXAUInt32 GetHTMLPostArgumentCount() const;
+    bool GetHTMLPostArgument(const OXAString& name_i, unsigned int occurrence_i, OXAString& value_o) const;
+    bool GetHTMLPostArgument(unsigned int index_i, OXAString& name_o, OXAString& value_o) const;
+    // The data folder of this call's domain and region: by type (an
+    // OXAProcessorBase::DataFolderType), or a custom last folder.
+    OXAString GetDataFolderPath(const OXAFourCharCode& type_i);
+    OXAString GetDataFolderPath(const OXAString& customFolderName_i);
+    void GetServerAdminUserPass(OXAString& user_o, OXAString& password_o);
+
+    OXACore& GetCore() const { return myCore; }
+    OXAWebPageProcessor& GetWebPageProcessor() const { return myWebPageProcessor; }
+    OXADomainPreferences& GetDomainPreferences() const { return myDomainPreferences; }
+    OXARegionPreferences& GetRegionPreferences() const { return myRegionPreferences; }
+
+    // The text of a parameter's value and name.
+    OXAString GetParameterValueText(const OXATagParameterInfo& parameter_i) const;
+    OXAString GetParameterNameText(const OXATagParameterInfo& parameter_i) const;
+
+    // Filled by the tag processor ---------------------------------------------
+    OXACore& myCore;
+    OXAWebPageProcessor& myWebPageProcessor;
+    OXADomainPreferences& myDomainPreferences;
+    OXARegionPreferences& myRegionPreferences;
+    OXATag myTag;
+    // Never filled: kept for the record's layout.
+    ParameterIDList myTagParameterIDList;
+    OXAString myErrorExplanation;
+    OXAString myErrorCorrectiveAction;
+    OXAString myTagText;
+    OXAUInt32 myTagNameOffset = 0;
+    OXAUInt32 myTagNameLength = 0;
+    ParameterList myTagParameterList;
+    OXAUInt32 myTagBodyOffset = 0;
+    OXAUInt32 myTagBodyLength = 0;
+
+private:
+    template <class Size>
+    OXAAPI_Status GetTagParameterAt(unsigned int index_i, void* nameBuffer_o, Size* nameSize_io,
+                                    void* valueBuffer_o, Size* valueSize_io) const;
+    // Copies a range of the tag text by the buffer rule.
+    template <class Size>
+    OXAAPI_Status CopyRange(OXAUInt32 offset_i, OXAUInt32 length_i, void* buffer_o, Size* size_io) const;
+    bool FindParameter(const OXAStringID& name_i, unsigned int occurrence_i, OXATagParameterInfo& parameter_o) const;
+};
+
+#endif
