@@ -41,6 +41,13 @@
 
 #include <sql.h>
 
+// The search language's words become these markers before a search is split
+// (bytes that typed text does not hold); "NOT " is the negation prefix.
+extern const OXAString kOXADatabaseOr;      // " _\x01_OXA_DB_OR_\x01_ "
+extern const OXAString kOXADatabaseAnd;     // " _\x01_OXA_DB_AND_\x01_ "
+extern const OXAString kOXADatabaseOrderBy; // " _\x01_OXA_DB_ORDER_BY_\x01_ "
+extern const OXAString kOXADatabaseNot;     // "NOT "
+
 class OXAActionProcessingInfo;
 class OXACore;
 class OXALogFile;
@@ -147,6 +154,133 @@ public:
     // Text between apostrophes, each apostrophe doubled.
     static OXAString QuoteText(const OXAString& text_i);
 
+    // --- search ----------------------------------------------------------------
+    // The search language: conditions  [NOT ]field op 'value'  (op one of
+    // <= >= = < >; '' stands for one quote; a "*" at either end of a value is
+    // a wildcard) joined by " AND " (binding tighter) and " OR ", then an
+    // optional " ORDER BY " list of fields, each optionally " asc"/" desc".
+    // The words are recognised in any letter case, outside quoted values.
+    //
+    // Values reach SQL only as a quoted text or as a checked number: a value
+    // for a number or bit field that is not a number (after the bit rule: 0
+    // or 1) is refused with 'MIFt', and an equality on a text field escapes
+    // "%" and "_" so that only "*" is a wildcard.
+
+    // Condition flags of ParseFieldInfo.
+    static constexpr OXAUInt32 kConditionEqual = 0x01;
+    static constexpr OXAUInt32 kConditionLess = 0x02;
+    static constexpr OXAUInt32 kConditionGreater = 0x04;
+    static constexpr OXAUInt32 kConditionNegated = 0x08;
+    static constexpr OXAUInt32 kConditionWildcardBefore = 0x10;
+    static constexpr OXAUInt32 kConditionWildcardAfter = 0x20;
+
+    OXAUInt32 ExecuteSearch(const OXAString& search_i) { return ODBCExecuteSearch(search_i); }
+    // Builds one SELECT over the table, runs it on the table's statement and
+    // leaves its result open, the cursor before the first row. 0; 'MIFt' a
+    // condition that cannot be read or a value that is not a number of its
+    // field (last error: the condition); 'MNtF' an unknown field (last error:
+    // its name); 'MODr' the driver refused (logged). A failed search leaves
+    // the cursor closed and the previous search's texts in place; no
+    // statement runs when the search cannot be built.
+    OXAUInt32 ODBCExecuteSearch(const OXAString& search_i);
+    // The search with its words replaced by the markers outside quoted
+    // values; a quoted value without its closing quote and all after it are
+    // dropped. Always true.
+    static bool ParseSearchString(const OXAString& search_i, OXAString& marked_o);
+    // Reads one condition into its field name, its unquoted value and its
+    // condition flags; false when it has no quote or no operator before its
+    // first quote. With negation_i false a leading "NOT " is not read as a
+    // negation and stays in the name.
+    static bool ParseFieldInfo(const OXAString& condition_i, OXAString& name_o, OXAString& value_o,
+                               unsigned int& flags_o, const bool& negation_i);
+    OXAUInt32 ClearSearchResults() { return ODBCClearSearchResults(); }
+    // Empties both search texts and closes the cursor. 0.
+    OXAUInt32 ODBCClearSearchResults();
+    // The SELECT of the last successful search, and its condition part
+    // (beginning " WHERE"); empty when there is none.
+    OXAString GetSearchStatement() const { return mySearchStatement; }
+    OXAString GetSearchCondition() const { return mySearchCondition; }
+
+    // --- result cursor ----------------------------------------------------------
+    // Every successful move loads the row into the field objects (the field
+    // list in column order). Status: 0; 'MEOF' no row in the direction of the
+    // move (the fields keep the last row); 'MBOF' before the first row (only
+    // MovePrevRecord); 'MODr' a fetch failed (logged) or the cursor type
+    // cannot make the move ("The ODBC driver does not support this
+    // operation."); 'MUnk' a column read failed; 'MNtF' and 'MITp' from
+    // MoveToRecord. The moves use absolute fetches when the cursor has them,
+    // else relative ones; a forward-only cursor reaches its first row only
+    // until a move has loaded a row since the table object was made.
+    OXAUInt32 MoveFirstRecord() { return ODBCMoveFirstRecord(); }
+    OXAUInt32 MoveLastRecord() { return ODBCMoveLastRecord(); }
+    OXAUInt32 MoveNextRecord() { return ODBCMoveNextRecord(); }
+    OXAUInt32 MovePrevRecord() { return ODBCMovePrevRecord(); }
+    // Forward by a number of rows (0 does nothing); with relative fetches a
+    // count of 2^31 or more is a backward offset.
+    OXAUInt32 Jump(const unsigned int& count_i) { return ODBCJump(count_i); }
+    // Makes current the row whose unique identifier equals the key in the
+    // buffer (a kOXABufferType... form). Never misses a row of the result:
+    // when the stepping search (ascending identifiers) does not find it, the
+    // result is scanned. 'MNtF' no unique-identifier field or no such row
+    // after a stepping search, 'MEOF' none after a scan or an empty result,
+    // 'MITp' a buffer or field kind that cannot be compared.
+    OXAUInt32 MoveToRecord(void* buffer_i, const unsigned int& size_i, const unsigned int& bufferType_i)
+    {
+        return ODBCMoveToRecord(buffer_i, size_i, bufferType_i);
+    }
+    OXAUInt32 ODBCMoveFirstRecord();
+    OXAUInt32 ODBCMoveLastRecord();
+    OXAUInt32 ODBCMoveNextRecord();
+    OXAUInt32 ODBCMovePrevRecord();
+    OXAUInt32 ODBCJump(const unsigned int& count_i);
+    OXAUInt32 ODBCMoveToRecord(void* buffer_i, const unsigned int& size_i, const unsigned int& bufferType_i);
+    // Loads the current row of a statement (an SQLHSTMT: the table's or an
+    // export's own) into the field objects, field n from column n. A nonzero
+    // identifier is the value of column 1 (the "OXAIDFIELD" unique
+    // identifier, first in the list) already read by the caller. Status as
+    // the moves; a load that stops leaves the later fields cleared.
+    OXAUInt32 ODBCPopulateFields(void* statement_i, const unsigned int& identifier_i);
+
+    // Row counts on a statement of their own (the search cursor stays): the
+    // rows the last successful search's condition selects now, and all rows.
+    // A failure gives 0 (logged); check GetExtendedErrorInformation.
+    OXAUInt32 GetResultCount() { return ODBCGetResultCount(); }
+    OXAUInt32 GetRecordCount() { return ODBCGetRecordCount(); }
+    OXAUInt32 ODBCGetResultCount();
+    OXAUInt32 ODBCGetRecordCount();
+    // The same counts with their status, for callers that must tell an
+    // empty table from a failed count: 0, 'MUnk' (no statement) or 'MODr'.
+    OXAUInt32 CountResults(OXAUInt32& count_o);
+    OXAUInt32 CountRecords(OXAUInt32& count_o);
+
+    // --- field values by name ----------------------------------------------------
+    // The field is found by its normalized name, ignoring letter case; only
+    // the field objects are read or written (the current row, or a record
+    // being built). A getter answers its refusal value (false, 0, 0.0, a null
+    // number, empty text) for a missing field or a kind it does not serve,
+    // the name then the last error for a refused kind (not for the boolean
+    // getter). A setter answers 'MNtF' for a missing field and 'MITp' for a
+    // refused kind, with the name as the last error, and changes nothing.
+    // Kinds: boolean Boolean/BIT; integer Integer/INTEGER/SMALLINT/TINYINT;
+    // unsigned UInteger; float Float/DECIMAL/FLOAT/REAL/DOUBLE; number
+    // Number/NUMERIC/BIGINT (rounded to the field's length in fraction
+    // digits when it has more); text Text/CHAR/VARCHAR; long text
+    // LongText/LONGVARCHAR.
+    bool GetBooleanFieldValue(const OXAString& name_i);
+    int GetIntegerFieldValue(const OXAString& name_i);
+    unsigned int GetUIntegerFieldValue(const OXAString& name_i);
+    double GetFloatFieldValue(const OXAString& name_i);
+    OXANumber GetNumberFieldValue(const OXAString& name_i);
+    OXAString GetTextFieldValue(const OXAString& name_i);
+    OXAString GetLongTextFieldValue(const OXAString& name_i);
+    OXAUInt32 SetBooleanFieldValue(const OXAString& name_i, const bool& value_i);
+    OXAUInt32 SetIntegerFieldValue(const OXAString& name_i, const int& value_i);
+    OXAUInt32 SetUIntegerFieldValue(const OXAString& name_i, const unsigned int& value_i);
+    OXAUInt32 SetFloatFieldValue(const OXAString& name_i, const double& value_i);
+    OXAUInt32 SetNumberFieldValue(const OXAString& name_i, const OXANumber& value_i);
+    OXAUInt32 SetTextFieldValue(const OXAString& name_i, const OXAString& value_i);
+    OXAUInt32 SetLongTextFieldValue(const OXAString& name_i, const OXAString& value_i);
+
     // --- errors and log -------------------------------------------------------
     OXAString GetExtendedErrorInformation() const { return myLastError; }
     // Logs "ODBC: (R) M  Function: F  SQL: S" (the SQL with its literal values
@@ -199,6 +333,29 @@ private:
     OXAString GetCatalogName(bool pattern_i) const;
     OXAUInt32 ReadColumns(SQLHSTMT statement_i);
     OXAUInt32 ReadIndexes(SQLHSTMT statement_i);
+    // True when the text (blanks trimmed) is an optional sign and digits,
+    // with a fraction when allowed; the number as it will be written goes out.
+    static bool CheckNumberText(const OXAString& text_i, bool fractionAllowed_i, OXAString& number_o);
+    // The SQL of one search condition on a field; 'MIFt' for a value that is
+    // not a number of a numeric or bit field, or a field of a native kind.
+    // Cursor helpers: one fetch on the table's statement; the fetch that
+    // puts the cursor on the first row (supported_o false when the cursor
+    // cannot); the end of a move (load the row, or report).
+    SQLRETURN Fetch(SQLSMALLINT orientation_i, SQLLEN offset_i);
+    SQLRETURN FetchFirst(bool& supported_o);
+    OXAUInt32 ReportUnsupportedMove();
+    OXAUInt32 FinishMove(SQLRETURN result_i, const char* functionName_i, OXAUInt32 noData_i);
+    // Loads row after row from the current one until the unique-identifier
+    // field holds the target (a record target of the cursor's source).
+    OXAUInt32 ScanForRecord(const void* target_i, const OXADatabaseField* uniqueField_i, OXAUInt32 noMatch_i);
+    OXAUInt32 CountRows(const char* functionName_i, const OXAString& condition_i, bool reportFetch_i,
+                        OXAUInt32& count_o);
+    // The field of that name for a typed accessor, or null with 'MNtF' or
+    // 'MITp' (then the name is the last error when refusalSetsError_i).
+    OXADatabaseField* FindValueField(const OXAString& name_i, OXADatabaseField::FieldClass class_i,
+                                     bool refusalSetsError_i, OXAUInt32& status_o);
+    OXAUInt32 AppendConditionSQL(const OXADatabaseField& field_i, const OXAString& value_i, OXAUInt32 flags_i,
+                                 OXAString& sql_io) const;
 
     OXACore* myCore;
     OXALogFile* myLogFile;

@@ -56,9 +56,9 @@ OXAString GetFloatLiteral(double value_i, OXAUInt32 fractionDigits_i, bool keyFo
     return OXAStringUtility::GetStringRepresentation(value_i, static_cast<OXAUInt8>(fractionDigits_i));
 }
 
-// True when the text (blanks trimmed) is an optional sign and digits, with a
-// fraction when allowed; the number as it will be written goes out.
-bool CheckNumberText(const OXAString& text_i, bool fractionAllowed_i, OXAString& number_o)
+} // namespace
+
+bool OXADatabase::CheckNumberText(const OXAString& text_i, bool fractionAllowed_i, OXAString& number_o)
 {
     OXAString text(text_i);
     text.Trim(" \t\r\n", kOXAToEnd);
@@ -89,8 +89,6 @@ bool CheckNumberText(const OXAString& text_i, bool fractionAllowed_i, OXAString&
     }
     return i == length;
 }
-
-} // namespace
 
 OXAString OXADatabase::QuoteText(const OXAString& text_i)
 {
@@ -202,11 +200,16 @@ OXAUInt32 OXADatabase::ODBCAddNewRecord()
         values.TrimRight(1);
     OXAString sql("INSERT INTO ");
     sql += GetSQLName();
-    sql += " (";
-    sql += names;
-    sql += ") VALUES (";
-    sql += values;
-    sql += ")";
+    if (names.IsEmpty()) {
+        // A table of the identifier alone: "()" would be no SQL.
+        sql += " DEFAULT VALUES";
+    } else {
+        sql += " (";
+        sql += names;
+        sql += ") VALUES (";
+        sql += values;
+        sql += ")";
+    }
     return ExecuteWrite("AddNewRecord", sql, 0);
 }
 
