@@ -177,7 +177,7 @@ public:
     // The domain that answers the request's host (the default domain when
     // none does): on the domain side, the only domain its pages touch.
     OXADomainPreferences& GetDomainForRequestHost() const;
-    // A posted field or query argument that is present and not empty.
+    // A posted field that is present and not empty.
     bool GetPostedValue(const char* name_i, OXAString& value_o) const;
     // & < > and " as entities, every other byte as it is.
     static OXAString GetHTMLAttributeSafeString(const OXAString& text_i);
@@ -203,6 +203,8 @@ public:
                                    OXAString& latest_o, OXAString& note_o,
                                    OXAUInt32 connectTimeout_i = kVersionTrackerConnectTimeout,
                                    OXAUInt32 replyTimeout_i = kVersionTrackerReplyTimeout);
+    // The version tracker page ('DMVT').
+    void AddModuleVersionTrackerFormToGroup(OXAString& group_io);
     // The core's tracker address: the setting when it is set (even empty),
     // else OXACore::GetVersionTrackerURL.
     static OXAString GetCoreVersionTrackerURL();
@@ -229,8 +231,11 @@ private:
     void AppendNavigationBar(OXAString& page_io, Area area_i, OXAString& linkLine_o) const;
 
     // The credentials form of the server or of one domain (domainValue_i
-    // names it; null for the server).
-    void AppendSecurityForm(OXAString& group_io, const OXAString* domainValue_i) const;
+    // names it; null for the server), showing that user name.
+    void AppendSecurityForm(OXAString& group_io, const OXAString& username_i, const OXAString* domainValue_i) const;
+    // The posted user name and password; null when they may be stored,
+    // else the message that follows the form again.
+    const char* GetPostedCredentials(OXAString& username_o, OXAString& password_o) const;
     // What a domain credentials form is about: the value shown and posted,
     // and the domain it stands for.
     OXADomainPreferences& GetSecurityFormDomain(OXAString& value_o) const;
