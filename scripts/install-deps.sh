@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config ccache
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   apache2 apache2-dev
-  libiodbc2 libiodbc2-dev libsqliteodbc sqlite3
+  libiodbc2 libiodbc2-dev libsqliteodbc sqlite3 libsqlite3-dev
   php-cli
   gnupg
   python3 python3-aiosmtpd dovecot-pop3d

@@ -20,7 +20,11 @@
 // (SQLITE_BUSY) is held by the driver's busy timeout (100 s unless the
 // driver string sets Timeout=) and then gets a driver error, which the
 // tables report ('MODr', logged, the driver's "database is locked" as the
-// last error). Nothing is dropped silently.
+// last error). Nothing is dropped silently. That timeout is the retry:
+// SQLite's busy handler tries the lock again until it runs out, so the
+// engine adds no loop of its own. A search result is read whole when the
+// search runs (the driver's static cursor), so an open search holds no lock
+// that would stall another process's writes.
 //
 // Results: four-character status codes, 0 for success: 'MDNI' not connected,
 // 'MInv' empty name, 'MNtF' no such table or no usable column type, 'MDbO'

@@ -1,0 +1,211 @@
+// The database engine against plain sqlite3 on the same work: 10,000 records
+// inserted one statement each (autocommit, as the engine writes), then
+// searched and read back row by row. Each iteration times both and reports
+// the engine's time, sqlite3's time and their ratio as counters. The files
+// live in /dev/shm when it exists, so that the disk's sync time does not
+// hide the engine's own cost.
+#include "OXADatabase.h"
+#include "OXADatabaseManager.h"
+#include "OXAFolderSpecification.h"
+#include "OXALogFile.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kRecordCount = 10000;
+constexpr char kSystemSQLiteDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+constexpr char kTableSQL[] = "CREATE TABLE T (OXAIDFIELD INTEGER PRIMARY KEY, Title VARCHAR(40), Amount INTEGER, "
+                             "Price DOUBLE)";
+
+typedef std::chrono::steady_clock Clock;
+
+double Seconds(Clock::time_point start_i)
+{
+    return std::chrono::duration<double>(Clock::now() - start_i).count();
+}
+
+// A temporary installation: Modules with the driver link, a region folder
+// with two database files (one per contender) holding table T.
+class Installation
+{
+public:
+    Installation()
+    {
+        const std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+        std::string pattern = base + "/oxa-database-bench-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        myRoot = pattern;
+        std::filesystem::create_directories(myRoot + "/Modules");
+        std::filesystem::create_directories(myRoot + "/engine");
+        std::filesystem::create_symlink(kSystemSQLiteDriver, myRoot + "/Modules/libsqlite3odbc.dylib");
+        for (const std::string& file : {EngineFile(), PlainFile()}) {
+            sqlite3* database = nullptr;
+            if (sqlite3_open(file.c_str(), &database) != SQLITE_OK ||
+                sqlite3_exec(database, kTableSQL, nullptr, nullptr, nullptr) != SQLITE_OK)
+                std::abort();
+            sqlite3_close(database);
+        }
+    }
+    ~Installation()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(myRoot, ignored);
+    }
+    std::string EngineFolder() const { return myRoot + "/engine/"; }
+    std::string EngineFile() const { return EngineFolder() + "oxa_sqlite3.db"; }
+    std::string PlainFile() const { return myRoot + "/plain.db"; }
+    std::string ModulesFolder() const { return myRoot + "/Modules"; }
+    std::string LogName() const { return myRoot + "/OXA"; }
+
+private:
+    std::string myRoot;
+};
+
+// The engine's side: a manager on the region folder and table T open.
+class Engine
+{
+public:
+    explicit Engine(const Installation& installation_i)
+        : myLog(OXAString(installation_i.LogName().c_str())), myManager(OXAString(), OXAString(), OXAString())
+    {
+        myManager.SetLogFile(myLog);
+        myManager.SetODBCDriverSettings(OXAString(),
+                                        OXAFolderSpecification(OXAString(installation_i.ModulesFolder().c_str())));
+        if (myManager.Initialize(OXAString(installation_i.EngineFolder().c_str())) != 0 ||
+            myManager.OpenDatabase("T", myTable, 0, false) != 0)
+            std::abort();
+    }
+
+    void Insert()
+    {
+        for (int i = 0; i < kRecordCount; ++i) {
+            myTable->CreateBlankRecord();
+            myTable->SetTextFieldValue("Title", ("title " + std::to_string(i)).c_str());
+            myTable->SetIntegerFieldValue("Amount", i);
+            myTable->SetFloatFieldValue("Price", i + 0.25);
+            if (myTable->AddNewRecord() != 0)
+                std::abort();
+        }
+    }
+
+    // Rows read by a range search and a pattern search.
+    long Search()
+    {
+        long total = 0;
+        for (const char* search : {"Amount>='5000' ORDER BY Amount", "Title='title 1*'"}) {
+            if (myTable->ExecuteSearch(search) != 0)
+                std::abort();
+            for (OXAUInt32 status = myTable->MoveNextRecord(); status == 0; status = myTable->MoveNextRecord())
+                total += myTable->GetIntegerFieldValue("Amount") + myTable->GetTextFieldValue("Title").GetLength();
+        }
+        return total;
+    }
+
+private:
+    OXALogFile myLog;
+    OXADatabaseManager myManager;
+    OXADatabase* myTable = nullptr;
+};
+
+// The same work through sqlite3 directly, with prepared statements.
+class Plain
+{
+public:
+    explicit Plain(const Installation& installation_i)
+    {
+        if (sqlite3_open(installation_i.PlainFile().c_str(), &myDatabase) != SQLITE_OK)
+            std::abort();
+    }
+    ~Plain() { sqlite3_close(myDatabase); }
+
+    void Insert()
+    {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(myDatabase, "INSERT INTO T (Title,Amount,Price) VALUES (?,?,?)", -1, &statement, nullptr);
+        for (int i = 0; i < kRecordCount; ++i) {
+            const std::string title = "title " + std::to_string(i);
+            sqlite3_bind_text(statement, 1, title.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(statement, 2, i);
+            sqlite3_bind_double(statement, 3, i + 0.25);
+            if (sqlite3_step(statement) != SQLITE_DONE)
+                std::abort();
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+    }
+
+    long Search()
+    {
+        long total = 0;
+        for (const char* sql : {"SELECT * FROM T WHERE Amount >= 5000 ORDER BY Amount",
+                                "SELECT * FROM T WHERE Title LIKE 'title 1%'"}) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(myDatabase, sql, -1, &statement, nullptr);
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                total += sqlite3_column_int(statement, 2) + sqlite3_column_bytes(statement, 1);
+            sqlite3_finalize(statement);
+        }
+        return total;
+    }
+
+private:
+    sqlite3* myDatabase = nullptr;
+};
+
+void Report(benchmark::State& state_i, double engine_i, double plain_i)
+{
+    state_i.counters["engine_s"] = benchmark::Counter(engine_i, benchmark::Counter::kAvgIterations);
+    state_i.counters["sqlite3_s"] = benchmark::Counter(plain_i, benchmark::Counter::kAvgIterations);
+    state_i.counters["ratio"] = plain_i > 0 ? engine_i / plain_i : 0;
+}
+
+void BM_Insert10000Records(benchmark::State& state)
+{
+    double engine = 0, plain = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Installation installation;
+        Engine engineSide(installation);
+        Plain plainSide(installation);
+        state.ResumeTiming();
+        Clock::time_point start = Clock::now();
+        engineSide.Insert();
+        engine += Seconds(start);
+        start = Clock::now();
+        plainSide.Insert();
+        plain += Seconds(start);
+    }
+    Report(state, engine, plain);
+}
+BENCHMARK(BM_Insert10000Records)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Search10000Records(benchmark::State& state)
+{
+    Installation installation;
+    Engine engineSide(installation);
+    Plain plainSide(installation);
+    engineSide.Insert();
+    plainSide.Insert();
+    double engine = 0, plain = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(engineSide.Search());
+        engine += Seconds(start);
+        start = Clock::now();
+        benchmark::DoNotOptimize(plainSide.Search());
+        plain += Seconds(start);
+    }
+    Report(state, engine, plain);
+}
+BENCHMARK(BM_Search10000Records)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
