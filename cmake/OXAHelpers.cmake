@@ -28,7 +28,7 @@ endfunction()
 # oxa_add_tag_module(<name> SOURCES <files...> [PAGEPARTS] [LIBS <targets...>]
 #                    [OUTPUT_DIRECTORY <dir>])
 # A tag module: a loadable <name>.so with its own static copy of the foundation
-# (and of oxa_pageparts with PAGEPARTS), built with hidden visibility and
+# and the module glue (and of oxa_pageparts with PAGEPARTS), built with hidden visibility and
 # exporting ProcessOXARequest only, so that nothing of it binds to the host's
 # copy (Apache loads mod_oxa with global symbols) and nothing of the host binds
 # to it. It must resolve everything it uses itself: it imports nothing from the
@@ -53,7 +53,7 @@ function(oxa_add_tag_module name)
   if(ARG_PAGEPARTS)
     list(APPEND libs oxa_pageparts)
   endif()
-  target_link_libraries(${name} PRIVATE ${libs} foundation)
+  target_link_libraries(${name} PRIVATE ${libs} oxa_glue foundation)
   target_link_options(${name} PRIVATE "LINKER:--version-script=${export_map}" "LINKER:--no-undefined")
   if(OXA_BUILD_TESTS)
     add_test(NAME ${name}_exports

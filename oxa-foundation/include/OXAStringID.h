@@ -30,6 +30,10 @@ public:
 
     OXAString GetString() const { return myName; }
     OXAUInt32 GetID() const { return myID; }
+    // The name's bytes without copying it: what the module glue hands the host.
+    OXAUInt32 GetStringLength() const { return myName.GetLength(); }
+    // NUL-terminated; valid while this identifier lives unchanged.
+    const char* GetCStringAccess() const { return myName.GetCStringAccess(); }
 
     bool operator==(const OXAStringID& other_i) const { return myID == other_i.myID; }
     bool operator!=(const OXAStringID& other_i) const { return myID != other_i.myID; }

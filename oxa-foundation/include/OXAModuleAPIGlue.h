@@ -1,0 +1,249 @@
+// The module glue: the typed calls through which a tag module reaches the
+// host. Compiled into every tag module (library oxa_glue).
+//
+// Every function but RealType takes the processing record the host handed to
+// ProcessOXARequest and makes one call (two after 'MBtS', see OXAGlueCall) of
+// the server-support function in it; nothing else of the host is reachable.
+// Output buffers start at a fixed first size per function (32 bytes for
+// names and short values, 63 for the tag body, 64 for the action name, 128
+// for the PHP example, 256 for paths, 512 for the log path) and grow once.
+//
+// Result shapes, as each declaration says:
+//   truth    true exactly when the host answered 0;
+//   word     the number the host wrote, 0 when it answered otherwise;
+//   text     the answer, empty when the host answered otherwise;
+//   default  (bool with an out argument and a default) true and the answer,
+//            or false and the default copied into the out argument;
+//   out      true and the out arguments set, or false and them untouched.
+// A refusal (the host answering a message code, 'MIPt', 'MUnF') is a failure
+// like any other; the glue never throws of its own and writes nothing.
+//
+// No state: no globals, no statics. Reentrant on any thread for which the
+// record's connection identifier is valid (only the thread-count calls may
+// outlive the module call that handed out the record).
+#ifndef OXAMODULEAPIGLUE_H
+#define OXAMODULEAPIGLUE_H
+
+#include "OXAHTTPResponse.h"
+#include "OXAModuleAPI.h"
+#include "OXANumber.h"
+#include "OXAString.h"
+#include "OXAStringID.h"
+#include "OXATag.h"
+
+// ---------------------------------------------------------------------------
+// Field kinds
+
+// The native kind of a field descriptor word, shifted left by 16 (0x10000
+// boolean, 0x20000 integer, 0x30000 unsigned, 0x40000 float, 0x50000 number,
+// 0x60000 text, 0x70000 long text); a kind byte naming an ODBC type is mapped
+// to its native kind, any other kind byte kept. Flags and length are dropped.
+unsigned int RealType(unsigned int descriptor_i);
+
+// ---------------------------------------------------------------------------
+// The current tag ('MTag' only)
+
+// The tag's name; a tag with the empty name on failure.
+OXATag OXAGlueGetTag(_OXAAPI_ModuleProcessingInfo* info_i);
+// text: the tag's body.
+OXAString OXAGlueGetTagBody(_OXAAPI_ModuleProcessingInfo* info_i);
+// word: the number of the tag's parameters.
+unsigned int OXAGlueGetTagParameterCount(_OXAAPI_ModuleProcessingInfo* info_i);
+// out: the parameter at index_i among all of the tag's parameters, its name
+// case-insensitive.
+bool OXAGlueGetTagParameterByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
+                                   OXAStringID& name_o, OXAString& value_o);
+bool OXAGlueGetTagParameterByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
+                                   OXAStringID& name_o, OXAStringID& value_o);
+
+// default: occurrence index_i (0 for the first) of the parameter named
+// name_i, any letter case, converted to the out argument's type: truth words
+// ("true", "t", "yes", "y", "on", "1"), a decimal double, a decimal int or
+// unsigned int (commas skipped, modulo 2^32), the number's text reading, a
+// case-insensitive identifier. A text that converts to nothing gives the
+// conversion's result, never the default: only a failed call does.
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, OXAString& value_o, OXAString const& default_i);
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, OXAStringID& value_o, OXAStringID const& default_i);
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, bool& value_o, bool const& default_i);
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, OXANumber& value_o, OXANumber const& default_i);
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, double& value_o, double const& default_i);
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, int& value_o, int const& default_i);
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, unsigned int& value_o, unsigned int const& default_i);
+
+// As OXAGlueGetTagParameter with the type's empty value as default (empty
+// text or identifier, false, 0, 0.0, a null number). When the parameter is
+// missing it also records the error report "An &lt;TAG&gt; tag was found
+// but it is missing its &quot;NAME&quot; parameter." with the suggestion
+// "Check the &lt;TAG&gt; tag to see if the &quot;NAME&quot; parameter is
+// missing or misspelled." and gives false; the caller answers 'MMRP'.
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, OXAString& value_o);
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, OXAStringID& value_o);
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, bool& value_o);
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, OXANumber& value_o);
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, double& value_o);
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, int& value_o);
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, unsigned int& value_o);
+
+// truth: both texts go to the page's error report.
+bool OXAGlueSetErrorInformation(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& errorText_i,
+                                OXAString const& suggestionText_i);
+
+// ---------------------------------------------------------------------------
+// The page ('MTag'; output also 'MAct' and 'MGPr')
+
+// word: the page identifier.
+unsigned int OXAGlueGetPageID(_OXAAPI_ModuleProcessingInfo* info_i);
+// word: the number of page variables.
+unsigned int OXAGlueGetPageVariableCount(_OXAAPI_ModuleProcessingInfo* info_i);
+// out: the page variable at index_i.
+bool OXAGlueGetPageVariableByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
+                                   OXAString& name_o, OXAString& value_o);
+// default: the page variable's value.
+bool OXAGlueGetPageVariable(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i, OXAString& value_o,
+                            OXAString const& default_i);
+// truth: false also for a write-protected variable ('MOpF').
+bool OXAGlueSetPageVariable(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i,
+                            OXAString const& value_i);
+// truth: appends to the tag's output ('MTag', 'MGPr') or sends to the client
+// ('MAct'). An empty text makes no call and gives true.
+bool OXAGlueWriteToServer(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& text_i);
+
+// ---------------------------------------------------------------------------
+// The request ('MTag' and 'MAct')
+
+// word / out / default: posted form arguments, names in any letter case.
+unsigned int OXAGlueGetPostArgumentCount(_OXAAPI_ModuleProcessingInfo* info_i);
+bool OXAGlueGetPostArgumentByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
+                                   OXAString& name_o, OXAString& value_o);
+bool OXAGlueGetPostArgument(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i,
+                            unsigned int const& index_i, OXAString& value_o, OXAString const& default_i);
+// word / out / default: URL path arguments.
+unsigned int OXAGlueGetPathArgumentCount(_OXAAPI_ModuleProcessingInfo* info_i);
+bool OXAGlueGetPathArgumentByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
+                                   OXAString& name_o, OXAString& value_o);
+bool OXAGlueGetPathArgument(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i,
+                            unsigned int const& index_i, OXAString& value_o, OXAString const& default_i);
+// text: the cookie's value, empty when absent.
+OXAString OXAGlueGetCookie(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i);
+// text: a CGI variable by its name ("REMOTE_ADDR", ...).
+OXAString OXAGlueGetCGIEnvironmentVariable(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i);
+// text: the virtual host name.
+OXAString OXAGlueGetVirtualHost(_OXAAPI_ModuleProcessingInfo* info_i);
+// The current action's name, case-insensitive; empty on failure ('MAct' only).
+OXAStringID OXAGlueGetActionName(_OXAAPI_ModuleProcessingInfo* info_i);
+
+// ---------------------------------------------------------------------------
+// The response ('MTag')
+
+// truth: sends "401", "404" or "302" for those codes and "200" for any
+// other, with the reason text (empty: the response's own).
+bool OXAGlueSetHTTPResponseStatus(_OXAAPI_ModuleProcessingInfo* info_i, OXAHTTPResponse::StatusCode code_i,
+                                  OXAString const& reasonText_i);
+bool OXAGlueSetHTTPResponseHeader(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i,
+                                  OXAString const& value_i);
+bool OXAGlueSetHTTPResponseURI(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& uri_i);
+
+// ---------------------------------------------------------------------------
+// Paths and folders
+
+// text: the page file, its folder (ending in '/'), the virtual root.
+OXAString OXAGlueGetURLPath(_OXAAPI_ModuleProcessingInfo* info_i);
+OXAString OXAGlueGetURLParentFolderPath(_OXAAPI_ModuleProcessingInfo* info_i);
+OXAString OXAGlueGetVirtualRootPath(_OXAAPI_ModuleProcessingInfo* info_i);
+// text: the file-system path of a URL path below the document root.
+OXAString OXAGlueMapURLToPhysicalPath(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& urlPath_i);
+// truth: when the path (absolute, or relative to the page) lies inside the
+// current region, it is replaced by its file-system path; otherwise it keeps
+// its value.
+bool OXAGlueVerifyRegionContainsFile(_OXAAPI_ModuleProcessingInfo* info_i, OXAString& path_io);
+// text: the current region's data folder of that name, made when missing.
+OXAString OXAGlueGetRegionDataFolderPath(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& folderName_i);
+
+// ---------------------------------------------------------------------------
+// Registration ('MIni'; tags and actions also 'MTag' and 'MAct')
+
+bool OXAGlueRegisterModuleName(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i);
+bool OXAGlueRegisterModuleVersion(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& version_i);
+bool OXAGlueRegisterModuleAuthor(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& author_i);
+bool OXAGlueRegisterModuleDeveloperID(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& developerID_i);
+bool OXAGlueRegisterModuleVersionTrackerURL(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& url_i);
+// truth: options are the kOXATagOption... bits.
+bool OXAGlueRegisterForTag(_OXAAPI_ModuleProcessingInfo* info_i, OXATag const& tag_i, unsigned int const& options_i);
+bool OXAGlueUnregisterForTag(_OXAAPI_ModuleProcessingInfo* info_i, OXATag const& tag_i);
+// out: the name the host registered (normalised, ".oxamodule" appended; made
+// from the module's name and version for an empty name), case-insensitive.
+bool OXAGlueRegisterForAction(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i,
+                              OXAStringID& registeredName_o);
+bool OXAGlueUnregisterForAction(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i);
+
+// ---------------------------------------------------------------------------
+// Private preferences in the current region (not during 'MIni' and 'MTrm')
+
+// default: a missing key and a refused call alike give the default.
+bool OXAGlueGetPreference(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& key_i, OXAString& value_o,
+                          OXAString const& default_i);
+bool OXAGlueSetPreference(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& key_i, OXAString const& value_i);
+// truth: false also when there was no such key.
+bool OXAGlueRemovePreference(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& key_i);
+
+// ---------------------------------------------------------------------------
+// Region and domain
+
+OXAString OXAGlueGetAdminRegionPath(_OXAAPI_ModuleProcessingInfo* info_i);
+OXAString OXAGlueGetAdminDomainName(_OXAAPI_ModuleProcessingInfo* info_i);
+// word: the region's default language number.
+unsigned int OXAGlueGetDefaultLanguage(_OXAAPI_ModuleProcessingInfo* info_i);
+
+// ---------------------------------------------------------------------------
+// Server log ('MTag' and 'MAct'; during 'MTag' the host appends the page path)
+
+bool OXAGlueAddFailureToServerLog(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& text_i);
+bool OXAGlueAddErrorToServerLog(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& text_i);
+bool OXAGlueAddWarningToServerLog(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& text_i);
+bool OXAGlueAddNoteToServerLog(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& text_i);
+// default: the rotation letter ("N", "D", "W", "M") followed by the log's
+// base path. The host writes the log's event flags through eventFlags_o when
+// it is not null; the glue never writes it.
+bool OXAGlueGetLogFilePath(_OXAAPI_ModuleProcessingInfo* info_i, OXAString& path_o, unsigned int* eventFlags_o,
+                           OXAString const& default_i);
+
+// ---------------------------------------------------------------------------
+// The module file (any message)
+
+// out: the module file's path / its folder's path ending in '/'.
+bool OXAGlueGetModulePath(_OXAAPI_ModuleProcessingInfo* info_i, OXAString& path_o);
+bool OXAGlueGetModuleParentFolderPath(_OXAAPI_ModuleProcessingInfo* info_i, OXAString& path_o);
+
+// ---------------------------------------------------------------------------
+// Other services
+
+// The host's status, unchanged. Valid after the module call that handed out
+// the record has returned (a module thread keeps a copy of the record).
+OXAAPI_Status OXAGlueIncThreadCount(_OXAAPI_ModuleProcessingInfo* info_i);
+OXAAPI_Status OXAGlueDecThreadCount(_OXAAPI_ModuleProcessingInfo* info_i);
+// truth: the server's / the current domain's administrator login.
+bool OXAGlueValidateServerLogin(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& user_i,
+                                OXAString const& password_i);
+bool OXAGlueValidateDomainLogin(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& user_i,
+                                OXAString const& password_i);
+// out: blanks, tabs and line ends removed, ',' and '.' made '_', upper case,
+// URL-encoded.
+bool OXAGlueNormalizeString(_OXAAPI_ModuleProcessingInfo* info_i, OXAString& text_io);
+// default: the example text for the PHP settings file.
+bool OXAGlueGetPHPExample(_OXAAPI_ModuleProcessingInfo* info_i, OXAString& text_o, OXAString const& default_i);
+
+#endif

@@ -1,0 +1,424 @@
+// The tag, request and page calls of the module glue.
+#include "OXAModuleAPIGlue.h"
+
+#include "OXAGlueCall.h"
+#include "OXAStringUtility.h"
+
+namespace {
+
+constexpr OXAUInt32 kNameSize = 32;
+constexpr OXAUInt32 kTagBodySize = 63;
+constexpr OXAUInt32 kActionNameSize = 64;
+constexpr OXAUInt32 kPathSize = 256;
+constexpr OXAUInt32 kDataFolderNameSize = 256;
+constexpr OXAUInt32 kStatusTextSize = 16;
+
+// The text of occurrence index_i of a tag parameter; false when the host
+// answered anything but 0.
+bool FetchTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i,
+                       OXAString& text_o)
+{
+    OXAGlueCall call(info_i, kOXAServerGetTagParameter);
+    call.SetInputBytes(1, name_i.GetCStringAccess(), name_i.GetStringLength() + 1);
+    call.SetOutputBuffer(2, kNameSize);
+    call.SetValue(index_i);
+    if (call.Run() != kOXAStatusSuccess)
+        return false;
+    text_o = call.GetText(2);
+    return true;
+}
+
+// The typed readings of a parameter's text.
+void Convert(const OXAString& text_i, OXAString& value_o) { value_o = text_i; }
+void Convert(const OXAString& text_i, OXAStringID& value_o) { value_o = OXAStringID(text_i, kOXAIgnoreCase); }
+void Convert(const OXAString& text_i, bool& value_o) { value_o = static_cast<bool>(text_i); }
+void Convert(const OXAString& text_i, OXANumber& value_o) { value_o = text_i; }
+void Convert(const OXAString& text_i, double& value_o)
+{
+    value_o = OXAStringUtility::GetNumericalRepresentation(text_i);
+}
+void Convert(const OXAString& text_i, int& value_o)
+{
+    value_o = OXAStringUtility::GetNumericalRepresentation(text_i, 10);
+}
+void Convert(const OXAString& text_i, unsigned int& value_o)
+{
+    value_o = static_cast<unsigned int>(OXAStringUtility::GetNumericalRepresentation(text_i, 10));
+}
+
+template <class T>
+bool GetTypedTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i,
+                          T& value_o, const T& default_i)
+{
+    OXAString text;
+    if (!FetchTagParameter(info_i, name_i, index_i, text)) {
+        value_o = default_i;
+        return false;
+    }
+    Convert(text, value_o);
+    return true;
+}
+
+template <class T>
+bool GetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i,
+                             T& value_o)
+{
+    if (GetTypedTagParameter(info_i, name_i, index_i, value_o, T()))
+        return true;
+    const OXAString parameter = name_i.GetString();
+    OXAString error("An &lt;");
+    error << OXAGlueGetTag(info_i).GetName() << "&gt; tag was found but it is missing its &quot;" << parameter
+          << "&quot; parameter.";
+    OXAString suggestion("Check the &lt;");
+    suggestion << OXAGlueGetTag(info_i).GetName() << "&gt; tag to see if the &quot;" << parameter
+               << "&quot; parameter is missing or misspelled.";
+    OXAGlueSetErrorInformation(info_i, error, suggestion);
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The current tag
+
+OXATag OXAGlueGetTag(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXATag(OXAGlueCall::GetAnswer(info_i, kOXAServerGetTag, kNameSize));
+}
+
+OXAString OXAGlueGetTagBody(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    // The host writes the body straight into the result's own storage.
+    OXAString body;
+    OXAUInt32 size = kTagBodySize;
+    char* storage = body.GetBuffer(size);
+    OXAAPI_Status status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTagBody, storage, &size,
+                                                            nullptr, nullptr, nullptr);
+    if (status == kOXAStatusBufferTooSmall) {
+        body.ReleaseBuffer(0);
+        OXAUInt32 needed = size;
+        storage = body.GetBuffer(needed);
+        size = needed;
+        status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTagBody, storage, &size, nullptr,
+                                                  nullptr, nullptr);
+    }
+    // The storage holds at least the size offered; never take more than that.
+    OXAUInt32 offered = body.GetCapacity() - 1;
+    body.ReleaseBuffer(status == kOXAStatusSuccess ? static_cast<OXASInt32>(size < offered ? size : offered) : 0);
+    return body;
+}
+
+unsigned int OXAGlueGetTagParameterCount(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAGlueCall::GetWord(info_i, kOXAServerGetTagParameterCount);
+}
+
+bool OXAGlueGetTagParameterByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
+                                   OXAStringID& name_o, OXAString& value_o)
+{
+    OXAString name;
+    OXAString value;
+    if (!OXAGlueCall::GetPairAnswer(info_i, kOXAServerGetTagParameterByIndex, index_i, kNameSize, name, value))
+        return false;
+    name_o = OXAStringID(name, kOXAIgnoreCase);
+    value_o = value;
+    return true;
+}
+
+bool OXAGlueGetTagParameterByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
+                                   OXAStringID& name_o, OXAStringID& value_o)
+{
+    OXAString name;
+    OXAString value;
+    if (!OXAGlueCall::GetPairAnswer(info_i, kOXAServerGetTagParameterByIndex, index_i, kNameSize, name, value))
+        return false;
+    name_o = OXAStringID(name, kOXAIgnoreCase);
+    value_o = OXAStringID(value, kOXAIgnoreCase);
+    return true;
+}
+
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, OXAString& value_o, OXAString const& default_i)
+{
+    return GetTypedTagParameter(info_i, name_i, index_i, value_o, default_i);
+}
+
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, OXAStringID& value_o, OXAStringID const& default_i)
+{
+    return GetTypedTagParameter(info_i, name_i, index_i, value_o, default_i);
+}
+
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, bool& value_o, bool const& default_i)
+{
+    return GetTypedTagParameter(info_i, name_i, index_i, value_o, default_i);
+}
+
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, OXANumber& value_o, OXANumber const& default_i)
+{
+    return GetTypedTagParameter(info_i, name_i, index_i, value_o, default_i);
+}
+
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, double& value_o, double const& default_i)
+{
+    return GetTypedTagParameter(info_i, name_i, index_i, value_o, default_i);
+}
+
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, int& value_o, int const& default_i)
+{
+    return GetTypedTagParameter(info_i, name_i, index_i, value_o, default_i);
+}
+
+bool OXAGlueGetTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                            unsigned int const& index_i, unsigned int& value_o, unsigned int const& default_i)
+{
+    return GetTypedTagParameter(info_i, name_i, index_i, value_o, default_i);
+}
+
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, OXAString& value_o)
+{
+    return GetRequiredTagParameter(info_i, name_i, index_i, value_o);
+}
+
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, OXAStringID& value_o)
+{
+    return GetRequiredTagParameter(info_i, name_i, index_i, value_o);
+}
+
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, bool& value_o)
+{
+    return GetRequiredTagParameter(info_i, name_i, index_i, value_o);
+}
+
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, OXANumber& value_o)
+{
+    return GetRequiredTagParameter(info_i, name_i, index_i, value_o);
+}
+
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, double& value_o)
+{
+    return GetRequiredTagParameter(info_i, name_i, index_i, value_o);
+}
+
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, int& value_o)
+{
+    return GetRequiredTagParameter(info_i, name_i, index_i, value_o);
+}
+
+bool OXAGlueGetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, OXAStringID const& name_i,
+                                    unsigned int const& index_i, unsigned int& value_o)
+{
+    return GetRequiredTagParameter(info_i, name_i, index_i, value_o);
+}
+
+bool OXAGlueSetErrorInformation(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& errorText_i,
+                                OXAString const& suggestionText_i)
+{
+    return OXAGlueCall::SendTexts(info_i, kOXAServerSetErrorInformation, &errorText_i, &suggestionText_i);
+}
+
+// ---------------------------------------------------------------------------
+// The page
+
+unsigned int OXAGlueGetPageID(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAGlueCall::GetWord(info_i, kOXAServerGetPageID);
+}
+
+unsigned int OXAGlueGetPageVariableCount(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAGlueCall::GetWord(info_i, kOXAServerGetPageVariableCount);
+}
+
+bool OXAGlueGetPageVariableByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
+                                   OXAString& name_o, OXAString& value_o)
+{
+    return OXAGlueCall::GetPairAnswer(info_i, kOXAServerGetPageVariableByIndex, index_i, kNameSize, name_o, value_o);
+}
+
+bool OXAGlueGetPageVariable(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i, OXAString& value_o,
+                            OXAString const& default_i)
+{
+    if (OXAGlueCall::GetNamedAnswer(info_i, kOXAServerGetPageVariable, name_i, nullptr, kNameSize, value_o))
+        return true;
+    value_o = default_i;
+    return false;
+}
+
+bool OXAGlueSetPageVariable(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i,
+                            OXAString const& value_i)
+{
+    return OXAGlueCall::SendTexts(info_i, kOXAServerSetPageVariable, &name_i, &value_i);
+}
+
+bool OXAGlueWriteToServer(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& text_i)
+{
+    if (text_i.IsEmpty())
+        return true;
+    OXAGlueCall call(info_i, kOXAServerWriteToServer);
+    call.SetInputBytes(1, text_i.GetCStringAccess(), text_i.GetLength());
+    return call.Run() == kOXAStatusSuccess;
+}
+
+// ---------------------------------------------------------------------------
+// The request
+
+unsigned int OXAGlueGetPostArgumentCount(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAGlueCall::GetWord(info_i, kOXAServerGetPostArgumentCount);
+}
+
+bool OXAGlueGetPostArgumentByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
+                                   OXAString& name_o, OXAString& value_o)
+{
+    return OXAGlueCall::GetPairAnswer(info_i, kOXAServerGetPostArgumentByIndex, index_i, kNameSize, name_o, value_o);
+}
+
+bool OXAGlueGetPostArgument(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i,
+                            unsigned int const& index_i, OXAString& value_o, OXAString const& default_i)
+{
+    OXAUInt32 occurrence = index_i;
+    if (OXAGlueCall::GetNamedAnswer(info_i, kOXAServerGetPostArgument, name_i, &occurrence, kNameSize, value_o))
+        return true;
+    value_o = default_i;
+    return false;
+}
+
+unsigned int OXAGlueGetPathArgumentCount(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAGlueCall::GetWord(info_i, kOXAServerGetPathArgumentCount);
+}
+
+bool OXAGlueGetPathArgumentByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
+                                   OXAString& name_o, OXAString& value_o)
+{
+    return OXAGlueCall::GetPairAnswer(info_i, kOXAServerGetPathArgumentByIndex, index_i, kNameSize, name_o, value_o);
+}
+
+bool OXAGlueGetPathArgument(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i,
+                            unsigned int const& index_i, OXAString& value_o, OXAString const& default_i)
+{
+    OXAUInt32 occurrence = index_i;
+    if (OXAGlueCall::GetNamedAnswer(info_i, kOXAServerGetPathArgument, name_i, &occurrence, kNameSize, value_o))
+        return true;
+    value_o = default_i;
+    return false;
+}
+
+OXAString OXAGlueGetCookie(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i)
+{
+    OXAString value;
+    OXAGlueCall::GetNamedAnswer(info_i, kOXAServerGetCookie, name_i, nullptr, kNameSize, value);
+    return value;
+}
+
+OXAString OXAGlueGetCGIEnvironmentVariable(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i)
+{
+    OXAString value;
+    OXAGlueCall::GetNamedAnswer(info_i, kOXAServerGetCGIEnvironmentVariable, name_i, nullptr, kNameSize, value);
+    return value;
+}
+
+OXAString OXAGlueGetVirtualHost(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAGlueCall::GetAnswer(info_i, kOXAServerGetVirtualHost, kNameSize);
+}
+
+OXAStringID OXAGlueGetActionName(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    OXAGlueCall call(info_i, kOXAServerGetActionName);
+    call.SetOutputBuffer(1, kActionNameSize);
+    if (call.Run() != kOXAStatusSuccess)
+        return OXAStringID();
+    return OXAStringID(call.GetText(1), kOXAIgnoreCase);
+}
+
+// ---------------------------------------------------------------------------
+// The response
+
+bool OXAGlueSetHTTPResponseStatus(_OXAAPI_ModuleProcessingInfo* info_i, OXAHTTPResponse::StatusCode code_i,
+                                  OXAString const& reasonText_i)
+{
+    // The host knows these four codes by their text.
+    const char* number = "200";
+    if (code_i == 401)
+        number = "401";
+    else if (code_i == 404)
+        number = "404";
+    else if (code_i == 302)
+        number = "302";
+    char statusText[kStatusTextSize] = {};
+    OXAString(number).GetCString(statusText, kStatusTextSize);
+    OXAGlueCall call(info_i, kOXAServerSetHTTPResponseStatus);
+    call.SetInputBytes(1, statusText, kStatusTextSize);
+    call.SetInputText(2, reasonText_i);
+    return call.Run() == kOXAStatusSuccess;
+}
+
+bool OXAGlueSetHTTPResponseHeader(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i,
+                                  OXAString const& value_i)
+{
+    return OXAGlueCall::SendTexts(info_i, kOXAServerSetHTTPResponseHeader, &name_i, &value_i);
+}
+
+bool OXAGlueSetHTTPResponseURI(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& uri_i)
+{
+    return OXAGlueCall::SendTexts(info_i, kOXAServerSetHTTPResponseURI, &uri_i, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Paths and folders
+
+OXAString OXAGlueGetURLPath(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAGlueCall::GetAnswer(info_i, kOXAServerGetURLPath, kPathSize);
+}
+
+OXAString OXAGlueGetURLParentFolderPath(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAGlueCall::GetAnswer(info_i, kOXAServerGetURLParentFolderPath, kPathSize);
+}
+
+OXAString OXAGlueGetVirtualRootPath(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAGlueCall::GetAnswer(info_i, kOXAServerGetVirtualRootPath, kPathSize);
+}
+
+OXAString OXAGlueMapURLToPhysicalPath(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& urlPath_i)
+{
+    OXAGlueCall call(info_i, kOXAServerMapURLToPhysicalPath);
+    call.SetInOutBuffer(1, urlPath_i);
+    if (call.Run() != kOXAStatusSuccess)
+        return OXAString();
+    return call.GetText(1);
+}
+
+bool OXAGlueVerifyRegionContainsFile(_OXAAPI_ModuleProcessingInfo* info_i, OXAString& path_io)
+{
+    OXAGlueCall call(info_i, kOXAServerVerifyRegionContainsFile);
+    call.SetInOutBuffer(1, path_io);
+    if (call.Run() != kOXAStatusSuccess)
+        return false;
+    path_io = call.GetText(1);
+    return true;
+}
+
+OXAString OXAGlueGetRegionDataFolderPath(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& folderName_i)
+{
+    OXAGlueCall call(info_i, kOXAServerGetRegionDataFolderPath);
+    // A name of 256 bytes or more gets a buffer of its own size, never a cut.
+    call.SetInOutBuffer(1, folderName_i, kDataFolderNameSize);
+    if (call.Run() != kOXAStatusSuccess)
+        return OXAString();
+    return call.GetText(1);
+}

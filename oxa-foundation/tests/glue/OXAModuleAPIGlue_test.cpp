@@ -1,0 +1,841 @@
+// The module glue against a fake host: what travels in each call, the first
+// buffer sizes and the one retry on 'MBtS', the result shapes and the typed
+// conversions.
+#include "OXAModuleAPIGlue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One host call as the fake saw it on entry.
+struct HostCall
+{
+    OXAUInt32 selector = 0;
+    bool hasData1 = false, hasSize1 = false, hasData2 = false, hasSize2 = false;
+    OXAUInt32 size1 = 0, size2 = 0;
+    std::string text1, text2; // the NUL-terminated texts found in the blocks
+    OXAUInt32* value = nullptr;
+    OXAUInt32 valueIn = 0;
+};
+
+std::string ReadText(const void* data_i, const OXAUInt32* size_i)
+{
+    if (!data_i || !size_i)
+        return std::string();
+    const char* bytes = static_cast<const char*>(data_i);
+    return std::string(bytes, strnlen(bytes, *size_i));
+}
+
+// The buffer protocol of the host: 'MBtS' with the size needed, or the text
+// and its NUL with the length in the size word.
+OXAAPI_Status Answer(void* data_i, OXAUInt32* size_io, const std::string& text_i)
+{
+    if (*size_io < text_i.size() + 1) {
+        *size_io = static_cast<OXAUInt32>(text_i.size() + 1);
+        return kOXAStatusBufferTooSmall;
+    }
+    std::memcpy(data_i, text_i.c_str(), text_i.size() + 1);
+    *size_io = static_cast<OXAUInt32>(text_i.size());
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status AnswerPair(void* name_i, OXAUInt32* nameSize_io, void* value_i, OXAUInt32* valueSize_io,
+                         const std::string& name, const std::string& value)
+{
+    if (*nameSize_io < name.size() + 1 || *valueSize_io < value.size() + 1) {
+        *nameSize_io = static_cast<OXAUInt32>(name.size() + 1);
+        *valueSize_io = static_cast<OXAUInt32>(value.size() + 1);
+        return kOXAStatusBufferTooSmall;
+    }
+    Answer(name_i, nameSize_io, name);
+    Answer(value_i, valueSize_io, value);
+    return kOXAStatusSuccess;
+}
+
+class FakeHost
+{
+public:
+    typedef std::function<OXAAPI_Status(const HostCall&, void*, OXAUInt32*, void*, OXAUInt32*, OXAUInt32*)> Handler;
+
+    FakeHost()
+    {
+        std::memset(&myInfo, 0, sizeof myInfo);
+        myInfo.version_i = kOXAModuleInterfaceVersion;
+        myInfo.connID_i = this;
+        myInfo.message_i = kOXAMessageProcessTag;
+        myInfo.OXAServerSupportFunction = &Dispatch;
+    }
+
+    _OXAAPI_ModuleProcessingInfo* Info() { return &myInfo; }
+
+    // Answers every call with the text into the first output block (data1,
+    // or data2 when data2 is the only block with room).
+    void AnswerText(const std::string& text_i)
+    {
+        handler = [text_i](const HostCall&, void* d1, OXAUInt32* s1, void* d2, OXAUInt32* s2, OXAUInt32*) {
+            return d2 && s2 ? Answer(d2, s2, text_i) : Answer(d1, s1, text_i);
+        };
+    }
+    void AnswerStatus(OXAAPI_Status status_i)
+    {
+        handler = [status_i](const HostCall&, void*, OXAUInt32*, void*, OXAUInt32*, OXAUInt32*) { return status_i; };
+    }
+
+    Handler handler;
+    std::vector<HostCall> calls;
+
+private:
+    static OXAAPI_Status Dispatch(void* connID, OXAAPI_ServerFunction selector, void* data1, OXAUInt32* data1Size,
+                                  void* data2, OXAUInt32* data2Size, OXAUInt32* value)
+    {
+        FakeHost* host = static_cast<FakeHost*>(connID);
+        HostCall call;
+        call.selector = selector;
+        call.hasData1 = data1 != nullptr;
+        call.hasSize1 = data1Size != nullptr;
+        call.hasData2 = data2 != nullptr;
+        call.hasSize2 = data2Size != nullptr;
+        call.size1 = data1Size ? *data1Size : 0;
+        call.size2 = data2Size ? *data2Size : 0;
+        call.text1 = ReadText(data1, data1Size);
+        call.text2 = ReadText(data2, data2Size);
+        call.value = value;
+        call.valueIn = value ? *value : 0;
+        host->calls.push_back(call);
+        return host->handler(call, data1, data1Size, data2, data2Size, value);
+    }
+
+    _OXAAPI_ModuleProcessingInfo myInfo;
+};
+
+const OXAStringID kName("Name", kOXAIgnoreCase);
+
+// ---------------------------------------------------------------------------
+// First sizes and the retry
+
+struct TextAnswerCase
+{
+    const char* what;
+    OXAUInt32 selector;
+    OXAUInt32 firstSize;
+    int slot; // the block the answer comes in
+    std::function<OXAString(_OXAAPI_ModuleProcessingInfo*)> call;
+};
+
+std::vector<TextAnswerCase> TextAnswerCases()
+{
+    typedef _OXAAPI_ModuleProcessingInfo* Info;
+    return {
+        {"tag", OXA_FCC("MTag"), 32, 1, [](Info i) { return OXAGlueGetTag(i).GetName(); }},
+        {"body", OXA_FCC("MTBd"), 63, 1, [](Info i) { return OXAGlueGetTagBody(i); }},
+        {"parameter", OXA_FCC("MTPm"), 32, 2,
+         [](Info i) {
+             OXAString value;
+             OXAGlueGetTagParameter(i, kName, 0, value, OXAString("default"));
+             return value;
+         }},
+        {"page variable", OXA_FCC("MGPV"), 32, 2,
+         [](Info i) {
+             OXAString value;
+             OXAGlueGetPageVariable(i, "v", value, "default");
+             return value;
+         }},
+        {"post argument", OXA_FCC("MFAr"), 32, 2,
+         [](Info i) {
+             OXAString value;
+             OXAGlueGetPostArgument(i, "a", 0, value, "default");
+             return value;
+         }},
+        {"path argument", OXA_FCC("MPAr"), 32, 2,
+         [](Info i) {
+             OXAString value;
+             OXAGlueGetPathArgument(i, "a", 0, value, "default");
+             return value;
+         }},
+        {"cookie", OXA_FCC("MGCk"), 32, 2, [](Info i) { return OXAGlueGetCookie(i, "c"); }},
+        {"cgi", OXA_FCC("MCGI"), 32, 2, [](Info i) { return OXAGlueGetCGIEnvironmentVariable(i, "REMOTE_ADDR"); }},
+        {"virtual host", OXA_FCC("MVrH"), 32, 1, [](Info i) { return OXAGlueGetVirtualHost(i); }},
+        {"action", OXA_FCC("MAct"), 64, 1, [](Info i) { return OXAGlueGetActionName(i).GetString(); }},
+        {"page path", OXA_FCC("MUPa"), 256, 1, [](Info i) { return OXAGlueGetURLPath(i); }},
+        {"page folder", OXA_FCC("MUPF"), 256, 1, [](Info i) { return OXAGlueGetURLParentFolderPath(i); }},
+        {"virtual root", OXA_FCC("MVrP"), 256, 1, [](Info i) { return OXAGlueGetVirtualRootPath(i); }},
+        {"preference", OXA_FCC("MGPr"), 32, 2,
+         [](Info i) {
+             OXAString value;
+             OXAGlueGetPreference(i, "k", value, "default");
+             return value;
+         }},
+        {"region", OXA_FCC("MARP"), 32, 1, [](Info i) { return OXAGlueGetAdminRegionPath(i); }},
+        {"domain", OXA_FCC("MADN"), 32, 1, [](Info i) { return OXAGlueGetAdminDomainName(i); }},
+        {"log path", OXA_FCC("MLFP"), 512, 2,
+         [](Info i) {
+             OXAString path;
+             OXAGlueGetLogFilePath(i, path, nullptr, "default");
+             return path;
+         }},
+        {"module path", OXA_FCC("MMdP"), 256, 1,
+         [](Info i) {
+             OXAString path;
+             OXAGlueGetModulePath(i, path);
+             return path;
+         }},
+        {"module folder", OXA_FCC("MMPP"), 256, 1,
+         [](Info i) {
+             OXAString path;
+             OXAGlueGetModuleParentFolderPath(i, path);
+             return path;
+         }},
+        {"php example", OXA_FCC("MEPI"), 128, 2,
+         [](Info i) {
+             OXAString text;
+             OXAGlueGetPHPExample(i, text, "default");
+             return text;
+         }},
+    };
+}
+
+TEST(OXAModuleAPIGlue, AnAnswerOfFirstSizeMinusOneTakesOneCallAndOfFirstSizeTwo)
+{
+    for (const TextAnswerCase& c : TextAnswerCases()) {
+        SCOPED_TRACE(c.what);
+        for (OXAUInt32 length : {c.firstSize - 1, c.firstSize, c.firstSize + 100}) {
+            FakeHost host;
+            const std::string answer(length, 'x');
+            host.AnswerText(answer);
+            EXPECT_EQ(answer, c.call(host.Info()).GetCStringAccess());
+            ASSERT_EQ(length < c.firstSize ? 1u : 2u, host.calls.size()) << length;
+            EXPECT_EQ(c.selector, host.calls[0].selector);
+            EXPECT_EQ(c.firstSize, c.slot == 1 ? host.calls[0].size1 : host.calls[0].size2);
+            if (host.calls.size() == 2) {
+                EXPECT_EQ(length + 1, c.slot == 1 ? host.calls[1].size1 : host.calls[1].size2);
+                if (c.slot == 2) {
+                    EXPECT_EQ(host.calls[0].text1, host.calls[1].text1) << "input sent again";
+                }
+            }
+        }
+    }
+}
+
+TEST(OXAModuleAPIGlue, AnEmptyAnswerIsAnEmptyTextNotTheDefault)
+{
+    FakeHost host;
+    host.AnswerText("");
+    OXAString value;
+    EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, value, OXAString("default")));
+    EXPECT_EQ(OXAString(), value);
+    EXPECT_TRUE(OXAGlueGetPreference(host.Info(), "k", value, "default"));
+    EXPECT_EQ(OXAString(), value);
+}
+
+TEST(OXAModuleAPIGlue, AnAnswerThatGrowsAgainFailsAfterExactlyTwoCalls)
+{
+    for (const TextAnswerCase& c : TextAnswerCases()) {
+        SCOPED_TRACE(c.what);
+        FakeHost host;
+        OXAUInt32 needed = c.firstSize + 10;
+        host.handler = [&needed](const HostCall&, void*, OXAUInt32* s1, void* d2, OXAUInt32* s2, OXAUInt32*) {
+            *(d2 && s2 ? s2 : s1) = needed;
+            needed += 10;
+            return kOXAStatusBufferTooSmall;
+        };
+        OXAString result = c.call(host.Info());
+        EXPECT_EQ(2u, host.calls.size());
+        // The failure shape: empty, or the caller's default.
+        EXPECT_TRUE(result.IsEmpty() || result == "default") << result.GetCStringAccess();
+    }
+}
+
+TEST(OXAModuleAPIGlue, APairWhoseValueAloneIsTooLongGrowsBothBuffers)
+{
+    FakeHost host;
+    const std::string longValue(40, 'v');
+    host.handler = [&](const HostCall&, void* d1, OXAUInt32* s1, void* d2, OXAUInt32* s2, OXAUInt32*) {
+        return AnswerPair(d1, s1, d2, s2, "name", longValue);
+    };
+    OXAString name("old name");
+    OXAString value("old value");
+    EXPECT_TRUE(OXAGlueGetPageVariableByIndex(host.Info(), 3, name, value));
+    EXPECT_EQ(OXAString("name"), name);
+    EXPECT_EQ(longValue, value.GetCStringAccess());
+    ASSERT_EQ(2u, host.calls.size());
+    EXPECT_EQ(32u, host.calls[0].size1);
+    EXPECT_EQ(32u, host.calls[0].size2);
+    EXPECT_EQ(5u, host.calls[1].size1);
+    EXPECT_EQ(41u, host.calls[1].size2);
+    EXPECT_EQ(3u, host.calls[1].valueIn);
+}
+
+TEST(OXAModuleAPIGlue, PairLookupsLeaveTheirOutArgumentsOnFailure)
+{
+    typedef std::function<bool(_OXAAPI_ModuleProcessingInfo*, OXAString&, OXAString&)> PairCall;
+    const std::vector<std::pair<OXAUInt32, PairCall>> cases = {
+        {OXA_FCC("MGPI"), [](auto i, auto& n, auto& v) { return OXAGlueGetPageVariableByIndex(i, 1, n, v); }},
+        {OXA_FCC("MFAI"), [](auto i, auto& n, auto& v) { return OXAGlueGetPostArgumentByIndex(i, 1, n, v); }},
+        {OXA_FCC("MPAI"), [](auto i, auto& n, auto& v) { return OXAGlueGetPathArgumentByIndex(i, 1, n, v); }},
+        {OXA_FCC("MTPI"),
+         [](auto i, auto& n, auto& v) {
+             OXAStringID name(n, kOXAIgnoreCase);
+             bool found = OXAGlueGetTagParameterByIndex(i, 1, name, v);
+             n = name.GetString();
+             return found;
+         }},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        host.AnswerStatus(kOXAStatusNotFound);
+        OXAString name("n"), value("v");
+        EXPECT_FALSE(c.second(host.Info(), name, value));
+        EXPECT_EQ(OXAString("n"), name);
+        EXPECT_EQ(OXAString("v"), value);
+        ASSERT_EQ(1u, host.calls.size());
+        EXPECT_EQ(c.first, host.calls[0].selector);
+        EXPECT_EQ(1u, host.calls[0].valueIn);
+    }
+}
+
+TEST(OXAModuleAPIGlue, TagParameterByIndexGivesCaseInsensitiveIdentifiers)
+{
+    FakeHost host;
+    host.handler = [](const HostCall&, void* d1, OXAUInt32* s1, void* d2, OXAUInt32* s2, OXAUInt32*) {
+        return AnswerPair(d1, s1, d2, s2, "NAME", "Value");
+    };
+    OXAStringID name;
+    OXAStringID value;
+    ASSERT_TRUE(OXAGlueGetTagParameterByIndex(host.Info(), 0, name, value));
+    EXPECT_EQ(OXAStringID("name", kOXAIgnoreCase), name);
+    EXPECT_EQ(OXAStringID("VALUE", kOXAIgnoreCase), value);
+    EXPECT_EQ(OXAString("Value"), value.GetString());
+}
+
+// ---------------------------------------------------------------------------
+// Tag parameters
+
+TEST(OXAModuleAPIGlue, TagParameterSendsNameAndOccurrence)
+{
+    FakeHost host;
+    host.AnswerText("second");
+    OXAString value;
+    EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), OXAStringID("Colour", kOXAIgnoreCase), 1, value, OXAString()));
+    ASSERT_EQ(1u, host.calls.size());
+    EXPECT_EQ(OXA_FCC("MTPm"), host.calls[0].selector);
+    EXPECT_EQ("Colour", host.calls[0].text1);
+    EXPECT_EQ(7u, host.calls[0].size1);
+    EXPECT_EQ(1u, host.calls[0].valueIn);
+    EXPECT_EQ(OXAString("second"), value);
+}
+
+TEST(OXAModuleAPIGlue, TruthWordsOfTagParameters)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"TRUE", true}, {"Yes", true}, {"ON", true}, {"1", true}, {"t", true}, {"y", true},
+        {"2", false},   {"ja", false}, {" yes", false}, {"yes ", false}, {"", false}, {"false", false},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        host.AnswerText(c.first);
+        bool value = !c.second;
+        EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, value, !c.second));
+        EXPECT_EQ(c.second, value) << '"' << c.first << '"';
+    }
+}
+
+TEST(OXAModuleAPIGlue, NumbersOfTagParameters)
+{
+    struct Case
+    {
+        const char* text;
+        int asInt;
+        unsigned int asUnsigned;
+        double asDouble;
+    };
+    const Case cases[] = {
+        {"1,000", 1000, 1000u, 1.0},       {"12abc", 12, 12u, 12.0},  {" -7 ", -7, 4294967289u, -7.0},
+        {"abc", 0, 0u, 0.0},               {"-1", -1, 4294967295u, -1.0}, {"", 0, 0u, 0.0},
+        {"3.5e2", 3, 3u, 350.0},           {"4294967297", 1, 1u, 4294967297.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FakeHost host;
+        host.AnswerText(c.text);
+        int asInt = 99;
+        unsigned int asUnsigned = 99;
+        double asDouble = 99;
+        EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, asInt, 55));
+        EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, asUnsigned, 55u));
+        EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, asDouble, 55.0));
+        EXPECT_EQ(c.asInt, asInt);
+        EXPECT_EQ(c.asUnsigned, asUnsigned);
+        EXPECT_DOUBLE_EQ(c.asDouble, asDouble);
+    }
+}
+
+TEST(OXAModuleAPIGlue, NumberAndIdentifierTagParameters)
+{
+    FakeHost host;
+    host.AnswerText("12.50");
+    OXANumber number;
+    EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, number, OXANumber("1")));
+    EXPECT_EQ(OXANumber("12.5"), number);
+    OXAStringID id;
+    EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, id, OXAStringID()));
+    EXPECT_EQ(OXAString("12.50"), id.GetString());
+
+    host.AnswerText("Mixed");
+    EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, id, OXAStringID()));
+    EXPECT_EQ(OXAStringID("MIXED", kOXAIgnoreCase), id);
+}
+
+TEST(OXAModuleAPIGlue, AnAbsentTagParameterGivesTheDefaultForEveryType)
+{
+    FakeHost host;
+    host.AnswerStatus(kOXAStatusNotFound);
+    OXAString text;
+    OXAStringID id;
+    bool truth = false;
+    OXANumber number;
+    double real = 0;
+    int integer = 0;
+    unsigned int natural = 0;
+    EXPECT_FALSE(OXAGlueGetTagParameter(host.Info(), kName, 0, text, OXAString("d")));
+    EXPECT_FALSE(OXAGlueGetTagParameter(host.Info(), kName, 0, id, OXAStringID("d", kOXAIgnoreCase)));
+    EXPECT_FALSE(OXAGlueGetTagParameter(host.Info(), kName, 0, truth, true));
+    EXPECT_FALSE(OXAGlueGetTagParameter(host.Info(), kName, 0, number, OXANumber("7")));
+    EXPECT_FALSE(OXAGlueGetTagParameter(host.Info(), kName, 0, real, 2.5));
+    EXPECT_FALSE(OXAGlueGetTagParameter(host.Info(), kName, 0, integer, -3));
+    EXPECT_FALSE(OXAGlueGetTagParameter(host.Info(), kName, 0, natural, 9u));
+    EXPECT_EQ(OXAString("d"), text);
+    EXPECT_EQ(OXAString("d"), id.GetString());
+    EXPECT_TRUE(truth);
+    EXPECT_EQ(OXANumber("7"), number);
+    EXPECT_EQ(2.5, real);
+    EXPECT_EQ(-3, integer);
+    EXPECT_EQ(9u, natural);
+    EXPECT_EQ(7u, host.calls.size());
+}
+
+// The host of a tag named oxaProbe that lacks every parameter.
+void AnswerAsTagWithoutParameters(FakeHost& host_io)
+{
+    host_io.handler = [](const HostCall& call, void* d1, OXAUInt32* s1, void*, OXAUInt32*, OXAUInt32*) {
+        if (call.selector == kOXAServerGetTag)
+            return Answer(d1, s1, "oxaProbe");
+        if (call.selector == kOXAServerSetErrorInformation)
+            return kOXAStatusSuccess;
+        return kOXAStatusNotFound;
+    };
+}
+
+TEST(OXAModuleAPIGlue, RequiredParameterRecordsTheExactErrorTexts)
+{
+    FakeHost host;
+    AnswerAsTagWithoutParameters(host);
+    OXAString value("left over");
+    EXPECT_FALSE(OXAGlueGetRequiredTagParameter(host.Info(), OXAStringID("fileName", kOXAIgnoreCase), 0, value));
+    EXPECT_EQ(OXAString(), value);
+    ASSERT_EQ(4u, host.calls.size());
+    EXPECT_EQ(OXA_FCC("MTPm"), host.calls[0].selector);
+    EXPECT_EQ(OXA_FCC("MTag"), host.calls[1].selector);
+    EXPECT_EQ(OXA_FCC("MTag"), host.calls[2].selector);
+    EXPECT_EQ(OXA_FCC("MSEI"), host.calls[3].selector);
+    EXPECT_EQ("An &lt;oxaProbe&gt; tag was found but it is missing its &quot;fileName&quot; parameter.",
+              host.calls[3].text1);
+    EXPECT_EQ("Check the &lt;oxaProbe&gt; tag to see if the &quot;fileName&quot; parameter is missing or "
+              "misspelled.",
+              host.calls[3].text2);
+    EXPECT_EQ(host.calls[3].text1.size() + 1, host.calls[3].size1);
+    EXPECT_EQ(host.calls[3].text2.size() + 1, host.calls[3].size2);
+}
+
+TEST(OXAModuleAPIGlue, RequiredParameterLeavesEveryTypeAtItsEmptyValue)
+{
+    FakeHost host;
+    AnswerAsTagWithoutParameters(host);
+    OXAStringID id("x", kOXAIgnoreCase);
+    bool truth = true;
+    OXANumber number("5");
+    double real = 5;
+    int integer = 5;
+    unsigned int natural = 5;
+    EXPECT_FALSE(OXAGlueGetRequiredTagParameter(host.Info(), kName, 0, id));
+    EXPECT_FALSE(OXAGlueGetRequiredTagParameter(host.Info(), kName, 0, truth));
+    EXPECT_FALSE(OXAGlueGetRequiredTagParameter(host.Info(), kName, 0, number));
+    EXPECT_FALSE(OXAGlueGetRequiredTagParameter(host.Info(), kName, 0, real));
+    EXPECT_FALSE(OXAGlueGetRequiredTagParameter(host.Info(), kName, 0, integer));
+    EXPECT_FALSE(OXAGlueGetRequiredTagParameter(host.Info(), kName, 0, natural));
+    EXPECT_EQ(OXAStringID(), id);
+    EXPECT_FALSE(truth);
+    EXPECT_TRUE(number.IsNull());
+    EXPECT_EQ(0.0, real);
+    EXPECT_EQ(0, integer);
+    EXPECT_EQ(0u, natural);
+    EXPECT_EQ(6u * 4u, host.calls.size());
+}
+
+TEST(OXAModuleAPIGlue, RequiredParameterPresentMakesOneCall)
+{
+    FakeHost host;
+    host.AnswerText("42");
+    int value = 0;
+    EXPECT_TRUE(OXAGlueGetRequiredTagParameter(host.Info(), kName, 2, value));
+    EXPECT_EQ(42, value);
+    ASSERT_EQ(1u, host.calls.size());
+    EXPECT_EQ(2u, host.calls[0].valueIn);
+}
+
+// ---------------------------------------------------------------------------
+// What travels
+
+struct SendCase
+{
+    const char* what;
+    OXAUInt32 selector;
+    std::function<bool(_OXAAPI_ModuleProcessingInfo*)> call;
+    const char* text1; // null: no data1
+    const char* text2; // null: no data2
+    bool hasValue;
+    OXAUInt32 value;
+};
+
+TEST(OXAModuleAPIGlue, TextsTravelWithTheirLengthPlusOne)
+{
+    typedef _OXAAPI_ModuleProcessingInfo* Info;
+    const SendCase cases[] = {
+        {"error", OXA_FCC("MSEI"), [](Info i) { return OXAGlueSetErrorInformation(i, "e", "s"); }, "e", "s", false, 0},
+        {"set variable", OXA_FCC("MSPV"), [](Info i) { return OXAGlueSetPageVariable(i, "n", "val"); }, "n", "val",
+         false, 0},
+        {"header", OXA_FCC("MSRH"), [](Info i) { return OXAGlueSetHTTPResponseHeader(i, "X-A", "b"); }, "X-A", "b",
+         false, 0},
+        {"uri", OXA_FCC("MHRU"), [](Info i) { return OXAGlueSetHTTPResponseURI(i, "/next"); }, "/next", nullptr, false,
+         0},
+        {"name", OXA_FCC("MRMN"), [](Info i) { return OXAGlueRegisterModuleName(i, "Probe"); }, "Probe", nullptr,
+         false, 0},
+        {"version", OXA_FCC("MRMV"), [](Info i) { return OXAGlueRegisterModuleVersion(i, "1.0"); }, "1.0", nullptr,
+         false, 0},
+        {"author", OXA_FCC("MRMA"), [](Info i) { return OXAGlueRegisterModuleAuthor(i, "A"); }, "A", nullptr, false,
+         0},
+        {"developer", OXA_FCC("MRMD"), [](Info i) { return OXAGlueRegisterModuleDeveloperID(i, "D"); }, "D", nullptr,
+         false, 0},
+        {"tracker", OXA_FCC("MRVt"), [](Info i) { return OXAGlueRegisterModuleVersionTrackerURL(i, "http://t/"); },
+         "http://t/", nullptr, false, 0},
+        {"tag", OXA_FCC("MRfT"),
+         [](Info i) { return OXAGlueRegisterForTag(i, OXATag("oxaProbe"), kOXATagOptionRequireClosingTag); },
+         "oxaProbe", nullptr, true, 0x10},
+        {"untag", OXA_FCC("MUfT"), [](Info i) { return OXAGlueUnregisterForTag(i, OXATag("oxaProbe")); }, "oxaProbe",
+         nullptr, false, 0},
+        {"unaction", OXA_FCC("MUfA"), [](Info i) { return OXAGlueUnregisterForAction(i, "Go"); }, "Go", nullptr, false,
+         0},
+        {"set preference", OXA_FCC("MSPr"), [](Info i) { return OXAGlueSetPreference(i, "k", "v"); }, "k", "v", false,
+         0},
+        {"remove preference", OXA_FCC("MRPr"), [](Info i) { return OXAGlueRemovePreference(i, "k"); }, "k", nullptr,
+         false, 0},
+        {"failure", OXA_FCC("MWtL"), [](Info i) { return OXAGlueAddFailureToServerLog(i, "f"); }, "f", nullptr, true,
+         OXA_FCC("MLgF")},
+        {"error log", OXA_FCC("MWtL"), [](Info i) { return OXAGlueAddErrorToServerLog(i, "e"); }, "e", nullptr, true,
+         OXA_FCC("MLgE")},
+        {"warning", OXA_FCC("MWtL"), [](Info i) { return OXAGlueAddWarningToServerLog(i, "w"); }, "w", nullptr, true,
+         OXA_FCC("MLgW")},
+        {"empty note", OXA_FCC("MWtL"), [](Info i) { return OXAGlueAddNoteToServerLog(i, ""); }, "", nullptr, true,
+         OXA_FCC("MLgN")},
+        {"server login", OXA_FCC("MVSL"), [](Info i) { return OXAGlueValidateServerLogin(i, "u", "p"); }, "u", "p",
+         false, 0},
+        {"domain login", OXA_FCC("MVDL"), [](Info i) { return OXAGlueValidateDomainLogin(i, "u", "p"); }, "u", "p",
+         false, 0},
+    };
+    for (const SendCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost host;
+        host.AnswerStatus(kOXAStatusSuccess);
+        EXPECT_TRUE(c.call(host.Info()));
+        ASSERT_EQ(1u, host.calls.size());
+        const HostCall& call = host.calls[0];
+        EXPECT_EQ(c.selector, call.selector);
+        EXPECT_EQ(c.text1 != nullptr, call.hasData1);
+        if (c.text1) {
+            EXPECT_EQ(c.text1, call.text1);
+            EXPECT_EQ(std::strlen(c.text1) + 1, call.size1);
+        }
+        EXPECT_EQ(c.text2 != nullptr, call.hasData2);
+        EXPECT_EQ(c.text2 != nullptr, call.hasSize2);
+        if (c.text2) {
+            EXPECT_EQ(c.text2, call.text2);
+            EXPECT_EQ(std::strlen(c.text2) + 1, call.size2);
+        }
+        EXPECT_EQ(c.hasValue, call.value != nullptr);
+        EXPECT_EQ(c.value, call.valueIn);
+
+        // Any other answer is false.
+        host.AnswerStatus(kOXAMessageProcessTag);
+        EXPECT_FALSE(c.call(host.Info()));
+    }
+}
+
+TEST(OXAModuleAPIGlue, ResponseStatusSendsOneOfFourNumbersIn16Bytes)
+{
+    const std::vector<std::pair<OXAUInt32, const char*>> cases = {
+        {200, "200"}, {302, "302"}, {401, "401"}, {404, "404"}, {500, "200"}, {0, "200"},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        host.AnswerStatus(kOXAStatusSuccess);
+        EXPECT_TRUE(OXAGlueSetHTTPResponseStatus(host.Info(), c.first, "Found"));
+        ASSERT_EQ(1u, host.calls.size());
+        EXPECT_EQ(OXA_FCC("MHRS"), host.calls[0].selector);
+        EXPECT_EQ(c.second, host.calls[0].text1);
+        EXPECT_EQ(16u, host.calls[0].size1);
+        EXPECT_EQ("Found", host.calls[0].text2);
+        EXPECT_EQ(6u, host.calls[0].size2);
+    }
+}
+
+TEST(OXAModuleAPIGlue, WriteToServerSendsTheBytesWithoutNulAndNothingForAnEmptyText)
+{
+    FakeHost host;
+    host.AnswerStatus(kOXAMessageSetPreferences);
+    EXPECT_TRUE(OXAGlueWriteToServer(host.Info(), OXAString()));
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_FALSE(OXAGlueWriteToServer(host.Info(), "abc"));
+    ASSERT_EQ(1u, host.calls.size());
+    EXPECT_EQ(OXA_FCC("MWtS"), host.calls[0].selector);
+    EXPECT_EQ(3u, host.calls[0].size1);
+    EXPECT_FALSE(host.calls[0].hasData2);
+}
+
+TEST(OXAModuleAPIGlue, WordsArePresetToZeroAndZeroOnFailure)
+{
+    typedef std::function<unsigned int(_OXAAPI_ModuleProcessingInfo*)> WordCall;
+    const std::vector<std::pair<OXAUInt32, WordCall>> cases = {
+        {OXA_FCC("MTPC"), OXAGlueGetTagParameterCount}, {OXA_FCC("OXAD"), OXAGlueGetPageID},
+        {OXA_FCC("MGPC"), OXAGlueGetPageVariableCount}, {OXA_FCC("MFAC"), OXAGlueGetPostArgumentCount},
+        {OXA_FCC("MPAC"), OXAGlueGetPathArgumentCount}, {OXA_FCC("MGDL"), OXAGlueGetDefaultLanguage},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        host.handler = [](const HostCall&, void*, OXAUInt32*, void*, OXAUInt32*, OXAUInt32* v) {
+            *v += 7;
+            return kOXAStatusSuccess;
+        };
+        EXPECT_EQ(7u, c.second(host.Info()));
+        EXPECT_FALSE(host.calls[0].hasData1 || host.calls[0].hasSize1 || host.calls[0].hasData2);
+        EXPECT_EQ(c.first, host.calls[0].selector);
+        host.handler = [](const HostCall&, void*, OXAUInt32*, void*, OXAUInt32*, OXAUInt32* v) {
+            *v = 9;
+            return kOXAMessageProcessAction;
+        };
+        EXPECT_EQ(0u, c.second(host.Info()));
+    }
+}
+
+TEST(OXAModuleAPIGlue, FailedTextCallsGiveEmptyNames)
+{
+    FakeHost host;
+    host.AnswerStatus(kOXAMessageProcessTag);
+    EXPECT_EQ(OXAString(), OXAGlueGetActionName(host.Info()).GetString());
+    EXPECT_EQ(OXATag(), OXAGlueGetTag(host.Info()));
+    EXPECT_EQ(OXAString(), OXAGlueGetTagBody(host.Info()));
+    EXPECT_EQ(OXAString(), OXAGlueGetCookie(host.Info(), "c"));
+    EXPECT_EQ(OXAString(), OXAGlueMapURLToPhysicalPath(host.Info(), "/a"));
+    EXPECT_EQ(OXAString(), OXAGlueGetRegionDataFolderPath(host.Info(), "DB"));
+    OXAString path("kept");
+    EXPECT_FALSE(OXAGlueGetModulePath(host.Info(), path));
+    EXPECT_EQ(OXAString("kept"), path);
+}
+
+// ---------------------------------------------------------------------------
+// In-out buffers
+
+// Answers the input text with a prefix, by the buffer protocol in data1.
+void AnswerWithPrefix(FakeHost& host_io, const std::string& prefix_i, OXAAPI_Status success_i = kOXAStatusSuccess)
+{
+    host_io.handler = [prefix_i, success_i](const HostCall& call, void* d1, OXAUInt32* s1, void*, OXAUInt32*,
+                                           OXAUInt32*) {
+        OXAAPI_Status status = Answer(d1, s1, prefix_i + call.text1);
+        return status == kOXAStatusSuccess ? success_i : status;
+    };
+}
+
+TEST(OXAModuleAPIGlue, InOutBuffersStartAtTheirSizesAndGetTheInputAgainOnRetry)
+{
+    typedef _OXAAPI_ModuleProcessingInfo* Info;
+    struct Case
+    {
+        const char* what;
+        OXAUInt32 selector;
+        std::function<OXAString(Info, const OXAString&)> call;
+        OXAUInt32 minimumSize;
+    };
+    const Case cases[] = {
+        {"map", OXA_FCC("MUPh"), [](Info i, const OXAString& t) { return OXAGlueMapURLToPhysicalPath(i, t); }, 0},
+        {"region", OXA_FCC("MRCP"),
+         [](Info i, const OXAString& t) {
+             OXAString path(t);
+             OXAGlueVerifyRegionContainsFile(i, path);
+             return path;
+         },
+         0},
+        {"normalise", OXA_FCC("MNmS"),
+         [](Info i, const OXAString& t) {
+             OXAString text(t);
+             OXAGlueNormalizeString(i, text);
+             return text;
+         },
+         0},
+        {"data folder", OXA_FCC("MRDF"), [](Info i, const OXAString& t) { return OXAGlueGetRegionDataFolderPath(i, t); },
+         256},
+        {"action", OXA_FCC("MRfA"),
+         [](Info i, const OXAString& t) {
+             OXAStringID name;
+             OXAGlueRegisterForAction(i, t, name);
+             return name.GetString();
+         },
+         32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& input : {std::string(), std::string("a/b"), std::string(40, 'n'), std::string(300, 'p')}) {
+            for (const std::string& prefix : {std::string(), std::string(300, '/')}) {
+                FakeHost host;
+                AnswerWithPrefix(host, prefix);
+                EXPECT_EQ(prefix + input, c.call(host.Info(), OXAString(input.c_str())).GetCStringAccess());
+                const OXAUInt32 firstSize = std::max<OXAUInt32>(input.size() + 1, c.minimumSize);
+                EXPECT_EQ(firstSize, host.calls[0].size1);
+                EXPECT_EQ(input, host.calls[0].text1);
+                const bool grows = prefix.size() + input.size() + 1 > firstSize;
+                ASSERT_EQ(grows ? 2u : 1u, host.calls.size());
+                if (grows) {
+                    EXPECT_EQ(input, host.calls[1].text1);
+                    EXPECT_EQ(prefix.size() + input.size() + 1, host.calls[1].size1);
+                }
+            }
+        }
+    }
+}
+
+TEST(OXAModuleAPIGlue, ARegionRefusalLeavesThePathUnchanged)
+{
+    FakeHost host;
+    host.AnswerStatus(kOXAStatusNotAuthorized);
+    OXAString path("../outside.html");
+    EXPECT_FALSE(OXAGlueVerifyRegionContainsFile(host.Info(), path));
+    EXPECT_EQ(OXAString("../outside.html"), path);
+    OXAString text("a b");
+    EXPECT_FALSE(OXAGlueNormalizeString(host.Info(), text));
+    EXPECT_EQ(OXAString("a b"), text);
+    OXAStringID registered("kept", kOXAIgnoreCase);
+    EXPECT_FALSE(OXAGlueRegisterForAction(host.Info(), "Go", registered));
+    EXPECT_EQ(OXAString("kept"), registered.GetString());
+}
+
+TEST(OXAModuleAPIGlue, RegisteredActionNameIsCaseInsensitive)
+{
+    FakeHost host;
+    host.handler = [](const HostCall&, void* d1, OXAUInt32* s1, void*, OXAUInt32*, OXAUInt32*) {
+        return Answer(d1, s1, "IMAGESERVER.oxamodule");
+    };
+    OXAStringID registered;
+    EXPECT_TRUE(OXAGlueRegisterForAction(host.Info(), "", registered));
+    EXPECT_EQ(OXAStringID("imageserver.OXAMODULE", kOXAIgnoreCase), registered);
+    EXPECT_EQ(32u, host.calls[0].size1);
+}
+
+// ---------------------------------------------------------------------------
+// Log path, PHP example, thread counts
+
+TEST(OXAModuleAPIGlue, LogFilePathPassesTheCallersFlagsWordThrough)
+{
+    FakeHost host;
+    const std::string longPath = "M" + std::string(600, 'l');
+    host.handler = [&](const HostCall&, void*, OXAUInt32*, void* d2, OXAUInt32* s2, OXAUInt32* v) {
+        if (v)
+            *v = 0x13;
+        return Answer(d2, s2, longPath);
+    };
+    OXAString path;
+    unsigned int flags = 0;
+    EXPECT_TRUE(OXAGlueGetLogFilePath(host.Info(), path, &flags, "default"));
+    EXPECT_EQ(longPath, path.GetCStringAccess());
+    EXPECT_EQ(0x13u, flags);
+    ASSERT_EQ(2u, host.calls.size());
+    for (const HostCall& call : host.calls) {
+        EXPECT_FALSE(call.hasData1);
+        EXPECT_FALSE(call.hasSize1);
+        EXPECT_EQ(&flags, call.value);
+    }
+
+    // A null flags pointer travels as null.
+    host.calls.clear();
+    EXPECT_TRUE(OXAGlueGetLogFilePath(host.Info(), path, nullptr, "default"));
+    EXPECT_EQ(nullptr, host.calls[0].value);
+
+    host.AnswerStatus(kOXAStatusInvalidPointer);
+    EXPECT_FALSE(OXAGlueGetLogFilePath(host.Info(), path, &flags, "default"));
+    EXPECT_EQ(OXAString("default"), path);
+}
+
+TEST(OXAModuleAPIGlue, PHPExampleSendsAZeroSizeWordWithoutData1)
+{
+    FakeHost host;
+    host.AnswerText("; php.ini");
+    OXAString text;
+    EXPECT_TRUE(OXAGlueGetPHPExample(host.Info(), text, "default"));
+    EXPECT_EQ(OXAString("; php.ini"), text);
+    EXPECT_FALSE(host.calls[0].hasData1);
+    EXPECT_TRUE(host.calls[0].hasSize1);
+    EXPECT_EQ(0u, host.calls[0].size1);
+    EXPECT_EQ(128u, host.calls[0].size2);
+
+    host.AnswerStatus(kOXAStatusInvalidPointer);
+    EXPECT_FALSE(OXAGlueGetPHPExample(host.Info(), text, "default"));
+    EXPECT_EQ(OXAString("default"), text);
+}
+
+TEST(OXAModuleAPIGlue, ThreadCountsSendNothingButTheSelectorAndReturnTheStatus)
+{
+    FakeHost host;
+    host.AnswerStatus(kOXAStatusInvalidPointer);
+    EXPECT_EQ(kOXAStatusInvalidPointer, OXAGlueIncThreadCount(host.Info()));
+    EXPECT_EQ(kOXAStatusInvalidPointer, OXAGlueDecThreadCount(host.Info()));
+    ASSERT_EQ(2u, host.calls.size());
+    EXPECT_EQ(OXA_FCC("MTIN"), host.calls[0].selector);
+    EXPECT_EQ(OXA_FCC("MTDE"), host.calls[1].selector);
+    for (const HostCall& call : host.calls)
+        EXPECT_FALSE(call.hasData1 || call.hasSize1 || call.hasData2 || call.hasSize2 || call.value);
+}
+
+TEST(OXAModuleAPIGlue, AMissingPreferenceGivesTheDefault)
+{
+    FakeHost host;
+    host.AnswerStatus(kOXAStatusNotFound);
+    OXAString value("old");
+    EXPECT_FALSE(OXAGlueGetPreference(host.Info(), "colour", value, "blue"));
+    EXPECT_EQ(OXAString("blue"), value);
+    EXPECT_EQ("colour", host.calls[0].text1);
+}
+
+// ---------------------------------------------------------------------------
+// RealType
+
+TEST(OXAModuleAPIGlue, RealTypeMapsKindBytes)
+{
+    const std::vector<std::pair<unsigned int, unsigned int>> cases = {
+        {0x87000000u | 0x00870000u | 0xFFFFu, 0x10000}, // BIT with flags and length
+        {0x00060028u, 0x60000},                        // native text of length 40
+        {0x008B0000u, 0x8B0000},                       // past the ODBC bytes: kept
+        {0x00000000u, 0x00000},
+        {0x00410000u, 0x60000}, {0x00420000u, 0x50000}, {0x00430000u, 0x40000}, {0x00440000u, 0x20000},
+        {0x00450000u, 0x20000}, {0x00460000u, 0x40000}, {0x00470000u, 0x40000}, {0x00480000u, 0x40000},
+        {0x00490000u, 0x60000}, {0x004A0000u, 0x60000}, {0x004B0000u, 0x60000}, {0x004C0000u, 0x60000},
+        {0x004D0000u, 0x4D0000}, {0x00800000u, 0x800000},
+        {0x00810000u, 0x70000}, {0x00820000u, 0x70000}, {0x00830000u, 0x70000}, {0x00840000u, 0x70000},
+        {0x00850000u, 0x50000}, {0x00860000u, 0x20000}, {0x00870000u, 0x10000}, {0x00880000u, 0x70000},
+        {0x00890000u, 0x70000}, {0x008A0000u, 0x70000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, RealType(c.first)) << std::hex << c.first;
+}
+
+} // namespace
