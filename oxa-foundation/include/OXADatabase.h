@@ -281,6 +281,29 @@ public:
     OXAUInt32 SetTextFieldValue(const OXAString& name_i, const OXAString& value_i);
     OXAUInt32 SetLongTextFieldValue(const OXAString& name_i, const OXAString& value_i);
 
+    // --- schema changes ----------------------------------------------------------
+    // Only on an open table without records. The table is counted first: a
+    // table that holds records answers 'MIRq', a count that fails 'MODr';
+    // both change nothing. 'MUnq' a field of that name exists, 'MNtF' no such
+    // field (or the table is not open), 'MODr' a statement or a column type
+    // refused, 'MUnk' no type map.
+    // A plain column is added by ALTER TABLE ... ADD. A unique column (and
+    // every deletion on a driver without drop-column) rebuilds the table:
+    // the new table is made under a temporary name and the rows copied
+    // before the old one is dropped and the new one renamed, then the
+    // indexes are made again. A rebuild that fails before the old table is
+    // dropped leaves it as it was.
+    // On success the last error holds the normalized name (AddField).
+    OXAUInt32 AddField(const OXAString& name_i, const OXAUInt32& flags_i);
+    OXAUInt32 DeleteField(const OXAString& name_i);
+    // Appends the column definition of a field to definition_io and turns a
+    // native kind in flags_io into the SQL kind the column gets (the length
+    // and, for a unique field on a driver that answers ALTER TABLE
+    // questions, the indexed bit too).
+    OXAUInt32 FieldInfo(const OXAString& name_i, OXAUInt32& flags_io, OXAString& definition_io);
+    OXAUInt32 ODBCAddField(const OXAString& normalizedName_i, const OXAUInt32& flags_i);
+    OXAUInt32 ODBCDeleteField(const OXAString& normalizedName_i);
+
     // --- errors and log -------------------------------------------------------
     OXAString GetExtendedErrorInformation() const { return myLastError; }
     // Logs "ODBC: (R) M  Function: F  SQL: S" (the SQL with its literal values
@@ -356,6 +379,21 @@ private:
                                      bool refusalSetsError_i, OXAUInt32& status_o);
     OXAUInt32 AppendConditionSQL(const OXADatabaseField& field_i, const OXAString& value_i, OXAUInt32 flags_i,
                                  OXAString& sql_io) const;
+
+    // 0 when the table holds no row, 'MIRq' when it holds some, 'MODr' when
+    // they cannot be counted.
+    OXAUInt32 CheckTableIsEmpty();
+    // Runs a data-definition statement on a statement of its own; a failure
+    // is reported under the function's name unless that is null. "No data"
+    // counts as success.
+    SQLRETURN ExecuteDefinition(const OXAString& sql_i, const char* functionName_i);
+    // Remakes the table without the field dropped_i (may be null) and with
+    // the column newName_i (may be empty) at the end; see AddField. swapped_o
+    // tells whether the new table took the old one's place (a later failure
+    // is then one of the indexes). Failures are reported under the
+    // function's name.
+    OXAUInt32 RebuildTable(const OXADatabaseField* dropped_i, const OXAString& newName_i, OXAUInt32& newFlags_io,
+                           const char* functionName_i, bool& swapped_o);
 
     OXACore* myCore;
     OXALogFile* myLogFile;
