@@ -174,18 +174,23 @@ public:
 private:
     // One pass's source; false when the pass has none.
     bool TokenizePassSource(OXAUInt32 pass_i, const OXADataStream& page_i);
-    void ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io, bool& done_o, bool& resetCounter_o);
-    void ProcessHTMLStartTag(TokenListEntry* token_i);
+    // Both answer through done_o whether the token is done (false: the walk
+    // stays at token_io, the first token of the output) and whether the
+    // repetition counter starts again.
+    void ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io, unsigned int options_i, bool& done_o,
+                         bool& resetCounter_o);
+    bool ProcessHTMLStartTag(TokenListEntry* token_i);
     void FireInfiniteLoopGuard(TokenListEntry* token_i);
     // A paired tag's start, body and closing tag joined into the start token.
-    void JoinPairedTag(TokenListEntry* start_i);
+    void JoinPairedTag(TokenListEntry* start_i, TokenListEntry*& last_io);
     // The token dropped: empty text, consumed.
     static void ConsumeToken(TokenListEntry* token_i);
     // The parameters of the tag text into the processing information.
     void CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32 position_i);
     void CarryOutGetErrorParameter(OXATagProcessingInfo& info_i, OXAString& output_o) const;
     void CarryOutDebug(OXATagProcessingInfo& info_i, OXAString& output_o);
-    void SaveTagError(const OXAString& explanation_i, const OXAString& correctiveAction_i, const OXATag& tag_i,
+    // A closing-tag error: saved, and the output stops the page.
+    void SaveTagError(const OXAString& explanation_i, const OXAString& correctiveAction_i, const OXAString& tagName_i,
                       const OXAString& completeTag_i, OXAString& output_o);
 
     // Debug trace rows.

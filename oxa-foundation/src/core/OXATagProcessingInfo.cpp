@@ -1,0 +1,395 @@
+#include "OXATagProcessingInfo.h"
+
+#include "OXAModuleAPI.h"
+#include "OXAWebPageProcessor.h"
+
+#include <cstring>
+
+OXATagProcessingInfo::OXATagProcessingInfo(OXACore& core_i, OXAWebPageProcessor& webPageProcessor_i,
+                                           OXADomainPreferences& domain_i, OXARegionPreferences& region_i)
+    : myCore(core_i), myWebPageProcessor(webPageProcessor_i), myDomainPreferences(domain_i),
+      myRegionPreferences(region_i)
+{
+}
+
+OXATagProcessingInfo::~OXATagProcessingInfo() = default;
+
+// Buffer operations -----------------------------------------------------------
+
+template <class Size>
+OXAAPI_Status OXATagProcessingInfo::CopyRange(OXAUInt32 offset_i, OXAUInt32 length_i, void* buffer_o,
+                                              Size* size_io) const
+{
+    if (!buffer_o || !size_io)
+        return kOXAStatusInvalidPointer;
+    if (*size_io < static_cast<Size>(length_i) + 1) {
+        *size_io = static_cast<Size>(length_i) + 1;
+        return kOXAStatusBufferTooSmall;
+    }
+    if (length_i)
+        std::memcpy(buffer_o, myTagText.GetCStringAccess() + offset_i, length_i);
+    static_cast<char*>(buffer_o)[length_i] = '\0';
+    *size_io = length_i;
+    return kOXAStatusSuccess;
+}
+
+template <class Size>
+OXAAPI_Status OXATagProcessingInfo::GetTagParameterAt(unsigned int index_i, void* nameBuffer_o, Size* nameSize_io,
+                                                      void* valueBuffer_o, Size* valueSize_io) const
+{
+    if (!nameBuffer_o || !nameSize_io || !valueBuffer_o || !valueSize_io)
+        return kOXAStatusInvalidPointer;
+    OXAStringID name;
+    OXATagParameterInfo parameter;
+    if (!myTagParameterList.Get(index_i, name, parameter))
+        return kOXAStatusNotFound;
+    // Both or neither: a caller retrying with bigger buffers gets a pair.
+    if (*nameSize_io < static_cast<Size>(parameter.myNameLength) + 1 ||
+        *valueSize_io < static_cast<Size>(parameter.myValueLength) + 1) {
+        *nameSize_io = static_cast<Size>(parameter.myNameLength) + 1;
+        *valueSize_io = static_cast<Size>(parameter.myValueLength) + 1;
+        return kOXAStatusBufferTooSmall;
+    }
+    CopyRange(parameter.myNameOffset, parameter.myNameLength, nameBuffer_o, nameSize_io);
+    return CopyRange(parameter.myValueOffset, parameter.myValueLength, valueBuffer_o, valueSize_io);
+}
+
+OXAAPI_Status OXATagProcessingInfo::GetTag(void* buffer_o, unsigned int* size_io) const
+{
+    return CopyRange(myTagNameOffset, myTagNameLength, buffer_o, size_io);
+}
+
+OXAAPI_Status OXATagProcessingInfo::GetTag(void* buffer_o, unsigned long* size_io) const
+{
+    return CopyRange(myTagNameOffset, myTagNameLength, buffer_o, size_io);
+}
+
+OXAAPI_Status OXATagProcessingInfo::GetTagBody(void* buffer_o, unsigned int* size_io) const
+{
+    return CopyRange(myTagBodyOffset, myTagBodyLength, buffer_o, size_io);
+}
+
+OXAAPI_Status OXATagProcessingInfo::GetTagBody(void* buffer_o, unsigned long* size_io) const
+{
+    return CopyRange(myTagBodyOffset, myTagBodyLength, buffer_o, size_io);
+}
+
+OXAAPI_Status OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, const unsigned int& occurrence_i,
+                                                    void* buffer_o, unsigned int* size_io) const
+{
+    if (!buffer_o || !size_io)
+        return kOXAStatusInvalidPointer;
+    OXATagParameterInfo parameter;
+    if (!FindParameter(name_i, occurrence_i, parameter))
+        return kOXAStatusNotFound;
+    return CopyRange(parameter.myValueOffset, parameter.myValueLength, buffer_o, size_io);
+}
+
+OXAAPI_Status OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, const unsigned int& occurrence_i,
+                                                    void* buffer_o, unsigned long* size_io) const
+{
+    if (!buffer_o || !size_io)
+        return kOXAStatusInvalidPointer;
+    OXATagParameterInfo parameter;
+    if (!FindParameter(name_i, occurrence_i, parameter))
+        return kOXAStatusNotFound;
+    return CopyRange(parameter.myValueOffset, parameter.myValueLength, buffer_o, size_io);
+}
+
+OXAAPI_Status OXATagProcessingInfo::GetTagParameter(unsigned int index_i, void* nameBuffer_o,
+                                                    unsigned int* nameSize_io, void* valueBuffer_o,
+                                                    unsigned int* valueSize_io) const
+{
+    return GetTagParameterAt(index_i, nameBuffer_o, nameSize_io, valueBuffer_o, valueSize_io);
+}
+
+OXAAPI_Status OXATagProcessingInfo::GetTagParameter(unsigned int index_i, void* nameBuffer_o,
+                                                    unsigned long* nameSize_io, void* valueBuffer_o,
+                                                    unsigned long* valueSize_io) const
+{
+    return GetTagParameterAt(index_i, nameBuffer_o, nameSize_io, valueBuffer_o, valueSize_io);
+}
+
+// Text operations -------------------------------------------------------------
+
+bool OXATagProcessingInfo::FindParameter(const OXAStringID& name_i, unsigned int occurrence_i,
+                                         OXATagParameterInfo& parameter_o) const
+{
+    // Names are compared by their case-insensitive identifiers, whatever
+    // options the caller built its identifier with.
+    return myTagParameterList.Get(OXAStringID(name_i, kOXAIgnoreCase), occurrence_i, parameter_o);
+}
+
+OXAString OXATagProcessingInfo::GetParameterValueText(const OXATagParameterInfo& parameter_i) const
+{
+    return myTagText.GetSubstring(parameter_i.myValueOffset, parameter_i.myValueLength);
+}
+
+OXAString OXATagProcessingInfo::GetParameterNameText(const OXATagParameterInfo& parameter_i) const
+{
+    return myTagText.GetSubstring(parameter_i.myNameOffset, parameter_i.myNameLength);
+}
+
+bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i,
+                                           OXAString& value_o) const
+{
+    OXATagParameterInfo parameter;
+    if (!FindParameter(name_i, occurrence_i, parameter))
+        return false;
+    value_o = GetParameterValueText(parameter);
+    return true;
+}
+
+bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, OXAString& value_o,
+                                           const OXAString& default_i) const
+{
+    if (GetTagParameter(name_i, 0, value_o))
+        return true;
+    value_o = default_i;
+    return false;
+}
+
+bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, OXAString& value_o) const
+{
+    return GetTagParameter(name_i, 0, value_o);
+}
+
+bool OXATagProcessingInfo::GetTagParameter(unsigned int index_i, OXAStringID& name_o, OXAString& value_o) const
+{
+    OXAStringID name;
+    OXATagParameterInfo parameter;
+    if (!myTagParameterList.Get(index_i, name, parameter))
+        return false;
+    name_o = name;
+    value_o = GetParameterValueText(parameter);
+    return true;
+}
+
+bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i,
+                                           OXAStringID& value_o) const
+{
+    OXAString text;
+    if (!GetTagParameter(name_i, occurrence_i, text))
+        return false;
+    value_o = OXAStringID(text, kOXAIgnoreCase);
+    return true;
+}
+
+bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, OXAStringID& value_o,
+                                           const OXAStringID& default_i) const
+{
+    if (GetTagParameter(name_i, 0, value_o))
+        return true;
+    value_o = default_i;
+    return false;
+}
+
+bool OXATagProcessingInfo::GetTagParameter(unsigned int index_i, OXAStringID& name_o, OXAStringID& value_o) const
+{
+    OXAString text;
+    if (!GetTagParameter(index_i, name_o, text))
+        return false;
+    value_o = OXAStringID(text, kOXAIgnoreCase);
+    return true;
+}
+
+bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i,
+                                           bool& value_o) const
+{
+    OXAString text;
+    if (!GetTagParameter(name_i, occurrence_i, text))
+        return false;
+    value_o = static_cast<bool>(text);
+    return true;
+}
+
+bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, bool& value_o, const bool& default_i) const
+{
+    if (GetTagParameter(name_i, 0, value_o))
+        return true;
+    value_o = default_i;
+    return false;
+}
+
+bool OXATagProcessingInfo::GetTagParameter(unsigned int index_i, OXAStringID& name_o, bool& value_o) const
+{
+    OXAString text;
+    if (!GetTagParameter(index_i, name_o, text))
+        return false;
+    value_o = static_cast<bool>(text);
+    return true;
+}
+
+bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i,
+                                           OXANumber& value_o) const
+{
+    OXAString text;
+    if (!GetTagParameter(name_i, occurrence_i, text))
+        return false;
+    value_o = OXANumber(text);
+    return true;
+}
+
+bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, OXANumber& value_o,
+                                           const OXANumber& default_i) const
+{
+    if (GetTagParameter(name_i, 0, value_o))
+        return true;
+    value_o = default_i;
+    return false;
+}
+
+bool OXATagProcessingInfo::GetTagParameter(unsigned int index_i, OXAStringID& name_o, OXANumber& value_o) const
+{
+    OXAString text;
+    if (!GetTagParameter(index_i, name_o, text))
+        return false;
+    value_o = OXANumber(text);
+    return true;
+}
+
+void OXATagProcessingInfo::SetErrorInformation(const OXAString& explanation_i, const OXAString& correctiveAction_i)
+{
+    myErrorExplanation = explanation_i;
+    myErrorCorrectiveAction = correctiveAction_i;
+}
+
+// Variables ---------------------------------------------------------------------
+
+OXAUInt16 OXATagProcessingInfo::GetVariableCount(VariableScope scope_i) const
+{
+    return scope_i == kPageScope ? myWebPageProcessor.GetPageVariableCount() : 0;
+}
+
+bool OXATagProcessingInfo::SetVariable(VariableScope scope_i, const OXAString& name_i, const OXAString& value_i)
+{
+    return scope_i == kPageScope && myWebPageProcessor.SetPageVariable(name_i, value_i, 0);
+}
+
+bool OXATagProcessingInfo::GetVariable(VariableScope scope_i, unsigned short index_i, OXAString& name_o,
+                                       OXAString& value_o) const
+{
+    if (scope_i != kPageScope) {
+        value_o.Empty();
+        return false;
+    }
+    return myWebPageProcessor.GetPageVariable(index_i, name_o, value_o);
+}
+
+bool OXATagProcessingInfo::GetVariable(VariableScope scope_i, const OXAString& name_i, OXAString& value_o) const
+{
+    if (scope_i != kPageScope) {
+        value_o.Empty();
+        return false;
+    }
+    return myWebPageProcessor.GetPageVariable(name_i, value_o);
+}
+
+// Pass-throughs -------------------------------------------------------------------
+
+OXAUInt32 OXATagProcessingInfo::GetPageID() const
+{
+    return myWebPageProcessor.GetPageID();
+}
+
+OXAString OXATagProcessingInfo::GetVirtualHost() const
+{
+    return myWebPageProcessor.GetHTMLRequestFieldValue(OXAProcessorBase::kVirtualHostField);
+}
+
+OXAString OXATagProcessingInfo::GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::Variable variable_i) const
+{
+    return myWebPageProcessor.GetCGIEnvironmentVariable(variable_i);
+}
+
+OXAString OXATagProcessingInfo::MapURLToPhysicalPath(const OXAString& url_i) const
+{
+    return myWebPageProcessor.MapURLToOSSpecificPhysicalPath(url_i);
+}
+
+void OXATagProcessingInfo::SetHTTPResponseURI(const OXAString& uri_i) const
+{
+    myWebPageProcessor.SetHTTPResponseURI(uri_i);
+}
+
+void OXATagProcessingInfo::SetHTTPResponseStatus(OXAHTTPResponse::StatusCode code_i, const OXAString* text_i) const
+{
+    myWebPageProcessor.SetHTTPResponseStatus(code_i, text_i);
+}
+
+void OXATagProcessingInfo::SetHTTPResponseHeader(const OXAString& name_i, const OXAString& value_i) const
+{
+    myWebPageProcessor.SetHTTPResponseHeader(name_i, value_i);
+}
+
+OXAString OXATagProcessingInfo::GetCookie(const OXAString& name_i) const
+{
+    return myWebPageProcessor.GetCookie(name_i);
+}
+
+OXAFileSpecification OXATagProcessingInfo::GetURLFileSpecificationInFileSystem() const
+{
+    return myWebPageProcessor.GetURLFileSpecificationInFileSystem();
+}
+
+OXAFolderSpecification OXATagProcessingInfo::GetURLParentFolderInFileSystem() const
+{
+    return myWebPageProcessor.GetURLParentFolderInFileSystem();
+}
+
+OXADatabaseManager& OXATagProcessingInfo::GetDatabaseManager()
+{
+    return myWebPageProcessor.GetDatabaseManager();
+}
+
+OXAFolderSpecification OXATagProcessingInfo::GetVirtualRoot() const
+{
+    return myWebPageProcessor.GetWebServerRootFolderSpecification();
+}
+
+OXAUInt32 OXATagProcessingInfo::GetURLPathArgumentCount() const
+{
+    return myWebPageProcessor.GetURLPathArgumentCount();
+}
+
+bool OXATagProcessingInfo::GetURLPathArgument(const OXAString& name_i, unsigned int occurrence_i,
+                                              OXAString& value_o) const
+{
+    return myWebPageProcessor.GetURLPathArgument(name_i, occurrence_i, value_o);
+}
+
+bool OXATagProcessingInfo::GetURLPathArgument(unsigned int index_i, OXAString& name_o, OXAString& value_o) const
+{
+    return myWebPageProcessor.GetURLPathArgument(index_i, name_o, value_o);
+}
+
+OXAUInt32 OXATagProcessingInfo::GetHTMLPostArgumentCount() const
+{
+    return myWebPageProcessor.GetHTMLPostArgumentCount();
+}
+
+bool OXATagProcessingInfo::GetHTMLPostArgument(const OXAString& name_i, unsigned int occurrence_i,
+                                               OXAString& value_o) const
+{
+    return myWebPageProcessor.GetHTMLPostArgument(name_i, occurrence_i, value_o);
+}
+
+bool OXATagProcessingInfo::GetHTMLPostArgument(unsigned int index_i, OXAString& name_o, OXAString& value_o) const
+{
+    return myWebPageProcessor.GetHTMLPostArgument(index_i, name_o, value_o);
+}
+
+OXAString OXATagProcessingInfo::GetDataFolderPath(const OXAFourCharCode& type_i)
+{
+    return myWebPageProcessor.GetDataFolderPath(myDomainPreferences, myRegionPreferences, type_i);
+}
+
+OXAString OXATagProcessingInfo::GetDataFolderPath(const OXAString& customFolderName_i)
+{
+    return myWebPageProcessor.GetDataFolderPath(myDomainPreferences, myRegionPreferences, customFolderName_i);
+}
+
+void OXATagProcessingInfo::GetServerAdminUserPass(OXAString& user_o, OXAString& password_o)
+{
+    myWebPageProcessor.GetServerAdminUserPass(user_o, password_o);
+}
