@@ -130,11 +130,48 @@ public:
         return Split(Load(url_i)->GetProcessedStream());
     }
 
-    // The body of the page text_i, served as "/page.oxa".
-    std::string Body(const std::string& text_i)
+    // The body of the page text_i, served as url_i.
+    std::string Body(const std::string& text_i, const std::string& url_i = "/page.oxa")
     {
-        WritePage("/page.oxa", text_i);
-        return Respond("/page.oxa").body;
+        WritePage(url_i, text_i);
+        return Respond(url_i).body;
+    }
+
+    // Module tags most tests use: oxaEcho writes its "text" parameter,
+    // oxaUpper the same upper-cased, oxaWrap "[" + body + "]", oxaQuote a
+    // text with double quotes, oxaFail fails with 'MMRP', oxaCount the
+    // number of parameters it sees.
+    void DefineCommonTags()
+    {
+        myTags.Define("oxaEcho", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+            info_i.GetTagParameter(OXAStringID("text", kOXAIgnoreCase), output_o);
+            return OXAAPI_Status(0);
+        });
+        myTags.Define("oxaUpper", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+            info_i.GetTagParameter(OXAStringID("text", kOXAIgnoreCase), output_o);
+            output_o.ConvertToUppercase();
+            return OXAAPI_Status(0);
+        });
+        myTags.Define("oxaWrap", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+            output_o = OXAString("[") + info_i.myTagText.GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength) + "]";
+            return OXAAPI_Status(0);
+        });
+        myTags.DefineOutput("oxaQuote", "say \"hi\"");
+        myTags.Define("oxaFail", 0, [](OXATagProcessingInfo& info_i, OXAString&) {
+            info_i.SetErrorInformation("The tag needs a name.", "Add name=\"...\".");
+            return OXAAPI_Status(OXA_FCC("MMRP"));
+        });
+        myTags.Define("oxaCount", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+            output_o = OXAString(std::to_string(info_i.GetTagParameterCount()).c_str());
+            return OXAAPI_Status(0);
+        });
+    }
+
+    // A region of its own, made with all its items, for pages below path_i.
+    OXARegionPreferences& AddRegion(const char* path_i)
+    {
+        Domain().AddRegion(path_i);
+        return Domain().GetRegionPathPreferences(path_i);
     }
 
     OXATemporaryFolder myFolder;
