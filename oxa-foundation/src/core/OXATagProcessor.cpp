@@ -513,7 +513,7 @@ void OXATagProcessor::CarryOutDebug(OXATagProcessingInfo& info_i, OXAString& out
         const OXAString name = info_i.GetTag().GetName();
         AddFoundTagRow(name);
         AddProcessingRows(name);
-        myDebugText << kRowStart << kIndent << kIndent << "<td><code>mode = on</code" << kRowEnd;
+        myDebugText << kRowStart << kIndent << kIndent << "<td><code>mode = on" << kCodeRowEnd;
     } else if (mode.CompareTo(kOXADebugParameter_Off, kOXAIgnoreCase) == kOXAEqual) {
         myDebugMode = false;
         myDebugShowBody = false;
@@ -772,6 +772,5 @@ void OXATagProcessor::AddResultRows(const OXAString& output_i)
 
 void OXATagProcessor::AddEmbeddedTagRow(const OXAString& embeddedTag_i)
 {
-    myDebugText << "\r\n<tr><td colspan=\"3\"><b>Found Embedded OXA Tag:</b> <code>" << embeddedTag_i << "</code"
-                << kRowEnd;
+    myDebugText << "\r\n<tr><td colspan=\"3\"><b>Found Embedded OXA Tag:</b> <code>" << embeddedTag_i << kCodeRowEnd;
 }
