@@ -50,6 +50,8 @@
 
 #include <sql.h>
 
+#include <vector>
+
 class OXACore;
 class OXADatabase;
 class OXALogFile;
@@ -144,8 +146,36 @@ public:
     // Empty past the end.
     OXAString GetDatabaseNameByIndex(OXAUInt32 index_i);
     OXADatabase* FindDatabaseByName(const OXAString& name_i) const;
-    OXADatabase* FindDatabaseByID(OXAUInt32 id_i) const;
+    // A listed table, else the localized-string table when the identifier is
+    // its own. Any identifier that no listed table has opens (and on a new
+    // data source creates) the localized-string table.
+    OXADatabase* FindDatabaseByID(OXAUInt32 id_i);
+    // The name of a listed table; empty when none has the identifier.
     OXAString GetDatabaseName(OXAUInt32 id_i) const;
+
+    // --- localized strings ------------------------------------------------------
+    // A table of texts kept aside from the list, keyed by developer, language
+    // and string identifier (at most one text each): "OXA Localized Strings"
+    // with the fields below, made on first use. Each operation answers 'MDNI'
+    // when the manager is not connected, else the opening's status first.
+    static const char* const kLocalizedStringStringsDB;          // "OXA Localized Strings"
+    static const char* const kLocalizedStringDBField_DeveloperID; // "DeveloperID"
+    static const char* const kLocalizedStringDBField_Language;    // "Language"
+    static const char* const kLocalizedStringDBField_StringID;    // "StringID"
+    static const char* const kLocalizedStringDBField_String;      // "String"
+
+    // Opens the table, creating it and its fields when missing. A table that
+    // cannot be opened is not kept: the next call tries again.
+    OXAUInt32 OpenLocalizedStringDatabase();
+    OXAUInt32 GetLocalizedStringDBID(OXAUInt32& id_o);
+    // 'MNtF' (text untouched) when none is registered.
+    OXAUInt32 GetLocalizedString(OXAUInt32 developer_i, OXAUInt32 language_i, const OXAString& stringID_i,
+                                 OXAString& text_o);
+    // Keeps the text registered first: a second registration changes nothing.
+    OXAUInt32 RegisterLocalizedString(OXAUInt32 developer_i, OXAUInt32 language_i, const OXAString& stringID_i,
+                                      const OXAString& text_i);
+    // 'MNtF' when none is registered.
+    OXAUInt32 UnregisterLocalizedString(OXAUInt32 developer_i, OXAUInt32 language_i, const OXAString& stringID_i);
 
     // --- tables -----------------------------------------------------------------
     // On success table_o is the opened table; 'MUnk' when it does not exist
@@ -171,6 +201,12 @@ private:
     // the folder or the driver path cannot be carried by one.
     bool ComposeConnectionString(OXAString& connection_o);
     bool IsListed(const OXADatabase* table_i) const;
+    OXADatabase* FindListedDatabase(OXAUInt32 id_i) const;
+    // The identifiers of the localized-string records of a developer,
+    // language and string identifier, in identifier order; the first one's
+    // text when asked.
+    OXAUInt32 FindLocalizedStrings(OXAUInt32 developer_i, OXAUInt32 language_i, const OXAString& stringID_i,
+                                   std::vector<OXAUInt32>& ids_o, OXAString* firstText_o);
     void ReadTypeTable();
 
     OXACore* myCore;

@@ -490,7 +490,7 @@ bool OXADatabaseManager::ScanAllDatabases()
                     const OXAString name(tableName, static_cast<OXAUInt32>(indicator));
                     // A scan repeated after CreateDatabase must not list a
                     // table twice.
-                    if (!FindDatabaseByID(OXAStringID(name, kOXAIgnoreCase).GetID()))
+                    if (!FindListedDatabase(OXAStringID(name, kOXAIgnoreCase).GetID()))
                         AddDatabaseToList(name);
                 }
                 tableName[0] = '\0';
@@ -569,7 +569,7 @@ OXADatabase* OXADatabaseManager::FindDatabaseByName(const OXAString& name_i) con
     return nullptr;
 }
 
-OXADatabase* OXADatabaseManager::FindDatabaseByID(OXAUInt32 id_i) const
+OXADatabase* OXADatabaseManager::FindListedDatabase(OXAUInt32 id_i) const
 {
     if (!myConnected)
         return nullptr;
@@ -579,9 +579,21 @@ OXADatabase* OXADatabaseManager::FindDatabaseByID(OXAUInt32 id_i) const
     return nullptr;
 }
 
+OXADatabase* OXADatabaseManager::FindDatabaseByID(OXAUInt32 id_i)
+{
+    if (!myConnected)
+        return nullptr;
+    if (OXADatabase* table = FindListedDatabase(id_i))
+        return table;
+    OXAUInt32 localizedID = 0;
+    if (GetLocalizedStringDBID(localizedID) == 0 && localizedID == id_i)
+        return myLocalizedStringDatabase;
+    return nullptr;
+}
+
 OXAString OXADatabaseManager::GetDatabaseName(OXAUInt32 id_i) const
 {
-    const OXADatabase* table = FindDatabaseByID(id_i);
+    const OXADatabase* table = FindListedDatabase(id_i);
     return table ? table->GetName() : OXAString();
 }
 
