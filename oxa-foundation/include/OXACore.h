@@ -34,6 +34,7 @@
 #include "OXAObject.h"
 #include "OXAPreferences.h"
 #include "OXAString.h"
+#include "OXATokenizedString.h"
 #include "OXATypes.h"
 
 class OXATag;
@@ -152,6 +153,13 @@ public:
                                       const OXAFolderSpecification& folder_i, OXAFileSpecification& file_o) const;
     // The value of the last Host line of an ALL_HTTP text; empty without one.
     virtual OXAString GetVirtualHostFromAllHTTP(const OXAString& allHTTP_i);
+    // The lines of an ALL_HTTP text ("name : value" or "HTTP_NAME:value"),
+    // every ": " turned into ":" (in values too).
+    static OXATokenizedString GetAllHTTPLines(const OXAString& allHTTP_i);
+    // One such line split at its first colon: the name without a leading
+    // "HTTP_" and trimmed, the value as it follows the colon. False for a
+    // line without a colon.
+    static bool GetAllHTTPField(const OXAString& line_i, OXAString& name_o, OXAString& value_o);
     // Adds date and time as the flags ask and hands the text to
     // HandleDisplayMessage; nothing once shutdown has begun.
     virtual void DisplayMessage(const OXAString& message_i, OXAUInt32 flags_i) const;

@@ -270,26 +270,39 @@ bool OXACore::GetDefaultFileForURL(const OXAString& hostName_i, const OXAString&
     return false;
 }
 
-OXAString OXACore::GetVirtualHostFromAllHTTP(const OXAString& allHTTP_i)
+OXATokenizedString OXACore::GetAllHTTPLines(const OXAString& allHTTP_i)
 {
     OXAString text(allHTTP_i);
     text.ReplaceAll("\r\n", "\n");
     text.ReplaceAll(": ", ":");
-    const OXATokenizedString lines(text, "\n");
+    return OXATokenizedString(text, "\n");
+}
+
+bool OXACore::GetAllHTTPField(const OXAString& line_i, OXAString& name_o, OXAString& value_o)
+{
+    OXAString line(line_i);
+    line.Trim(kWhitespace, kOXAToEnd);
+    OXAUInt32 colon = 0;
+    if (!line.Find(':', 0, kOXAToEnd, 0, colon))
+        return false;
+    name_o = line.GetSubstring(0, colon);
+    if (name_o.BeginsWith("HTTP_", kOXAIgnoreCase))
+        name_o.TrimLeft(5);
+    // The front end writes "Host : value": the blank before the colon is no
+    // part of the name.
+    name_o.Trim(kWhitespace, kOXAToEnd);
+    value_o = line.GetSubstring(colon + 1, kOXAToEnd);
+    return true;
+}
+
+OXAString OXACore::GetVirtualHostFromAllHTTP(const OXAString& allHTTP_i)
+{
+    const OXATokenizedString lines = GetAllHTTPLines(allHTTP_i);
+    OXAString name;
+    OXAString value;
     for (OXAUInt32 i = lines.GetTokenCount(); i > 0; --i) {
-        OXAString line = lines[i - 1];
-        line.Trim(kWhitespace, kOXAToEnd);
-        OXAUInt32 colon = 0;
-        if (!line.Find(':', 0, kOXAToEnd, 0, colon))
-            continue;
-        OXAString name = line.GetSubstring(0, colon);
-        if (name.BeginsWith("HTTP_", kOXAIgnoreCase))
-            name.TrimLeft(5);
-        // The front end writes "Host : value": the blank before the colon
-        // is no part of the name.
-        name.Trim(kWhitespace, kOXAToEnd);
-        if (name.CompareTo("HOST", kOXAIgnoreCase) == kOXAEqual)
-            return line.GetSubstring(colon + 1, kOXAToEnd);
+        if (GetAllHTTPField(lines[i - 1], name, value) && name.CompareTo("HOST", kOXAIgnoreCase) == kOXAEqual)
+            return value;
     }
     return OXAString();
 }

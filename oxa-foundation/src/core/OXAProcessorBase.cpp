@@ -47,10 +47,14 @@ bool TrimmedBeginsWith(const OXAString& text_i, const char* prefix_i)
     return text.BeginsWith(prefix_i, kOXAIgnoreCase);
 }
 
-// The boundary parameter of a multipart content type; false without one.
-bool GetBoundary(const OXAString& contentType_i, OXAString& boundary_o)
+// The boundary parameter of a multipart form post's CGI variable
+// CONTENT_TYPE; false for another content type or without one.
+bool GetMultipartBoundary(const OXACGIEnvironmentVariables& variables_i, OXAString& boundary_o)
 {
-    const OXATokenizedString parameters(contentType_i, ";");
+    const OXAString contentType = variables_i.Get(OXACGIEnvironmentVariables::kContentType);
+    if (!TrimmedBeginsWith(contentType, kMultipartContentType))
+        return false;
+    const OXATokenizedString parameters(contentType, ";");
     for (OXAUInt32 i = 0; i < parameters.GetTokenCount(); ++i) {
         OXAString parameter = parameters[i];
         parameter.Trim(kWhitespace, kOXAToEnd);
@@ -136,25 +140,17 @@ OXAProcessorBase::~OXAProcessorBase() = default;
 
 void OXAProcessorBase::AddHTMLRequestFields(const OXAString& allHTTP_i)
 {
-    OXAString text(allHTTP_i);
-    text.ReplaceAll("\r\n", "\n");
-    text.ReplaceAll(": ", ":");
-    const OXATokenizedString lines(text, "\n");
+    const OXATokenizedString lines = OXACore::GetAllHTTPLines(allHTTP_i);
+    OXAString name;
+    OXAString value;
     // From the last line up: the first value stored for a name stays, so a
     // repeated field keeps its last value.
     for (OXAUInt32 i = lines.GetTokenCount(); i > 0; --i) {
-        OXAString line = lines[i - 1];
-        line.Trim(kWhitespace, kOXAToEnd);
-        OXAUInt32 colon = 0;
-        if (!line.Find(':', 0, kOXAToEnd, 0, colon))
+        if (!OXACore::GetAllHTTPField(lines[i - 1], name, value))
             continue;
-        OXAString name = line.GetSubstring(0, colon);
-        if (name.BeginsWith("HTTP_", kOXAIgnoreCase))
-            name.TrimLeft(5);
         name.ConvertToUppercase();
         name.ReplaceAll('-', OXAString("_"));
-        name.Trim(kWhitespace, kOXAToEnd);
-        myRequestFields.Add(CaseInsensitiveID(name), line.GetSubstring(colon + 1, kOXAToEnd));
+        myRequestFields.Add(CaseInsensitiveID(name), value);
     }
 }
 
@@ -254,9 +250,8 @@ void OXAProcessorBase::ParseMultipartHTMLPostArguments(const OXAString& body_i,
                                                        const OXARegionPreferences& region_i,
                                                        const OXAString& uploadFolder_i, ArgumentList& arguments_io)
 {
-    const OXAString contentType = variables_i.Get(OXACGIEnvironmentVariables::kContentType);
     OXAString boundary;
-    if (!TrimmedBeginsWith(contentType, kMultipartContentType) || !GetBoundary(contentType, boundary))
+    if (!GetMultipartBoundary(variables_i, boundary))
         return;
     OXAString body(body_i);
     body.TrimRight(kWhitespace, kOXAToEnd);
@@ -271,9 +266,8 @@ void OXAProcessorBase::ParseMultipartHTMLPostArguments(OXAStringUtility::Multipa
                                                        const OXARegionPreferences& region_i,
                                                        const OXAString& uploadFolder_i, ArgumentList& arguments_io)
 {
-    const OXAString contentType = variables_i.Get(OXACGIEnvironmentVariables::kContentType);
     OXAString boundary;
-    if (!TrimmedBeginsWith(contentType, kMultipartContentType) || !GetBoundary(contentType, boundary))
+    if (!GetMultipartBoundary(variables_i, boundary))
         return;
     const OXASInt32 length =
         OXAStringUtility::GetNumericalRepresentation(variables_i.Get(OXACGIEnvironmentVariables::kContentLength), 10);

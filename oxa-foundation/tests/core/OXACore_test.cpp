@@ -497,3 +497,23 @@ TEST_F(OXACoreTest, DefaultRootFollowsTheEnvironment)
     else
         unsetenv(OXACore::kDefaultRootSetting);
 }
+
+TEST_F(OXACoreTest, IdleTaskFlushesQueuedLinesUntilShutdown)
+{
+    TestCore& core = Core();
+    // A file where the logs folder should be keeps the line queued.
+    fs::create_directories(Files());
+    WriteTestFile(Logs(), "");
+    core.GetLogFile().AddError("queued");
+    fs::remove(Logs());
+    core.IdleTask();
+    EXPECT_EQ(MainLog(), Line("ERROR", "queued"));
+
+    fs::remove_all(Logs());
+    WriteTestFile(Logs(), "");
+    core.GetLogFile().AddError("after shutdown");
+    fs::remove(Logs());
+    core.Shutdown();
+    core.IdleTask();
+    EXPECT_FALSE(fs::exists(Logs()));
+}

@@ -50,26 +50,30 @@ Pairs Entries(const OXAProcessorBase::ArgumentList& list_i)
     return pairs;
 }
 
-Pairs URLPathArguments(const OXAProcessorBase& processor_i)
+// The query arguments, or the post arguments, through the accessors by position.
+Pairs Arguments(const OXAProcessorBase& processor_i, bool post_i)
 {
     Pairs pairs;
-    for (OXAUInt32 i = 0; i < processor_i.GetURLPathArgumentCount(); ++i) {
+    const OXAUInt32 count = post_i ? processor_i.GetHTMLPostArgumentCount() : processor_i.GetURLPathArgumentCount();
+    for (OXAUInt32 i = 0; i < count; ++i) {
         OXAString name, value;
-        processor_i.GetURLPathArgument(i, name, value);
+        if (post_i)
+            processor_i.GetHTMLPostArgument(i, name, value);
+        else
+            processor_i.GetURLPathArgument(i, name, value);
         pairs.emplace_back(Text(name), Text(value));
     }
     return pairs;
 }
 
+Pairs URLPathArguments(const OXAProcessorBase& processor_i)
+{
+    return Arguments(processor_i, false);
+}
+
 Pairs PostArguments(const OXAProcessorBase& processor_i)
 {
-    Pairs pairs;
-    for (OXAUInt32 i = 0; i < processor_i.GetHTMLPostArgumentCount(); ++i) {
-        OXAString name, value;
-        processor_i.GetHTMLPostArgument(i, name, value);
-        pairs.emplace_back(Text(name), Text(value));
-    }
-    return pairs;
+    return Arguments(processor_i, true);
 }
 
 // A multipart body as curl sends it ("curl -F title='Summer trip' -F
