@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -361,26 +360,33 @@ TEST_F(OXACoreTest, LoggingLevelsTextToEventMask)
 
 TEST_F(OXACoreTest, DisplayMessageAddsDateAndTimeAsTheFlagsAsk)
 {
-    const std::string date = "[0-9]{2}/[0-9]{2}/[0-9]{4}";
-    const std::string time = "[0-9]{2}:[0-9]{2}:[0-9]{2}";
+    // Every digit of the output is read as 9, so the date and the time
+    // are checked by their shape.
+    const std::string date = "99/99/9999";
+    const std::string time = "99:99:99";
     const struct
     {
         OXAUInt32 flags;
-        std::string pattern;
+        std::string shape;
     } cases[] = {
         {0, "message"},
         {1, date + " message"},
         {4, time + " message"},
         {5, date + " " + time + " message"},
         {8, "message " + date + " " + time},
-        {16, "\\*\\*\\* OXA: message"},
-        {29, "\\*\\*\\* OXA: " + date + " " + time + " message " + date + " " + time},
+        {16, "*** OXA: message"},
+        {29, "*** OXA: " + date + " " + time + " message " + date + " " + time},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         myDisplay.str("");
         Core().DisplayMessage("message", c.flags);
-        EXPECT_TRUE(std::regex_match(myDisplay.str(), std::regex(c.pattern + "\n"))) << myDisplay.str();
+        std::string shape = myDisplay.str();
+        for (char& byte : shape) {
+            if (byte >= '0' && byte <= '9')
+                byte = '9';
+        }
+        EXPECT_EQ(shape, c.shape + "\n");
     }
 }
 
