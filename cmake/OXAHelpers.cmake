@@ -61,3 +61,33 @@ function(oxa_add_tag_module name)
                      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/OXACheckModuleExports.cmake)
   endif()
 endfunction()
+
+# oxa_add_e2e_test(<name> SCRIPT <file.py> [MODULES <tag module targets...>])
+# An end-to-end test: the Python script (standard library only) imports the
+# harness tests/e2e/oxa_e2e.py, which runs a private Apache with the test
+# build of mod_oxa and the given tag modules installed, on 127.0.0.1.
+function(oxa_add_e2e_test name)
+  if(NOT OXA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SCRIPT" "MODULES" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(module_files "")
+  foreach(module IN LISTS ARG_MODULES)
+    list(APPEND module_files "$<TARGET_FILE:${module}>")
+  endforeach()
+  string(REPLACE ";" ":" module_files "${module_files}")
+  set(preload "")
+  if(OXA_SANITIZE)
+    # Apache itself is not instrumented: the sanitizer runtimes go first.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                    OUTPUT_VARIABLE asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+                    OUTPUT_VARIABLE ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(preload "${asan}:${ubsan}")
+  endif()
+  add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${ARG_SCRIPT})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT 600
+    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/e2e;OXA_E2E_APACHE=${OXA_APACHE_BINARY};OXA_E2E_APACHE_MODULES=${OXA_APACHE_MODULES_DIR};OXA_E2E_MOD_OXA=$<TARGET_FILE:mod_oxa_e2e>;OXA_E2E_TAG_MODULES=${module_files};OXA_E2E_PRELOAD=${preload}")
+endfunction()

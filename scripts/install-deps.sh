@@ -12,6 +12,7 @@ packages=(
   gnupg
   python3 python3-aiosmtpd dovecot-pop3d
   curl ca-certificates
+  wrk
 )
 
 missing=()

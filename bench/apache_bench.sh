@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Requests per second through Apache with mod_oxa (static file, text-only
+# page, page with 50 tags) measured with wrk in one run; the rates and their
+# ratios go to build/apache_bench.txt and to the terminal.
+#   ./bench/apache_bench.sh [duration seconds]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${OXA_BUILD_DIR:-$top/build}
+"$top/scripts/install-deps.sh"
+"$top/scripts/build.sh"
+exec python3 "$top/bench/apache_bench.py" "$build/oxa-core/apache/mod_oxa.so" "$build/apache_bench.txt" \
+  --duration "${1:-5}"

@@ -1,0 +1,104 @@
+// ModuleOXACore: the core object of the Apache front end, and the road of
+// each request that Apache hands to mod_oxa: the CGI variables from the
+// request record, the page road (domain and region, the administration
+// credential check, the page file or the folder's default page, uploads),
+// and the write-back of the response.
+//
+// mod_oxa builds one core in the server's parent process when it creates its
+// configuration (ModuleOXAServerConfig below) and never destroys it; every
+// child inherits it. Under the prefork server a process serves one request at
+// a time, so the core and its preferences are used by one request at a time.
+//
+// The request roads catch every exception: they log it to the core's main
+// log and answer false; what was already written to the client stays.
+#ifndef MODULEOXACORE_H
+#define MODULEOXACORE_H
+
+#include "OXACGIEnvironmentVariables.h"
+#include "OXACore.h"
+#include "OXAFolderSpecification.h"
+#include "OXAString.h"
+#include "OXATypes.h"
+
+#include <sys/types.h>
+
+struct request_rec;
+class ModuleOXACore;
+
+// The one configuration record of the process (the main server and every
+// virtual host share it). Allocated with the system allocator; the strings
+// are the record's own (malloc'd).
+struct ModuleOXAServerConfig
+{
+    ModuleOXACore* core;       // null until the core has been built
+    char* rootPath;            // the root file; its parent is the installation folder
+    char* odbcDriver;          // null until "OXAODBCDriver" gives one
+    OXAUInt32* reloadCounter;  // in shared memory: raised when a process saved the preferences
+};
+
+class ModuleOXACore : public OXACore
+{
+public:
+    ModuleOXACore(const OXAFileSpecification& rootFile_i, const OXAFolderSpecification& logsFolder_i);
+    ModuleOXACore(const ModuleOXACore&) = delete;
+    ModuleOXACore& operator=(const ModuleOXACore&) = delete;
+    ~ModuleOXACore() override;
+
+    // Writes the bytes to the client of that request (nothing for a HEAD
+    // request); a client that went away ends the writing. Always true.
+    bool SendDataStreamToClient(const OXAString& data_i, void* request_i) override;
+    // Applies the header block of a response text to the request's response
+    // and writes the body (Apache's defaults without a header block); true.
+    bool SendResponse(const OXAString& response_i, request_rec* request_i);
+    // The installation folder's path and the URL below it ("." and ".."
+    // segments dropped, so the path stays below it).
+    OXAString MapURLToOSSpecificPhysicalPath(const OXAString& url_i, void* request_i) override;
+    // The folder's path (with a "/" added when asked and missing) and the URL
+    // below it, "." and ".." segments dropped so that it stays below.
+    static OXAString MapURLBelowFolder(const OXAFolderSpecification& folder_i, const OXAString& url_i,
+                                       bool addDelimiter_i);
+    // Display messages have nowhere to go under Apache.
+    void HandleDisplayMessage(const OXAString&, OXAUInt32) const override {}
+
+    // A request for the handler: false at once while shutting down;
+    // otherwise the page road.
+    bool ProcessOXARequest(request_rec* request_i);
+    // The page road; false after a caught exception.
+    bool ProcessOXAAction(request_rec* request_i);
+
+    // Fills the set from the request record.
+    static void PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o);
+    // The Basic credentials of the request: true and both outputs set when
+    // it carries them (a password may hold ":"); false, outputs untouched,
+    // otherwise.
+    static bool get_basic_auth(request_rec* request_i, OXAString& user_o, OXAString& password_o);
+    // Appends the request body; stops at its end, on a read error or when
+    // the input gives nothing.
+    static void read_content_module(request_rec* request_i, OXAString& body_io);
+
+    // Gives the ownership of what the parent made (the support folder's
+    // content, logs and preferences, but not the modules nor the keep-alive
+    // program) to the server's user and group, so that the children can
+    // write it. Only the superuser can; nothing is done otherwise.
+    void HandOverSupportFiles(uid_t user_i, gid_t group_i);
+
+    // The keep-alive program's path: "tickwarden" in the support folder of
+    // the default installation folder (it does not follow "OXARoot").
+    static OXAString GetKeepAliveProgramPath();
+};
+
+// The front end's start-up steps, called from mod_oxa's hooks.
+// Creates the installation, support and logs folders when missing, builds the
+// core, starts it. The record, or null (with a state warning on standard
+// error for an exception).
+ModuleOXAServerConfig* oxa_module_init_sconfig(ModuleOXAServerConfig* config_io);
+// After the directives: the installation folder follows "OXARoot", the ODBC
+// driver string is set, the preferences are read again. The record, or null.
+ModuleOXAServerConfig* oxa_module_update_config(ModuleOXAServerConfig* config_io);
+// The core's shutdown, in a child that ends.
+void oxa_shutdown_handler(ModuleOXAServerConfig* config_io);
+// One request: the cross-process reload check, the request, and the counter
+// raise when this request saved the preferences.
+void oxa_module_handler(request_rec* request_i, ModuleOXAServerConfig* config_io);
+
+#endif

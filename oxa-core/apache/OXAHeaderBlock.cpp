@@ -1,0 +1,66 @@
+#include "OXAHeaderBlock.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr char kBlockEnd[] = "\r\n\r\n";
+constexpr char kLineBlanks[] = " \t\r\n";
+
+void ApplyLine(OXAString line_i, OXAHeaderBlock::Sink& sink_io)
+{
+    line_i.Trim(kLineBlanks, kOXAToEnd);
+    OXAUInt32 colon = 0;
+    if (!line_i.Find(':', 0, kOXAToEnd, 0, colon) || colon == 0)
+        return;
+    OXAUInt32 unused = 0;
+    if (line_i.Find('\r', 0, kOXAToEnd, 0, unused) || line_i.Find('\0', 0, kOXAToEnd, 0, unused))
+        return;
+    const OXAString name = line_i.GetSubstring(0, colon);
+    const OXAString value = line_i.GetSubstring(colon + 1, kOXAToEnd);
+    if (name.CompareTo("Content-Type", kOXAIgnoreCase) == kOXAEqual)
+        sink_io.SetContentType(value);
+    else if (name.CompareTo("Status", kOXAIgnoreCase) == kOXAEqual)
+        sink_io.SetStatus(OXAHeaderBlock::GetStatusCode(value));
+    else
+        sink_io.SetHeader(name, value);
+}
+
+} // namespace
+
+OXAHeaderBlock::Sink::~Sink() = default;
+
+bool OXAHeaderBlock::Apply(OXAString& response_io, Sink& sink_io)
+{
+    OXAUInt32 end = 0;
+    if (!response_io.Find(kBlockEnd, 0, kOXAToEnd, 0, end))
+        return false;
+
+    OXAString block = response_io.GetSubstring(0, end);
+    response_io.RemoveSubstring(0, end + sizeof(kBlockEnd) - 1);
+
+    block.ReplaceAll("\r\n", "\n");
+    block.ReplaceAll(": ", ":");
+
+    std::vector<OXAString> lines;
+    OXAUInt32 lineStart = 0;
+    OXAUInt32 lineFeed = 0;
+    while (block.Find('\n', lineStart, kOXAToEnd, 0, lineFeed)) {
+        lines.push_back(block.GetSubstring(lineStart, lineFeed - lineStart));
+        lineStart = lineFeed + 1;
+    }
+    lines.push_back(block.GetSubstring(lineStart, kOXAToEnd));
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        ApplyLine(*line, sink_io);
+    return true;
+}
+
+int OXAHeaderBlock::GetStatusCode(const OXAString& value_i)
+{
+    char* end = nullptr;
+    const long status = std::strtol(value_i.GetCStringAccess(), &end, 10);
+    if (end == value_i.GetCStringAccess() || status < 100 || status > 599)
+        return kInvalidStatusReplacement;
+    return static_cast<int>(status);
+}

@@ -1,0 +1,248 @@
+"""The Apache front end through a real Apache on 127.0.0.1: start-up, the
+keep-alive program, the page and action roads, CGI variables, the response
+write-back and the cross-process reload of the preferences."""
+
+import os
+import pwd
+import subprocess
+import unittest
+
+from oxa_e2e import OXAServer, PageCase, basic_credentials, main, run_page_cases, wait_for
+
+PREFERENCES_PAGE = "/oxa-e2e-preferences.oxa"
+
+
+def page_code(code):
+    """An administration page code as the URL names it: base 36."""
+    number = int.from_bytes(code.encode(), "big")
+    digits = ""
+    while number:
+        number, digit = divmod(number, 36)
+        digits = "0123456789abcdefghijklmnopqrstuvwxyz"[digit] + digits
+    return digits
+
+
+def preferences_value(answer):
+    """pid and value from the test build's preferences page."""
+    pid, value = answer.text.rstrip("\n").split(" value=", 1)
+    return int(pid[len("pid="):]), value
+
+
+class StartUp(unittest.TestCase):
+    def test_start_makes_the_folders_and_reports_started(self):
+        with OXAServer(modules=[]) as server:
+            self.assertEqual(server.start_messages().count("OXA Started"), 1, server.start_messages())
+            for folder in (server.installation_folder, server.support_folder, server.logs_folder,
+                           server.modules_folder):
+                self.assertTrue(os.path.isdir(folder), folder)
+            if os.geteuid() == 0:
+                # The children (the server's user) must be able to write what the parent made.
+                user = pwd.getpwnam("www-data" if _has_user("www-data") else "nobody").pw_uid
+                self.assertEqual(os.stat(server.logs_folder).st_uid, user)
+                for name in os.listdir(server.logs_folder):
+                    self.assertEqual(os.stat(os.path.join(server.logs_folder, name)).st_uid, user, name)
+                self.assertEqual(os.stat(server.modules_folder).st_uid, 0)
+                self.assertEqual(os.stat(os.path.join(server.support_folder, "tickwarden")).st_uid, 0)
+
+    def test_unusable_root_is_reported_and_pages_are_declined(self):
+        # A file stands where the installation folder should be made.
+        source = "<p>raw <oxaStop></p>"
+        with OXAServer(files={"blocked": "a file\n"}, default_root="blocked/oxa/runtime",
+                       pages={"raw.oxa": source}) as server:
+            self.assertIn("OXA Config Directory Not Found - " + server.path("blocked/oxa/runtime"),
+                          server.start_messages())
+            self.assertNotIn("OXA Started", server.start_messages())
+            answer = server.request("GET", "/raw.oxa")
+            # Declined: Apache's own handler sends the file as it stands.
+            self.assertEqual(answer.status, 200)
+            self.assertEqual(answer.text, source)
+
+    def test_keep_alive_program_is_started_once_and_alone_stopped(self):
+        bystander = subprocess.Popen(["sleep", "120"])
+        try:
+            with OXAServer(modules=[]) as server:
+                self.assertTrue(wait_for(lambda: server.keep_alive_file("started"), 10))
+                started = server.keep_alive_file("started").split()
+                self.assertEqual(len(started), 1, started)
+                server.request("GET", "/nothing.oxa")
+                self.assertEqual(server.keep_alive_file("terminated"), "")
+                server.stop()
+                self.assertTrue(wait_for(lambda: server.keep_alive_file("terminated") == "TERM\n", 10))
+                self.assertEqual(len(server.keep_alive_file("started").split()), 1)
+            self.assertIsNone(bystander.poll(), "a process that the server did not start was signalled")
+        finally:
+            bystander.kill()
+            bystander.wait()
+
+    def test_graceful_restart_keeps_the_one_core_and_keep_alive_program(self):
+        with OXAServer(pages={"p.oxa": "[<oxaNoSuchTag>]"}) as server:
+            self.assertEqual(server.request("GET", "/p.oxa").text, "[]")
+            subprocess.run([server.apache, "-f", server.config_path, "-k", "graceful"], env=server.environment(),
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.assertTrue(wait_for(lambda: server.error_log().count("resuming normal operations") == 2, 30))
+            self.assertEqual(server.request("GET", "/p.oxa").text, "[]")
+            self.assertEqual(server.error_log().count("OXA Started"), 1)
+            self.assertEqual(len(server.keep_alive_file("started").split()), 1)
+            server.stop()
+            self.assertTrue(wait_for(lambda: server.keep_alive_file("terminated") == "TERM\n", 10))
+
+    def test_missing_keep_alive_program_is_no_error(self):
+        with OXAServer(modules=[], keep_alive=False) as server:
+            self.assertIn("OXA Started", server.start_messages())
+
+    def test_oxaroot_moves_the_preferences_but_not_the_logs(self):
+        moved = '<OXA2>\n\tPHPINIExample="moved here"\n</OXA2>\n'
+        # The last directive wins, even inside a virtual host: there is one record.
+        later = '<VirtualHost 127.0.0.1:*>\n    OXARoot "{folder}/other/runtime"\n</VirtualHost>\n'
+        with OXAServer(modules=[], root_path="first/runtime", extra_config=later,
+                       files={"other/OXA-Files/OXA-Preferences": moved}) as server:
+            pid, value = preferences_value(server.request("GET", PREFERENCES_PAGE))
+            self.assertEqual(value, "moved here")
+            self.assertTrue(os.path.isdir(server.logs_folder))
+            self.assertFalse(os.path.exists(server.path("other/OXA-Files/oxa-logs")))
+
+
+def echo(parameter, name):
+    return f'<oxaE2EEcho {parameter}="{name}">'
+
+
+class Pages(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = OXAServer().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
+
+    def test_pages(self):
+        run_page_cases(self, self.server, [
+            PageCase("text only", "<p>plain</p>\n", body="<p>plain</p>\n",
+                     headers={"Content-Type": "text/html", "Content-Length": "13"}),
+            # The engine answers an empty page with a line end.
+            PageCase("empty page", "", body="\r\n"),
+            PageCase("built-in tags", "a<oxaDoNotProcess><oxaNoSuchTag></oxaDoNotProcess>b<oxaStop>c<oxaNoSuchTag>",
+                     body="a<oxaNoSuchTag>bc"),
+            PageCase("a tag that no module serves is removed", "[<oxaNoSuchTag name=\"x\">]", body="[]"),
+            PageCase("a missing page", None, path="/missing.oxa", status=404,
+                     headers={"Content-Type": "text/html"}, body_contains=["/missing.oxa"]),
+            PageCase("the action suffix inside the path is a page", "page road",
+                     path="/x.oxamodule/page.oxa", body="page road"),
+        ])
+
+    def test_head_gets_headers_only(self):
+        self.server.write_page("head.oxa", "<p>some body</p>")
+        answer = self.server.request("HEAD", "/head.oxa")
+        self.assertEqual(answer.status, 200)
+        self.assertEqual(answer.header("Content-Type"), "text/html")
+        self.assertEqual(answer.body, b"")
+
+
+class Administration(unittest.TestCase):
+    def test_credentials_are_checked_first(self):
+        with OXAServer() as server:
+            server.request("GET", PREFERENCES_PAGE + "?set=before")
+
+            def ask(path, credentials=None):
+                headers = {"Authorization": credentials} if credentials else {}
+                # A posted change that must not be carried out when the check fails.
+                answer = server.request("POST", path, body="OXAAdmin_HPINIEXAMPLE=after",
+                                        headers={"Content-Type": "application/x-www-form-urlencoded", **headers})
+                self.assertEqual(answer.header("WWW-Authenticate"), f'Basic realm="{path}"', answer)
+                return answer.status
+
+            # The built-in pair until one is configured.
+            self.assertEqual(ask("/serveradmin.oxa"), 401)
+            self.assertEqual(ask("/serveradmin.oxa", basic_credentials("admin", "KVQ")), 200)
+
+            server.request("GET", PREFERENCES_PAGE + "?admin=boss:s3cret")
+            cases = [
+                ("/serveradmin.oxa", None, 401),
+                ("/serveradmin.oxa", basic_credentials("boss", "wrong"), 401),
+                ("/serveradmin.oxa", basic_credentials("Boss", "s3cret"), 401),
+                ("/oxaserveradmin.oxa", basic_credentials("boss", "s3cret"), 200),
+                # No domain answers this host: the default domain, which has
+                # no pair of its own, asks for the server administrator's.
+                ("/domainadmin.oxa", basic_credentials("boss", "s3crets"), 401),
+                ("/domainadmin.oxa", basic_credentials("boss", "s3cret"), 200),
+            ]
+            for path, credentials, status in cases:
+                with self.subTest(path=path, credentials=credentials):
+                    self.assertEqual(ask(path, credentials), status)
+            _, value = preferences_value(server.request("GET", PREFERENCES_PAGE))
+            self.assertEqual(value, "before")
+
+            # An empty configured password lets every request through.
+            server.request("GET", PREFERENCES_PAGE + "?admin=boss:")
+            self.assertEqual(ask("/serveradmin.oxa"), 200)
+
+    def test_refused_request_gets_the_built_in_401_page(self):
+        with OXAServer() as server:
+            answer = server.request("GET", "/serveradmin.oxa")
+            self.assertEqual(answer.status, 401)
+            self.assertEqual(answer.header("Content-Type"), "text/html")
+            self.assertNotIn(b"OXA Administration", answer.body)
+
+
+class Reload(unittest.TestCase):
+    def test_every_child_reloads_after_one_saved(self):
+        with OXAServer(servers=3) as server:
+            # Three kept-alive connections: each holds a child of its own.
+            connections = [server.connection() for _ in range(3)]
+            try:
+                pids = [preferences_value(server.request("GET", PREFERENCES_PAGE, connection=c))[0]
+                        for c in connections]
+                self.assertEqual(len(set(pids)), 3, pids)
+                self.assertNotIn("reload cfg", server.error_log())
+
+                # The server settings page saves the preferences in the first child.
+                saved = server.request("POST", "/serveradmin.oxa?page=" + page_code("MSet"),
+                                       body="OXAAdmin_SrvSet_Function=Save&OXAAdmin_HPINIEXAMPLE=changed",
+                                       headers={"Content-Type": "application/x-www-form-urlencoded",
+                                                "Authorization": basic_credentials("admin", "KVQ")},
+                                       connection=connections[0])
+                self.assertEqual(saved.status, 200, saved)
+
+                for connection, pid in zip(connections, pids):
+                    seen_pid, value = preferences_value(server.request("GET", PREFERENCES_PAGE, connection=connection))
+                    self.assertEqual((seen_pid, value), (pid, "changed"))
+                log = server.error_log()
+                for pid in pids:
+                    self.assertEqual(log.count(f"PID {pid} reload cfg 1"), 1, log)
+            finally:
+                for connection in connections:
+                    connection.close()
+
+
+class HandlerName(unittest.TestCase):
+    def test_handler_name_letter_case_matters(self):
+        # Apache lower-cases handler names from its directives; a hook sets them here.
+        script = ('function oxa_handler_case(r)\n'
+                  '  local names = { upper = "OXA-Script", lower = "oxa-script", mime = "application/oxa",\n'
+                  '                  mimeupper = "Application/OXA" }\n'
+                  '  local name = r.uri:match("^/lua/(%a+)%.txt$")\n'
+                  '  if name and names[name] then r.handler = names[name] end\n'
+                  '  return apache2.DECLINED\n'
+                  'end\n')
+        # Processing removes the tag that no module serves.
+        source = "[<oxaNoSuchTag>]"
+        pages = {f"lua/{name}.txt": source for name in ("upper", "lower", "mime", "mimeupper")}
+        with OXAServer(lua=True, pages=pages, files={"lua/case.lua": script},
+                       extra_config='LuaHookFixups "{folder}/lua/case.lua" oxa_handler_case\n') as server:
+            for name, processed in (("lower", True), ("mime", True), ("upper", False), ("mimeupper", False)):
+                with self.subTest(name):
+                    answer = server.request("GET", f"/lua/{name}.txt")
+                    # Declined: Apache's own handler sends the file as it stands.
+                    self.assertEqual((answer.status, answer.text), (200, "[]" if processed else source))
+
+
+def _has_user(name):
+    try:
+        pwd.getpwnam(name)
+        return True
+    except KeyError:
+        return False
+
+
+if __name__ == "__main__":
+    main()
