@@ -1,0 +1,140 @@
+#include "OXAPageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OXAWebPageProcessorTest : public ::testing::Test, public PageFixture
+{
+protected:
+    void SetUp() override { DefineCommonTags(); }
+
+    static bool Has(const std::string& text_i, const std::string& part_i)
+    {
+        return text_i.find(part_i) != std::string::npos;
+    }
+
+    static std::string LengthLine(const PageResponse& response_i)
+    {
+        return "Content-Length: " + std::to_string(response_i.body.size()) + "\r\n";
+    }
+};
+
+TEST_F(OXAWebPageProcessorTest, TheHeaderBlockCountsTheFinalBody)
+{
+    WritePage("/empty.oxa", "");
+    const PageResponse empty = Respond("/empty.oxa");
+    EXPECT_EQ(empty.body, "\r\n");
+    EXPECT_TRUE(Has(empty.header, "Content-Length: 2\r\n")) << empty.header;
+    EXPECT_FALSE(Has(empty.header, "Status:"));
+
+    WritePage("/page.oxa", "a<oxaUpper text=\"b\">c");
+    const PageResponse page = Respond("/page.oxa");
+    EXPECT_EQ(page.body, "aBc");
+    EXPECT_TRUE(Has(page.header, "Content-Type: text/html\r\n"));
+    EXPECT_TRUE(Has(page.header, LengthLine(page)));
+}
+
+// A missing page: the front end's text and 404, then the error page whose
+// explanation names the URL, encoded.
+TEST_F(OXAWebPageProcessorTest, AMissingPageGivesThe404ErrorPage)
+{
+    const PageResponse response = Respond("/<b>\"x\".oxa");
+    EXPECT_TRUE(Has(response.body, "The file \"/&lt;b&gt;&quot;x&quot;.oxa\" could not be found.")) << response.body;
+    EXPECT_TRUE(Has(response.body, "Check to see if the URL is spelled correctly."));
+    EXPECT_FALSE(Has(response.body, "<b>"));
+    EXPECT_FALSE(Has(response.body, "File not found"));
+    // The template without the code block.
+    EXPECT_FALSE(Has(response.body, "This is the HTML code that was being processed:"));
+    EXPECT_TRUE(Has(response.header, "Status: 404 Not Found\r\n")) << response.header;
+    EXPECT_TRUE(Has(response.header, LengthLine(response)));
+}
+
+TEST_F(OXAWebPageProcessorTest, StatusesAfterTheFirstPass)
+{
+    myTags.Define("oxaStatus", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+        OXAString code;
+        info_i.GetTagParameter(OXAStringID("code", kOXAIgnoreCase), code);
+        info_i.SetHTTPResponseStatus(std::stoul(Str(code)), nullptr);
+        output_o = "set";
+        return OXAAPI_Status(0);
+    });
+    const std::string denied = "Sorry, but you are not authorized to access this information.";
+
+    WritePage("/p.oxa", "page <oxaStatus code=\"401\">");
+    const PageResponse byTag = Respond("/p.oxa");
+    EXPECT_TRUE(Has(byTag.body, denied));
+    EXPECT_TRUE(Has(byTag.body, "Check to make sure that the \"CAPS LOCK\" key is off."));
+    EXPECT_FALSE(Has(byTag.body, "page set"));
+    EXPECT_TRUE(Has(byTag.header, "Status: 401 Unauthorized\r\n"));
+    EXPECT_TRUE(Has(byTag.header, LengthLine(byTag)));
+
+    // Set by the front end before processing.
+    WritePage("/admin.oxa", "secret");
+    std::unique_ptr<ConsoleWebPageProcessor> processor = Load("/admin.oxa");
+    processor->SetHTTPResponseStatus(401, nullptr);
+    const PageResponse byFrontEnd = Split(processor->GetProcessedStream());
+    EXPECT_TRUE(Has(byFrontEnd.body, denied));
+    EXPECT_FALSE(Has(byFrontEnd.body, "secret"));
+
+    // Other statuses leave the page as it came out.
+    WritePage("/moved.oxa", "page <oxaStatus code=\"302\">");
+    const PageResponse moved = Respond("/moved.oxa");
+    EXPECT_EQ(moved.body, "page set");
+    EXPECT_TRUE(Has(moved.header, "Status: 302\r\n")) << moved.header;
+}
+
+TEST_F(OXAWebPageProcessorTest, PageVariables)
+{
+    WritePage("/page.oxa", "");
+    std::unique_ptr<ConsoleWebPageProcessor> page = Load("/page.oxa");
+    OXAString name, value("old");
+    EXPECT_FALSE(page->GetPageVariable("Total", value));
+    EXPECT_EQ(Str(value), "");
+
+    EXPECT_TRUE(page->SetPageVariable("Total", "1", 0));
+    EXPECT_TRUE(page->SetPageVariable("TOTAL", "2", 0));
+    EXPECT_TRUE(page->GetPageVariable("total", value));
+    EXPECT_EQ(Str(value), "2");
+    EXPECT_EQ(page->GetPageVariableCount(), 1);
+    EXPECT_TRUE(page->GetPageVariable(0, name, value));
+    EXPECT_EQ(Str(name), "Total");
+    EXPECT_FALSE(page->GetPageVariable(1, name, value));
+
+    // Protection, once given, stays.
+    EXPECT_TRUE(page->SetPageVariable("Total", "3", 1));
+    EXPECT_FALSE(page->SetPageVariable("Total", "4", 0));
+    EXPECT_TRUE(page->GetPageVariable("Total", value));
+    EXPECT_EQ(Str(value), "3");
+    EXPECT_TRUE(page->SetPageVariable("Locked", "a", 1));
+    EXPECT_FALSE(page->SetPageVariable("locked", "b", 0));
+    EXPECT_EQ(page->GetPageVariableCount(), 2);
+}
+
+TEST_F(OXAWebPageProcessorTest, Cookies)
+{
+    const struct
+    {
+        const char* header;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"a=1; b=2; a=3", "a", "3"},
+        {"a=1; b=2; a=3", "b", "2"},
+        {"a=1;b=2", "a", "1;b=2"},
+        {"a=1;b=2", "b", ""},
+        {"a=1; b=2", "A", ""},
+        {"a=; b=2", "a", ""},
+        {"a=%41", "a", "%41"},
+        {"a=1", "", ""},
+        {"", "a", ""},
+    };
+    WritePage("/page.oxa", "");
+    for (const auto& c : cases) {
+        std::unique_ptr<ConsoleWebPageProcessor> page = Load("/page.oxa");
+        page->AddHTMLRequestFields(OXAString("Cookie : ") + c.header + "\r\n");
+        EXPECT_EQ(Str(page->GetCookie(c.name)), c.value) << c.header << " / " << c.name;
+    }
+}
+
+} // namespace
