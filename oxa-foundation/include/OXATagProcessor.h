@@ -104,6 +104,8 @@ public:
     static constexpr OXAUInt32 kMaximumRepetitions = 257;
     // Passes through the page and the error pages.
     static constexpr OXAUInt32 kMaximumPasses = 4;
+    // Room kept after the output for a header block put in front of it.
+    static constexpr OXAUInt32 kOutputHeadroom = 1024;
     // The read buffer of the custom error page.
     static constexpr OXAUInt32 kErrorPageBufferSize = 1024;
 
@@ -172,6 +174,8 @@ public:
     const OXAString& GetDebugText() const { return myDebugText; }
 
 private:
+    // The texts of the tokens from the first through last_i into output_o.
+    void JoinTokens(const TokenListEntry* last_i, OXAString& output_o) const;
     // One pass's source; false when the pass has none.
     bool TokenizePassSource(OXAUInt32 pass_i, const OXADataStream& page_i);
     // Both answer through done_o whether the token is done (false: the walk

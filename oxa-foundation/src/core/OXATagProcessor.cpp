@@ -133,20 +133,15 @@ OXAString OXATagProcessor::Process(const OXADataStream& stream_i, const bool& st
         if (myFirstTokenInList)
             ProcessTokenList(myFirstTokenInList, myLastTokenInList, options_i);
         if (myAborted) {
-            // The page ends at the abort point; one copy of what came before.
-            if (myAbortToken) {
-                output.Reserve(GetConcatLength(myFirstTokenInList, myAbortToken) + 1);
-                for (TokenListEntry* entry = myFirstTokenInList; entry; entry = entry->nextEntry) {
-                    output.Append(entry->token.text);
-                    if (entry == myAbortToken)
-                        break;
-                }
-            }
+            // The page ends at the abort point.
+            if (myAbortToken)
+                JoinTokens(myAbortToken, output);
             EmptyTokenList();
             break;
         }
         if (!mySwitchToErrorPage) {
-            EmptyTokenList(output);
+            JoinTokens(myLastTokenInList, output);
+            EmptyTokenList();
             break;
         }
         EmptyTokenList();
@@ -155,6 +150,18 @@ OXAString OXATagProcessor::Process(const OXADataStream& stream_i, const bool& st
     if (output.IsEmpty())
         output = "\r\n";
     return output;
+}
+
+void OXATagProcessor::JoinTokens(const TokenListEntry* last_i, OXAString& output_o) const
+{
+    // One copy of the page, with room for the header block that the web page
+    // processor puts in front of it.
+    output_o.Reserve(GetConcatLength(myFirstTokenInList, last_i) + kOutputHeadroom + 1);
+    for (const TokenListEntry* entry = myFirstTokenInList; entry; entry = entry->nextEntry) {
+        output_o.Append(entry->token.text);
+        if (entry == last_i)
+            break;
+    }
 }
 
 bool OXATagProcessor::TokenizePassSource(OXAUInt32 pass_i, const OXADataStream& page_i)

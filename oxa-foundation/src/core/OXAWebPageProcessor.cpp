@@ -65,10 +65,9 @@ OXAString OXAWebPageProcessor::GetProcessedStream()
         result = kExceptionBody;
     }
     myHTTPResponse->SetServerName(GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kServerSoftware));
-    OXAString stream = myHTTPResponse->GetResponse(result.GetLength());
-    stream.Reserve(stream.GetLength() + result.GetLength() + 1);
-    stream << result;
-    return stream;
+    // The processor left room in front: no second copy of the page.
+    result.Prepend(myHTTPResponse->GetResponse(result.GetLength()));
+    return result;
 }
 
 OXAString OXAWebPageProcessor::ProcessPage()
