@@ -328,6 +328,11 @@ public:
     OXAUInt32 Import(const OXAString& path_i, OXAUInt32& recordCount_o);
 
     // --- errors and log -------------------------------------------------------
+    // Fixed texts that become the last error of the record operations.
+    static const char* const kNoUniqueIDFieldText;     // "No unique ID field was found."
+    static const char* const kUniqueIDKindRefusedText; // "This field type is not supported as a unique ID."
+    // "The specified buffer type cannot be converted to the required field type."
+    static const char* const kBufferTypeRefusedText;
     OXAString GetExtendedErrorInformation() const { return myLastError; }
     // Logs "ODBC: (R) M  Function: F  SQL: S" (the SQL with its literal values
     // masked) and, when asked and the handle has one, the driver's diagnostic,

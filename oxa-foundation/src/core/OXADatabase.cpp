@@ -68,6 +68,11 @@ bool TakeColumnText(const char* buffer_i, SQLLEN indicator_i, SQLLEN bufferSize_
 
 } // namespace
 
+const char* const OXADatabase::kNoUniqueIDFieldText = "No unique ID field was found.";
+const char* const OXADatabase::kUniqueIDKindRefusedText = "This field type is not supported as a unique ID.";
+const char* const OXADatabase::kBufferTypeRefusedText =
+    "The specified buffer type cannot be converted to the required field type.";
+
 OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFolder_i, OXACore* core_i,
                          OXALogFile* log_i, const OXAUInt32& supportFlags_i, const OXAUInt32& cursorFlags_i,
                          SQLHDBC connection_i, OXAODBCDataTypeMap* typeMap_i)

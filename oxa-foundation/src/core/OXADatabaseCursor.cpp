@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -29,12 +28,10 @@ constexpr OXAUInt32 kStatusUnknown = OXA_FCC("MUnk");
 
 const char* const kNotSupported = "The ODBC driver does not support this operation.";
 const char* const kNoTypeMapping = "ODBC data type mapping not found.";
-const char* const kNoUniqueIDField = "No unique ID field was found.";
-const char* const kBufferTypeRefused = "The specified buffer type cannot be converted to the required field type.";
-const char* const kUniqueIDKindRefused = "This field type is not supported as a unique ID.";
 
-// Columns are read in pieces of this size (one byte for the NUL).
-constexpr SQLLEN kColumnBufferSize = 65536;
+// Character columns are read in pieces of this size (one byte for the
+// NUL); a longer value takes several reads and is kept whole.
+constexpr SQLLEN kColumnPieceSize = 4096;
 
 bool Succeeded(SQLRETURN result_i)
 {
@@ -42,15 +39,15 @@ bool Succeeded(SQLRETURN result_i)
 }
 
 // The whole value of a character column; false when the read failed.
-// Longer values than the buffer are read in pieces.
-bool ReadTextColumn(SQLHSTMT statement_i, SQLUSMALLINT column_i, std::vector<char>& buffer_io, OXAString& text_o,
-                    bool& null_o, SQLRETURN& result_o)
+bool ReadTextColumn(SQLHSTMT statement_i, SQLUSMALLINT column_i, OXAString& text_o, bool& null_o,
+                    SQLRETURN& result_o)
 {
+    char piece[kColumnPieceSize];
     text_o.Empty();
     null_o = false;
     for (;;) {
         SQLLEN indicator = 0;
-        result_o = SQLGetData(statement_i, column_i, SQL_C_CHAR, buffer_io.data(), kColumnBufferSize, &indicator);
+        result_o = SQLGetData(statement_i, column_i, SQL_C_CHAR, piece, kColumnPieceSize, &indicator);
         if (result_o == SQL_NO_DATA)
             return true;
         if (!Succeeded(result_o))
@@ -60,10 +57,10 @@ bool ReadTextColumn(SQLHSTMT statement_i, SQLUSMALLINT column_i, std::vector<cha
             return true;
         }
         // A piece that did not fit fills the buffer but its terminator.
-        const bool whole = result_o == SQL_SUCCESS || (indicator != SQL_NO_TOTAL && indicator < kColumnBufferSize);
-        const SQLLEN length = whole ? indicator : kColumnBufferSize - 1;
+        const bool whole = result_o == SQL_SUCCESS || (indicator != SQL_NO_TOTAL && indicator < kColumnPieceSize);
+        const SQLLEN length = whole ? indicator : kColumnPieceSize - 1;
         if (length > 0)
-            text_o.Append(buffer_io.data(), static_cast<OXAUInt32>(length));
+            text_o.Append(piece, static_cast<OXAUInt32>(length));
         if (whole)
             return true;
     }
@@ -187,7 +184,6 @@ OXAUInt32 OXADatabase::ODBCPopulateFields(void* statement_i, const unsigned int&
         ++column;
     }
 
-    std::vector<char> buffer;
     for (; field; field = field->GetNextField(), ++column) {
         OXAODBCDataType type;
         const OXAUInt8 kind = field->GetKind();
@@ -211,11 +207,9 @@ OXAUInt32 OXADatabase::ODBCPopulateFields(void* statement_i, const unsigned int&
             truth->SetValue(indicator != SQL_NULL_DATA && value != 0);
         } else {
             // Numbers and texts as characters.
-            if (buffer.empty())
-                buffer.resize(kColumnBufferSize);
             OXAString text;
             bool null = false;
-            if (ReadTextColumn(statement, column, buffer, text, null, result)) {
+            if (ReadTextColumn(statement, column, text, null, result)) {
                 result = SQL_SUCCESS;
                 if (!null && text.IsNotEmpty()) {
                     if (OXANumberField* number = OXADatabaseField::CastTo<OXANumberField>(field))
@@ -352,7 +346,7 @@ OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size
 {
     const OXADatabaseField* uniqueField = FindUniqueIDField();
     if (!uniqueField) {
-        myLastError = kNoUniqueIDField;
+        myLastError = kNoUniqueIDFieldText;
         return kStatusNotFound;
     }
 
@@ -369,7 +363,7 @@ OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size
     case kOXABufferTypeCountedText:
     case kOXABufferTypeText:
         if (!buffer_i && size_i != 0) {
-            myLastError = kBufferTypeRefused;
+            myLastError = kBufferTypeRefusedText;
             return kStatusWrongType;
         }
         keyText.Assign(buffer_i, size_i);
@@ -380,7 +374,7 @@ OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size
     case kOXABufferTypeDouble: {
         const OXAUInt32 needed = bufferType_i == kOXABufferTypeDouble ? sizeof(double) : sizeof(OXAUInt32);
         if (!buffer_i || size_i < needed) {
-            myLastError = kBufferTypeRefused;
+            myLastError = kBufferTypeRefusedText;
             return kStatusWrongType;
         }
         if (bufferType_i == kOXABufferTypeUnsigned) {
@@ -392,14 +386,14 @@ OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size
         } else {
             std::memcpy(&keyNumber, buffer_i, sizeof keyNumber);
             if (!std::isfinite(keyNumber)) {
-                myLastError = kBufferTypeRefused;
+                myLastError = kBufferTypeRefusedText;
                 return kStatusWrongType;
             }
         }
         break;
     }
     default:
-        myLastError = kBufferTypeRefused;
+        myLastError = kBufferTypeRefusedText;
         return kStatusWrongType;
     }
 
@@ -409,7 +403,7 @@ OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size
         target.fieldClass != OXADatabaseField::kLongTextFieldClass &&
         target.fieldClass != OXADatabaseField::kBooleanFieldClass &&
         !CheckNumberText(keyText, target.fieldClass != OXADatabaseField::kIntegerFieldClass, numberText)) {
-        myLastError = kBufferTypeRefused;
+        myLastError = kBufferTypeRefusedText;
         return kStatusWrongType;
     }
     switch (target.fieldClass) {
@@ -436,7 +430,7 @@ OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size
         } else {
             // Truncated toward zero; a double outside the column's range names no row.
             if (std::fabs(keyNumber) >= 2147483648.0) {
-                myLastError = kBufferTypeRefused;
+                myLastError = kBufferTypeRefusedText;
                 return kStatusWrongType;
             }
             target.integerValue = static_cast<OXASInt32>(keyNumber);
@@ -457,7 +451,7 @@ OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size
             target.textValue = OXAStringUtility::GetStringRepresentation(keyNumber, 1);
         break;
     default:
-        myLastError = kUniqueIDKindRefused;
+        myLastError = kUniqueIDKindRefusedText;
         return kStatusWrongType;
     }
 

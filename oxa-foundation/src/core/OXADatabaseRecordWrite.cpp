@@ -21,9 +21,6 @@ constexpr OXAUInt32 kStatusUnknown = OXA_FCC("MUnk");
 constexpr OXAUInt32 kStatusNotFound = OXA_FCC("MNtF");
 constexpr OXAUInt32 kStatusWrongType = OXA_FCC("MITp");
 
-const char* const kNoUniqueIDField = "No unique ID field was found.";
-const char* const kUniqueIDKindRefused = "This field type is not supported as a unique ID.";
-const char* const kBufferTypeRefused = "The specified buffer type cannot be converted to the required field type.";
 
 // The shortest text that reads back as the same double.
 OXAString GetExactDoubleText(double value_i)
@@ -225,7 +222,7 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
         const OXAString column = NormalizeFieldName(field->GetName());
         if (column.CompareTo(uniqueIDName, kOXAIgnoreCase) == kOXAEqual) {
             if (!GetValueLiteral(*field, true, keyLiteral)) {
-                myLastError = kUniqueIDKindRefused;
+                myLastError = kUniqueIDKindRefusedText;
                 return kStatusWrongType;
             }
             keyFound = true;
@@ -240,7 +237,7 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
         sql += ',';
     }
     if (!keyFound) {
-        myLastError = kNoUniqueIDField;
+        myLastError = kNoUniqueIDFieldText;
         return kStatusNotFound;
     }
     if (sql.EndsWith(','))
@@ -291,7 +288,7 @@ OXAUInt32 OXADatabase::GetKeyLiteral(const OXADatabaseField& field_i, const void
         break;
     }
     if (keyText.IsEmpty() && !keyIsText) {
-        myLastError = kBufferTypeRefused;
+        myLastError = kBufferTypeRefusedText;
         return kStatusWrongType;
     }
 
@@ -302,7 +299,7 @@ OXAUInt32 OXADatabase::GetKeyLiteral(const OXADatabaseField& field_i, const void
     }
     const bool integral = Descriptor::IsIntegerKind(kind) || kind == Descriptor::kBitKind;
     if (!(integral || Descriptor::IsNumberKind(kind) || Descriptor::IsFloatKind(kind))) {
-        myLastError = kUniqueIDKindRefused;
+        myLastError = kUniqueIDKindRefusedText;
         return kStatusWrongType;
     }
     if (!keyIsText) {
@@ -311,7 +308,7 @@ OXAUInt32 OXADatabase::GetKeyLiteral(const OXADatabaseField& field_i, const void
     }
     // A text key for a numeric column is pasted only as a number of its kind.
     if (!CheckNumberText(keyText, !integral, literal_o)) {
-        myLastError = kBufferTypeRefused;
+        myLastError = kBufferTypeRefusedText;
         return kStatusWrongType;
     }
     return 0;
@@ -321,7 +318,7 @@ OXAUInt32 OXADatabase::ODBCDeleteRecordByID(void* key_i, const OXAUInt32& size_i
 {
     const OXADatabaseField* field = FindUniqueIDField();
     if (!field) {
-        myLastError = kNoUniqueIDField;
+        myLastError = kNoUniqueIDFieldText;
         return kStatusNotFound;
     }
     OXAString keyLiteral;

@@ -14,9 +14,7 @@ protected:
     void SetUp() override
     {
         OXADatabaseTest::SetUp();
-        OXATestODBCConnection setup(ConnectionString());
-        ASSERT_TRUE(SQL_SUCCEEDED(
-            setup.Run("CREATE TABLE C (OXAIDFIELD INTEGER PRIMARY KEY, Writer VARCHAR(20), Seq INTEGER)")));
+        RunSQL({"CREATE TABLE C (OXAIDFIELD INTEGER PRIMARY KEY, Writer VARCHAR(20), Seq INTEGER)"});
     }
 
     // A manager of its own (own log, no recorder) with the given driver part.
@@ -140,11 +138,10 @@ TEST_F(OXADatabaseConcurrencyTest, AWriterHeldBeyondTheBusyTimeoutReportsTheLock
 
 TEST_F(OXADatabaseConcurrencyTest, AnOpenSearchResultDoesNotHoldOffOtherWriters)
 {
-    {
-        OXATestODBCConnection setup(ConnectionString());
-        for (int i = 0; i < 20; ++i)
-            ASSERT_TRUE(SQL_SUCCEEDED(setup.Run("INSERT INTO C (Writer,Seq) VALUES ('reader'," + std::to_string(i) + ")")));
-    }
+    std::vector<std::string> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.push_back("INSERT INTO C (Writer,Seq) VALUES ('reader'," + std::to_string(i) + ")");
+    RunSQL(rows);
     std::unique_ptr<OXADatabaseManager> reader = OwnManager(*myLog, ShortTimeoutDriver());
     OXADatabase* readTable = nullptr;
     ASSERT_EQ(0u, reader->OpenDatabase("C", readTable, 0, false));

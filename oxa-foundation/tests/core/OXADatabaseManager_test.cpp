@@ -63,7 +63,8 @@ TEST_F(OXADatabaseTest, TablesAreMadeWithAnAutomaticIdentifierAndListedInNameOrd
     myRecorder.Clear();
     for (const char* name : {"beta", "Alpha", "gamma", "Delta", "order"})
         ASSERT_EQ(0u, manager.CreateDatabase(name, OXAString())) << name;
-    EXPECT_EQ("CREATE TABLE beta (OXAIDFIELD integer NOT NULL CONSTRAINT beta PRIMARY KEY)", myRecorder.myStatements[0]);
+    EXPECT_EQ("CREATE TABLE beta (OXAIDFIELD integer NOT NULL CONSTRAINT beta PRIMARY KEY)",
+              myRecorder.myStatements[0]);
     EXPECT_EQ("CREATE TABLE `order` (OXAIDFIELD integer NOT NULL CONSTRAINT `order` PRIMARY KEY)",
               myRecorder.myStatements[4]);
     std::vector<std::string> names;
@@ -79,10 +80,7 @@ TEST_F(OXADatabaseTest, TablesAreMadeWithAnAutomaticIdentifierAndListedInNameOrd
     EXPECT_EQ((std::vector<std::string>{"Alpha", "beta", "Delta", "gamma", "order"}), names);
 
     // The identifier comes from the database.
-    {
-        OXATestODBCConnection setup(ConnectionString());
-        ASSERT_TRUE(SQL_SUCCEEDED(setup.Run("ALTER TABLE `order` ADD `e-mail` VARCHAR(60)")));
-    }
+    RunSQL({"ALTER TABLE `order` ADD `e-mail` VARCHAR(60)"});
     OXADatabase* table = nullptr;
     ASSERT_EQ(0u, second.OpenDatabase("ORDER", table, 0, false));
     for (const char* mail : {"a@example.org", "b@example.org"}) {
@@ -99,14 +97,9 @@ TEST_F(OXADatabaseTest, TablesAreMadeWithAnAutomaticIdentifierAndListedInNameOrd
 
 TEST_F(OXADatabaseTest, OpeningReadsKindsLengthsAndIndexesFromTheCatalog)
 {
-    {
-        OXATestODBCConnection setup(ConnectionString());
-        for (const char* sql :
-             {"CREATE TABLE X (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(40), Score DOUBLE, Cost NUMERIC(10,2), "
-              "Flag BIT, Big BIGINT, Note TEXT, Stamp TIMESTAMP, Tail INTEGER)",
-              "CREATE INDEX xname ON X (Name)", "CREATE UNIQUE INDEX xscore ON X (Score)"})
-            ASSERT_TRUE(SQL_SUCCEEDED(setup.Run(sql))) << sql;
-    }
+    RunSQL({"CREATE TABLE X (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(40), Score DOUBLE, Cost NUMERIC(10,2), "
+            "Flag BIT, Big BIGINT, Note TEXT, Stamp TIMESTAMP, Tail INTEGER)",
+            "CREATE INDEX xname ON X (Name)", "CREATE UNIQUE INDEX xscore ON X (Score)"});
     OXADatabaseManager& manager = Connected();
     OXADatabase* table = nullptr;
     ASSERT_EQ(0u, manager.OpenDatabase("x", table, 0, false));
@@ -142,11 +135,8 @@ TEST_F(OXADatabaseTest, OpeningReadsKindsLengthsAndIndexesFromTheCatalog)
 
 TEST_F(OXADatabaseTest, WritesNameTheirRowsByCheckedKeys)
 {
-    {
-        OXATestODBCConnection setup(ConnectionString());
-        ASSERT_TRUE(SQL_SUCCEEDED(setup.Run("CREATE TABLE W (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(40))")));
-        ASSERT_TRUE(SQL_SUCCEEDED(setup.Run("INSERT INTO W (Name) VALUES ('one'),('two'),('three')")));
-    }
+    RunSQL({"CREATE TABLE W (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(40))",
+            "INSERT INTO W (Name) VALUES ('one'),('two'),('three')"});
     OXADatabaseManager& manager = Connected();
     OXADatabase* table = nullptr;
     ASSERT_EQ(0u, manager.OpenDatabase("W", table, 0, false));
@@ -178,11 +168,8 @@ TEST_F(OXADatabaseTest, WritesNameTheirRowsByCheckedKeys)
 
 TEST_F(OXADatabaseTest, FailuresWriteTheirODBCLines)
 {
-    {
-        OXATestODBCConnection setup(ConnectionString());
-        ASSERT_TRUE(SQL_SUCCEEDED(setup.Run("CREATE TABLE L (OXAIDFIELD INTEGER PRIMARY KEY, Secret VARCHAR(40))")));
-        ASSERT_TRUE(SQL_SUCCEEDED(setup.Run("CREATE UNIQUE INDEX lsecret ON L (Secret)")));
-    }
+    RunSQL({"CREATE TABLE L (OXAIDFIELD INTEGER PRIMARY KEY, Secret VARCHAR(40))",
+            "CREATE UNIQUE INDEX lsecret ON L (Secret)"});
     OXADatabaseManager& manager = Connected();
     OXADatabase* table = nullptr;
     ASSERT_EQ(0u, manager.OpenDatabase("L", table, 0, false));

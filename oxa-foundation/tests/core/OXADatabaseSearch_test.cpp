@@ -2,6 +2,8 @@
 // each search against a real SQLite file, refused values, and failures.
 #include "OXADatabaseTestSupport.h"
 
+#include <algorithm>
+
 namespace {
 
 TEST(OXADatabaseSearchParsing, WordsBecomeMarkersOnlyOutsideQuotedValues)
@@ -85,14 +87,10 @@ protected:
     void SetUp() override
     {
         OXADatabaseTest::SetUp();
-        {
-            OXATestODBCConnection setup(ConnectionString());
-            ASSERT_TRUE(SQL_SUCCEEDED(setup.Run("CREATE TABLE T (OXAIDFIELD INTEGER PRIMARY KEY, F VARCHAR(40), "
-                                                "G INTEGER, B BIT, N BIGINT, D DOUBLE)")));
-            for (const char* row : {"('abc',1,1,10,1.5)", "('a%',2,0,20,2.5)", "('xyz',3,1,30,3.5)",
-                                    "('War AND Peace',4,0,40,4.5)", "('it''s',5,1,50,5.5)"})
-                ASSERT_TRUE(SQL_SUCCEEDED(setup.Run(std::string("INSERT INTO T (F,G,B,N,D) VALUES ") + row)));
-        }
+        RunSQL({"CREATE TABLE T (OXAIDFIELD INTEGER PRIMARY KEY, F VARCHAR(40), G INTEGER, B BIT, N BIGINT, "
+                "D DOUBLE)",
+                "INSERT INTO T (F,G,B,N,D) VALUES ('abc',1,1,10,1.5), ('a%',2,0,20,2.5), ('xyz',3,1,30,3.5), "
+                "('War AND Peace',4,0,40,4.5), ('it''s',5,1,50,5.5)"});
         OXADatabaseManager& manager = Connected();
         ASSERT_EQ(0u, manager.OpenDatabase("T", myTable, 0, false));
         ASSERT_NE(nullptr, myTable);
@@ -147,16 +145,15 @@ TEST_F(OXADatabaseSearchTest, SearchesBecomeTheirExactSelect)
     };
     for (const Case& c : cases) {
         myRecorder.Clear();
-        ASSERT_EQ(0u, myTable->ExecuteSearch(c.search)) << c.search << ": " << Text(myTable->GetExtendedErrorInformation());
+        ASSERT_EQ(0u, myTable->ExecuteSearch(c.search))
+            << c.search << ": " << Text(myTable->GetExtendedErrorInformation());
         ASSERT_EQ(1u, myRecorder.myStatements.size()) << c.search;
         EXPECT_EQ(c.sql, myRecorder.Last()) << c.search;
         EXPECT_EQ(c.sql, Text(myTable->GetSearchStatement())) << c.search;
+        // The condition part runs from " WHERE" to the order part.
         const std::string sql(c.sql);
-        const size_t where = sql.find(" WHERE");
-        const size_t order = sql.find(" ORDER BY");
-        const std::string condition =
-            where == std::string::npos ? std::string() : sql.substr(where, order == std::string::npos ? std::string::npos : order - where);
-        EXPECT_EQ(condition, Text(myTable->GetSearchCondition())) << c.search;
+        const size_t where = std::min(sql.find(" WHERE"), sql.size());
+        EXPECT_EQ(sql.substr(where, sql.find(" ORDER BY") - where), Text(myTable->GetSearchCondition())) << c.search;
     }
 }
 
@@ -242,10 +239,7 @@ TEST_F(OXADatabaseSearchTest, SearchesThatCannotBeBuiltRunNothing)
 
 TEST_F(OXADatabaseSearchTest, ADriverFailureIsLoggedWithoutItsValues)
 {
-    {
-        OXATestODBCConnection other(ConnectionString());
-        ASSERT_TRUE(SQL_SUCCEEDED(other.Run("DROP TABLE T")));
-    }
+    RunSQL({"DROP TABLE T"}); // behind the engine's back
     EXPECT_EQ(OXA_FCC("MODr"), myTable->ExecuteSearch("F='secret' AND G='42'"));
     EXPECT_EQ("no such table: T (1)", Text(myTable->GetExtendedErrorInformation()));
     const std::vector<std::string> log = LogMessages();

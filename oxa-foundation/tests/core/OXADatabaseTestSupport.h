@@ -148,6 +148,15 @@ protected:
         return "Driver=" + DriverPath() + ";Setup=" + DriverPath() + ";DATABASE=" + DatabaseFile() + ";";
     }
 
+    // Runs SQL texts on a plain connection to the region's file (set-up
+    // outside the engine); each must succeed.
+    void RunSQL(const std::vector<std::string>& statements_i)
+    {
+        OXATestODBCConnection setup(ConnectionString());
+        for (const std::string& sql : statements_i)
+            ASSERT_TRUE(SQL_SUCCEEDED(setup.Run(sql))) << sql;
+    }
+
     // A manager with the test's log, Modules folder and recorder; not yet
     // connected.
     OXADatabaseManager& NewManager(const std::string& driverString_i = std::string())
