@@ -1,0 +1,173 @@
+// OXAModuleProxy: one module file the module manager acknowledged. It owns
+// the file's shared library, knows the module's entry point while the module
+// is loaded, keeps what the module told about itself during 'MIni' (name,
+// version, author, developer ID, version-tracker address) and carries the
+// module's identifier and its registered and enabled states.
+//
+// Every message to the module goes through here: the proxy builds the
+// connection record and the processing record on its stack, calls
+// ProcessOXARequest, catches whatever the module throws (logged with the
+// texts below, never passed on), and drops both records when the call
+// returns. 'MIni', 'MGPr', 'MSPr' and 'MTrm' get a private database manager
+// made for the call; 'MTag' and 'MAct' use the request's.
+//
+// States: acknowledged (built) -> registered (Load: 'MIni' answered 0) ->
+// enabled (Enable). Unload ('MTrm') goes back to acknowledged and disables;
+// a refused 'MIni' unloads at once, so a loaded module is always registered.
+// Tags reach enabled modules only; actions and preference forms reach every
+// loaded module.
+//
+// Identifiers: the first proxy of a process gets 1, each further one the
+// next number; a proxy keeps its identifier while it lives.
+//
+// Thread safety: the in-use count changes under a lock of its own. Load and
+// Unload refuse while a call is in progress but take no lock themselves: a
+// process serves one request at a time, so the only concurrent calls come
+// from threads a module started. No lock is held while a module runs.
+#ifndef OXAMODULEPROXY_H
+#define OXAMODULEPROXY_H
+
+#include "OXACriticalSection.h"
+#include "OXAFileSpecification.h"
+#include "OXAFolderSpecification.h"
+#include "OXAModuleAPI.h"
+#include "OXAObject.h"
+#include "OXASharedLibrary.h"
+#include "OXAString.h"
+#include "OXAStringID.h"
+
+class OXAActionProcessingInfo;
+class OXACore;
+class OXADomainPreferences;
+class OXAModuleManager;
+class OXARegionPreferences;
+class OXATag;
+class OXATagProcessingInfo;
+struct _OXAModuleConnectionInfo;
+template <class N, class V>
+class TOXANameValuePairList;
+
+class OXAModuleProxy : public OXAObject
+{
+public:
+    // What ProcessTag answers when it did not call the module (not enabled)
+    // and when the module threw: either way the tag failed.
+    static constexpr OXAAPI_Status kNotCalledStatus = kOXAStatusOperationFailed;
+    static constexpr OXAAPI_Status kExceptionStatus = kOXAStatusUnknownError;
+
+    // Copies the file; nothing is opened yet.
+    OXAModuleProxy(OXACore& core_i, OXAModuleManager& manager_i, const OXAFileSpecification& file_i);
+    OXAModuleProxy(const OXAModuleProxy&) = delete;
+    OXAModuleProxy& operator=(const OXAModuleProxy&) = delete;
+    // Unload (a loaded, idle module gets 'MTrm'); the library closes with it.
+    ~OXAModuleProxy() override;
+
+    OXAUInt32 GetID() const { return myID; }
+    OXACore& GetCore() const { return myCore; }
+    OXAModuleManager& GetModuleManager() const { return myManager; }
+    OXAFileSpecification GetFileSpecification() const { return myFile; }
+    // The file's name without its folder.
+    OXAString GetFileSystemName() const;
+    // The core's Modules folder.
+    OXAFolderSpecification GetModuleParentFolderSpecification() const;
+
+    bool IsLoaded() const { return myEntryPoint != nullptr; }
+    bool IsRegistered() const { return IsLoaded() && myRegistered; }
+    bool IsEnabled() const { return IsRegistered() && myEnabled; }
+    bool IsBusy() const;
+
+    // Only a registered module can be enabled: false, nothing changed, else.
+    bool Enable();
+    bool Disable();
+    void IncrementInUseCount();
+    void DecrementInUseCount();
+
+    // What the module registered during 'MIni'.
+    void SetName(const OXAString& name_i) { myName = name_i; }
+    void SetVersionNumber(const OXAString& version_i) { myVersionNumber = version_i; }
+    void SetDeveloperID(const OXAString& developerID_i) { myDeveloperID = developerID_i; }
+    void SetAuthor(const OXAString& author_i) { myAuthor = author_i; }
+    void SetVersionTrackerURL(const OXAString& url_i) { myVersionTrackerURL = url_i; }
+    OXAString GetName() const { return myName; }
+    OXAString GetVersionNumber() const { return myVersionNumber; }
+    OXAString GetDeveloperID() const { return myDeveloperID; }
+    // The developer ID read as a decimal number (0 when it is none).
+    OXAUInt32 GetDeveloperIDNumber() const;
+    OXAString GetAuthor() const { return myAuthor; }
+    OXAString GetVersionTrackerURL() const { return myVersionTrackerURL; }
+
+    // Registrations, passed to the manager with this proxy.
+    void RegisterResponseToTag(const OXATag& tag_i, OXAUInt32 options_i);
+    void UnregisterResponseToTag(const OXATag& tag_i);
+    // The identifier (and normalised name) of the action.
+    OXAStringID RegisterResponseToAction(const OXAString& name_i);
+    bool UnregisterResponseToAction(const OXAString& name_i);
+
+    // The core's main log, at that level.
+    void AddFailureToLog(const OXAString& text_i) const;
+    void AddErrorToLog(const OXAString& text_i) const;
+    void AddWarningToLog(const OXAString& text_i) const;
+    void AddNoteToLog(const OXAString& text_i) const;
+
+    // Opens the library and sends 'MIni'. True when the module is loaded and
+    // registered. False, nothing sent, while busy or already loaded; false
+    // when the library does not open or has no entry point ("Library cannot
+    // be loaded\n" on standard error, nothing logged); false, the library
+    // unloaded and an error logged, when 'MIni' answers non-zero or throws.
+    bool Load();
+    // Sends 'MTrm' (its answer ignored), disables, empties the name, version
+    // and author, closes the library. False, nothing sent, while busy or not
+    // loaded; false, an error logged, when the module or the close throws.
+    bool Unload();
+
+    // 'MTag' to an enabled module: its status, output_o set on 0 only.
+    // kNotCalledStatus (output untouched) when the module is not enabled,
+    // kExceptionStatus when it threw (logged).
+    OXAAPI_Status ProcessTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                             OXARegionPreferences& region_i, OXAString& output_o);
+    // 'MAct' to a loaded module, enabled or not: what the call left as
+    // output (empty: the module streams with 'MWtS'); empty on a non-zero
+    // status (a warning logged) or an exception (an error logged).
+    OXAString ProcessAction(OXAActionProcessingInfo& action_i, OXADomainPreferences& domain_i,
+                            OXARegionPreferences& region_i);
+    // 'MGPr' to a loaded module: its preference form; empty on a non-zero
+    // status (warning) or an exception (error).
+    OXAString GetPreferencesHTMLStream(OXADomainPreferences& domain_i, OXARegionPreferences& region_i);
+    // 'MSPr' to a loaded module with the posted fields.
+    void SetPreferencesFromPostArgumentsList(TOXANameValuePairList<OXAStringID, OXAString>& postArguments_i,
+                                             OXADomainPreferences& domain_i, OXARegionPreferences& region_i);
+
+private:
+    class InUse;
+
+    // Fills the processing record for the connection and calls the module.
+    OXAAPI_Status CallModule(_OXAModuleConnectionInfo& connection_io);
+    // The same with a database manager made for this call only.
+    OXAAPI_Status CallModuleWithPrivateDatabase(_OXAModuleConnectionInfo& connection_io);
+    // Closes the library and forgets the entry point; the tag registrations
+    // go with it (a reload makes them again).
+    void CloseLibrary();
+    // "The module \"<name>" + text_i
+    OXAString GetMessageAboutModule(const char* before_i, const char* after_i) const;
+    void WriteTrace(const char* what_i, const OXAString& name_i, OXAUInt32 pageID_i, const OXAString& host_i,
+                    const OXAString& scriptName_i) const;
+    void WarnIfNotLoaded() const;
+
+    OXACore& myCore;
+    OXAModuleManager& myManager;
+    OXAFileSpecification myFile;
+    OXAUInt32 myInUseCount = 0;
+    OXASharedLibrary myLibrary;
+    OXAAPI_ProcessOXARequestProc myEntryPoint = nullptr;
+    OXAString myName;
+    OXAString myVersionNumber;
+    OXAString myDeveloperID;
+    OXAString myAuthor;
+    OXAString myVersionTrackerURL;
+    OXAUInt32 myID;
+    bool myRegistered = false;
+    bool myEnabled = false;
+    mutable OXACriticalSection myInUseLock;
+};
+
+#endif

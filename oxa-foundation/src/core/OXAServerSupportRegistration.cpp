@@ -1,0 +1,75 @@
+// The registration services: what a module tells about itself during 'MIni'
+// and the tags and actions it answers.
+#include "OXAModuleProxy.h"
+#include "OXAServerSupport.h"
+#include "OXATag.h"
+#include "OXAUtilityFunctions.h"
+
+namespace {
+
+OXAModuleProxy& GetProxy(const OXAServerServiceCall& call_i)
+{
+    return *call_i.GetConnection().moduleProxy;
+}
+
+// An empty action name stands for the module's own: its name and version.
+OXAString GetActionName(const OXAServerServiceCall& call_i)
+{
+    OXAString name = call_i.GetText1();
+    if (name.IsEmpty()) {
+        const OXAModuleProxy& proxy = GetProxy(call_i);
+        name = OXAUtilGetModuleActionResponseString(proxy.GetName(), proxy.GetVersionNumber(), OXAString());
+    }
+    return name;
+}
+
+} // namespace
+
+OXAAPI_Status OXAServerRegisterModuleName(OXAServerServiceCall& call_i)
+{
+    GetProxy(call_i).SetName(call_i.GetText1());
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status OXAServerRegisterModuleVersion(OXAServerServiceCall& call_i)
+{
+    GetProxy(call_i).SetVersionNumber(call_i.GetText1());
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status OXAServerRegisterModuleAuthor(OXAServerServiceCall& call_i)
+{
+    GetProxy(call_i).SetAuthor(call_i.GetText1());
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status OXAServerRegisterModuleDeveloperID(OXAServerServiceCall& call_i)
+{
+    GetProxy(call_i).SetDeveloperID(call_i.GetText1());
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status OXAServerRegisterModuleVersionTrackerURL(OXAServerServiceCall& call_i)
+{
+    GetProxy(call_i).SetVersionTrackerURL(call_i.GetText1());
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status OXAServerRegisterForTag(OXAServerServiceCall& call_i)
+{
+    GetProxy(call_i).RegisterResponseToTag(OXATag(call_i.GetText1()), *call_i.myValue);
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status OXAServerRegisterForAction(OXAServerServiceCall& call_i)
+{
+    OXAModuleProxy& proxy = GetProxy(call_i);
+    const OXAString name = GetActionName(call_i);
+    const OXAString normalized = proxy.RegisterResponseToAction(name).GetString();
+    const OXAAPI_Status status = call_i.ReturnText1(normalized);
+    // A module that retries with a larger buffer registers again; until then
+    // the name is not its own (where another module holds it, this leaves it).
+    if (status == kOXAStatusBufferTooSmall)
+        proxy.UnregisterResponseToAction(name);
+    return status;
+}

@@ -1,0 +1,322 @@
+#include "OXAServerSupport.h"
+
+#include "OXAModuleHostTestSupport.h"
+#include "OXATag.h"
+#include "OXAThread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr OXAAPI_Message kMessages[] = {kOXAMessageInitialize,    kOXAMessageProcessTag,
+                                        kOXAMessageProcessAction, kOXAMessageGetPreferences,
+                                        kOXAMessageSetPreferences, kOXAMessageTerminate};
+
+std::string CodeText(OXAUInt32 code_i)
+{
+    if (code_i == 0)
+        return "0";
+    return std::string{static_cast<char>(code_i >> 24), static_cast<char>(code_i >> 16),
+                       static_cast<char>(code_i >> 8), static_cast<char>(code_i)};
+}
+
+OXAUInt32 CodeOf(const char* text_i)
+{
+    return (static_cast<OXAUInt32>(static_cast<unsigned char>(text_i[0])) << 24) |
+           (static_cast<OXAUInt32>(static_cast<unsigned char>(text_i[1])) << 16) |
+           (static_cast<OXAUInt32>(static_cast<unsigned char>(text_i[2])) << 8) |
+           static_cast<OXAUInt32>(static_cast<unsigned char>(text_i[3]));
+}
+
+OXAAPI_Status CallWithoutPointers(_OXAModuleConnectionInfo& connection_i, OXAAPI_ServerFunction selector_i)
+{
+    return OXAServerSupportFunctionProc(&connection_i, selector_i, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(OXAServerSupportTest, NullConnectionAnswersInvalidPointerForAnySelector)
+{
+    char text[] = "x";
+    OXAUInt32 size = sizeof(text);
+    for (OXAAPI_ServerFunction selector : {kOXAServerRegisterModuleName, kOXAServerIncThreadCount,
+                                           kOXAServerDecThreadCount, OXA_FCC("Zzzz")}) {
+        SCOPED_TRACE(CodeText(selector));
+        const OXASInt32 threads = OXAThread::GetThreadCount();
+        EXPECT_EQ(kOXAStatusInvalidPointer,
+                  OXAServerSupportFunctionProc(nullptr, selector, text, &size, nullptr, nullptr, nullptr));
+        EXPECT_EQ(threads, OXAThread::GetThreadCount());
+    }
+}
+
+TEST(OXAServerSupportTest, ThreadCountNeedsNoLiveConnectionRecord)
+{
+    // What a module's own thread holds after its call returned: the record is
+    // gone, so nothing of it may be read.
+    char stale[sizeof(_OXAModuleConnectionInfo)];
+    memset(stale, 0xA5, sizeof(stale));
+    const OXASInt32 threads = OXAThread::GetThreadCount();
+    EXPECT_EQ(kOXAStatusSuccess, OXAServerSupportFunctionProc(stale, kOXAServerIncThreadCount, nullptr, nullptr,
+                                                              nullptr, nullptr, nullptr));
+    EXPECT_EQ(threads + 1, OXAThread::GetThreadCount());
+    EXPECT_EQ(kOXAStatusSuccess, OXAServerSupportFunctionProc(stale, kOXAServerDecThreadCount, nullptr, nullptr,
+                                                              nullptr, nullptr, nullptr));
+    EXPECT_EQ(threads, OXAThread::GetThreadCount());
+}
+
+TEST(OXAServerSupportTest, UnknownSelectorAnswersUnknownFunctionInEveryMessage)
+{
+    _OXAModuleConnectionInfo connection;
+    for (OXAAPI_Message message : kMessages) {
+        connection.message = message;
+        EXPECT_EQ(kOXAStatusUnknownFunction, CallWithoutPointers(connection, OXA_FCC("Zzzz"))) << CodeText(message);
+    }
+}
+
+// Each selector with the messages it may be used in. A refusal names the
+// message being processed, never the selector, and comes before every
+// pointer test.
+struct SelectorContext
+{
+    OXAUInt32 myMessages;
+    std::vector<const char*> mySelectors;
+};
+
+TEST(OXAServerSupportTest, SelectorOutsideItsMessagesAnswersTheMessageCodeEvenWithNullPointers)
+{
+    constexpr OXAUInt32 kAny = kOXAInAnyMessage;
+    constexpr OXAUInt32 kTag = kOXAInProcessTag;
+    constexpr OXAUInt32 kAct = kOXAInProcessAction;
+    const SelectorContext contexts[] = {
+        {kAny, {"MEPI", "MLFP", "MMdP", "MMPP", "MNmS", "MUfA", "MUfT"}},
+        {kOXAInInitialize, {"MRMA", "MRMD", "MRMN", "MRMV", "MRVt"}},
+        {kOXAInInitialize | kTag | kAct, {"MRfA", "MRfT"}},
+        {kTag,
+         {"OXAD", "MGCk", "MGPC", "MGPI", "MGPV", "MHRS", "MHRU", "MSEI", "MSPV", "MSRH", "MTag", "MTBd", "MTPC",
+          "MTPI", "MTPm", "MUPa", "MUPF"}},
+        {kAct, {"MAct"}},
+        {kTag | kAct,
+         {"MCGI", "MFAC", "MFAI", "MPAC", "MPAI", "MPAr", "MRCP", "MRDF", "MUPh", "MVDL", "MVSL", "MVrH", "MVrP",
+          "MWtL"}},
+        {kTag | kAct | kOXAInSetPreferences, {"MFAr"}},
+        {kTag | kAct | kOXAInGetPreferences, {"MWtS"}},
+        {kTag | kAct | kOXAInGetPreferences | kOXAInSetPreferences, {"MADN", "MARP", "MGDL", "MGPr", "MRPr", "MSPr"}},
+    };
+    _OXAModuleConnectionInfo connection;
+    for (const SelectorContext& context : contexts) {
+        for (const char* name : context.mySelectors) {
+            const OXAAPI_ServerFunction selector = CodeOf(name);
+            ASSERT_NE(nullptr, OXAGetServerService(selector)) << name;
+            for (OXAAPI_Message message : kMessages) {
+                SCOPED_TRACE(std::string(name) + " during " + CodeText(message));
+                connection.message = message;
+                const OXAAPI_Status status = CallWithoutPointers(connection, selector);
+                if (context.myMessages & OXAGetServerServiceMessageBit(message))
+                    EXPECT_NE(message, status);
+                else
+                    EXPECT_EQ(message, status);
+            }
+        }
+    }
+}
+
+TEST(OXAServerSupportTest, NeededPointersAreTestedAfterTheContext)
+{
+    _OXAModuleConnectionInfo connection;
+    connection.message = kOXAMessageInitialize;
+    char name[] = "Name";
+    OXAUInt32 size = sizeof(name);
+    EXPECT_EQ(kOXAStatusInvalidPointer, OXAServerSupportFunctionProc(&connection, kOXAServerRegisterModuleName, name,
+                                                                     nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(kOXAStatusInvalidPointer, OXAServerSupportFunctionProc(&connection, kOXAServerRegisterModuleName,
+                                                                     nullptr, &size, nullptr, nullptr, nullptr));
+    // 'MRfT' needs the option word too.
+    EXPECT_EQ(kOXAStatusInvalidPointer, OXAServerSupportFunctionProc(&connection, kOXAServerRegisterForTag, name,
+                                                                     &size, nullptr, nullptr, nullptr));
+}
+
+class OXAServerServiceCallTest : public ::testing::Test
+{
+protected:
+    _OXAModuleConnectionInfo myConnection;
+    char myName[16];
+    char myValue[16];
+    OXAUInt32 myNameSize = 0;
+    OXAUInt32 myValueSize = 0;
+
+    OXAServerServiceCall Call() { return OXAServerServiceCall(myConnection, myName, &myNameSize, myValue, &myValueSize, nullptr); }
+};
+
+TEST_F(OXAServerServiceCallTest, TextResultNeedsRoomForItsTerminator)
+{
+    struct Case
+    {
+        OXAUInt32 myCapacity;
+        OXAAPI_Status myStatus;
+        OXAUInt32 mySize;
+    };
+    for (const Case& c : {Case{0, kOXAStatusBufferTooSmall, 6}, Case{5, kOXAStatusBufferTooSmall, 6},
+                          Case{6, kOXAStatusSuccess, 5}, Case{16, kOXAStatusSuccess, 5}}) {
+        SCOPED_TRACE(c.myCapacity);
+        memset(myName, '#', sizeof(myName));
+        myNameSize = c.myCapacity;
+        EXPECT_EQ(c.myStatus, Call().ReturnText1("hello"));
+        EXPECT_EQ(c.mySize, myNameSize);
+        if (c.myStatus == kOXAStatusSuccess)
+            EXPECT_EQ(0, memcmp(myName, "hello", 6));
+        else
+            EXPECT_EQ('#', myName[0]); // untouched
+    }
+}
+
+TEST_F(OXAServerServiceCallTest, EmptyTextNeedsOneByte)
+{
+    myNameSize = 0;
+    EXPECT_EQ(kOXAStatusBufferTooSmall, Call().ReturnText1(""));
+    EXPECT_EQ(1u, myNameSize);
+    EXPECT_EQ(kOXAStatusSuccess, Call().ReturnText1(""));
+    EXPECT_EQ(0u, myNameSize);
+    EXPECT_EQ('\0', myName[0]);
+}
+
+TEST_F(OXAServerServiceCallTest, PairIsWrittenWholeOrNotAtAll)
+{
+    memset(myName, '#', sizeof(myName));
+    memset(myValue, '#', sizeof(myValue));
+    myNameSize = 16;
+    myValueSize = 4;
+    EXPECT_EQ(kOXAStatusBufferTooSmall, Call().ReturnPair("name", "value"));
+    EXPECT_EQ(5u, myNameSize);
+    EXPECT_EQ(6u, myValueSize);
+    EXPECT_EQ('#', myName[0]);
+
+    EXPECT_EQ(kOXAStatusSuccess, Call().ReturnPair("name", "value"));
+    EXPECT_EQ(4u, myNameSize);
+    EXPECT_EQ(5u, myValueSize);
+    EXPECT_STREQ("name", myName);
+    EXPECT_STREQ("value", myValue);
+}
+
+TEST(OXAServerSupportTest, WritesDuringATagOrAPreferenceFormAreCollected)
+{
+    for (OXAAPI_Message message : {kOXAMessageProcessTag, kOXAMessageGetPreferences}) {
+        _OXAModuleConnectionInfo connection;
+        connection.message = message;
+        char bytes[] = {'a', 'b', '\0', 'c', 'd'};
+        OXAUInt32 size = 2;
+        EXPECT_EQ(kOXAStatusSuccess, OXAServerSupportFunctionProc(&connection, kOXAServerWriteToServer, bytes, &size,
+                                                                  nullptr, nullptr, nullptr));
+        size = 0;
+        EXPECT_EQ(kOXAStatusSuccess, OXAServerSupportFunctionProc(&connection, kOXAServerWriteToServer, bytes, &size,
+                                                                  nullptr, nullptr, nullptr));
+        size = 3; // a NUL inside is written like any byte
+        EXPECT_EQ(kOXAStatusSuccess, OXAServerSupportFunctionProc(&connection, kOXAServerWriteToServer, bytes + 2,
+                                                                  &size, nullptr, nullptr, nullptr));
+        EXPECT_EQ(std::string("ab\0cd", 5),
+                  std::string(connection.output.GetCStringAccess(), connection.output.GetLength()));
+    }
+}
+
+// The registration services, on a proxy of a file that is never loaded.
+class OXAServerRegistrationTest : public OXAModuleHostTest
+{
+protected:
+    void SetUp() override
+    {
+        OXAModuleHostTest::SetUp();
+        myProxy = std::make_unique<OXAModuleProxy>(Core(), Manager(),
+                                                   OXAFileSpecification((Modules() + "/never.so").c_str()));
+        myConnection.message = kOXAMessageInitialize;
+        myConnection.moduleProxy = myProxy.get();
+    }
+    void TearDown() override
+    {
+        Manager().UnregisterModuleResponseToAllActions(myProxy.get());
+        Manager().UnregisterModuleResponseToAllTags(myProxy.get());
+        myProxy.reset();
+        OXAModuleHostTest::TearDown();
+    }
+
+    OXAAPI_Status Send(OXAAPI_ServerFunction selector_i, const char* text_i, OXAUInt32 capacity_i = 64,
+                       OXAUInt32* value_i = nullptr)
+    {
+        snprintf(myBuffer, sizeof(myBuffer), "%s", text_i);
+        mySize = capacity_i;
+        return OXAServerSupportFunctionProc(&myConnection, selector_i, myBuffer, &mySize, nullptr, nullptr, value_i);
+    }
+
+    std::unique_ptr<OXAModuleProxy> myProxy;
+    _OXAModuleConnectionInfo myConnection;
+    char myBuffer[64];
+    OXAUInt32 mySize = 0;
+};
+
+TEST_F(OXAServerRegistrationTest, IdentityTextsReachTheProxyDuringInitializationOnly)
+{
+    EXPECT_EQ(kOXAStatusSuccess, Send(kOXAServerRegisterModuleName, "Image Server"));
+    EXPECT_EQ(kOXAStatusSuccess, Send(kOXAServerRegisterModuleVersion, "2.1 beta"));
+    EXPECT_EQ(kOXAStatusSuccess, Send(kOXAServerRegisterModuleAuthor, "Someone"));
+    EXPECT_EQ(kOXAStatusSuccess, Send(kOXAServerRegisterModuleDeveloperID, "1234"));
+    EXPECT_EQ(kOXAStatusSuccess, Send(kOXAServerRegisterModuleVersionTrackerURL, "http://vt.example/"));
+    EXPECT_STREQ("Image Server", myProxy->GetName().GetCStringAccess());
+    EXPECT_STREQ("2.1 beta", myProxy->GetVersionNumber().GetCStringAccess());
+    EXPECT_STREQ("Someone", myProxy->GetAuthor().GetCStringAccess());
+    EXPECT_EQ(1234u, myProxy->GetDeveloperIDNumber());
+    EXPECT_STREQ("http://vt.example/", myProxy->GetVersionTrackerURL().GetCStringAccess());
+
+    myConnection.message = kOXAMessageProcessTag;
+    EXPECT_EQ(kOXAMessageProcessTag, Send(kOXAServerRegisterModuleName, "Other"));
+    EXPECT_STREQ("Image Server", myProxy->GetName().GetCStringAccess());
+}
+
+TEST_F(OXAServerRegistrationTest, ActionNameComesBackNormalised)
+{
+    EXPECT_EQ(kOXAStatusSuccess, Send(kOXAServerRegisterForAction, "Image Server"));
+    EXPECT_STREQ("ImageServer.oxamodule", myBuffer);
+    EXPECT_EQ(21u, mySize);
+    EXPECT_EQ(myProxy.get(), Manager().GetActionModule(OXAStringID("imageserver.OXAMODULE", kOXAIgnoreCase)));
+}
+
+TEST_F(OXAServerRegistrationTest, ActionNameThatDoesNotFitIsNotRegistered)
+{
+    EXPECT_EQ(kOXAStatusBufferTooSmall, Send(kOXAServerRegisterForAction, "Image Server", 5));
+    EXPECT_EQ(22u, mySize);
+    EXPECT_STREQ("Image Server", myBuffer);
+    EXPECT_EQ(nullptr, Manager().GetActionModule(OXAStringID("ImageServer.oxamodule", kOXAIgnoreCase)));
+}
+
+TEST_F(OXAServerRegistrationTest, TooSmallBufferLeavesAnotherModulesActionInPlace)
+{
+    OXAModuleProxy other(Core(), Manager(), OXAFileSpecification((Modules() + "/other.so").c_str()));
+    Manager().RegisterModuleResponseToAction(&other, "Image Server");
+    EXPECT_EQ(kOXAStatusBufferTooSmall, Send(kOXAServerRegisterForAction, "Image Server", 5));
+    EXPECT_EQ(&other, Manager().GetActionModule(OXAStringID("ImageServer.oxamodule", kOXAIgnoreCase)));
+    // With room, the answer is the name, which stays the other module's.
+    EXPECT_EQ(kOXAStatusSuccess, Send(kOXAServerRegisterForAction, "Image Server"));
+    EXPECT_STREQ("ImageServer.oxamodule", myBuffer);
+    EXPECT_EQ(&other, Manager().GetActionModule(OXAStringID("ImageServer.oxamodule", kOXAIgnoreCase)));
+    Manager().UnregisterModuleResponseToAllActions(&other);
+}
+
+TEST_F(OXAServerRegistrationTest, EmptyActionNameIsMadeFromTheModulesNameAndVersion)
+{
+    myProxy->SetName("Basket");
+    myProxy->SetVersionNumber("2.1 beta");
+    EXPECT_EQ(kOXAStatusSuccess, Send(kOXAServerRegisterForAction, ""));
+    EXPECT_STREQ("BASKET2_1.oxamodule", myBuffer);
+}
+
+TEST_F(OXAServerRegistrationTest, TagRegistrationKeepsTheOptionWord)
+{
+    myProxy->SetName("Image Server");
+    myProxy->SetVersionNumber("2.1");
+    OXAUInt32 options = kOXATagOptionUnprocessedBody | kOXATagOptionRequireClosingTag;
+    EXPECT_EQ(kOXAStatusSuccess, Send(kOXAServerRegisterForTag, "oxaImage", 64, &options));
+    EXPECT_NE(std::string::npos,
+              MainLog().find(LogLine("NOTE", "The module \"Image Server 2.1\" has registered its response to the "
+                                             "<oxaImage> tag with the options 00000000000000000000000000010010.")));
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// A tag module for the module host's tests, built twice: as "Alpha"
+// (oxatest-alpha.so) and as "Beta" (oxatest-beta.so), by
+// OXA_TEST_MODULE_VARIANT. It calls the server dispatcher directly.
+//
+// 'MIni': registers its identity, the tag <oxaShared> (Alpha with the option
+// 0x10, Beta with 0x20), a tag of its own (<oxaAlpha> or <oxaBeta>), the
+// actions "Stream <variant>" and "Shared Action", and one with the empty
+// name (made from its name and version).
+// 'MTag': writes "<variant>;MRMN=<answer>;empty=<address>": what the host
+// answered to 'MRMN' sent with null pointers, and where its own copy of the
+// foundation keeps the empty string.
+// 'MAct': streams "streamed by <variant>" in two writes.
+// 'MGPr': writes "<form><variant>;MWtL=<answer></form>" ('MWtL' sent with
+// null pointers).
+// 'MSPr': 0 when 'MWtS' with null pointers is refused with 'MSPr'.
+// 'MTrm': 0.
+//
+// The environment variable OXA_TEST_MODULE_<VARIANT> adjusts it for a test:
+// "fail:XXXX" answers the message XXXX with 'MUnF' (after the registrations,
+// for 'MIni'), "throw:XXXX" throws the module's own foundation exception
+// from it. With OXA_TEST_MODULE_TRACE naming a file, every message appends
+// "<variant> <message> <1 when version_i is right>" to it.
+#include "OXAModuleAPI.h"
+#include "OXAObject.h"
+#include "OXAString.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef OXA_TEST_MODULE_VARIANT
+#error "OXA_TEST_MODULE_VARIANT names the variant"
+#endif
+
+namespace {
+
+const char* const kVariant = OXA_TEST_MODULE_VARIANT;
+
+struct Call
+{
+    _OXAAPI_ModuleProcessingInfo* myInfo;
+
+    OXAAPI_Status Send(OXAAPI_ServerFunction selector_i, void* data1_i = nullptr, OXAUInt32* data1Size_i = nullptr,
+                       OXAUInt32* value_i = nullptr) const
+    {
+        return myInfo->OXAServerSupportFunction(myInfo->connID_i, selector_i, data1_i, data1Size_i, nullptr, nullptr,
+                                                value_i);
+    }
+
+    OXAAPI_Status SendText(OXAAPI_ServerFunction selector_i, const char* text_i, OXAUInt32* value_i = nullptr) const
+    {
+        char buffer[128];
+        snprintf(buffer, sizeof(buffer), "%s", text_i);
+        OXAUInt32 size = sizeof(buffer);
+        return Send(selector_i, buffer, &size, value_i);
+    }
+
+    OXAAPI_Status Write(const OXAString& text_i) const
+    {
+        OXAUInt32 size = text_i.GetLength();
+        return Send(kOXAServerWriteToServer, const_cast<char*>(text_i.GetCStringAccess()), &size);
+    }
+};
+
+OXAString CodeText(OXAUInt32 code_i)
+{
+    char text[5] = {static_cast<char>(code_i >> 24), static_cast<char>(code_i >> 16), static_cast<char>(code_i >> 8),
+                    static_cast<char>(code_i), 0};
+    return code_i == 0 ? OXAString("0") : OXAString(text);
+}
+
+bool Asks(const char* what_i, OXAAPI_Message message_i)
+{
+    char name[64];
+    snprintf(name, sizeof(name), "OXA_TEST_MODULE_%s", kVariant);
+    for (char* c = name; *c; ++c)
+        *c = static_cast<char>(toupper(static_cast<unsigned char>(*c)));
+    const char* setting = getenv(name);
+    if (!setting)
+        return false;
+    char directive[16];
+    snprintf(directive, sizeof(directive), "%s:%s", what_i, CodeText(message_i).GetCStringAccess());
+    return strstr(setting, directive) != nullptr;
+}
+
+void Trace(const _OXAAPI_ModuleProcessingInfo* info_i)
+{
+    const char* path = getenv("OXA_TEST_MODULE_TRACE");
+    if (!path)
+        return;
+    FILE* file = fopen(path, "a");
+    if (!file)
+        return;
+    fprintf(file, "%s %s %d\n", kVariant, CodeText(info_i->message_i).GetCStringAccess(),
+            info_i->version_i == kOXAModuleInterfaceVersion);
+    fclose(file);
+}
+
+OXAAPI_Status Initialize(const Call& call_i)
+{
+    OXAString name(kVariant);
+    call_i.SendText(kOXAServerRegisterModuleName, (name + " Module").GetCStringAccess());
+    call_i.SendText(kOXAServerRegisterModuleVersion, strcmp(kVariant, "Alpha") == 0 ? "1.0 beta" : "2.0");
+    call_i.SendText(kOXAServerRegisterModuleAuthor, (name + " Author").GetCStringAccess());
+    call_i.SendText(kOXAServerRegisterModuleDeveloperID, strcmp(kVariant, "Alpha") == 0 ? "42" : "43");
+    call_i.SendText(kOXAServerRegisterModuleVersionTrackerURL, "http://tracker.example/");
+
+    OXAUInt32 sharedOptions = strcmp(kVariant, "Alpha") == 0 ? kOXATagOptionRequireClosingTag
+                                                              : kOXATagOptionProhibitClosingTag;
+    call_i.SendText(kOXAServerRegisterForTag, "oxaShared", &sharedOptions);
+    OXAUInt32 ownOptions = 0;
+    call_i.SendText(kOXAServerRegisterForTag, (OXAString("oxa") + kVariant).GetCStringAccess(), &ownOptions);
+
+    call_i.SendText(kOXAServerRegisterForAction, (OXAString("Stream ") + kVariant).GetCStringAccess());
+    call_i.SendText(kOXAServerRegisterForAction, "Shared Action");
+    call_i.SendText(kOXAServerRegisterForAction, "");
+    return Asks("fail", kOXAMessageInitialize) ? kOXAStatusUnknownFunction : kOXAStatusSuccess;
+}
+
+OXAAPI_Status ProcessTag(const Call& call_i)
+{
+    OXAString report(kVariant);
+    report += ";MRMN=";
+    report += CodeText(call_i.Send(kOXAServerRegisterModuleName));
+    // The empty string's storage is made once per copy of the foundation.
+    char address[32];
+    snprintf(address, sizeof(address), "%p", static_cast<const void*>(OXAString().GetCStringAccess()));
+    report += ";empty=";
+    report += address;
+    return call_i.Write(report);
+}
+
+OXAAPI_Status ProcessAction(const Call& call_i)
+{
+    OXAAPI_Status status = call_i.Write("streamed ");
+    if (status == kOXAStatusSuccess)
+        status = call_i.Write(OXAString("by ") + kVariant);
+    return status;
+}
+
+OXAAPI_Status GetPreferences(const Call& call_i)
+{
+    OXAString form("<form>");
+    form += kVariant;
+    form += ";MWtL=";
+    form += CodeText(call_i.Send(kOXAServerWriteToLog));
+    form += "</form>";
+    return call_i.Write(form);
+}
+
+OXAAPI_Status SetPreferences(const Call& call_i)
+{
+    return call_i.Send(kOXAServerWriteToServer) == kOXAMessageSetPreferences ? kOXAStatusSuccess
+                                                                            : kOXAStatusUnknownError;
+}
+
+} // namespace
+
+OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    Trace(info_i);
+    const Call call{info_i};
+    const OXAAPI_Message message = info_i->message_i;
+    if (Asks("throw", message))
+        throw OXAObject::MemoryAllocationFailure();
+    if (Asks("fail", message) && message != kOXAMessageInitialize)
+        return kOXAStatusUnknownFunction;
+    switch (message) {
+    case kOXAMessageInitialize:
+        return Initialize(call);
+    case kOXAMessageProcessTag:
+        return ProcessTag(call);
+    case kOXAMessageProcessAction:
+        return ProcessAction(call);
+    case kOXAMessageGetPreferences:
+        return GetPreferences(call);
+    case kOXAMessageSetPreferences:
+        return SetPreferences(call);
+    case kOXAMessageTerminate:
+        return kOXAStatusSuccess;
+    default:
+        return kOXAStatusUnknownFunction;
+    }
+}
