@@ -1,5 +1,6 @@
 #include "OXAModuleManager.h"
 
+#include "OXAActionProcessingInfo.h"
 #include "OXACore.h"
 #include "OXADebug.h"
 #include "OXADomainPreferences.h"
@@ -406,6 +407,16 @@ OXAModuleProxy* OXAModuleManager::GetActionModule(const OXAStringID& action_i) c
     OXAModuleProxy* proxy = nullptr;
     myActionRegistrations.Find(action_i, proxy);
     return proxy;
+}
+
+OXAString OXAModuleManager::ProcessModuleAction(OXAActionProcessingInfo& action_i, OXADomainPreferences& domain_i,
+                                                OXARegionPreferences& region_i)
+{
+    OXAModuleProxy* proxy = GetActionModule(action_i.GetActionName());
+    // An action answers under the switches that govern the module's tags.
+    if (!proxy || ModulesAreSwitchedOff() || GetAvailability(*proxy, domain_i, region_i) != Availability::kServes)
+        return OXAString();
+    return proxy->ProcessAction(action_i, domain_i, region_i);
 }
 
 void OXAModuleManager::ShowAndLogNote(const OXAString& text_i) const

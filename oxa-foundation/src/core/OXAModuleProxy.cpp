@@ -1,5 +1,6 @@
 #include "OXAModuleProxy.h"
 
+#include "OXAActionProcessingInfo.h"
 #include "OXACore.h"
 #include "OXADatabaseManager.h"
 #include "OXADatabaseSupport.h"
@@ -10,6 +11,7 @@
 #include "OXAServerSupport.h"
 #include "OXAStringUtility.h"
 #include "OXATag.h"
+#include "OXATagProcessingInfo.h"
 
 #include <atomic>
 #include <cstdio>
@@ -254,6 +256,78 @@ void OXAModuleProxy::WarnIfNotLoaded() const
 {
     if (!IsLoaded())
         OXA_STATE_WARNING("!IsLoaded()");
+}
+
+OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                         OXARegionPreferences& region_i, OXAString& output_o)
+{
+    const bool tracing = myCore.DebugWindowIsOpen();
+    if (tracing)
+        WriteTrace("  BGN-TAG  ", tag_i.GetTag().GetName(), tag_i.GetPageID(), tag_i.GetVirtualHost(),
+                   tag_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));
+    OXAAPI_Status status = kNotCalledStatus;
+    {
+        InUse inUse(*this);
+        try {
+            if (IsEnabled()) {
+                _OXAModuleConnectionInfo connection;
+                connection.message = kOXAMessageProcessTag;
+                connection.domainPreferences = &domain_i;
+                connection.regionPreferences = &region_i;
+                connection.tagProcessingInfo = &tag_i;
+                connection.db = &tag_i.GetDatabaseManager();
+                status = CallModule(connection);
+                if (status == kOXAStatusSuccess)
+                    output_o = connection.output;
+            }
+        } catch (...) {
+            status = kExceptionStatus;
+            AddErrorToLog(GetMessageAboutModule("An exception occurred during ProcessTag for the module \"", "\"."));
+        }
+    }
+    if (tracing)
+        WriteTrace("  END-TAG  ", tag_i.GetTag().GetName(), tag_i.GetPageID(), tag_i.GetVirtualHost(),
+                   tag_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));
+    return status;
+}
+
+OXAString OXAModuleProxy::ProcessAction(OXAActionProcessingInfo& action_i, OXADomainPreferences& domain_i,
+                                        OXARegionPreferences& region_i)
+{
+    const bool tracing = myCore.DebugWindowIsOpen();
+    OXAString shownName = action_i.GetActionName().GetString();
+    if (shownName.EndsWith(OXACore::kOXAModuleActionSuffix, kOXAIgnoreCase))
+        shownName.RemoveSubstring(shownName.GetLength() - kActionSuffixLength, kOXAToEnd);
+    if (tracing)
+        WriteTrace("  BGN-ACT  ", shownName, action_i.GetPageID(), action_i.GetVirtualHost(),
+                   action_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));
+    OXAString result;
+    {
+        InUse inUse(*this);
+        WarnIfNotLoaded();
+        try {
+            if (IsLoaded()) {
+                _OXAModuleConnectionInfo connection;
+                connection.message = kOXAMessageProcessAction;
+                connection.domainPreferences = &domain_i;
+                connection.regionPreferences = &region_i;
+                connection.actionProcessingInfo = &action_i;
+                connection.db = &action_i.GetDatabaseManager();
+                if (CallModule(connection) == kOXAStatusSuccess)
+                    result = connection.output;
+                else
+                    AddWarningToLog(GetMessageAboutModule("The module \"", "\" failed to process its action."));
+            }
+        } catch (...) {
+            result.Empty();
+            AddErrorToLog(
+                GetMessageAboutModule("An exception occurred during ProcessAction for the module \"", "\"."));
+        }
+    }
+    if (tracing)
+        WriteTrace("  END-ACT  ", shownName, action_i.GetPageID(), action_i.GetVirtualHost(),
+                   action_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));
+    return result;
 }
 
 OXAString OXAModuleProxy::GetPreferencesHTMLStream(OXADomainPreferences& domain_i, OXARegionPreferences& region_i)

@@ -2,6 +2,7 @@
 
 #include "OXADebug.h"
 #include "OXAModuleAPI.h"
+#include "OXAModuleProxy.h"
 
 bool OXAModuleTagDispatcher::FindTag(const OXATag& tag_i, OXADomainPreferences& domain_i,
                                      OXARegionPreferences& region_i, Registration& registration_o)
@@ -9,12 +10,10 @@ bool OXAModuleTagDispatcher::FindTag(const OXATag& tag_i, OXADomainPreferences& 
     return myModuleManager.GetTagRegistrationInformation(tag_i, domain_i, region_i, registration_o);
 }
 
-OXAAPI_Status OXAModuleTagDispatcher::ProcessTag(const Registration& registration_i, OXATagProcessingInfo&,
-                                                 OXADomainPreferences&, OXARegionPreferences&, OXAString&)
+OXAAPI_Status OXAModuleTagDispatcher::ProcessTag(const Registration& registration_i, OXATagProcessingInfo& info_io,
+                                                 OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                                                 OXAString& output_io)
 {
     OXA_ASSERT_POINTER(registration_i.moduleProxy);
-    // The module proxy carries the tag to its module; until the host is in
-    // place no registration is ever found, so no call can arrive here.
-    OXA_UNEXPECTED_STATE("module tag without a module host");
-    return kOXAStatusUnknownFunction;
+    return registration_i.moduleProxy->ProcessTag(info_io, domain_i, region_i, output_io);
 }

@@ -97,7 +97,7 @@ TEST_F(OXAModuleManagerTest, InitializationRegistersIdentityTagsAndActions)
     EXPECT_STREQ("http://tracker.example/", myAlpha->GetVersionTrackerURL().GetCStringAccess());
     EXPECT_NE(std::string::npos, MainLog().find(LogLine(
                                      "NOTE", "The module \"Beta Module 2.0\" has registered its response to the "
-                                             "<oxaShared> tag with the options 00000000000000000000000000100000.")));
+                                             "<oxaShared> tag with the options 00000000000000000000000000000010.")));
 
     struct Action
     {
@@ -119,13 +119,13 @@ TEST_F(OXAModuleManagerTest, NewestRegistrationServesUnlessTheRegionOrDomainSays
     Registration registration;
     ASSERT_TRUE(Lookup("OXASHARED", registration));
     EXPECT_EQ(myBeta, registration.moduleProxy);
-    EXPECT_EQ(kOXATagOptionProhibitClosingTag, registration.options);
+    EXPECT_EQ(kOXATagOptionUnprocessedBody, registration.options);
 
     // Disabled in the region: the older registration serves.
     Region().GetModulePreferences("oxatest-beta.so").Enable(false);
     ASSERT_TRUE(Lookup("oxaShared", registration));
     EXPECT_EQ(myAlpha, registration.moduleProxy);
-    EXPECT_EQ(kOXATagOptionRequireClosingTag, registration.options);
+    EXPECT_EQ(0u, registration.options);
 
     // Disabled in the domain: nobody serves.
     Domain().GetModulePreferences("oxatest-beta.so").Enable(false);

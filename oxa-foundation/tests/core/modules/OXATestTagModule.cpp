@@ -3,7 +3,7 @@
 // OXA_TEST_MODULE_VARIANT. It calls the server dispatcher directly.
 //
 // 'MIni': registers its identity, the tag <oxaShared> (Alpha with the option
-// 0x10, Beta with 0x20), a tag of its own (<oxaAlpha> or <oxaBeta>), the
+// word 0, Beta with 0x02), a tag of its own (<oxaAlpha> or <oxaBeta>), the
 // actions "Stream <variant>" and "Shared Action", and one with the empty
 // name (made from its name and version).
 // 'MTag': writes "<variant>;MRMN=<answer>;empty=<address>": what the host
@@ -106,8 +106,7 @@ OXAAPI_Status Initialize(const Call& call_i)
     call_i.SendText(kOXAServerRegisterModuleDeveloperID, strcmp(kVariant, "Alpha") == 0 ? "42" : "43");
     call_i.SendText(kOXAServerRegisterModuleVersionTrackerURL, "http://tracker.example/");
 
-    OXAUInt32 sharedOptions = strcmp(kVariant, "Alpha") == 0 ? kOXATagOptionRequireClosingTag
-                                                              : kOXATagOptionProhibitClosingTag;
+    OXAUInt32 sharedOptions = strcmp(kVariant, "Alpha") == 0 ? 0 : kOXATagOptionUnprocessedBody;
     call_i.SendText(kOXAServerRegisterForTag, "oxaShared", &sharedOptions);
     OXAUInt32 ownOptions = 0;
     call_i.SendText(kOXAServerRegisterForTag, (OXAString("oxa") + kVariant).GetCStringAccess(), &ownOptions);

@@ -1,0 +1,246 @@
+// The module host end to end: real test modules in a temporary Modules
+// folder, found by the start-up scan, answering tags of real pages and
+// streaming module actions.
+#include "ConsoleActionProcessor.h"
+#include "ConsoleWebPageProcessor.h"
+#include "OXAActionProcessingInfo.h"
+#include "OXAModuleHostTestSupport.h"
+#include "OXAModuleManagerPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+class OXAModuleHostEndToEndTest : public OXAModuleHostTest
+{
+protected:
+    void SetUp() override
+    {
+        OXAModuleHostTest::SetUp();
+        std::filesystem::create_directories(DocumentRoot());
+    }
+
+    std::string DocumentRoot() const { return myInstallation / "htdocs"; }
+
+    // Alpha, then Beta: Beta's registrations are the newer ones.
+    void StartWithAlphaThenBeta()
+    {
+        Install("oxatest-alpha.so");
+        Install("oxatest-beta.so");
+        Manager().AcknowledgeModule(OXAFileSpecification((Modules() + "/oxatest-alpha.so").c_str()));
+        Manager().AcknowledgeModule(OXAFileSpecification((Modules() + "/oxatest-beta.so").c_str()));
+    }
+
+    OXADomainPreferences& RequestDomain() { return Core().myPreferences.FindMatchingDomain("example.test"); }
+    OXARegionPreferences& RequestRegion(const char* url_i)
+    {
+        return RequestDomain().GetRegionalPreferencesForScriptName(url_i);
+    }
+
+    // The processed page (header block and body) of a page with that text.
+    std::string Page(const std::string& text_i)
+    {
+        WriteTestFile(DocumentRoot() + "/page.oxa", text_i);
+        std::unique_ptr<ConsoleWebPageProcessor> page = ConsoleWebPageProcessor::Load(
+            Core(), OXAFolderSpecification(DocumentRoot().c_str()), "example.test", "/page.oxa");
+        const OXAString stream = page->GetProcessedStream();
+        return std::string(stream.GetCStringAccess(), stream.GetLength());
+    }
+
+    std::unique_ptr<ConsoleActionProcessor> Action(const char* url_i)
+    {
+        return std::make_unique<ConsoleActionProcessor>(
+            Core(), Core().myPreferences, RequestDomain(), RequestRegion(url_i), Manager(),
+            Core().myInstallationFolder, OXAFolderSpecification(DocumentRoot().c_str()),
+            OXAStringID("GET", kOXAIgnoreCase), url_i, OXACore::kDefaultLanguageCode);
+    }
+
+    // What the client received during the action, and what it returned.
+    std::string RunAction(const char* url_i, std::string* result_o = nullptr)
+    {
+        myClient.str("");
+        const OXAString result = Action(url_i)->GetProcessedStream();
+        if (result_o)
+            *result_o = result.GetCStringAccess();
+        return myClient.str();
+    }
+};
+
+TEST_F(OXAModuleHostEndToEndTest, StartupScanLetsAModuleAnswerAPageTagWithItsOwnFoundation)
+{
+    Install("oxatest-alpha.so");
+    Core().Startup();
+    ASSERT_NE(nullptr, Proxy("oxatest-alpha.so"));
+    ASSERT_TRUE(Proxy("oxatest-alpha.so")->IsEnabled());
+
+    const std::string page = Page("<p><oxaAlpha></p>");
+    // 'MRMN' sent during 'MTag' with null pointers is refused with 'MTag'.
+    const std::string answer = "<p>Alpha;MRMN=MTag;empty=";
+    const size_t at = page.find(answer);
+    ASSERT_NE(std::string::npos, at) << page;
+    const std::string moduleEmpty = page.substr(at + answer.size(), page.find("</p>", at) - at - answer.size());
+    EXPECT_NE(HostEmptyStringAddress(), moduleEmpty);
+}
+
+TEST_F(OXAModuleHostEndToEndTest, NewestRegistrationAnswersUnlessTheRegionOrDomainDisablesIt)
+{
+    StartWithAlphaThenBeta();
+    struct Case
+    {
+        const char* myName;
+        std::function<void()> mySwitch;
+        const char* myAnswer;
+    };
+    const Case cases[] = {
+        {"newest", [] {}, "[Beta;"},
+        {"region", [this] { RequestRegion("/page.oxa").GetModulePreferences("oxatest-beta.so").Enable(false); },
+         "[Alpha;"},
+        {"domain", [this] { RequestDomain().GetModulePreferences("oxatest-beta.so").Enable(false); }, "[]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.myName);
+        c.mySwitch();
+        EXPECT_NE(std::string::npos, Page("[<oxaShared>]").find(c.myAnswer));
+    }
+}
+
+TEST_F(OXAModuleHostEndToEndTest, ExceptionInAModuleIsLoggedAndThePageGoesOnToItsErrorReport)
+{
+    StartWithAlphaThenBeta();
+    {
+        ScopedEnvironment throwing("OXA_TEST_MODULE_ALPHA", "throw:MTag");
+        const std::string page = Page("<p><oxaAlpha></p>");
+        // The failed tag goes to the page's error report ('MUnk').
+        EXPECT_NE(std::string::npos, page.find("Unknown Error")) << page;
+        EXPECT_NE(std::string::npos, page.find("&lt;oxaAlpha&gt;")) << page;
+        EXPECT_EQ(std::string::npos, page.find("Alpha;MRMN")) << page;
+    }
+    EXPECT_NE(std::string::npos,
+              MainLog().find(LogLine("ERROR", "An exception occurred during ProcessTag for the module \"Alpha Module\".")));
+    EXPECT_FALSE(Proxy("oxatest-alpha.so")->IsBusy());
+    // The module goes on serving.
+    EXPECT_NE(std::string::npos, Page("<p><oxaAlpha></p>").find("<p>Alpha;MRMN=MTag;"));
+}
+
+TEST_F(OXAModuleHostEndToEndTest, ActionURLInAnyLetterCaseStreamsTheModulesOutput)
+{
+    StartWithAlphaThenBeta();
+    for (const char* url : {"/shop/StreamAlpha.oxamodule", "/shop/STREAMALPHA.OXAMODULE", "/streamalpha.oxamodule/"}) {
+        SCOPED_TRACE(url);
+        std::string result = "unset";
+        EXPECT_EQ("streamed by Alpha", RunAction(url, &result));
+        EXPECT_EQ("", result);
+    }
+    EXPECT_EQ("streamed by Beta", RunAction("/x/streambeta.oxamodule"));
+    EXPECT_EQ("", RunAction("/x/Nobody.oxamodule"));
+    EXPECT_EQ("", RunAction("/"));
+}
+
+TEST_F(OXAModuleHostEndToEndTest, ActionsHonourTheSwitchesOfTheModulesTags)
+{
+    StartWithAlphaThenBeta();
+    struct Case
+    {
+        const char* myName;
+        std::function<void(bool)> mySwitch; // true switches off, false back on
+    };
+    const Case cases[] = {
+        {"all modules", [this](bool off_i) { SwitchPreferences().DisableAllModules(off_i); }},
+        {"module",
+         [this](bool off_i) { off_i ? Proxy("oxatest-alpha.so")->Disable() : Proxy("oxatest-alpha.so")->Enable(); }},
+        {"domain", [this](bool off_i) { RequestDomain().GetModulePreferences("oxatest-alpha.so").Enable(!off_i); }},
+        {"region",
+         [this](bool off_i) {
+             RequestRegion("/a/StreamAlpha.oxamodule").GetModulePreferences("oxatest-alpha.so").Enable(!off_i);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.myName);
+        c.mySwitch(true);
+        EXPECT_EQ("", RunAction("/a/StreamAlpha.oxamodule"));
+        c.mySwitch(false);
+        EXPECT_EQ("streamed by Alpha", RunAction("/a/StreamAlpha.oxamodule"));
+    }
+    // 'MAct' reached the module only while nothing was switched off.
+    const std::string trace = Trace();
+    size_t calls = 0;
+    for (size_t at = trace.find("Alpha MAct"); at != std::string::npos; at = trace.find("Alpha MAct", at + 1))
+        ++calls;
+    EXPECT_EQ(std::size(cases), calls);
+    Core().Shutdown();
+    EXPECT_EQ("", RunAction("/a/StreamAlpha.oxamodule"));
+}
+
+TEST_F(OXAModuleHostEndToEndTest, FailedActionsAreLoggedWithTheirTexts)
+{
+    StartWithAlphaThenBeta();
+    struct Case
+    {
+        const char* mySetting;
+        const char* myKind;
+        const char* myText;
+    };
+    for (const Case& c :
+         {Case{"fail:MAct", "WARNING", "The module \"Alpha Module\" failed to process its action."},
+          Case{"throw:MAct", "ERROR", "An exception occurred during ProcessAction for the module \"Alpha Module\"."}}) {
+        SCOPED_TRACE(c.mySetting);
+        ScopedEnvironment setting("OXA_TEST_MODULE_ALPHA", c.mySetting);
+        std::string result = "unset";
+        EXPECT_EQ("", RunAction("/StreamAlpha.oxamodule", &result));
+        EXPECT_EQ("", result);
+        EXPECT_NE(std::string::npos, MainLog().find(LogLine(c.myKind, c.myText)));
+    }
+}
+
+TEST_F(OXAModuleHostEndToEndTest, WriteThatTheClientRefusesFailsTheModulesAction)
+{
+    StartWithAlphaThenBeta();
+    myClient.setstate(std::ios::badbit);
+    RunAction("/StreamAlpha.oxamodule");
+    // The module's write answered 'MUnk', which it passed on.
+    EXPECT_NE(std::string::npos,
+              MainLog().find(LogLine("WARNING", "The module \"Alpha Module\" failed to process its action.")));
+}
+
+TEST_F(OXAModuleHostEndToEndTest, ActionsDrawPageIdentifiersAndMakeTheDatabaseFolder)
+{
+    std::unique_ptr<ConsoleActionProcessor> first = Action("/a/x.oxamodule");
+    std::unique_ptr<ConsoleActionProcessor> second = Action("/a/x.oxamodule");
+    EXPECT_EQ(first->GetPageID() + 1, second->GetPageID());
+    const std::string folder = first->GetDatabaseFolderPath().GetCStringAccess();
+    EXPECT_NE(std::string::npos, folder.find(Files() + "/Data/"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST_F(OXAModuleHostEndToEndTest, ActionURLsMapBelowTheDocumentRoot)
+{
+    std::unique_ptr<ConsoleActionProcessor> action = Action("/a/x.oxamodule");
+    OXAActionProcessingInfo info(Core(), *action, RequestDomain(), RequestRegion("/a/x.oxamodule"), "/a/x.oxamodule");
+    for (const char* url : {"/images/logo.gif", "/../../etc/passwd", "images/../../../etc/passwd"}) {
+        const std::string path = info.MapURLToPhysicalPath(url).GetCStringAccess();
+        EXPECT_EQ(0u, path.find(DocumentRoot() + "/")) << url << " -> " << path;
+        EXPECT_EQ(std::string::npos, path.find("..")) << url << " -> " << path;
+    }
+    EXPECT_STREQ((DocumentRoot() + "/images/logo.gif").c_str(),
+                 info.MapURLToPhysicalPath("/images/logo.gif").GetCStringAccess());
+}
+
+TEST(OXAActionProcessingInfoTest, ActionNameIsTheLastNonEmptySegment)
+{
+    struct Case
+    {
+        const char* myURL;
+        const char* myName;
+    };
+    for (const Case& c : {Case{"/a/b/Quiz.OXAMODULE", "Quiz.OXAMODULE"}, Case{"/a/Quiz.oxamodule/", "Quiz.oxamodule"},
+                          Case{"Quiz.oxamodule", "Quiz.oxamodule"}, Case{"/", ""}, Case{"", ""}, Case{"//", ""}}) {
+        EXPECT_STREQ(c.myName, OXAActionProcessingInfo::GetActionFromURL(c.myURL).GetCStringAccess()) << c.myURL;
+    }
+    EXPECT_EQ(OXAStringID("Quiz.OXAMODULE", kOXAIgnoreCase), OXAStringID("quiz.oxamodule", kOXAIgnoreCase));
+}
+
+} // namespace
