@@ -1,7 +1,7 @@
 #include "ModuleOXACore.h"
 
 #include "ModuleOXAApacheHandler.h"
-#include "ModuleWebPageProcessor.h"
+#include "TOXAApacheProcessor.h"
 #include "OXAAdministrationProcessor.h"
 #include "OXADebug.h"
 #include "OXADomainPreferences.h"
@@ -188,6 +188,16 @@ void GiveRequestData(Processor& processor_i, request_rec* request_i, const OXACG
     }
 }
 
+// The request's document root; without one from the server, the folder of
+// the file that the URI maps to.
+OXAFolderSpecification GetDocumentRootFolder(request_rec* request_i, const OXACGIEnvironmentVariables& variables_i)
+{
+    OXAString documentRoot = TextOrEmpty(ap_document_root(request_i));
+    if (documentRoot.IsEmpty())
+        documentRoot = GetParentPath(variables_i.Get(OXACGIEnvironmentVariables::kPathTranslated));
+    return OXAFolderSpecification(documentRoot);
+}
+
 #ifdef OXA_E2E_TRIGGERS
 // Test build only: "/oxa-e2e-preferences.oxa" answers with the process
 // identifier and the global "PHPINIExample" preference. With "?set=V" it
@@ -341,6 +351,8 @@ bool ModuleOXACore::ProcessOXARequest(request_rec* request_i)
     if (ProcessTestTrigger(*this, request_i))
         return true;
 #endif
+    if (TextOrEmpty(request_i->uri).EndsWith(kOXAModuleActionSuffix, kOXAIgnoreCase))
+        return ProcessOXAModuleAction(request_i);
     return ProcessOXAAction(request_i);
 }
 
@@ -358,11 +370,7 @@ bool ModuleOXACore::ProcessOXAAction(request_rec* request_i)
         OXAFileSystemItem pageItem(variables.Get(OXACGIEnvironmentVariables::kPathTranslated));
         const OXAStringID method(variables.Get(OXACGIEnvironmentVariables::kRequestMethod), kOXAIgnoreCase);
 
-        // Without a document root from the server, the page's own folder.
-        OXAString documentRoot = TextOrEmpty(ap_document_root(request_i));
-        if (documentRoot.IsEmpty())
-            documentRoot = GetParentPath(pageItem.GetPath());
-        const OXAFolderSpecification documentRootFolder(documentRoot);
+        const OXAFolderSpecification documentRootFolder = GetDocumentRootFolder(request_i, variables);
 
         const bool serverAdministration = IsOXAServerAdminURL(scriptName);
         const bool administration = serverAdministration || IsOXADomainAdminURL(scriptName);
@@ -432,6 +440,34 @@ bool ModuleOXACore::ProcessOXAAction(request_rec* request_i)
         return false;
     }
     delete pageSource;
+    return true;
+}
+
+bool ModuleOXACore::ProcessOXAModuleAction(request_rec* request_i)
+{
+    try {
+        OXACGIEnvironmentVariables variables;
+        PopulateCGIEnvironmentVariables(request_i, variables);
+        const OXAString scriptName = variables.Get(OXACGIEnvironmentVariables::kScriptName);
+        OXADomainPreferences& domain = myPreferences.FindMatchingDomain(GetTrimmedHost(variables));
+        OXARegionPreferences& region = domain.GetRegionalPreferencesForScriptName(scriptName);
+        const OXAStringID method(variables.Get(OXACGIEnvironmentVariables::kRequestMethod), kOXAIgnoreCase);
+
+        // Actions map URLs below the document root, as pages do.
+        ModuleActionProcessor processor(*this, request_i, myPreferences, domain, region, myModuleManager,
+                                        myInstallationFolder, GetDocumentRootFolder(request_i, variables), method,
+                                        scriptName, myDefaultLanguageCode);
+        // An action never reads a multipart body.
+        GiveRequestData(processor, request_i, variables, false);
+        processor.SendStreamToDestination(processor.GetProcessedStream());
+    } catch (const OXAException& exception) {
+        GetLogFile().AddFailure(OXAString("Action processing failed because of a general error: ")
+                                + exception.GetStringRepresentation());
+        return false;
+    } catch (...) {
+        GetLogFile().AddFailure("Action processing failed because of an unknown error.");
+        return false;
+    }
     return true;
 }
 

@@ -2,7 +2,7 @@
 // each request that Apache hands to mod_oxa: the CGI variables from the
 // request record, the page road (domain and region, the administration
 // credential check, the page file or the folder's default page, uploads),
-// and the write-back of the response.
+// module actions, and the write-back of the response.
 //
 // mod_oxa builds one core in the server's parent process when it creates its
 // configuration (ModuleOXAServerConfig below) and never destroys it; every
@@ -61,10 +61,13 @@ public:
     void HandleDisplayMessage(const OXAString&, OXAUInt32) const override {}
 
     // A request for the handler: false at once while shutting down;
-    // otherwise the page road.
+    // otherwise the action road for a URI ending in ".oxamodule" (any
+    // letter case), else the page road.
     bool ProcessOXARequest(request_rec* request_i);
     // The page road; false after a caught exception.
     bool ProcessOXAAction(request_rec* request_i);
+    // The action road; false after a caught exception.
+    bool ProcessOXAModuleAction(request_rec* request_i);
 
     // Fills the set from the request record.
     static void PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o);

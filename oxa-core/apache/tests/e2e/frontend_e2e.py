@@ -102,10 +102,6 @@ class StartUp(unittest.TestCase):
             self.assertFalse(os.path.exists(server.path("other/OXA-Files/oxa-logs")))
 
 
-def echo(parameter, name):
-    return f'<oxaE2EEcho {parameter}="{name}">'
-
-
 class Pages(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -235,6 +231,24 @@ class HandlerName(unittest.TestCase):
                     # Declined: Apache's own handler sends the file as it stands.
                     self.assertEqual((answer.status, answer.text), (200, "[]" if processed else source))
 
+
+class Actions(unittest.TestCase):
+    def test_module_output_streams_with_its_header_block(self):
+        with OXAServer() as server:
+            for path in ("/E2EECHO.OXAMODULE?q=1", "/e2eEcho.oxamodule"):
+                with self.subTest(path):
+                    answer = server.request("GET", path)
+                    self.assertEqual(answer.status, 200, answer)
+                    # The first piece's header block went into the response ...
+                    self.assertEqual(answer.header("Content-Type"), "text/x-e2e")
+                    self.assertEqual(answer.header("X-E2E"), "first")
+                    # ... and both pieces reached the client, the block cut off.
+                    self.assertTrue(answer.text.startswith("method="), answer)
+                    self.assertTrue(answer.text.endswith("\nsecond piece\n"), answer)
+                    self.assertNotIn("X-E2E", answer.text)
+
+            unknown = server.request("GET", "/nobody.oxamodule")
+            self.assertEqual((unknown.status, unknown.body), (200, b""))
 
 def _has_user(name):
     try:
