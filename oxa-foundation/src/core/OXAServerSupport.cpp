@@ -1,4 +1,5 @@
 #include "OXAServerSupport.h"
+#include "OXAServerSupportServices.h"
 
 #include "OXAThread.h"
 
@@ -13,39 +14,39 @@ constexpr OXAUInt32 kWithRegion = kOXAInProcessTag | kOXAInProcessAction | kOXAI
 // not provided yet answers 'MUnF' once the context and pointer tests passed.
 constexpr OXAServerService kServices[] = {
     // The current tag and action, the page.
-    {OXA_FCC("MTag"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MTBd"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MTPm"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MTPI"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MTPC"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("OXAD"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MSEI"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MAct"), kOXAInProcessAction, 0, nullptr},
+    {OXA_FCC("MTag"), kOXAInProcessTag, kOXANeedsText1, OXAServerGetTag},
+    {OXA_FCC("MTBd"), kOXAInProcessTag, kOXANeedsText1, OXAServerGetTagBody},
+    {OXA_FCC("MTPm"), kOXAInProcessTag, kOXANeedsText1 | kOXANeedsText2 | kOXANeedsValue, OXAServerGetTagParameter},
+    {OXA_FCC("MTPI"), kOXAInProcessTag, kOXANeedsText1 | kOXANeedsText2 | kOXANeedsValue, OXAServerGetTagParameterByIndex},
+    {OXA_FCC("MTPC"), kOXAInProcessTag, kOXANeedsValue, OXAServerGetTagParameterCount},
+    {OXA_FCC("OXAD"), kOXAInProcessTag, kOXANeedsValue, OXAServerGetPageID},
+    {OXA_FCC("MSEI"), kOXAInProcessTag, kOXANeedsText1 | kOXANeedsText2, OXAServerSetErrorInformation},
+    {OXA_FCC("MAct"), kOXAInProcessAction, kOXANeedsText1, OXAServerGetActionName},
     // Output.
     {OXA_FCC("MWtS"), kTagAndAction | kOXAInGetPreferences, kOXANeedsText1, OXAServerWriteToServer},
     // Page variables.
-    {OXA_FCC("MSPV"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MGPV"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MGPI"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MGPC"), kOXAInProcessTag, 0, nullptr},
+    {OXA_FCC("MSPV"), kOXAInProcessTag, kOXANeedsText1 | kOXANeedsText2, OXAServerSetPageVariable},
+    {OXA_FCC("MGPV"), kOXAInProcessTag, kOXANeedsText1 | kOXANeedsText2, OXAServerGetPageVariable},
+    {OXA_FCC("MGPI"), kOXAInProcessTag, kOXANeedsText1 | kOXANeedsText2 | kOXANeedsValue, OXAServerGetPageVariableByIndex},
+    {OXA_FCC("MGPC"), kOXAInProcessTag, kOXANeedsValue, OXAServerGetPageVariableCount},
     // The request.
-    {OXA_FCC("MGCk"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MCGI"), kTagAndAction, 0, nullptr},
-    {OXA_FCC("MPAr"), kTagAndAction, 0, nullptr},
-    {OXA_FCC("MPAI"), kTagAndAction, 0, nullptr},
-    {OXA_FCC("MPAC"), kTagAndAction, 0, nullptr},
-    {OXA_FCC("MFAr"), kTagAndAction | kOXAInSetPreferences, 0, nullptr},
-    {OXA_FCC("MFAI"), kTagAndAction, 0, nullptr},
-    {OXA_FCC("MFAC"), kTagAndAction, 0, nullptr},
-    {OXA_FCC("MVrH"), kTagAndAction, 0, nullptr},
+    {OXA_FCC("MGCk"), kOXAInProcessTag, kOXANeedsText1 | kOXANeedsText2, OXAServerGetCookie},
+    {OXA_FCC("MCGI"), kTagAndAction, kOXANeedsText1 | kOXANeedsText2, OXAServerGetCGIEnvironmentVariable},
+    {OXA_FCC("MPAr"), kTagAndAction, kOXANeedsText1 | kOXANeedsText2 | kOXANeedsValue, OXAServerGetPathArgument},
+    {OXA_FCC("MPAI"), kTagAndAction, kOXANeedsText1 | kOXANeedsText2 | kOXANeedsValue, OXAServerGetPathArgumentByIndex},
+    {OXA_FCC("MPAC"), kTagAndAction, kOXANeedsValue, OXAServerGetPathArgumentCount},
+    {OXA_FCC("MFAr"), kTagAndAction | kOXAInSetPreferences, kOXANeedsText1 | kOXANeedsText2 | kOXANeedsValue, OXAServerGetPostArgument},
+    {OXA_FCC("MFAI"), kTagAndAction, kOXANeedsText1 | kOXANeedsText2 | kOXANeedsValue, OXAServerGetPostArgumentByIndex},
+    {OXA_FCC("MFAC"), kTagAndAction, kOXANeedsValue, OXAServerGetPostArgumentCount},
+    {OXA_FCC("MVrH"), kTagAndAction, kOXANeedsText1, OXAServerGetVirtualHost},
     // The response.
-    {OXA_FCC("MHRS"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MSRH"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MHRU"), kOXAInProcessTag, 0, nullptr},
+    {OXA_FCC("MHRS"), kOXAInProcessTag, kOXANeedsText1 | kOXANeedsText2, OXAServerSetHTTPResponseStatus},
+    {OXA_FCC("MSRH"), kOXAInProcessTag, kOXANeedsText1 | kOXANeedsText2, OXAServerSetHTTPResponseHeader},
+    {OXA_FCC("MHRU"), kOXAInProcessTag, kOXANeedsText1, OXAServerSetHTTPResponseURI},
     // Files and folders of the page and the request.
-    {OXA_FCC("MVrP"), kTagAndAction, 0, nullptr},
-    {OXA_FCC("MUPa"), kOXAInProcessTag, 0, nullptr},
-    {OXA_FCC("MUPF"), kOXAInProcessTag, 0, nullptr},
+    {OXA_FCC("MVrP"), kTagAndAction, kOXANeedsText1, OXAServerGetVirtualRootPath},
+    {OXA_FCC("MUPa"), kOXAInProcessTag, kOXANeedsText1, OXAServerGetURLPath},
+    {OXA_FCC("MUPF"), kOXAInProcessTag, kOXANeedsText1, OXAServerGetURLParentFolderPath},
     // Registration.
     {OXA_FCC("MRMN"), kOXAInInitialize, kOXANeedsText1, OXAServerRegisterModuleName},
     {OXA_FCC("MRMV"), kOXAInInitialize, kOXANeedsText1, OXAServerRegisterModuleVersion},
@@ -53,32 +54,32 @@ constexpr OXAServerService kServices[] = {
     {OXA_FCC("MRMD"), kOXAInInitialize, kOXANeedsText1, OXAServerRegisterModuleDeveloperID},
     {OXA_FCC("MRVt"), kOXAInInitialize, kOXANeedsText1, OXAServerRegisterModuleVersionTrackerURL},
     {OXA_FCC("MRfT"), kOXAInInitialize | kTagAndAction, kOXANeedsText1 | kOXANeedsValue, OXAServerRegisterForTag},
-    {OXA_FCC("MUfT"), kOXAInAnyMessage, 0, nullptr},
+    {OXA_FCC("MUfT"), kOXAInAnyMessage, kOXANeedsText1, OXAServerUnregisterForTag},
     {OXA_FCC("MRfA"), kOXAInInitialize | kTagAndAction, kOXANeedsText1, OXAServerRegisterForAction},
-    {OXA_FCC("MUfA"), kOXAInAnyMessage, 0, nullptr},
+    {OXA_FCC("MUfA"), kOXAInAnyMessage, kOXANeedsText1, OXAServerUnregisterForAction},
     // Private preferences of the module in the current region.
-    {OXA_FCC("MSPr"), kWithRegion, 0, nullptr},
-    {OXA_FCC("MGPr"), kWithRegion, 0, nullptr},
-    {OXA_FCC("MRPr"), kWithRegion, 0, nullptr},
+    {OXA_FCC("MSPr"), kWithRegion, kOXANeedsText1 | kOXANeedsText2, OXAServerSetPreference},
+    {OXA_FCC("MGPr"), kWithRegion, kOXANeedsText1 | kOXANeedsText2, OXAServerGetPreference},
+    {OXA_FCC("MRPr"), kWithRegion, kOXANeedsText1, OXAServerRemovePreference},
     // Domain, region and language.
-    {OXA_FCC("MADN"), kWithRegion, 0, nullptr},
-    {OXA_FCC("MARP"), kWithRegion, 0, nullptr},
-    {OXA_FCC("MGDL"), kWithRegion, 0, nullptr},
+    {OXA_FCC("MADN"), kWithRegion, kOXANeedsText1, OXAServerGetAdminDomainName},
+    {OXA_FCC("MARP"), kWithRegion, kOXANeedsText1, OXAServerGetAdminRegionPath},
+    {OXA_FCC("MGDL"), kWithRegion, kOXANeedsValue, OXAServerGetDefaultLanguage},
     // Paths.
-    {OXA_FCC("MMdP"), kOXAInAnyMessage, 0, nullptr},
-    {OXA_FCC("MMPP"), kOXAInAnyMessage, 0, nullptr},
-    {OXA_FCC("MRDF"), kTagAndAction, 0, nullptr},
-    {OXA_FCC("MUPh"), kTagAndAction, 0, nullptr},
-    {OXA_FCC("MRCP"), kTagAndAction, 0, nullptr},
+    {OXA_FCC("MMdP"), kOXAInAnyMessage, kOXANeedsText1, OXAServerGetModulePath},
+    {OXA_FCC("MMPP"), kOXAInAnyMessage, kOXANeedsText1, OXAServerGetModuleParentFolderPath},
+    {OXA_FCC("MRDF"), kTagAndAction, kOXANeedsText1, OXAServerGetRegionDataFolderPath},
+    {OXA_FCC("MUPh"), kTagAndAction, kOXANeedsText1, OXAServerMapURLToPhysicalPath},
+    {OXA_FCC("MRCP"), kTagAndAction, kOXANeedsText1, OXAServerVerifyRegionContainsFile},
     // Logs.
-    {OXA_FCC("MWtL"), kTagAndAction, 0, nullptr},
-    {OXA_FCC("MLFP"), kOXAInAnyMessage, 0, nullptr},
+    {OXA_FCC("MWtL"), kTagAndAction, kOXANeedsText1 | kOXANeedsValue, OXAServerWriteToLog},
+    {OXA_FCC("MLFP"), kOXAInAnyMessage, kOXANeedsText2, OXAServerGetLogFilePath},
     // Administrator logins.
-    {OXA_FCC("MVSL"), kTagAndAction, 0, nullptr},
-    {OXA_FCC("MVDL"), kTagAndAction, 0, nullptr},
+    {OXA_FCC("MVSL"), kTagAndAction, kOXANeedsText1 | kOXANeedsText2, OXAServerValidateServerLogin},
+    {OXA_FCC("MVDL"), kTagAndAction, kOXANeedsText1 | kOXANeedsText2, OXAServerValidateDomainLogin},
     // Other services.
-    {OXA_FCC("MNmS"), kOXAInAnyMessage, 0, nullptr},
-    {OXA_FCC("MEPI"), kOXAInAnyMessage, 0, nullptr},
+    {OXA_FCC("MNmS"), kOXAInAnyMessage, kOXANeedsText1, OXAServerNormalizeString},
+    {OXA_FCC("MEPI"), kOXAInAnyMessage, kOXANeedsText2, OXAServerGetPHPExample},
     // 'MTIN' and 'MTDE' never reach the table: the dispatcher serves them first.
 };
 

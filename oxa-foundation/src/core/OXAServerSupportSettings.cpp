@@ -1,0 +1,321 @@
+// The services of a module's settings and surroundings: private preferences,
+// domain and region, paths with the region test, the log, administrator
+// logins, normalised names, the PHP example and the removal of registrations.
+#include "OXAServerSupportServices.h"
+
+#include "OXACore.h"
+#include "OXADomainPreferences.h"
+#include "OXAFolderSpecification.h"
+#include "OXALogFile.h"
+#include "OXAModuleProxy.h"
+#include "OXAModuleRegionPreferences.h"
+#include "OXAPreferences.h"
+#include "OXAPreferencesContainer.h"
+#include "OXAPreferencesItem.h"
+#include "OXAProcessorBase.h"
+#include "OXARegionPreferences.h"
+#include "OXAServerSupportContext.h"
+#include "OXATag.h"
+#include "TOXAArray.h"
+#include "OXAUtilityFunctions.h"
+
+namespace {
+
+OXAModuleProxy& GetProxy(OXAServerServiceCall& call_i)
+{
+    return *call_i.GetConnection().moduleProxy;
+}
+
+// The module's container of private items in the current region, made on
+// first use.
+OXAPreferencesContainer& GetPrivatePreferences(OXAServerServiceCall& call_i)
+{
+    OXARegionPreferences& region = *call_i.GetConnection().regionPreferences;
+    return *region.GetModulePreferences(GetProxy(call_i).GetFileSystemName()).GetPrivatePreferencesContainer();
+}
+
+OXAPreferencesItem* FindPrivatePreference(OXAServerServiceCall& call_i)
+{
+    return GetPrivatePreferences(call_i).FindItem(OXAStringID(call_i.GetText1(), kOXAIgnoreCase));
+}
+
+// The segments of a path, split at every "/" (empty ones kept).
+void SplitPath(const OXAString& path_i, TOXAArray<OXAString>& tokens_o)
+{
+    OXAUInt32 start = 0;
+    OXAUInt32 slash = 0;
+    while (path_i.Find('/', start, kOXAToEnd, 0, slash)) {
+        tokens_o.Append(path_i.GetSubstring(start, slash - start));
+        start = slash + 1;
+    }
+    tokens_o.Append(path_i.GetSubstring(start, kOXAToEnd));
+}
+
+// Whether the site path lies in the region: the region path (without a
+// trailing "/") is a prefix in any letter case that ends at a segment
+// boundary, so "/a" holds "/a" and "/a/c.html" but not "/ab/c.html".
+bool IsInRegion(const OXAString& sitePath_i, const OXAString& regionPath_i)
+{
+    OXAString region = regionPath_i;
+    region.TrimRight('/', kOXAToEnd);
+    if (region.IsEmpty())
+        return regionPath_i.IsNotEmpty() && sitePath_i.BeginsWith('/');
+    const OXAUInt32 length = region.GetLength();
+    if (!sitePath_i.BeginsWith(region, kOXAIgnoreCase))
+        return false;
+    return sitePath_i.GetLength() == length || sitePath_i[length] == '/';
+}
+
+// An empty action name stands for the module's own: its name and version.
+OXAString GetActionName(OXAServerServiceCall& call_i)
+{
+    OXAString name = call_i.GetText1();
+    if (name.IsEmpty()) {
+        const OXAModuleProxy& proxy = GetProxy(call_i);
+        name = OXAUtilGetModuleActionResponseString(proxy.GetName(), proxy.GetVersionNumber(), OXAString());
+    }
+    return name;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Private preferences
+
+OXAAPI_Status OXAServerSetPreference(OXAServerServiceCall& call_i)
+{
+    OXAPreferencesItem* item = FindPrivatePreference(call_i);
+    if (!item)
+        item = GetPrivatePreferences(call_i).AddItem(call_i.GetText1(), OXAString());
+    item->SetValue(call_i.GetText2());
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status OXAServerGetPreference(OXAServerServiceCall& call_i)
+{
+    const OXAPreferencesItem* item = FindPrivatePreference(call_i);
+    if (!item)
+        return kOXAStatusNotFound;
+    OXAString value;
+    item->GetValue(value);
+    return call_i.ReturnText2(value);
+}
+
+OXAAPI_Status OXAServerRemovePreference(OXAServerServiceCall& call_i)
+{
+    OXAPreferencesItem* item = FindPrivatePreference(call_i);
+    if (!item)
+        return kOXAStatusNotFound;
+    return GetPrivatePreferences(call_i).RemoveItem(item) ? kOXAStatusSuccess : kOXAStatusUnknownError;
+}
+
+// ---------------------------------------------------------------------------
+// Domain, region and language
+
+OXAAPI_Status OXAServerGetAdminDomainName(OXAServerServiceCall& call_i)
+{
+    return call_i.ReturnText1(call_i.GetConnection().domainPreferences->GetDomainName());
+}
+
+OXAAPI_Status OXAServerGetAdminRegionPath(OXAServerServiceCall& call_i)
+{
+    return call_i.ReturnText1(call_i.GetConnection().regionPreferences->GetRegionPath());
+}
+
+OXAAPI_Status OXAServerGetDefaultLanguage(OXAServerServiceCall& call_i)
+{
+    *call_i.myValue = call_i.GetConnection().regionPreferences->GetDefaultLanguage();
+    return kOXAStatusSuccess;
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+OXAAPI_Status OXAServerGetModulePath(OXAServerServiceCall& call_i)
+{
+    return call_i.ReturnText1(GetProxy(call_i).GetFileSpecification().GetOperatingSystemPathname());
+}
+
+OXAAPI_Status OXAServerGetModuleParentFolderPath(OXAServerServiceCall& call_i)
+{
+    OXAString path = GetProxy(call_i).GetFileSpecification().GetParentFolder(1).GetOperatingSystemPathname();
+    if (!path.EndsWith('/'))
+        path += '/';
+    return call_i.ReturnText1(path);
+}
+
+OXAAPI_Status OXAServerGetRegionDataFolderPath(OXAServerServiceCall& call_i)
+{
+    const OXAString name = call_i.GetText1();
+    // One plain folder inside the region's: never a way out of it.
+    if (!OXAProcessorBase::IsDataFolderName(name))
+        return kOXAStatusNotAuthorized;
+    return OXAServerWithRequest(call_i,
+                                [&](auto& request) { return call_i.ReturnText1(request.GetDataFolderPath(name)); });
+}
+
+OXAAPI_Status OXAServerMapURLToPhysicalPath(OXAServerServiceCall& call_i)
+{
+    return OXAServerWithRequest(call_i, [&](auto& request) {
+        return call_i.ReturnText1(request.MapURLToPhysicalPath(call_i.GetText1()));
+    });
+}
+
+bool OXAServerGetRegionSitePath(const OXAString& path_i, const OXAString& scriptName_i,
+                                const OXAString& regionPath_i, OXAString& sitePath_o)
+{
+    TOXAArray<OXAString> pathTokens;
+    SplitPath(path_i, pathTokens);
+    OXAString sitePath;
+    if (path_i.BeginsWith('/')) {
+        sitePath = path_i;
+    } else {
+        TOXAArray<OXAString> scriptTokens;
+        OXASInt32 level = -1;
+        if (scriptName_i.IsNotEmpty()) {
+            SplitPath(scriptName_i, scriptTokens);
+            level = static_cast<OXASInt32>(scriptTokens.GetElementCount()) - 1;
+        }
+        OXAUInt32 first = 0;
+        while (first < pathTokens.GetElementCount() && pathTokens[first] == "..") {
+            --level;
+            ++first;
+        }
+        // Climbing above the top of the site.
+        if (level <= 0)
+            return false;
+        for (OXASInt32 i = 1; i < level; ++i)
+            sitePath << "/" << scriptTokens[i];
+        for (OXAUInt32 i = first; i < pathTokens.GetElementCount(); ++i)
+            sitePath << "/" << pathTokens[i];
+        if (sitePath.IsEmpty())
+            sitePath = "/";
+    }
+    if (sitePath.Contains(".."))
+        return false;
+    // "." segments name the folder they stand in.
+    while (sitePath.ReplaceAll("/./", OXAString("/")) != 0) {
+    }
+    if (sitePath.EndsWith("/."))
+        sitePath.RemoveSubstring(sitePath.GetLength() - 1, 1);
+    if (!IsInRegion(sitePath, regionPath_i))
+        return false;
+    sitePath_o = sitePath;
+    return true;
+}
+
+OXAAPI_Status OXAServerVerifyRegionContainsFile(OXAServerServiceCall& call_i)
+{
+    return OXAServerWithRequest(call_i, [&](auto& request) {
+        const OXAString scriptName = request.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName);
+        const OXAString regionPath = call_i.GetConnection().regionPreferences->GetRegionPath();
+        OXAString sitePath;
+        if (!OXAServerGetRegionSitePath(call_i.GetText1(), scriptName, regionPath, sitePath))
+            return kOXAStatusNotAuthorized;
+        OXAString path = request.MapURLToPhysicalPath(sitePath);
+        path.TrimRight('/', kOXAToEnd);
+        return call_i.ReturnText1(path);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Logs
+
+OXAAPI_Status OXAServerWriteToLog(OXAServerServiceCall& call_i)
+{
+    _OXAModuleConnectionInfo& connection = call_i.GetConnection();
+    OXAString text = call_i.GetText1();
+    if (connection.message == kOXAMessageProcessTag) {
+        text << " (" << connection.tagProcessingInfo->GetURLFileSpecificationInFileSystem().GetOperatingSystemPathname()
+             << ")";
+    }
+    const OXAModuleProxy& proxy = GetProxy(call_i);
+    switch (*call_i.myValue) {
+    case kOXALogLevelFailure:
+        proxy.AddFailureToLog(text);
+        break;
+    case kOXALogLevelError:
+        proxy.AddErrorToLog(text);
+        break;
+    case kOXALogLevelWarning:
+        proxy.AddWarningToLog(text);
+        break;
+    default:
+        proxy.AddNoteToLog(text);
+        break;
+    }
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status OXAServerGetLogFilePath(OXAServerServiceCall& call_i)
+{
+    const OXALogFile& log = GetProxy(call_i).GetCore().GetLogFile();
+    if (call_i.myValue)
+        *call_i.myValue = log.GetEventFlags();
+    static constexpr const char* kRotationLetters[] = {"N", "D", "W", "M"};
+    const OXAUInt32 rotation = log.GetLogFileRotation();
+    OXAString text(rotation < 4 ? kRotationLetters[rotation] : "");
+    text << log.GetBase();
+    return call_i.ReturnText2(text);
+}
+
+// ---------------------------------------------------------------------------
+// Administrator logins
+
+bool OXAServerLoginMatches(const OXAString& user_i, const OXAString& password_i, const OXAString& storedUser_i,
+                           const OXAString& storedPassword_i)
+{
+    // No administrator set: nobody passes.
+    if (storedUser_i.IsEmpty() || user_i != storedUser_i)
+        return false;
+    return storedPassword_i.IsEmpty() || password_i == storedPassword_i;
+}
+
+OXAAPI_Status OXAServerValidateServerLogin(OXAServerServiceCall& call_i)
+{
+    return OXAServerWithRequest(call_i, [&](auto& request) {
+        OXAString user;
+        OXAString password;
+        request.GetServerAdminUserPass(user, password);
+        const bool passes = OXAServerLoginMatches(call_i.GetText1(), call_i.GetText2(), user, password);
+        return passes ? kOXAStatusSuccess : kOXAStatusNotAuthorized;
+    });
+}
+
+OXAAPI_Status OXAServerValidateDomainLogin(OXAServerServiceCall& call_i)
+{
+    const OXADomainPreferences& domain = *call_i.GetConnection().domainPreferences;
+    const bool passes = OXAServerLoginMatches(call_i.GetText1(), call_i.GetText2(), domain.GetDomainAdminUsername(),
+                                              domain.GetDomainAdminPassword());
+    return passes ? kOXAStatusSuccess : kOXAStatusNotAuthorized;
+}
+
+// ---------------------------------------------------------------------------
+// Other services
+
+OXAAPI_Status OXAServerNormalizeString(OXAServerServiceCall& call_i)
+{
+    return call_i.ReturnText1(OXAUtilGetNormalizedString(call_i.GetText1()));
+}
+
+OXAAPI_Status OXAServerGetPHPExample(OXAServerServiceCall& call_i)
+{
+    // Only the messages with a domain reach the global preferences.
+    const OXADomainPreferences* domain = call_i.GetConnection().domainPreferences;
+    if (!domain)
+        return kOXAStatusInvalidPointer;
+    return call_i.ReturnText2(domain->GetGlobalPref().GetPHPINIExample());
+}
+
+OXAAPI_Status OXAServerUnregisterForTag(OXAServerServiceCall& call_i)
+{
+    GetProxy(call_i).UnregisterResponseToTag(OXATag(call_i.GetText1()));
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status OXAServerUnregisterForAction(OXAServerServiceCall& call_i)
+{
+    // The manager removes the name only where it belongs to this module.
+    GetProxy(call_i).UnregisterResponseToAction(GetActionName(call_i));
+    return kOXAStatusSuccess;
+}
