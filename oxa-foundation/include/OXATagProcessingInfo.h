@@ -168,6 +168,9 @@ public:
 
 private:
     template <class Size>
+    OXAAPI_Status GetTagParameterNamed(const OXAStringID& name_i, unsigned int occurrence_i, void* buffer_o,
+                                       Size* size_io) const;
+    template <class Size>
     OXAAPI_Status GetTagParameterAt(unsigned int index_i, void* nameBuffer_o, Size* nameSize_io,
                                     void* valueBuffer_o, Size* valueSize_io) const;
     // Copies a range of the tag text by the buffer rule.

@@ -74,8 +74,9 @@ OXAAPI_Status OXATagProcessingInfo::GetTagBody(void* buffer_o, unsigned long* si
     return CopyRange(myTagBodyOffset, myTagBodyLength, buffer_o, size_io);
 }
 
-OXAAPI_Status OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, const unsigned int& occurrence_i,
-                                                    void* buffer_o, unsigned int* size_io) const
+template <class Size>
+OXAAPI_Status OXATagProcessingInfo::GetTagParameterNamed(const OXAStringID& name_i, unsigned int occurrence_i,
+                                                         void* buffer_o, Size* size_io) const
 {
     if (!buffer_o || !size_io)
         return kOXAStatusInvalidPointer;
@@ -86,14 +87,15 @@ OXAAPI_Status OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, c
 }
 
 OXAAPI_Status OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, const unsigned int& occurrence_i,
+                                                    void* buffer_o, unsigned int* size_io) const
+{
+    return GetTagParameterNamed(name_i, occurrence_i, buffer_o, size_io);
+}
+
+OXAAPI_Status OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, const unsigned int& occurrence_i,
                                                     void* buffer_o, unsigned long* size_io) const
 {
-    if (!buffer_o || !size_io)
-        return kOXAStatusInvalidPointer;
-    OXATagParameterInfo parameter;
-    if (!FindParameter(name_i, occurrence_i, parameter))
-        return kOXAStatusNotFound;
-    return CopyRange(parameter.myValueOffset, parameter.myValueLength, buffer_o, size_io);
+    return GetTagParameterNamed(name_i, occurrence_i, buffer_o, size_io);
 }
 
 OXAAPI_Status OXATagProcessingInfo::GetTagParameter(unsigned int index_i, void* nameBuffer_o,
@@ -165,87 +167,106 @@ bool OXATagProcessingInfo::GetTagParameter(unsigned int index_i, OXAStringID& na
     return true;
 }
 
+namespace {
+
+// The typed reads: the value text, converted.
+OXAStringID ToStringID(const OXAString& text_i)
+{
+    return OXAStringID(text_i, kOXAIgnoreCase);
+}
+
+bool ToBool(const OXAString& text_i)
+{
+    return static_cast<bool>(text_i);
+}
+
+OXANumber ToNumber(const OXAString& text_i)
+{
+    return OXANumber(text_i);
+}
+
+template <class T, class Convert>
+bool ReadConverted(const OXATagProcessingInfo& info_i, const OXAStringID& name_i, unsigned int occurrence_i,
+                   T& value_o, Convert convert_i)
+{
+    OXAString text;
+    if (!info_i.GetTagParameter(name_i, occurrence_i, text))
+        return false;
+    value_o = convert_i(text);
+    return true;
+}
+
+template <class T, class Convert>
+bool ReadConvertedOrDefault(const OXATagProcessingInfo& info_i, const OXAStringID& name_i, T& value_o,
+                            const T& default_i, Convert convert_i)
+{
+    if (ReadConverted(info_i, name_i, 0, value_o, convert_i))
+        return true;
+    value_o = default_i;
+    return false;
+}
+
+template <class T, class Convert>
+bool ReadConvertedAt(const OXATagProcessingInfo& info_i, unsigned int index_i, OXAStringID& name_o, T& value_o,
+                     Convert convert_i)
+{
+    OXAString text;
+    if (!info_i.GetTagParameter(index_i, name_o, text))
+        return false;
+    value_o = convert_i(text);
+    return true;
+}
+
+} // namespace
+
 bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i,
                                            OXAStringID& value_o) const
 {
-    OXAString text;
-    if (!GetTagParameter(name_i, occurrence_i, text))
-        return false;
-    value_o = OXAStringID(text, kOXAIgnoreCase);
-    return true;
+    return ReadConverted(*this, name_i, occurrence_i, value_o, ToStringID);
 }
 
 bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, OXAStringID& value_o,
                                            const OXAStringID& default_i) const
 {
-    if (GetTagParameter(name_i, 0, value_o))
-        return true;
-    value_o = default_i;
-    return false;
+    return ReadConvertedOrDefault(*this, name_i, value_o, default_i, ToStringID);
 }
 
 bool OXATagProcessingInfo::GetTagParameter(unsigned int index_i, OXAStringID& name_o, OXAStringID& value_o) const
 {
-    OXAString text;
-    if (!GetTagParameter(index_i, name_o, text))
-        return false;
-    value_o = OXAStringID(text, kOXAIgnoreCase);
-    return true;
+    return ReadConvertedAt(*this, index_i, name_o, value_o, ToStringID);
 }
 
 bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i,
                                            bool& value_o) const
 {
-    OXAString text;
-    if (!GetTagParameter(name_i, occurrence_i, text))
-        return false;
-    value_o = static_cast<bool>(text);
-    return true;
+    return ReadConverted(*this, name_i, occurrence_i, value_o, ToBool);
 }
 
 bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, bool& value_o, const bool& default_i) const
 {
-    if (GetTagParameter(name_i, 0, value_o))
-        return true;
-    value_o = default_i;
-    return false;
+    return ReadConvertedOrDefault(*this, name_i, value_o, default_i, ToBool);
 }
 
 bool OXATagProcessingInfo::GetTagParameter(unsigned int index_i, OXAStringID& name_o, bool& value_o) const
 {
-    OXAString text;
-    if (!GetTagParameter(index_i, name_o, text))
-        return false;
-    value_o = static_cast<bool>(text);
-    return true;
+    return ReadConvertedAt(*this, index_i, name_o, value_o, ToBool);
 }
 
 bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i,
                                            OXANumber& value_o) const
 {
-    OXAString text;
-    if (!GetTagParameter(name_i, occurrence_i, text))
-        return false;
-    value_o = OXANumber(text);
-    return true;
+    return ReadConverted(*this, name_i, occurrence_i, value_o, ToNumber);
 }
 
 bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, OXANumber& value_o,
                                            const OXANumber& default_i) const
 {
-    if (GetTagParameter(name_i, 0, value_o))
-        return true;
-    value_o = default_i;
-    return false;
+    return ReadConvertedOrDefault(*this, name_i, value_o, default_i, ToNumber);
 }
 
 bool OXATagProcessingInfo::GetTagParameter(unsigned int index_i, OXAStringID& name_o, OXANumber& value_o) const
 {
-    OXAString text;
-    if (!GetTagParameter(index_i, name_o, text))
-        return false;
-    value_o = OXANumber(text);
-    return true;
+    return ReadConvertedAt(*this, index_i, name_o, value_o, ToNumber);
 }
 
 void OXATagProcessingInfo::SetErrorInformation(const OXAString& explanation_i, const OXAString& correctiveAction_i)
