@@ -222,6 +222,8 @@ private:
 
     OXAModuleTagDispatcher myModuleDispatcher;
     OXATagDispatcher& myDispatcher;
+    // The length of the closing tag of the paired tag being carried out.
+    OXAUInt32 myClosingTagLength = 0;
     // The token at which the walk noticed the abort; the page ends there.
     TokenListEntry* myAbortToken = nullptr;
 };

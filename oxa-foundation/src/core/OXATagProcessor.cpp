@@ -296,10 +296,13 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         return;
     }
 
+    OXAUInt32 closingLength = 0;
     if (paired) {
+        TokenListEntry* const end = token->typeSpecificData.startTag.associatedEndTagToken;
+        OXA_ASSERT_STATE_TEXT(end != nullptr, "currentToken->token.typeSpecificData.startTag.associatedEndTagToken");
+        // A closing tag may hold blanks before its ">".
+        closingLength = end == token ? 0 : end->token.text.GetLength();
         if (!(registration.options & kOXATagOptionUnprocessedBody) && tag != kOXADoNotProcessTag) {
-            TokenListEntry* const end = token->typeSpecificData.startTag.associatedEndTagToken;
-            OXA_ASSERT_STATE_TEXT(end != nullptr, "currentToken->token.typeSpecificData.startTag.associatedEndTagToken");
             OXA_ASSERT_STATE_TEXT(end->previousEntry != nullptr,
                                   "currentToken->token.typeSpecificData.startTag.associatedEndTagToken->previousEntry");
             if (end->previousEntry != token)
@@ -313,6 +316,8 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         JoinPairedTag(token, last_io);
     }
 
+    // Read by CallOXATag for this tag only (its embedded tags have no body).
+    myClosingTagLength = closingLength;
     const char* tagBuffer = token->token.text.GetCStringAccess();
     if (ProcessOXATag(token, token->token.text, tagBuffer, 0, paired) == 0) {
         OXA_STATE_WARNING("OXA tag was not processed properly");
@@ -374,10 +379,13 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     const OXATag& tag = info.myTag;
 
     if (hasBody_i) {
-        // The closing tag is "</" + name + ">" at the end of the text.
+        // The closing tag ends the text: as the walk found it, else "</" +
+        // name + ">".
+        const OXAUInt32 closingLength = myClosingTagLength ? myClosingTagLength : nameLength_i + 3;
+        myClosingTagLength = 0;
         const OXAUInt32 length = text_io.GetLength();
         OXAUInt32 start = bodyOffset_i;
-        OXAUInt32 end = length >= nameLength_i + 3 ? length - (nameLength_i + 3) : start;
+        OXAUInt32 end = length >= closingLength ? length - closingLength : start;
         if (end < start)
             end = start;
         const char* buffer = text_io.GetCStringAccess();

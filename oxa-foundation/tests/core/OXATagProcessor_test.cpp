@@ -111,6 +111,7 @@ TEST_F(OXATagProcessorTest, Bodies)
         {"an unprocessed body", "<oxaRaw> <oxaStop> </oxaRaw>.", "&lt;oxaStop&gt;."},
         {"an empty body", "<oxaWrap></oxaWrap>", "[]"},
         {"letter case of the closing tag", "<oxaWrap>a</OXAWRAP>", "[a]"},
+        {"blanks in the closing tag", "<oxaWrap> a </oxaWrap\r\n >|<oxaDoNotProcess>b</oxaDoNotProcess >", "[a]|b"},
     });
 }
 
