@@ -193,11 +193,8 @@ TEST_F(OXAAdministrationProcessorTest, TheScriptNameIsEscapedInLinks)
 
 TEST_F(OXAAdministrationProcessorTest, TheQuestionFormPutsTheNegativeButtonFirst)
 {
-    OXAAdministrationProcessor processor(Core(), Preferences(), Preferences().FindMatchingDomain(""),
-                                         Preferences().FindMatchingDomain("").GetRegionPathPreferences("/"),
-                                         Core().myModuleManager, Core().myInstallationFolder,
-                                         Core().myInstallationFolder, OXAStringID("GET", kOXAIgnoreCase),
-                                         Core().myDefaultLanguageCode, true);
+    const auto processorPointer = NewProcessor();
+    OXAAdministrationProcessor& processor = *processorPointer;
     OXAString container("before");
     processor.AddQuestionFormToContainer(container, "/x?page=NXP744", "Delete it?", "Yes", "OXAAdmin_DmnMgmt_Delete",
                                          "No", "OXAAdmin_DmnMgmt_Delete");
@@ -240,11 +237,8 @@ TEST_F(OXAAdministrationProcessorTest, AFailedSaveIsLoggedInPlaceOfTheChangeAndT
 
 TEST_F(OXAAdministrationProcessorTest, ALogEntryStaysOneLine)
 {
-    OXAAdministrationProcessor processor(Core(), Preferences(), Preferences().FindMatchingDomain(""),
-                                         Preferences().FindMatchingDomain("").GetRegionPathPreferences("/"),
-                                         Core().myModuleManager, Core().myInstallationFolder,
-                                         Core().myInstallationFolder, OXAStringID("GET", kOXAIgnoreCase),
-                                         Core().myDefaultLanguageCode, true);
+    const auto processorPointer = NewProcessor();
+    OXAAdministrationProcessor& processor = *processorPointer;
     OXACGIEnvironmentVariables variables;
     variables.Set(OXACGIEnvironmentVariables::kRemoteAddress, "192.0.2.7");
     processor.SetCGIEnvironmentVariables(variables);

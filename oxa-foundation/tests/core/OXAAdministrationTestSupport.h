@@ -85,6 +85,16 @@ protected:
     AdministrationTestCore& Core() { return *myCore; }
     OXAPreferences& Preferences() { return myCore->myPreferences; }
 
+    // A processor of the server side with no request data, for its helpers.
+    std::unique_ptr<OXAAdministrationProcessor> NewProcessor()
+    {
+        OXADomainPreferences& domain = Preferences().FindMatchingDomain("");
+        return std::make_unique<OXAAdministrationProcessor>(
+            Core(), Preferences(), domain, domain.GetRegionPathPreferences("/"), Core().myModuleManager,
+            Core().myInstallationFolder, Core().myInstallationFolder, OXAStringID("GET", kOXAIgnoreCase),
+            Core().myDefaultLanguageCode, true);
+    }
+
     // The whole page the processor returns for the request.
     std::string Page(const AdministrationRequest& request_i)
     {
