@@ -13,6 +13,7 @@ packages=(
   python3 python3-aiosmtpd dovecot-pop3d
   curl ca-certificates
   wrk
+  chromium
 )
 
 missing=()
