@@ -52,6 +52,8 @@
 #include "OXACriticalSection.h"
 #include "OXAProcessorBase.h"
 
+class OXAModuleProxy;
+
 class OXAAdministrationProcessor : public OXAProcessorBase
 {
 public:
@@ -193,6 +195,19 @@ public:
     void AddDomainSecurityPreferencesToGroup(OXAString& group_io);
     void ModifyDomainSecurityPreferences(OXAString& group_io);
 
+    // Modules ('DMdL', 'MMdS', 'MGlP'). The pages scan the modules folder
+    // again first, so a module file dropped there shows up.
+    void AddModuleManagerFormToGroup(OXAString& group_io);
+    void ProcessModuleStateChange(OXAString& group_io);
+    void ProcessGlobalPreferencesChange(OXAString& group_io);
+    // A module's row of the modules page; data_i is the page's row data.
+    static bool GetModuleManagerTableRowDoProc(OXAModuleProxy* proxy_i, void* data_i);
+    // A module name marked up by its state: italic when not loaded; grey
+    // while all modules are disabled; bold when enabled (with a local
+    // setting: bold when locally enabled, struck through when not).
+    OXAString GetModuleNameInAppropriateState(const OXAString& name_i, bool registered_i, bool loaded_i,
+                                              bool enabled_i, bool hasLocalSetting_i, bool locallyEnabled_i) const;
+
     // Version tracker ---------------------------------------------------------
     // Asks the tracker at url_i for the latest version: latest_o gets the
     // version, note_o the tracker's note as sent (HTML), or note_o gets one of
@@ -205,6 +220,7 @@ public:
                                    OXAUInt32 replyTimeout_i = kVersionTrackerReplyTimeout);
     // The version tracker page ('DMVT').
     void AddModuleVersionTrackerFormToGroup(OXAString& group_io);
+    static bool GetModuleVersionTrackerTableRowDoProc(OXAModuleProxy* proxy_i, void* data_i);
     // The core's tracker address: the setting when it is set (even empty),
     // else OXACore::GetVersionTrackerURL.
     static OXAString GetCoreVersionTrackerURL();
@@ -224,6 +240,13 @@ private:
         bool domainSide;     // also served on the domain side
     };
     static const PageEntry ourPageTable[];
+
+    // What a walk over the modules hands each row of a page's table.
+    struct ModuleRowData
+    {
+        const OXAAdministrationProcessor* processor;
+        OXAString* table;
+    };
 
     // The table entry of a code that this side serves; null for any other.
     const PageEntry* FindPageEntry(PageCode code_i) const;

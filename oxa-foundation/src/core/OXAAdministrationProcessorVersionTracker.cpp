@@ -6,6 +6,7 @@
 #include "OXAEnvironment.h"
 #include "OXAHTTP.h"
 #include "OXAModuleManager.h"
+#include "OXAModuleProxy.h"
 
 #include <cstdlib>
 
@@ -121,6 +122,30 @@ void OXAAdministrationProcessor::CheckLatestVersion(const OXAString& name_i, con
     note_o.RemoveSubstring(0, sizeof kHTMLPrefix - 1);
 }
 
+bool OXAAdministrationProcessor::GetModuleVersionTrackerTableRowDoProc(OXAModuleProxy* proxy_i, void* data_i)
+{
+    const ModuleRowData& data = *static_cast<ModuleRowData*>(data_i);
+    if (!proxy_i->IsLoaded()) {
+        // Nothing to ask about a module that is not running.
+        AppendTrackerRow(*data.table,
+                         data.processor->GetModuleNameInAppropriateState(
+                             GetHTMLAttributeSafeString(proxy_i->GetFileSystemName()), false, false, false, false,
+                             true),
+                         OXAString(), OXAString(), OXAString());
+        return true;
+    }
+    OXAString latest;
+    OXAString note;
+    CheckLatestVersion(proxy_i->GetName(), proxy_i->GetVersionNumber(), proxy_i->GetVersionTrackerURL(), latest,
+                       note);
+    AppendTrackerRow(*data.table,
+                     data.processor->GetModuleNameInAppropriateState(proxy_i->GetName(), proxy_i->IsRegistered(),
+                                                                     true, proxy_i->IsEnabled(), false, true),
+                     proxy_i->GetVersionNumber(), GetHTMLAttributeSafeString(latest),
+                     GetHTMLAttributeSafeString(note));
+    return true;
+}
+
 void OXAAdministrationProcessor::AddModuleVersionTrackerFormToGroup(OXAString& group_io)
 {
     GetModuleManager().AckowledgeAllModulesOnDisk();
@@ -144,6 +169,8 @@ void OXAAdministrationProcessor::AddModuleVersionTrackerFormToGroup(OXAString& g
     AppendTrackerRow(table, OXAString("<b>") + kCoreModuleName + "</b>", OXACore::GetVersion(),
                      GetHTMLAttributeSafeString(latest), GetHTMLAttributeSafeString(note));
 
+    ModuleRowData data{this, &table};
+    GetModuleManager().WithEachModuleProxyDo(GetModuleVersionTrackerTableRowDoProc, &data);
     table << "\r\n</table>\r\n</center>";
     group_io << table;
 }
