@@ -67,10 +67,11 @@ public:
     static void UnescapeString(OXAString& string_io, bool decimalCodeFlag_i);
     static OXAString GetUnescapedString(const OXAString& string_i, bool decimalCodeFlag_i);
 
-    // Writes "&lt;" in place of each "<" that begins "<oxa" or "</oxa" (any
-    // letter case), so text taken from a request or written by a visitor is
-    // never run as an engine tag. Gives the number of replacements. Every tag
-    // that writes such text back calls it.
+    // Writes "&lt;" in place of each "<" that begins "<oxa" or "</oxa" and
+    // "&#123;" in place of each "{" that begins "{oxa" (an embedded tag), in
+    // any letter case, so text taken from a request or written by a visitor
+    // is never run as an engine tag. Gives the number of replacements. Every
+    // tag that writes such text back calls it.
     static OXAUInt32 NeutralizeEngineTags(OXAString& string_io);
     static OXAString GetEngineTagSafeString(const OXAString& string_i);
 

@@ -365,17 +365,24 @@ OXAUInt32 OXAStringUtility::NeutralizeEngineTags(OXAString& string_io)
     OXAUInt32 count = 0;
     OXAUInt32 position = 0;
     OXAUInt32 found = 0;
-    while (string_io.Find('<', position, kOXAToEnd, 0, found)) {
-        const OXAUInt32 remaining = string_io.GetLength() - found;
-        const char* tag = string_io.GetCStringAccess() + found;
-        const bool opening = remaining >= 4 && BeginsWithOXA(tag + 1);
-        const bool closing = remaining >= 5 && tag[1] == '/' && BeginsWithOXA(tag + 2);
-        if (opening || closing) {
-            string_io.ReplaceSubstring(found, 1, "&lt;");
-            ++count;
-            position = found + 4;
-        } else {
-            position = found + 1;
+    // "<oxa" and "</oxa" begin engine tags; "{oxa" begins an embedded tag,
+    // which runs inside any HTML attribute value a module writes back.
+    for (const char opener : {'<', '{'}) {
+        const char* const replacement = opener == '<' ? "&lt;" : "&#123;";
+        const OXAUInt32 replacementLength = opener == '<' ? 4 : 6;
+        position = 0;
+        while (string_io.Find(opener, position, kOXAToEnd, 0, found)) {
+            const OXAUInt32 remaining = string_io.GetLength() - found;
+            const char* tag = string_io.GetCStringAccess() + found;
+            const bool opening = remaining >= 4 && BeginsWithOXA(tag + 1);
+            const bool closing = opener == '<' && remaining >= 5 && tag[1] == '/' && BeginsWithOXA(tag + 2);
+            if (opening || closing) {
+                string_io.ReplaceSubstring(found, 1, replacement);
+                ++count;
+                position = found + replacementLength;
+            } else {
+                position = found + 1;
+            }
         }
     }
     return count;

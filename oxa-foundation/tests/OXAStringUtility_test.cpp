@@ -213,6 +213,9 @@ TEST(OXAStringUtility, NeutralizeEngineTags)
         {"<oxa<oxa", "&lt;oxa&lt;oxa", 2},
         {"<ox", "<ox", 0},
         {"</ox", "</ox", 0},
+        {"<a href={oxaGetX}>", "<a href=&#123;oxaGetX}>", 1},
+        {"{OXA {ox { oxa {/oxa", "&#123;OXA {ox { oxa {/oxa", 1},
+        {"<oxa{oxa", "&lt;oxa&#123;oxa", 2},
     };
     for (auto& c : cases) {
         OXAString s(c.text);
