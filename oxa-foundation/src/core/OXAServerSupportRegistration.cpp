@@ -25,34 +25,40 @@ OXAString GetActionName(const OXAServerServiceCall& call_i)
 
 } // namespace
 
+namespace {
+
+// One of the texts a module tells about itself during 'MIni'.
+OXAAPI_Status SetIdentityText(const OXAServerServiceCall& call_i, void (OXAModuleProxy::*setter_i)(const OXAString&))
+{
+    (GetProxy(call_i).*setter_i)(call_i.GetText1());
+    return kOXAStatusSuccess;
+}
+
+} // namespace
+
 OXAAPI_Status OXAServerRegisterModuleName(OXAServerServiceCall& call_i)
 {
-    GetProxy(call_i).SetName(call_i.GetText1());
-    return kOXAStatusSuccess;
+    return SetIdentityText(call_i, &OXAModuleProxy::SetName);
 }
 
 OXAAPI_Status OXAServerRegisterModuleVersion(OXAServerServiceCall& call_i)
 {
-    GetProxy(call_i).SetVersionNumber(call_i.GetText1());
-    return kOXAStatusSuccess;
+    return SetIdentityText(call_i, &OXAModuleProxy::SetVersionNumber);
 }
 
 OXAAPI_Status OXAServerRegisterModuleAuthor(OXAServerServiceCall& call_i)
 {
-    GetProxy(call_i).SetAuthor(call_i.GetText1());
-    return kOXAStatusSuccess;
+    return SetIdentityText(call_i, &OXAModuleProxy::SetAuthor);
 }
 
 OXAAPI_Status OXAServerRegisterModuleDeveloperID(OXAServerServiceCall& call_i)
 {
-    GetProxy(call_i).SetDeveloperID(call_i.GetText1());
-    return kOXAStatusSuccess;
+    return SetIdentityText(call_i, &OXAModuleProxy::SetDeveloperID);
 }
 
 OXAAPI_Status OXAServerRegisterModuleVersionTrackerURL(OXAServerServiceCall& call_i)
 {
-    GetProxy(call_i).SetVersionTrackerURL(call_i.GetText1());
-    return kOXAStatusSuccess;
+    return SetIdentityText(call_i, &OXAModuleProxy::SetVersionTrackerURL);
 }
 
 OXAAPI_Status OXAServerRegisterForTag(OXAServerServiceCall& call_i)
