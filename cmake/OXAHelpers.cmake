@@ -1,3 +1,13 @@
+# What every unit test runs with (test properties). In the sanitizer build,
+# LeakSanitizer reads cmake/lsan.supp, and unwinds malloc stacks the slow way
+# so that a leak reached through code without frame pointers (an ODBC driver)
+# still shows the loaded frames that the suppressions name.
+set(OXA_TEST_PROPERTIES ENVIRONMENT "OXA_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+if(OXA_SANITIZE)
+  list(APPEND OXA_TEST_PROPERTIES ENVIRONMENT_MODIFICATION
+       "LSAN_OPTIONS=set:suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0")
+endif()
+
 # oxa_add_unit_tests(<dir> LIBS <targets...> [DEPENDS <targets...>]
 #                    [DEFINITIONS <definitions...>])
 # One test program per <dir>/*_test.cpp, so that a test file that fails to
@@ -21,7 +31,7 @@ function(oxa_add_unit_tests dir)
       target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "OXA_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                         PROPERTIES ${OXA_TEST_PROPERTIES})
   endforeach()
 endfunction()
 
