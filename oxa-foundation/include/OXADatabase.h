@@ -408,9 +408,9 @@ private:
     OXAUInt32 AppendConditionSQL(const OXADatabaseField& field_i, const OXAString& value_i, OXAUInt32 flags_i,
                                  OXAString& sql_io) const;
 
-    // 0 when the table holds no row, 'MIRq' when it holds some, 'MODr' when
-    // they cannot be counted.
-    OXAUInt32 CheckTableIsEmpty();
+    // 0 when the table is open and holds no row; 'MNtF' when it is not open,
+    // 'MIRq' when it holds rows, 'MODr' when they cannot be counted.
+    OXAUInt32 CheckSchemaChangeAllowed();
     // Runs a data-definition statement on a statement of its own; a failure
     // is reported under the function's name unless that is null. "No data"
     // counts as success.

@@ -199,8 +199,12 @@ SQLRETURN OXADatabase::ExecuteDefinition(const OXAString& sql_i, const char* fun
     return result;
 }
 
-OXAUInt32 OXADatabase::CheckTableIsEmpty()
+OXAUInt32 OXADatabase::CheckSchemaChangeAllowed()
 {
+    if (!IsOpen()) {
+        myLastError = kTableNotOpen;
+        return kStatusNotFound;
+    }
     // A count that failed is no zero: nothing may be dropped on it.
     OXAUInt32 count = 0;
     if (CountRecords(count) != 0)
@@ -214,11 +218,7 @@ OXAUInt32 OXADatabase::CheckTableIsEmpty()
 OXAUInt32 OXADatabase::AddField(const OXAString& name_i, const OXAUInt32& flags_i)
 {
     const OXAString name = NormalizeFieldName(name_i);
-    if (!IsOpen()) {
-        myLastError = kTableNotOpen;
-        return kStatusNotFound;
-    }
-    if (OXAUInt32 status = CheckTableIsEmpty())
+    if (OXAUInt32 status = CheckSchemaChangeAllowed())
         return status;
     if (FindField(OXAStringID(name, kOXAIgnoreCase)))
         return kStatusFieldExists;
@@ -258,11 +258,7 @@ OXAUInt32 OXADatabase::ODBCAddField(const OXAString& normalizedName_i, const OXA
 OXAUInt32 OXADatabase::DeleteField(const OXAString& name_i)
 {
     const OXAString name = NormalizeFieldName(name_i);
-    if (!IsOpen()) {
-        myLastError = kTableNotOpen;
-        return kStatusNotFound;
-    }
-    if (OXAUInt32 status = CheckTableIsEmpty())
+    if (OXAUInt32 status = CheckSchemaChangeAllowed())
         return status;
     return ODBCDeleteField(name);
 }

@@ -15,11 +15,6 @@ constexpr OXAUInt32 kNotFound = OXA_FCC("MNtF");
 constexpr OXAUInt32 kDriverRefused = OXA_FCC("MODr");
 constexpr OXAUInt32 kUnknown = OXA_FCC("MUnk");
 
-OXAUInt32 Kind(OXAUInt8 kind_i, OXAUInt32 length_i = 0)
-{
-    return D::MakeKindBits(kind_i) | length_i;
-}
-
 const char kTemporary[] = "people__oxa_rebuild_in_progress";
 
 } // namespace

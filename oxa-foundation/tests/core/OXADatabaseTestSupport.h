@@ -25,6 +25,12 @@
 
 constexpr char kSystemSQLiteDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
+// A field descriptor of a kind and a length.
+inline OXAUInt32 Kind(OXAUInt8 kind_i, OXAUInt32 length_i = 0)
+{
+    return (static_cast<OXAUInt32>(kind_i) << 16) | length_i;
+}
+
 inline std::string Text(const OXAString& text_i)
 {
     return std::string(text_i.GetCStringAccess(), text_i.GetLength());

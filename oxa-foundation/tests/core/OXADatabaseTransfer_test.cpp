@@ -15,11 +15,6 @@ constexpr OXAUInt32 kOperationFailed = OXA_FCC("MOpF");
 constexpr OXAUInt32 kInvalidFormat = OXA_FCC("MIFt");
 constexpr OXAUInt32 kDriverRefused = OXA_FCC("MODr");
 
-OXAUInt32 Kind(OXAUInt8 kind_i, OXAUInt32 length_i = 0)
-{
-    return D::MakeKindBits(kind_i) | length_i;
-}
-
 std::string ReadFile(const std::string& path_i)
 {
     std::ifstream file(path_i, std::ios::binary);
