@@ -47,8 +47,8 @@ public:
     OXAFile& operator=(const OXAFile&) = delete;
     ~OXAFile() override;
 
-    // Opens the specification's operating-system pathname (closing what was
-    // open); binary_i makes no difference on this platform.
+    // Opens the file at its operating-system pathname (closing what was open);
+    // binary_i makes no difference on this platform.
     bool Open(AccessPermission permission_i, bool binary_i);
     // A new open file object, or null when it did not open.
     static std::unique_ptr<OXAFile> Open(const OXAFileSpecification& specification_i, AccessPermission permission_i,
@@ -93,8 +93,8 @@ public:
     const OXAFileSpecification& GetFileSpecification() const { return mySpecification; }
 
 protected:
-    // A new object of FileType for the specification, opened; null when it
-    // did not open.
+    // A new object of FileType for the given path, opened; null when it did
+    // not open.
     template <class FileType>
     static std::unique_ptr<FileType> OpenNew(const OXAFileSpecification& specification_i,
                                              AccessPermission permission_i, bool binary_i)

@@ -10,7 +10,7 @@
 // replacement destroyed without a successful Commit removes its temporary
 // file.
 //
-//   OXAFileReplacement replacement(specification);
+//   OXAFileReplacement replacement(targetFile);
 //   OXATextFile* file = replacement.GetFile();
 //   if (!file) ...;
 //   file->WriteLine(...);

@@ -12,7 +12,7 @@
 // that cannot be read answers false, 0 or the empty text. Changes answer a
 // truth value and never change the stored path.
 //
-// Exceptions: the file and folder specifications throw IsNotAFile /
+// Exceptions: OXAFileSpecification and OXAFolderSpecification throw IsNotAFile /
 // IsNotAFolder from their constructors when the path names the other kind of
 // item, and so do GetParentFolder and the Coerce operations, which build one.
 // Catch them as `const OXAException&`.
@@ -95,7 +95,7 @@ public:
     bool IsSystem() const { return false; }
     bool UsingAsynchronousIOCalls() const { return false; }
 
-    // New specifications of the same path (they throw as their constructors do).
+    // New file or folder objects of the same path (they throw as their constructors do).
     virtual OXAFileSpecification CoerceIntoFileSpecification() const;
     virtual OXAFolderSpecification CoerceIntoFolderSpecification() const;
 

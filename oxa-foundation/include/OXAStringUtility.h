@@ -112,20 +112,20 @@ public:
 
     // Free file names (with the multipart parsers below, the only members
     // that touch the file system).
-    // Changes the specification's name until nothing of that name exists in
-    // its folder: the stem (the name up to its last '.') gets 1, 2, 3 ...
+    // Changes the path's name until nothing of that name exists in its
+    // folder: the stem (the name up to its last '.') gets 1, 2, 3 ...
     // before the extension ("photo.jpg" -> "photo1.jpg", then "photo2.jpg").
-    // True when the specification names a free path (unchanged when it was
+    // True when the path is free (unchanged when it was
     // free already, or when its folder does not exist); false for a path
-    // without a name or when the file layer throws (the specification then
-    // names the last candidate tried). Finding is not taking: another process
+    // without a name or when the file layer throws (the path is then the
+    // last candidate tried). Finding is not taking: another process
     // can take the name before the caller creates the file, so callers that
     // create it use CreateAvailableFile.
     static bool FindAvailableFilename(OXAFileSpecification& specification_io);
     // The same search, creating the file as it goes (OXAFile::Create, which
     // is exclusive): a name taken between the test and the creation is passed
     // over, so two callers never end up with one file. True with the new,
-    // empty file named by the specification; false when the name is empty,
+    // empty file at the path; false when the name is empty,
     // the file cannot be created for another reason, or the file layer throws.
     static bool CreateAvailableFile(OXAFileSpecification& specification_io);
 

@@ -9,7 +9,7 @@ namespace {
 
 enum class NameClaim { kTaken, kClaimed, kFailed };
 
-// Tries the specification's own name, then stem + 1, 2, ... + extension, until
+// Tries the path's own name, then stem + 1, 2, ... + extension, until
 // claim_i takes one or fails. Each candidate starts from the original stem.
 template <class ClaimProc>
 bool ClaimAvailableName(OXAFileSpecification& specification_io, ClaimProc claim_i)

@@ -50,7 +50,7 @@ TEST(OXAStringUtilityFileNames, NumbersGoBeforeTheExtension)
                 mkdir((folder / name).c_str(), 0777);
             else
                 WriteTestFile(folder / name, "");
-        // Redefined, since a file specification cannot be built on a folder.
+        // Redefined, since an OXAFileSpecification cannot be built on a folder.
         OXAFileSpecification specification;
         specification.Redefine(OXAString((folder / c.name).c_str()));
         EXPECT_TRUE(OXAStringUtility::FindAvailableFilename(specification)) << c.name;
