@@ -2,18 +2,21 @@
 // a tab-separated text file, Import reads one back.
 #include "OXADatabase.h"
 
+#include "OXAActionProcessingInfo.h"
 #include "OXACore.h"
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXAFileReplacement.h"
 #include "OXAFileSpecification.h"
 #include "OXAODBCStatementObserver.h"
 #include "OXAStringUtility.h"
+#include "OXATagProcessingInfo.h"
 #include "OXATextFile.h"
 #include "OXATokenizedString.h"
 
 #include <sqlext.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -423,10 +426,24 @@ void OXADatabase::AnnounceImportProgress(OXAUInt32 count_i, bool last_i)
 {
     if (!myCore)
         return;
-    // The request's page, tag or action, host and script name are not told
-    // yet: the message carries page 0 and leaves them empty.
-    const OXAUInt32 pageID = 0;
-    const OXAString name, host, scriptName;
+    // The request's page, tag or action, host and script name; page 0 and
+    // empty texts when the import runs outside a request.
+    OXAUInt32 pageID = 0;
+    OXAString name, host, scriptName;
+    if (myTagProcessingInfo) {
+        pageID = myTagProcessingInfo->GetPageID();
+        name = myTagProcessingInfo->GetTag().GetName();
+        host = myTagProcessingInfo->GetVirtualHost();
+        scriptName = myTagProcessingInfo->GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName);
+    } else if (myActionProcessingInfo) {
+        pageID = myActionProcessingInfo->GetPageID();
+        name = myActionProcessingInfo->GetActionName().GetString();
+        if (name.EndsWith(OXACore::kOXAModuleActionSuffix, kOXAIgnoreCase))
+            name.RemoveSubstring(name.GetLength() - static_cast<OXAUInt32>(strlen(OXACore::kOXAModuleActionSuffix)),
+                                 kOXAToEnd);
+        host = myActionProcessingInfo->GetVirtualHost();
+        scriptName = myActionProcessingInfo->GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName);
+    }
     OXAString message = OXAStringUtility::GetStringRepresentation(pageID);
     message += "  IMPORT   ";
     message += name;
