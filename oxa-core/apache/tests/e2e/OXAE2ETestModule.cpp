@@ -8,7 +8,15 @@
 // writes, in two pieces, a header block ("Content-Type: text/x-e2e",
 // "X-E2E: first") with "method=<REQUEST_METHOD> script=<SCRIPT_NAME>
 // q=<query q> p=<post p>" as body, then "second piece".
+//
+// Through the typed glue: the tag "oxaE2EList" (of="post" or of="query")
+// writes "name=value\n" for every posted or URL path argument in order; the
+// tag "oxaE2ERespond" sets the page's response status (status, reason), URI
+// (uri) and headers (each header="Name: value"); the action "e2eWrite" sends
+// every "piece" URL path argument, hex-decoded, as a write of its own.
 #include "OXAModuleAPI.h"
+#include "OXAModuleAPIGlue.h"
+#include "OXAStringUtility.h"
 
 #include <cstring>
 #include <string>
@@ -40,7 +48,15 @@ OXAAPI_Status Register(_OXAAPI_ModuleProcessingInfo* info_i)
         return status;
     char action[kBufferSize] = "e2eEcho";
     size = sizeof action;
-    return Call(info_i, kOXAServerRegisterForAction, action, &size);
+    status = Call(info_i, kOXAServerRegisterForAction, action, &size);
+    if (status != kOXAStatusSuccess)
+        return status;
+    OXAStringID registered;
+    if (!OXAGlueRegisterForTag(info_i, OXATag("oxaE2EList"), 0)
+        || !OXAGlueRegisterForTag(info_i, OXATag("oxaE2ERespond"), 0)
+        || !OXAGlueRegisterForAction(info_i, "e2eWrite", registered))
+        return kOXAStatusGeneralError;
+    return kOXAStatusSuccess;
 }
 
 // The value of a name-keyed service ('MCGI', 'MPAr', 'MFAr', 'MTPm'); "-"
@@ -101,6 +117,71 @@ OXAAPI_Status Act(_OXAAPI_ModuleProcessingInfo* info_i)
     return Write(info_i, "second piece\n");
 }
 
+OXAAPI_Status List(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    OXAString of;
+    OXAGlueGetTagParameter(info_i, OXAStringID("of", kOXAIgnoreCase), 0, of, OXAString());
+    const bool post = of == "post";
+    const unsigned int count = post ? OXAGlueGetPostArgumentCount(info_i) : OXAGlueGetPathArgumentCount(info_i);
+    OXAString text;
+    for (unsigned int index = 0; index < count; ++index) {
+        OXAString name;
+        OXAString value;
+        if (post ? OXAGlueGetPostArgumentByIndex(info_i, index, name, value)
+                 : OXAGlueGetPathArgumentByIndex(info_i, index, name, value))
+            text += name + "=" + value + "\n";
+    }
+    return OXAGlueWriteToServer(info_i, text) ? kOXAStatusSuccess : kOXAStatusGeneralError;
+}
+
+OXAAPI_Status Respond(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    unsigned int status = 0;
+    OXAString text;
+    if (OXAGlueGetTagParameter(info_i, OXAStringID("status", kOXAIgnoreCase), 0, status, 0u)) {
+        OXAGlueGetTagParameter(info_i, OXAStringID("reason", kOXAIgnoreCase), 0, text, OXAString());
+        OXAGlueSetHTTPResponseStatus(info_i, status, text);
+    }
+    if (OXAGlueGetTagParameter(info_i, OXAStringID("uri", kOXAIgnoreCase), 0, text, OXAString()))
+        OXAGlueSetHTTPResponseURI(info_i, text);
+    for (unsigned int occurrence = 0;
+         OXAGlueGetTagParameter(info_i, OXAStringID("header", kOXAIgnoreCase), occurrence, text, OXAString());
+         ++occurrence) {
+        OXAUInt32 colon = 0;
+        if (text.Find(": ", 0, kOXAToEnd, 0, colon))
+            OXAGlueSetHTTPResponseHeader(info_i, text.GetSubstring(0, colon), text.GetSubstring(colon + 2, kOXAToEnd));
+    }
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status WritePieces(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    OXAString piece;
+    for (unsigned int occurrence = 0; OXAGlueGetPathArgument(info_i, "piece", occurrence, piece, OXAString());
+         ++occurrence) {
+        if (!OXAGlueWriteToServer(info_i, OXAStringUtility::GetStringFromHexCodes(piece)))
+            return kOXAStatusGeneralError;
+    }
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status ProcessTag(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    const OXATag tag = OXAGlueGetTag(info_i);
+    if (tag == OXATag("oxaE2EList"))
+        return List(info_i);
+    if (tag == OXATag("oxaE2ERespond"))
+        return Respond(info_i);
+    return Echo(info_i);
+}
+
+OXAAPI_Status ProcessAction(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    if (OXAGlueGetActionName(info_i) == OXAStringID("e2eWrite.oxamodule", kOXAIgnoreCase))
+        return WritePieces(info_i);
+    return Act(info_i);
+}
+
 } // namespace
 
 OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
@@ -109,9 +190,9 @@ OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
     case kOXAMessageInitialize:
         return Register(info_i);
     case kOXAMessageProcessTag:
-        return Echo(info_i);
+        return ProcessTag(info_i);
     case kOXAMessageProcessAction:
-        return Act(info_i);
+        return ProcessAction(info_i);
     case kOXAMessageTerminate:
         return kOXAStatusSuccess;
     default:

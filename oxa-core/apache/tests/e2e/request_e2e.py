@@ -1,0 +1,362 @@
+"""What a tag module sees of a request, module actions and the write-back of
+a response's header block, through a real Apache on 127.0.0.1."""
+
+import base64
+import os
+import socket
+import unittest
+
+from oxa_e2e import OXAServer, basic_credentials, main
+
+# Every CGI name a module can ask for, each on its own line of the page.
+CGI_NAMES = ["REQUEST_METHOD", "QUERY_STRING", "SCRIPT_NAME", "PATH_TRANSLATED", "SERVER_SOFTWARE", "SERVER_NAME",
+             "SERVER_PORT", "REMOTE_ADDR", "REMOTE_USER", "AUTH_TYPE", "REMOTE_IDENT", "CONTENT_TYPE",
+             "CONTENT_LENGTH", "HTTP_ACCEPT", "HTTP_USER_AGENT", "HTTP_REFERER", "GATEWAY_INTERFACE",
+             "SERVER_PROTOCOL", "PATH_INFO", "REMOTE_HOST"]
+CGI_PAGE = "".join(f'{name}=<oxaE2EEcho cgi="{name}">\n' for name in CGI_NAMES)
+POST_LIST_PAGE = '<oxaE2EList of="post">--\n<oxaE2EList of="query">'
+ECHO_PAGE = '[<oxaE2EEcho cgi="REQUEST_METHOD">]'
+
+
+def cgi_values(answer):
+    """{name: value} from the CGI page."""
+    values = {}
+    for line in answer.text.splitlines():
+        name, _, value = line.partition("=")
+        values[name] = value
+    return values
+
+
+def preferences(modules="", root_region="", sub_region="", extra_domains=""):
+    """A preferences file: the default domain with the regions "/" and
+    "/sub/", each given its lines, and more domains after it."""
+    return ("<OXA2>\n\t<modules>\n" + modules + "\t</modules>\n\t<domains>\n"
+            '\t\t<domain name="Default Domain">\n\t\t\tvalidDomains="*"\n\t\t\t<regions>\n'
+            '\t\t\t\t<region path="/">\n' + root_region + "\t\t\t\t</region>\n"
+            '\t\t\t\t<region path="/sub/">\n' + sub_region + "\t\t\t\t</region>\n"
+            "\t\t\t</regions>\n\t\t</domain>\n" + extra_domains + "\t</domains>\n</OXA2>\n")
+
+
+MODULE_SWITCHED_OFF = '<module name="oxatest-e2e.so">\n\tenabled="no"\n</module>\n'
+
+
+def pieces_url(*pieces):
+    """The write action's URL: each piece hex-encoded, written in turn."""
+    return "/e2eWrite.oxamodule?" + "&".join("piece=" + piece.hex().upper() for piece in pieces)
+
+
+def wire_answer(raw):
+    """(status, [(name, value as sent)], body) of a raw HTTP/1.0 answer."""
+    head, _, body = raw.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    headers = [tuple(line.split(": ", 1)) for line in lines[1:]]
+    return int(lines[0].split(" ")[1]), headers, body
+
+
+def named(headers, names):
+    """{name: [values in the order sent]} for the given header names."""
+    found = {name: [] for name in names}
+    for name, value in headers:
+        if name in found:
+            found[name].append(value)
+    return found
+
+
+def multipart(boundary, parts):
+    """A multipart/form-data body; parts: (name, file name or None, bytes)."""
+    body = b""
+    for name, file_name, content in parts:
+        disposition = f'Content-Disposition: form-data; name="{name}"'
+        if file_name is not None:
+            disposition += f'; filename="{file_name}"\r\nContent-Type: text/plain'
+        body += f"--{boundary}\r\n{disposition}\r\n\r\n".encode() + content + b"\r\n"
+    return body + f"--{boundary}--\r\n".encode()
+
+
+class RequestVariables(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = OXAServer(pages={"vars.oxa": CGI_PAGE, "sub/vars.oxa": CGI_PAGE}).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
+
+    def test_get_request(self):
+        answer = self.server.request("GET", "/vars.oxa?a=1&b=%20x", headers={
+            "Accept": "text/html", "User-Agent": "e2e-agent/1.0", "Referer": "http://127.0.0.1/from.oxa"})
+        self.assertEqual(answer.status, 200, answer)
+        self.assertEqual(cgi_values(answer), {
+            "REQUEST_METHOD": "GET",
+            "QUERY_STRING": "a=1&b=%20x",
+            "SCRIPT_NAME": "/vars.oxa",
+            "PATH_TRANSLATED": os.path.join(self.server.document_root, "vars.oxa"),
+            "SERVER_SOFTWARE": "OXA Apache",
+            "SERVER_NAME": "127.0.0.1",
+            "SERVER_PORT": str(self.server.port),
+            "REMOTE_ADDR": "127.0.0.1",
+            "REMOTE_USER": "",
+            "AUTH_TYPE": "",
+            "REMOTE_IDENT": "",
+            "CONTENT_TYPE": "",
+            "CONTENT_LENGTH": "",
+            "HTTP_ACCEPT": "text/html",
+            "HTTP_USER_AGENT": "e2e-agent/1.0",
+            "HTTP_REFERER": "http://127.0.0.1/from.oxa",
+            "GATEWAY_INTERFACE": "CGI/1.1",
+            # Never set by the front end.
+            "SERVER_PROTOCOL": "",
+            "PATH_INFO": "",
+            "REMOTE_HOST": "",
+        })
+
+    def test_post_request_with_path_info(self):
+        # The segments after the page file are path info, cut from the script name.
+        answer = self.server.request("POST", "/sub/vars.oxa/more/segments?x", body="field=value",
+                                     headers={"Content-Type": "application/x-www-form-urlencoded"})
+        values = cgi_values(answer)
+        self.assertEqual({name: values[name] for name in
+                          ("REQUEST_METHOD", "QUERY_STRING", "SCRIPT_NAME", "PATH_TRANSLATED", "CONTENT_TYPE",
+                           "CONTENT_LENGTH", "PATH_INFO")}, {
+            "REQUEST_METHOD": "POST",
+            "QUERY_STRING": "x",
+            "SCRIPT_NAME": "/sub/vars.oxa",
+            "PATH_TRANSLATED": os.path.join(self.server.document_root, "sub/vars.oxa"),
+            "CONTENT_TYPE": "application/x-www-form-urlencoded",
+            "CONTENT_LENGTH": "11",
+            "PATH_INFO": "",
+        })
+
+    def test_host_header_gives_server_name_and_port(self):
+        answer = self.server.raw_request(b"GET /vars.oxa HTTP/1.1\r\nHost: www.Example.com:8123\r\n"
+                                         b"Connection: close\r\n\r\n")
+        status, _, body = wire_answer(answer)
+        values = cgi_values(type("A", (), {"text": body.decode("latin-1")}))
+        self.assertEqual((status, values["SERVER_NAME"], values["SERVER_PORT"]), (200, "www.example.com", "8123"))
+
+    def test_basic_credentials(self):
+        def encoded(text):
+            return base64.b64encode(text.encode()).decode()
+        cases = [
+            # The password is everything after the first colon.
+            (basic_credentials("user", "pa:ss"), "user", "pa:ss"),
+            ("BASIC " + encoded("Boss:secret"), "Boss", "secret"),
+            ("basic   " + encoded("spaced:out"), "spaced", "out"),
+            ("Basic " + encoded("nocolon"), "nocolon", ""),
+            ("Basic " + encoded(":onlypassword"), "", "onlypassword"),
+            ("Bearer " + encoded("user:pass"), "", ""),
+            ("Digest username=\"user\"", "", ""),
+        ]
+        for authorization, user, password in cases:
+            with self.subTest(authorization):
+                values = cgi_values(self.server.request("GET", "/vars.oxa", headers={"Authorization": authorization}))
+                self.assertEqual((values["REMOTE_USER"], values["AUTH_TYPE"]), (user, password))
+
+    def test_repeated_header(self):
+        # Apache joins repeated request headers into one before any module sees them.
+        answer = self.server.raw_request(b"GET /vars.oxa HTTP/1.0\r\nAccept: text/first\r\n"
+                                         b"Accept: text/second\r\n\r\n")
+        self.assertIn(b"\nHTTP_ACCEPT=text/first, text/second\n", answer)
+
+
+class IPv6Loopback(unittest.TestCase):
+    def test_ipv6_loopback_reads_as_ipv4(self):
+        try:
+            with socket.socket(socket.AF_INET6) as probe:
+                probe.bind(("::1", 0))
+                port = probe.getsockname()[1]
+        except OSError:
+            self.skipTest("no IPv6 loopback")
+        with OXAServer(pages={"vars.oxa": CGI_PAGE}, extra_config=f"Listen [::1]:{port}\n") as server:
+            with socket.create_connection(("::1", port), timeout=30) as connection:
+                connection.sendall(b"GET /vars.oxa HTTP/1.0\r\n\r\n")
+                answer = b""
+                while chunk := connection.recv(65536):
+                    answer += chunk
+            self.assertIn(b"\nREMOTE_ADDR=127.0.0.1\n", answer)
+
+
+class Forms(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Uploads are kept below the region only for names and addresses the region allows.
+        rules = ('\t\t\t\t\tfileUploadPath="uploads/"\n\t\t\t\t\tfileUploadPatterns="\\.txt$"\n'
+                 '\t\t\t\t\tfileUploadIPs="a:127.0.0.1"\n')
+        cls.server = OXAServer(pages={"form.oxa": POST_LIST_PAGE, "uploads/.keep": ""},
+                               preferences=preferences(root_region=rules)).__enter__()
+        # The children write there as the server's user.
+        os.chmod(os.path.join(cls.server.document_root, "uploads"), 0o777)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
+
+    def test_url_encoded_fields(self):
+        # In posting order, repeated names kept, names and values decoded,
+        # empty values dropped; the query's arguments apart.
+        answer = self.server.request("POST", "/form.oxa?q=1&q=2&empty=", body="p=a+b%26c&p=2&empty=&name=%3Cvalue%3E",
+                                     headers={"Content-Type": "application/x-www-form-urlencoded"})
+        self.assertEqual(answer.text, "p=a b&c\np=2\nname=<value>\n--\nq=1\nq=2\n")
+
+    def test_upload(self):
+        body = multipart("e2eBoundary", [
+            ("title", None, b"Hello there"),
+            ("doc", "notes.txt", b"line one\r\nline two\r\n"),
+            ("script", "run.sh", b"#!/bin/sh\n"),
+        ])
+        headers = {"Content-Type": "multipart/form-data; boundary=e2eBoundary"}
+        first = self.server.request("POST", "/form.oxa?q=1", body=body, headers=headers)
+        self.assertEqual(first.text, "title=Hello there\ndoc=notes.txt\n--\nq=1\n")
+        # The same name again is kept beside the first, and the module learns the name sent.
+        second = self.server.request("POST", "/form.oxa?q=1", body=body, headers=headers)
+        self.assertEqual(second.text, "title=Hello there\ndoc=notes1.txt\ndoc_Original=notes.txt\n--\nq=1\n")
+        uploads = os.path.join(self.server.document_root, "uploads")
+        self.assertEqual(sorted(os.listdir(uploads)), [".keep", "notes.txt", "notes1.txt"])
+        for name in ("notes.txt", "notes1.txt"):
+            with open(os.path.join(uploads, name), "rb") as upload:
+                self.assertEqual(upload.read(), b"line one\r\nline two\r\n")
+
+
+class Actions(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = OXAServer(pages={"sub/page.oxa": ECHO_PAGE}).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
+
+    def test_exact_answers(self):
+        form = {"Content-Type": "application/x-www-form-urlencoded"}
+        cases = [
+            ("GET", "/e2eEcho.oxamodule?q=one", None, {}, "method=GET script=/e2eEcho.oxamodule q=one p=-\n"),
+            ("POST", "/e2eEcho.oxamodule?q=one", "p=two+words", form,
+             "method=POST script=/e2eEcho.oxamodule q=one p=two words\n"),
+            # A multipart body is never read for an action: its fields do not reach the module.
+            ("POST", "/e2eEcho.oxamodule?q=one", multipart("b", [("p", None, b"posted")]),
+             {"Content-Type": "multipart/form-data; boundary=b"},
+             "method=POST script=/e2eEcho.oxamodule q=one p=-\n"),
+            # Any letter case of the suffix and the name, below an existing folder.
+            ("GET", "/sub/E2eEcho.OxaModule", None, {}, "method=GET script=/sub/E2eEcho.OxaModule q=- p=-\n"),
+        ]
+        for method, path, body, headers, first_piece in cases:
+            with self.subTest(method=method, path=path):
+                answer = self.server.request(method, path, body=body, headers=headers)
+                self.assertEqual((answer.status, answer.header("Content-Type"), answer.header("X-E2E")),
+                                 (200, "text/x-e2e", "first"))
+                self.assertEqual(answer.text, first_piece + "second piece\n")
+
+    def test_head_gets_the_headers_only(self):
+        answer = self.server.request("HEAD", "/e2eEcho.oxamodule")
+        self.assertEqual((answer.status, answer.header("Content-Type"), answer.body), (200, "text/x-e2e", b""))
+
+    def test_missing_folder_is_not_an_action(self):
+        # Apache makes the rest of the URL path info below a folder that does
+        # not exist; the module is never asked.
+        self.assertEqual(self.server.request("GET", "/nosuch/e2eEcho.oxamodule").status, 404)
+
+    def test_switched_off_module_answers_empty(self):
+        shop = ('\t\t<domain name="Shop">\n\t\t\tvalidDomains="shop.example"\n'
+                + MODULE_SWITCHED_OFF + '\t\t</domain>\n')
+        cases = [
+            ("every module", preferences(modules='\t\tdisableAllModules="yes"\n'), "/e2eEcho.oxamodule", {}),
+            ("the module", preferences(modules='\t\t<module filename="oxatest-e2e.so">\n\t\t\tenable="no"\n'
+                                              '\t\t</module>\n'), "/e2eEcho.oxamodule", {}),
+            ("the module in the domain of the host", preferences(extra_domains=shop), "/e2eEcho.oxamodule",
+             {"Host": "shop.example"}),
+            ("the module in the region of the script", preferences(sub_region=MODULE_SWITCHED_OFF),
+             "/sub/e2eEcho.oxamodule", {}),
+        ]
+        for name, switches, path, headers in cases:
+            with self.subTest(name), OXAServer(pages={"sub/page.oxa": ECHO_PAGE}, preferences=switches) as server:
+                answer = server.request("GET", path, headers=headers)
+                self.assertEqual((answer.status, answer.body), (200, b""), answer)
+                # The module's tags are off there too ...
+                self.assertEqual(server.request("GET", "/sub/page.oxa", headers=headers).text, "[]")
+                if headers or path.startswith("/sub/"):
+                    # ... while another host or region still has the module.
+                    self.assertEqual(server.request("GET", "/e2eEcho.oxamodule").text,
+                                     "method=GET script=/e2eEcho.oxamodule q=- p=-\nsecond piece\n")
+
+
+class WriteBack(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Long enough for a piece that Apache must send before the next.
+        cls.server = OXAServer(extra_config="LimitRequestLine 65536\n").__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
+
+    def write(self, *pieces):
+        return wire_answer(self.server.raw_request(f"GET {pieces_url(*pieces)} HTTP/1.0\r\n\r\n".encode()))
+
+    def test_header_blocks(self):
+        gif = b"GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04"
+        # (name, pieces, status, headers sent (name, value) in the order of each name, headers absent, body)
+        cases = [
+            ("status, type and length",
+             [b"Status: 404 Not Here\r\nContent-Type: text/html\r\nContent-Length: 12\r\n\r\n0123456789ab"],
+             404, [("Content-Length", "12"), ("Content-Type", "text/html")], [], b"0123456789ab"),
+            ("type named in lower case", [b"content-type: text/plain\r\n\r\nbody"],
+             200, [("Content-Type", "text/plain")], [], b"body"),
+            ("the first type and status stay",
+             [b"Status: 302\r\nContent-Type: text/a\r\nLocation: /there\r\nStatus: 200\r\n"
+              b"Content-Type: text/b\r\n\r\n"],
+             302, [("Location", "/there"), ("Content-Type", "text/a")], [], b""),
+            ("repeated headers arrive last first", [b"Set-Cookie: a=1\r\nSet-Cookie: b=2\r\n\r\nb"],
+             200, [("Set-Cookie", "b=2"), ("Set-Cookie", "a=1")], [], b"b"),
+            ("a blank after a colon goes, one of two leading blanks stays",
+             [b"X-Time: 12: 30\r\nX-Pad:  two\r\n\r\n"], 200, [("X-Pad", " two"), ("X-Time", "12:30")], [], b""),
+            ("only the first empty line ends the block", [b"A: 1\r\n\r\nline\r\n\r\nB: 2"],
+             200, [("A", "1")], ["B"], b"line\r\n\r\nB: 2"),
+            ("no block: all body", [b"just text: no block"], 200, [], [], b"just text: no block"),
+            ("a status that is no number", [b"Status: abc\r\n\r\nbad"], 500, [], [], b"bad"),
+            ("status zero", [b"Status: 0\r\n\r\nzero"], 500, [], [], b"zero"),
+            ("a status beyond HTTP's", [b"Status: 2000\r\n\r\nbig"], 500, [], [], b"big"),
+            ("lines without a colon or with a CR inside are dropped",
+             [b"no colon here\r\nX-Bad: a\rInjected: 1\r\nX-Good: 1\r\n\r\nbody"],
+             200, [("X-Good", "1")], ["X-Bad", "Injected", "no colon here"], b"body"),
+            ("binary body", [b"Content-Type: image/gif\r\n\r\n" + gif], 200, [("Content-Type", "image/gif")], [], gif),
+            ("every piece is examined on its own",
+             [b"Content-Type: text/a\r\n\r\nfirst ", b"X-Second: yes\r\n\r\nsecond", b" third: no block"],
+             200, [("Content-Type", "text/a")], [], b"first second third: no block"),
+        ]
+        for name, pieces, status, headers, absent, body in cases:
+            with self.subTest(name):
+                got_status, got_headers, got_body = self.write(*pieces)
+                self.assertEqual(got_status, status, got_headers)
+                self.assertEqual(named(got_headers, {h for h, _ in headers}), named(headers, {h for h, _ in headers}))
+                for header in absent:
+                    self.assertNotIn(header.lower(), [h[0].lower() for h in got_headers])
+                self.assertEqual(got_body, body)
+
+    def test_pieces_stream(self):
+        # The first piece went out before the second was written: the
+        # second's header lines come too late to reach the client.
+        big = b"x" * 20000
+        answer = self.server.request("GET", pieces_url(b"Content-Type: text/big\r\n\r\n" + big,
+                                                       b"X-Too-Late: 1\r\n\r\ntail"))
+        self.assertEqual((answer.status, answer.header("Content-Type"), answer.header("X-Too-Late")),
+                         (200, "text/big", None))
+        self.assertEqual(answer.body, big + b"tail")
+
+    def test_page_response_set_by_a_tag(self):
+        cases = [
+            ('<oxaE2ERespond status="302" uri="/there" header="Set-Cookie: a=1" header="Set-Cookie: b=2">moved',
+             302, [("Location", "/there"), ("Set-Cookie", "b=2"), ("Set-Cookie", "a=1")], b"moved"),
+            ('<oxaE2ERespond header="X-Page: one: two">text', 200, [("X-Page", "one:two")], b"text"),
+        ]
+        for number, (source, status, headers, body) in enumerate(cases):
+            with self.subTest(source):
+                self.server.write_page(f"respond{number}.oxa", source)
+                got_status, got_headers, got_body = wire_answer(
+                    self.server.raw_request(f"GET /respond{number}.oxa HTTP/1.0\r\n\r\n".encode()))
+                names = {header for header, _ in headers}
+                self.assertEqual((got_status, named(got_headers, names), got_body),
+                                 (status, named(headers, names), body))
+
+
+if __name__ == "__main__":
+    main()
