@@ -181,7 +181,8 @@ public:
     OXADomainPreferences& GetDomainForRequestHost() const;
     // A posted field that is present and not empty.
     bool GetPostedValue(const char* name_i, OXAString& value_o) const;
-    // & < > and " as entities, every other byte as it is.
+    // & < > " and { as entities (so no tag of the engine runs), every other
+    // byte as it is.
     static OXAString GetHTMLAttributeSafeString(const OXAString& text_i);
 
     // Server settings ('DSet', 'MSet').
@@ -207,6 +208,33 @@ public:
     // setting: bold when locally enabled, struck through when not).
     OXAString GetModuleNameInAppropriateState(const OXAString& name_i, bool registered_i, bool loaded_i,
                                               bool enabled_i, bool hasLocalSetting_i, bool locallyEnabled_i) const;
+
+    // Regions of one domain ('RgnL', 'MRgn', 'VRgD', 'MRgP'). On the server
+    // side a form names its domain in the posted field
+    // "OXAAdmin_DmnMgmt_DomainName"; on the domain side the pages always work
+    // on the domain of the request's host. A path that names no region of
+    // the domain is refused (the list again, with a message), so a form left
+    // open while its region was deleted never reaches the region "/".
+    void AddRegionSelectionFormToGroup(OXAString& group_io);
+    void ProcessModifyRegion(OXAString& group_io);
+    void ProcessRegionDeletionVerification(OXAString& group_io);
+    void ProcessRegionPreferenceChanges(OXAString& group_io);
+    // The settings form of one region with its module rows; the region must
+    // exist.
+    void AddRegionPreferencesToGroup(const OXAString& domainValue_i, const OXAString& regionPath_i,
+                                     OXAString& group_io);
+
+    // Modules of one region ('MMRP', 'MMPP'): the switch per module, and the
+    // module's own preferences page ('MGPr'), whose Save hands every posted
+    // field to the module ('MSPr').
+    void ProcessModuleRegionPreferenceChanges(OXAString& group_io);
+    void ProcessModuleRegionPrivatePreferences(OXAString& group_io);
+    // A module's row of a region page; data_i is the page's RegionModuleRowData.
+    static bool GetModuleRegionInformationTableRowDoProc(OXAModuleProxy* proxy_i, void* data_i);
+    // The module's page as it draws it ('MGPr'), wrapped in the
+    // Return/Revert/Save form.
+    void AddModulePrivatePreferencesToGroup(OXAModuleProxy& proxy_i, const OXAString& domainValue_i,
+                                            const OXAString& regionPath_i, OXAString& group_io);
 
     // Version tracker ---------------------------------------------------------
     // Asks the tracker at url_i for the latest version: latest_o gets the
@@ -247,6 +275,28 @@ private:
         const OXAAdministrationProcessor* processor;
         OXAString* table;
     };
+
+    // What a region page hands each module row.
+    struct RegionModuleRowData
+    {
+        const OXAAdministrationProcessor* processor;
+        const OXAString* domainValue;
+        const OXAString* regionPath;
+        OXAString* table;
+    };
+
+    // The domain that a form's domain value names: on the server side the
+    // domain of that name (else the default domain), on the domain side the
+    // domain of the request's host.
+    OXADomainPreferences& GetDomainOfFormValue(const OXAString& value_i) const;
+    // The domain a posted region form is about and the text that names it
+    // (the host on the domain side); false when the server side's form
+    // lacks the domain field.
+    bool GetPostedRegionFormDomain(OXAString& value_o, OXADomainPreferences*& domain_o) const;
+    // The region of exactly that path; null, with a message and the region
+    // list appended, when the domain has none.
+    OXARegionPreferences* GetFormRegion(OXADomainPreferences& domain_i, const OXAString& path_i,
+                                        OXAString& group_io);
 
     // The table entry of a code that this side serves; null for any other.
     const PageEntry* FindPageEntry(PageCode code_i) const;

@@ -60,12 +60,16 @@ const OXAAdministrationProcessor::PageEntry OXAAdministrationProcessor::ourPageT
     {kDomainDeletionAnswer, kDomainsArea, nullptr, false},
     {kDomainPreferencesChange, kDomainsArea, nullptr, false},
     {kModuleDomainPreferencesChange, kDomainsArea, nullptr, false},
-    {kRegionListPage, kDomainsAndRegionsArea, nullptr, true},
-    {kRegionListChange, kDomainsAndRegionsArea, nullptr, true},
-    {kRegionDeletionAnswer, kDomainsAndRegionsArea, nullptr, true},
-    {kRegionPreferencesChange, kDomainsAndRegionsArea, nullptr, true},
-    {kModuleRegionPreferencesChange, kDomainsAndRegionsArea, nullptr, true},
-    {kModuleRegionPrivatePreferencesChange, kDomainsAndRegionsArea, nullptr, true},
+    {kRegionListPage, kDomainsAndRegionsArea, &OXAAdministrationProcessor::AddRegionSelectionFormToGroup, true},
+    {kRegionListChange, kDomainsAndRegionsArea, &OXAAdministrationProcessor::ProcessModifyRegion, true},
+    {kRegionDeletionAnswer, kDomainsAndRegionsArea,
+     &OXAAdministrationProcessor::ProcessRegionDeletionVerification, true},
+    {kRegionPreferencesChange, kDomainsAndRegionsArea,
+     &OXAAdministrationProcessor::ProcessRegionPreferenceChanges, true},
+    {kModuleRegionPreferencesChange, kDomainsAndRegionsArea,
+     &OXAAdministrationProcessor::ProcessModuleRegionPreferenceChanges, true},
+    {kModuleRegionPrivatePreferencesChange, kDomainsAndRegionsArea,
+     &OXAAdministrationProcessor::ProcessModuleRegionPrivatePreferences, true},
 };
 
 OXAAdministrationProcessor::OXAAdministrationProcessor(
@@ -315,6 +319,10 @@ OXAString OXAAdministrationProcessor::GetHTMLAttributeSafeString(const OXAString
             break;
         case '"':
             safe << "&quot;";
+            break;
+        case '{':
+            // An embedded tag inside an HTML tag would run when the page is processed.
+            safe << "&#123;";
             break;
         default:
             safe.Append(byte);

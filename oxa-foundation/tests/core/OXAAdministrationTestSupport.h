@@ -14,15 +14,40 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace oxatest {
 
 inline OXATimestamp AdministrationTestClock()
 {
     return OXATimestamp(2000, 1, 5, 13, 5, 9);
+}
+
+// A URL-encoded form body of the fields in order.
+inline std::string FormBody(std::initializer_list<std::pair<std::string, std::string>> fields_i)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string body;
+    for (const auto& field : fields_i) {
+        if (!body.empty())
+            body += '&';
+        for (const std::string* text : {&field.first, &field.second}) {
+            for (const unsigned char byte : *text) {
+                if (std::isalnum(byte) || byte == '-' || byte == '_' || byte == '.')
+                    body += static_cast<char>(byte);
+                else
+                    body += std::string("%") + kHex[byte >> 4] + kHex[byte & 15];
+            }
+            if (text == &field.first)
+                body += '=';
+        }
+    }
+    return body;
 }
 
 class AdministrationTestCore : public ConsoleOXACore
