@@ -14,6 +14,11 @@
 // tag "oxaE2ERespond" sets the page's response status (status, reason), URI
 // (uri) and headers (each header="Name: value"); the action "e2eWrite" sends
 // every "piece" URL path argument, hex-decoded, as a write of its own.
+//
+// Its private preference "greeting" of the region: the tag writes it with
+// pref="greeting" ("-" when absent); 'MGPr' writes a form field
+// "e2eGreeting" holding it; 'MSPr' stores the posted "e2eGreeting" (an
+// absent field removes the preference).
 #include "OXAModuleAPI.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
@@ -68,7 +73,8 @@ std::string Lookup(_OXAAPI_ModuleProcessingInfo* info_i, OXAAPI_ServerFunction s
     char value[kBufferSize] = "";
     OXAUInt32 valueSize = sizeof value;
     OXAUInt32 occurrence = 0;
-    const bool hasOccurrence = selector_i != kOXAServerGetCGIEnvironmentVariable;
+    const bool hasOccurrence =
+        selector_i != kOXAServerGetCGIEnvironmentVariable && selector_i != kOXAServerGetPreference;
     if (Call(info_i, selector_i, &name[0], &nameSize, value, &valueSize, hasOccurrence ? &occurrence : nullptr)
         != kOXAStatusSuccess)
         return "-";
@@ -95,6 +101,7 @@ OXAAPI_Status Echo(_OXAAPI_ModuleProcessingInfo* info_i)
         {"cgi", kOXAServerGetCGIEnvironmentVariable},
         {"query", kOXAServerGetPathArgument},
         {"post", kOXAServerGetPostArgument},
+        {"pref", kOXAServerGetPreference},
     };
     for (const auto& source : kSources) {
         const std::string name = Lookup(info_i, kOXAServerGetTagParameter, source.parameter);
@@ -182,6 +189,25 @@ OXAAPI_Status ProcessAction(_OXAAPI_ModuleProcessingInfo* info_i)
     return Act(info_i);
 }
 
+OXAAPI_Status GetPreferences(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    OXAString greeting;
+    OXAGlueGetPreference(info_i, "greeting", greeting, OXAString());
+    // Enough for the test's own values: no quotes or markup in them.
+    const OXAString field = "Greeting: <input type=\"text\" name=\"e2eGreeting\" value=\"" + greeting + "\">";
+    return OXAGlueWriteToServer(info_i, field) ? kOXAStatusSuccess : kOXAStatusGeneralError;
+}
+
+OXAAPI_Status SetPreferences(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    OXAString greeting;
+    if (!OXAGlueGetPostArgument(info_i, "e2eGreeting", 0, greeting, OXAString())) {
+        OXAGlueRemovePreference(info_i, "greeting");
+        return kOXAStatusSuccess;
+    }
+    return OXAGlueSetPreference(info_i, "greeting", greeting) ? kOXAStatusSuccess : kOXAStatusOperationFailed;
+}
+
 } // namespace
 
 OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
@@ -193,6 +219,10 @@ OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
         return ProcessTag(info_i);
     case kOXAMessageProcessAction:
         return ProcessAction(info_i);
+    case kOXAMessageGetPreferences:
+        return GetPreferences(info_i);
+    case kOXAMessageSetPreferences:
+        return SetPreferences(info_i);
     case kOXAMessageTerminate:
         return kOXAStatusSuccess;
     default:
