@@ -174,6 +174,12 @@ public:
     void LogChanges(const OXAString& message_i) const;
     // Saves the whole preferences file; a failure is logged and answers false.
     bool SavePreferences() const;
+    // Codes that change something (first letter M or V).
+    static bool IsChangeCode(PageCode code_i);
+    // True when the request's Origin field names another site than its
+    // Host field (or hides its site): such a request changes nothing and
+    // shows the error group. A request without Origin is not refused.
+    bool IsPostedFromAnotherSite() const;
     // The request's host (the field HOST, else the CGI variable), trimmed.
     OXAString GetRequestHostName() const;
     // The domain that answers the request's host (the default domain when

@@ -32,6 +32,7 @@ import unittest
 FILES_MATCH = (
     '<FilesMatch "\\.oxa$">\n    SetHandler oxa-script\n</FilesMatch>\n'
     '<FilesMatch "(?i)\\.oxamodule$">\n    SetHandler oxa-script\n</FilesMatch>\n'
+    '<FilesMatch "(?i)^oxa(server|domain)admin\\.[^.]*$">\n    SetHandler oxa-script\n</FilesMatch>\n'
 )
 
 # A keep-alive stand-in: notes its pid in "keepalive-started" and "TERM" in
@@ -120,10 +121,11 @@ class OXAServer:
     default: "oxa/runtime", installed with modules, keep-alive stand-in and
     preferences; another root gets nothing installed).
     lua: load mod_lua (for hooks written in extra_config).
+    environment: {name: value} added to Apache's environment.
     """
 
     def __init__(self, pages=None, modules=None, keep_alive=True, extra_config="", root_path=None,
-                 servers=2, preferences=None, lua=False, files=None, default_root=None):
+                 servers=2, preferences=None, lua=False, files=None, default_root=None, environment=None):
         self.pages = pages or {}
         env_modules = os.environ.get("OXA_E2E_TAG_MODULES", "")
         self.modules = modules if modules is not None else [m for m in env_modules.split(":") if m]
@@ -135,6 +137,7 @@ class OXAServer:
         self.lua = lua
         self.files = files or {}
         self.default_root_relative = default_root
+        self.extra_environment = environment or {}
         self.apache = os.environ.get("OXA_E2E_APACHE", "/usr/sbin/apache2")
         self.apache_modules = os.environ.get("OXA_E2E_APACHE_MODULES", "/usr/lib/apache2/modules")
         self.mod_oxa = os.environ["OXA_E2E_MOD_OXA"]
@@ -329,6 +332,7 @@ class OXAServer:
         if preload:
             env["LD_PRELOAD"] = preload
             env["ASAN_OPTIONS"] = "detect_leaks=0"
+        env.update(self.extra_environment)
         return env
 
     def start(self):
@@ -367,6 +371,9 @@ class OXAServer:
         self.pid = None
 
     # Requests --------------------------------------------------------------
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}{path}"
+
     def connection(self):
         return http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
 

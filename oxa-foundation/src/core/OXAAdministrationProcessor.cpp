@@ -113,7 +113,12 @@ OXAString OXAAdministrationProcessor::GetProcessedStream()
          << "\"><oxaImageServer name=\"OXALogoBar\" border=\"0\" alt=\"OXA Logo\"></a></td></tr>";
 
     OXAString group;
-    if (entry && entry->builder)
+    if (entry && entry->builder && IsChangeCode(entry->code) && IsPostedFromAnotherSite()) {
+        // A form on another site that the administrator's browser posts
+        // here carries the cached credentials: no change for it.
+        LogChanges("Refused a change posted from another site.");
+        AddErrorToGroup(group);
+    } else if (entry && entry->builder)
         (this->*(entry->builder))(group);
     else if (!entry || entry->code != kHomePage)
         AddErrorToGroup(group);
@@ -278,6 +283,27 @@ bool OXAAdministrationProcessor::SavePreferences() const
     if (!saved)
         LogChanges("An attempt to save the current preferences to disk has failed.");
     return saved;
+}
+
+bool OXAAdministrationProcessor::IsChangeCode(PageCode code_i)
+{
+    const char first = static_cast<char>(code_i >> 24);
+    return first == 'M' || first == 'V';
+}
+
+bool OXAAdministrationProcessor::IsPostedFromAnotherSite() const
+{
+    OXAString origin = GetHTMLRequestFieldValue("ORIGIN");
+    origin.Trim(kWhitespace, kOXAToEnd);
+    if (origin.IsEmpty())
+        return false;
+    // "scheme://host[:port]", as the Host field names this site; a hidden
+    // origin ("null") is another site.
+    OXAUInt32 schemeEnd = 0;
+    if (!origin.Find("://", 0, kOXAToEnd, 0, schemeEnd))
+        return true;
+    const OXAString host = origin.GetSubstring(schemeEnd + 3, kOXAToEnd);
+    return host.CompareTo(GetRequestHostName(), kOXAIgnoreCase) != kOXAEqual;
 }
 
 OXAString OXAAdministrationProcessor::GetRequestHostName() const

@@ -245,3 +245,38 @@ TEST_F(OXAAdministrationProcessorTest, ALogEntryStaysOneLine)
     processor.LogChanges("Changed \"a\r\nWednesday\tforged\".");
     EXPECT_EQ(MainLog(), AdminLine("Changed \"a  Wednesday\tforged\"."));
 }
+
+TEST_F(OXAAdministrationProcessorTest, AChangePostedFromAnotherSiteIsRefused)
+{
+    const struct
+    {
+        const char* origin;
+        bool refused;
+    } cases[] = {
+        {"", false},
+        {"http://www.example.com", false},
+        {"HTTPS://WWW.Example.com", false},
+        {"http://evil.example", true},
+        {"http://www.example.com:8080", true},
+        {"http://www.example.com.evil.example", true},
+        {"null", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.origin);
+        Preferences().SetLoggingLevels("Admin");
+        AdministrationRequest request = Server("page=LGDVN8", "OXAAdmin_SrvSet_Function=Save&OXAAdmin_LogLevelAdmin=on&"
+                                                              "OXAAdmin_LogLevelNote=on");
+        request.origin = c.origin;
+        const std::string content = Content(request);
+        EXPECT_EQ(content == ErrorGroup(true), c.refused);
+        EXPECT_EQ(Text(Preferences().GetLoggingLevels()), c.refused ? "Admin" : "Note Admin ");
+        EXPECT_NE(MainLog().find(c.refused ? AdminLine("Refused a change posted from another site.")
+                                           : AdminLine("Changed server settings.")),
+                  std::string::npos);
+        std::filesystem::remove(Logs() + "/OXA.2000.01.M.log");
+    }
+    // Pages that change nothing are shown whatever the origin.
+    AdministrationRequest request = Server("page=IYHJ78");
+    request.origin = "http://evil.example";
+    EXPECT_NE(Content(request).find("Server Settings"), std::string::npos);
+}

@@ -78,6 +78,7 @@ struct AdministrationRequest
     std::string host = "www.example.com";
     std::string scriptName;     // "/serveradmin.oxa" or "/domainadmin.oxa" when empty
     std::string remoteAddress = "192.0.2.7";
+    std::string origin;         // the Origin field, when not empty
 };
 
 class AdministrationTest : public ::testing::Test
@@ -131,8 +132,9 @@ protected:
         variables.Set(OXACGIEnvironmentVariables::kRemoteAddress, request_i.remoteAddress.c_str());
         variables.Set(OXACGIEnvironmentVariables::kHost, request_i.host.c_str());
         variables.Set(OXACGIEnvironmentVariables::kQueryString, request_i.query.c_str());
-        const std::string allHTTP = "HTTP_HOST:" + request_i.host +
-                                    "\nHTTP_CONTENT_TYPE:application/x-www-form-urlencoded\n";
+        std::string allHTTP = "HTTP_HOST:" + request_i.host + "\nHTTP_CONTENT_TYPE:application/x-www-form-urlencoded\n";
+        if (!request_i.origin.empty())
+            allHTTP += "HTTP_ORIGIN:" + request_i.origin + "\n";
         variables.Set(OXACGIEnvironmentVariables::kAllHTTP, allHTTP.c_str());
 
         OXADomainPreferences& domain = Preferences().FindMatchingDomain(request_i.host.c_str());

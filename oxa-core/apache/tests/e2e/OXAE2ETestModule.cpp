@@ -4,7 +4,8 @@
 // 'MIni': registers the name "OXA E2E Test Module", the tag "oxaE2EEcho" and
 // the action "e2eEcho". 'MTag' (oxaE2EEcho): writes the value that its one
 // parameter names: cgi="NAME" a CGI variable, query="NAME" a URL path
-// argument, post="NAME" a posted form argument ("-" when absent). 'MAct':
+// argument, post="NAME" a posted form argument ("-" when absent); with
+// note="TEXT" it writes TEXT to the server's log as a note and "noted". 'MAct':
 // writes, in two pieces, a header block ("Content-Type: text/x-e2e",
 // "X-E2E: first") with "method=<REQUEST_METHOD> script=<SCRIPT_NAME>
 // q=<query q> p=<post p>" as body, then "second piece".
@@ -93,6 +94,13 @@ OXAAPI_Status Write(_OXAAPI_ModuleProcessingInfo* info_i, const std::string& tex
 
 OXAAPI_Status Echo(_OXAAPI_ModuleProcessingInfo* info_i)
 {
+    std::string note = Lookup(info_i, kOXAServerGetTagParameter, "note");
+    if (note != "-") {
+        OXAUInt32 size = static_cast<OXAUInt32>(note.size() + 1);
+        OXAUInt32 level = kOXALogLevelNote;
+        const OXAAPI_Status status = Call(info_i, kOXAServerWriteToLog, &note[0], &size, nullptr, nullptr, &level);
+        return status == kOXAStatusSuccess ? Write(info_i, "noted") : status;
+    }
     static const struct
     {
         const char* parameter;
