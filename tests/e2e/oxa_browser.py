@@ -235,6 +235,11 @@ class Browser:
         if then_loads:
             self.wait_for_event("Page.loadEventFired")
 
+    def type(self, selector, text):
+        """Clicks into the field and types the text."""
+        self.click(selector)
+        self.command("Input.insertText", text=text)
+
     def screenshot(self, path):
         """A PNG of the whole page."""
         data = self.command("Page.captureScreenshot", format="png", captureBeyondViewport=True)["data"]

@@ -724,6 +724,21 @@ class Browsing(unittest.TestCase):
             browser.click('input[name="OXAAdmin_RgnMgmt_Function"][value="Enable"]', then_loads=True)
             self.assertEqual(tag(), "[on]")
 
+            # A region made through the domain side's forms, then opened.
+            browser.open(server.url(f"/domainadmin.oxa?page={code('RgnL')}"))
+            browser.screenshot(os.path.join(folder, "regions.png"))
+            browser.type('input[name="OXAAdmin_RgnMgmt_NewRegionPath"]', "shop")
+            browser.click('input[name="OXAAdmin_RgnMgmt_Function"][value="Create..."]', then_loads=True)
+            self.assertIn("/shop/", browser.evaluate(
+                "Array.from(document.querySelectorAll('option')).map(e => e.text)"))
+            self.assertIn('<region path="/shop/">', preferences_file(server))
+            self.assertIn(logged(f'Added region "shop" in domain "127.0.0.1:{server.port}".'), server.oxa_log())
+            browser.click("option:nth-child(3)")
+            self.assertEqual(browser.evaluate("document.querySelector('select').value"), "/shop/")
+            browser.click('input[name="OXAAdmin_RgnMgmt_Function"][value="Edit..."]', then_loads=True)
+            self.assertIn("/shop/", browser.evaluate("document.body.innerText"))
+            browser.screenshot(os.path.join(folder, "region-settings.png"))
+
             pages = [
                 ("home.png", "/serveradmin.oxa", None),
                 ("modules.png", "/serveradmin.oxa", "DMdL"),
