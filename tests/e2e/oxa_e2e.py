@@ -74,6 +74,17 @@ def pid_alive(pid):
     return True
 
 
+def page_code(code):
+    """An administration page code as the pages write it in their URLs:
+    base 36, upper-case digits."""
+    number = int.from_bytes(code.encode(), "big")
+    digits = ""
+    while number:
+        number, digit = divmod(number, 36)
+        digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[digit] + digits
+    return digits
+
+
 def basic_credentials(user, password):
     return "Basic " + base64.b64encode(f"{user}:{password}".encode()).decode()
 

@@ -13,7 +13,7 @@ import unittest
 import urllib.parse
 
 from oxa_browser import Browser, chromium_or_skip, output_folder
-from oxa_e2e import OXAServer, basic_credentials, main
+from oxa_e2e import OXAServer, basic_credentials, main, page_code
 
 ADMIN = basic_credentials("admin", "KVQ")
 FORM = "application/x-www-form-urlencoded"
@@ -26,16 +26,6 @@ MODULE_NAME = "OXA E2E Test Module"
 SHOW_TAGS_PREFERENCES = ('<OXA2>\n\t<domains>\n\t\t<domain name="Default Domain">\n\t\t\tvalidDomains="*"\n'
                          '\t\t\t<regions>\n\t\t\t\t<region path="/">\n\t\t\t\t\tshowUnprocessedTags="yes"\n'
                          '\t\t\t\t</region>\n\t\t\t</regions>\n\t\t</domain>\n\t</domains>\n</OXA2>\n')
-
-
-def code(name):
-    """A page code as the URL writes it: base 36, upper-case digits."""
-    number = int.from_bytes(name.encode(), "big")
-    digits = ""
-    while number:
-        number, digit = divmod(number, 36)
-        digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[digit] + digits
-    return digits
 
 
 SERVER_NAVIGATION = [("AdminSettings", "Server Settings", "DSet", "Settings"),
@@ -59,13 +49,13 @@ def frame(script, content, depressed=None, rule=True):
             '\r\n<table border="0" cellspacing="0" cellpadding="0">')
     for image, alt, entry, _ in navigation:
         name = image + "Depressed" if image == depressed else image
-        page += (f'\r\n<tr><td align="left" valign="top"><a href="{script}?page={code(entry)}">'
+        page += (f'\r\n<tr><td align="left" valign="top"><a href="{script}?page={page_code(entry)}">'
                  f'<oxaImageServer name="{name}" border="0" alt="{alt}"></a></td></tr>')
     page += (f'\r\n</table></td><td align="left" valign="top"><a href="{script}">'
              '<oxaImageServer name="OXALogoBar" border="0" alt="OXA Logo"></a></td></tr>'
              f'\r\n<tr><td align="center" valign="top">{content}</td></tr>'
              '\r\n<tr><td align="center">' + ('\r\n<hr width="95%">' if rule else "\r\n")
-             + " | ".join(f'<a href="{script}?page={code(entry)}">{text}</a>' for _, _, entry, text in navigation)
+             + " | ".join(f'<a href="{script}?page={page_code(entry)}">{text}</a>' for _, _, entry, text in navigation)
              + "</td></tr>\r\n</table>\r\n</body>\r\n</html>")
     return page
 
@@ -88,7 +78,7 @@ def security_form(script, username, domain=None):
     label = '<td align="right" valign="top" width="40%">'
     return ('\r\n<center>\r\n<table width="95%" border="0" cellpadding="2" cellspacing="1">'
             f'\r\n<tr><td><b><font size="+1">{heading}</font></b></td></tr>'
-            f'\r\n<tr><td>\r\n<form action="{script}?page={code("MDSP" if domain is not None else "MGSP")}" '
+            f'\r\n<tr><td>\r\n<form action="{script}?page={page_code("MDSP" if domain is not None else "MGSP")}" '
             f'method="post">{hidden}'
             '\r\n<table border="0">\r\n<tr>'
             f'{label}<b>Administrator Username:</b></td><td align="left" valign="top"><input type="text" '
@@ -101,10 +91,10 @@ def security_form(script, username, domain=None):
             '</td></tr>\r\n</table>\r\n</form></td></tr>\r\n</table>\r\n</center>')
 
 
-def admin(server, page_code=None, fields=None, script="/serveradmin.oxa", credentials=ADMIN, connection=None,
+def admin(server, value=None, fields=None, script="/serveradmin.oxa", credentials=ADMIN, connection=None,
           query=None):
     """One administration request: a GET, or a POST of the fields."""
-    path = script + (f"?page={page_code}" if page_code is not None else "") + (query or "")
+    path = script + (f"?page={value}" if value is not None else "") + (query or "")
     headers = {"Authorization": credentials} if credentials else {}
     if fields is None:
         return server.request("GET", path, headers=headers, connection=connection)
@@ -200,8 +190,8 @@ class Pages(unittest.TestCase):
         finally:
             cls.tracker.__exit__(None, None, None)
 
-    def page(self, page_code=None, script="/serveradmin.oxa", query=None):
-        answer = admin(self.server, page_code, script=script, query=query)
+    def page(self, value=None, script="/serveradmin.oxa", query=None):
+        answer = admin(self.server, value, script=script, query=query)
         self.assertEqual(answer.status, 200, answer)
         self.assertEqual(answer.header("Content-Type"), "text/html")
         self.assertEqual(answer.header("WWW-Authenticate"), f'Basic realm="{script}"')
@@ -227,13 +217,13 @@ class Pages(unittest.TestCase):
             ("/serveradmin.oxa", "12", "server"),
             ("/serveradmin.oxa", "I-YHJ78", "server"),
             # Wider than a code: not wrapped onto one.
-            ("/serveradmin.oxa", "1" + code("DSet"), "server"),
+            ("/serveradmin.oxa", "1" + page_code("DSet"), "server"),
             ("/oxaserveradmin.oxa", "ZZZ", "server"),
             ("/domainadmin.oxa", "ZZZ", "domain"),
             # The domain side serves none of the server's codes.
-            ("/domainadmin.oxa", code("DSet"), "domain"),
-            ("/domainadmin.oxa", code("MGSP"), "domain"),
-            ("/domainadmin.oxa", code("DMdL"), "domain"),
+            ("/domainadmin.oxa", page_code("DSet"), "domain"),
+            ("/domainadmin.oxa", page_code("MGSP"), "domain"),
+            ("/domainadmin.oxa", page_code("DMdL"), "domain"),
         ]
         for script, value, side in cases:
             with self.subTest(script=script, value=value):
@@ -256,15 +246,15 @@ class Pages(unittest.TestCase):
         ]
         for script, name, depressed in cases:
             with self.subTest(script=script, code=name):
-                page = self.page(code(name), script=script)
+                page = self.page(page_code(name), script=script)
                 self.assertEqual(page.replace(content(page), "None"), frame(script, None, depressed=depressed))
 
     def test_server_settings_page_texts(self):
-        page = self.page(code("DSet"))
+        page = self.page(page_code("DSet"))
         texts = [
             '\r\n<center>\r\n<table width="95%" border="0" cellpadding="2" cellspacing="1">'
             '\r\n<tr><td><b><font size="+1">Server Settings</font></b></td></tr>'
-            f'\r\n<tr><td>\r\n<form action="/serveradmin.oxa?page={code("MSet")}" method="post">'
+            f'\r\n<tr><td>\r\n<form action="/serveradmin.oxa?page={page_code("MSet")}" method="post">'
             '\r\n<table width="95%" border="3" cellpadding="5" cellspacing="0">',
             '<font size="+1"><b>Event Logging</b></font>',
             '<font size="+1"><b>Log Rotation</b></font>',
@@ -324,38 +314,38 @@ class Pages(unittest.TestCase):
     def test_security_pages(self):
         port = self.server.port
         cases = [
-            ("/serveradmin.oxa", code("DGSP"), "", security_form("/serveradmin.oxa", "admin")),
+            ("/serveradmin.oxa", page_code("DGSP"), "", security_form("/serveradmin.oxa", "admin")),
             # A domain page's link carries the name encoded once more; the
             # default domain has no user name of its own: the server's shows.
-            ("/serveradmin.oxa", code("DDSP"), "&domain=Default%2520Domain",
+            ("/serveradmin.oxa", page_code("DDSP"), "&domain=Default%2520Domain",
              security_form("/serveradmin.oxa", "admin", "Default Domain")),
-            ("/serveradmin.oxa", code("DDSP"), "&domain=%253Cb%253E",
+            ("/serveradmin.oxa", page_code("DDSP"), "&domain=%253Cb%253E",
              security_form("/serveradmin.oxa", "admin", "&lt;b&gt;")),
             # The domain side: the domain of the request's host.
-            ("/domainadmin.oxa", code("DDSP"), "", security_form("/domainadmin.oxa", "admin", f"127.0.0.1:{port}")),
+            ("/domainadmin.oxa", page_code("DDSP"), "", security_form("/domainadmin.oxa", "admin", f"127.0.0.1:{port}")),
         ]
         for script, value, query, expected in cases:
             with self.subTest(script=script, query=query):
                 self.assertEqual(content(self.page(value, script=script, query=query)), expected)
 
     def test_modules_page(self):
-        page = content(self.page(code("DMdL")))
+        page = content(self.page(page_code("DMdL")))
         self.assertEqual(page, (
             '\r\n<center>\r\n<table width="95%" border="0" cellpadding="2" cellspacing="1">'
             '\r\n<tr><td colspan="3"><b><font size="+1">Module Management<br>&nbsp;&nbsp;:&nbsp;&nbsp;Current Modules '
-            f'(<a href="/serveradmin.oxa?page={code("DMVT")}">Version Tracker</a>)</td></tr>'
+            f'(<a href="/serveradmin.oxa?page={page_code("DMVT")}">Version Tracker</a>)</td></tr>'
             + module_row(1, loaded=True, enabled=True)
             + '\r\n</table>\r\n</center>'
             + all_modules_form(disabled=False)))
 
     def test_version_tracker_page(self):
         before = len(self.tracker.bodies)
-        page = content(self.page(code("DMVT")))
+        page = content(self.page(page_code("DMVT")))
         cell = '<td width="{}" bgcolor="#CCCCCC" align="{}" valign="middle">&nbsp;{}&nbsp;</td>'
         self.assertIn(
             '\r\n<center>\r\n<table width="95%" border="0" cellpadding="2" cellspacing="1">'
             '\r\n<tr><td colspan="4"><b><font size="+1">Module Management<br>&nbsp;&nbsp;:&nbsp;&nbsp;Version Tracker '
-            f'(<a href="/serveradmin.oxa?page={code("DMdL")}">Current Modules</a>)</td></tr>'
+            f'(<a href="/serveradmin.oxa?page={page_code("DMdL")}">Current Modules</a>)</td></tr>'
             '\r\n<tr><td width="35%" bgcolor="#999999" align="center" valign="middle"><b>Module</b></td>'
             '<td width="10%" bgcolor="#999999" align="center" valign="middle"><b>Current Version</b></td>'
             '<td width="10%" bgcolor="#999999" align="center" valign="middle"><b>Latest Version</b></td>'
@@ -379,7 +369,7 @@ def module_row(module_id, loaded, enabled, name=MODULE_NAME, file=MODULE_FILE, v
                all_disabled=False):
     """A module's row of the modules page, as it must read."""
     cell = '</td><td width="15%" bgcolor="#CCCCCC" align="center" valign="middle">'
-    row = (f'\r\n<form action="/serveradmin.oxa?page={code("MMdS")}" method="post">'
+    row = (f'\r\n<form action="/serveradmin.oxa?page={page_code("MMdS")}" method="post">'
            f'<input type="hidden" name="OXAAdmin_RgnMgmt_ModuleID" value="{module_id}">'
            '\r\n<tr><td width="70%" bgcolor="#CCCCCC" align="left" valign="middle"><spacer type="horizontal" size="4"> ')
     if loaded:
@@ -399,7 +389,7 @@ def module_row(module_id, loaded, enabled, name=MODULE_NAME, file=MODULE_FILE, v
 def all_modules_form(disabled):
     empty = '<td width="33%" align="center" valign="middle">&nbsp;</td>'
     return ('\r\n<br>\r\n<center>'
-            f'\r\n<form action="/serveradmin.oxa?page={code("MGlP")}" method="post">\r\n<table>\r\n<tr>{empty}'
+            f'\r\n<form action="/serveradmin.oxa?page={page_code("MGlP")}" method="post">\r\n<table>\r\n<tr>{empty}'
             '<td width="33%" align="center" valign="middle"><input type="submit" name="OXAAdmin_RgnMgmt_Function" '
             f'value="{"Enable All" if disabled else "Disable All"}"></td>{empty}</tr>\r\n</table>'
             '\r\n</form>\r\n</center>')
@@ -411,7 +401,7 @@ class ServerSettings(unittest.TestCase):
 
     def save(self, connection, **fields):
         form = {"OXAAdmin_SrvSet_Function": "Save", **fields}
-        answer = admin(self.server, code("MSet"), form, connection=connection)
+        answer = admin(self.server, page_code("MSet"), form, connection=connection)
         self.assertEqual(answer.status, 200, answer)
         return answer.text
 
@@ -454,7 +444,7 @@ class ServerSettings(unittest.TestCase):
                 self.assertIn("serving-noted.oxa", tag_use_log(self.server))
                 self.assertNotIn("other-noted.oxa", tag_use_log(self.server))
                 # The other child reloaded the saved levels all the same.
-                other_page = admin(self.server, code("DSet"), connection=other).text
+                other_page = admin(self.server, page_code("DSet"), connection=other).text
                 self.assertIn('name="OXAAdmin_LogLevelNote" checked>', other_page)
                 self.assertIn('name="OXAAdmin_LogRotation" value="1" checked>', other_page)
 
@@ -490,7 +480,7 @@ class ServerSettings(unittest.TestCase):
                            {"OXAAdmin_SrvSet_Function": "save", "OXAAdmin_LogLevelNote": "on"},
                            {"OXAAdmin_LogLevelNote": "on"}):
                 with self.subTest(fields):
-                    page = admin(self.server, code("MSet"), fields).text
+                    page = admin(self.server, page_code("MSet"), fields).text
                     self.assertIn('<input type="checkbox" name="OXAAdmin_LogLevelNote"></td>', page)
                     self.assertIn('name="OXAAdmin_LogLevelError" checked>', page)
             self.assertEqual(preferences_file(self.server), before)
@@ -516,14 +506,14 @@ class Security(unittest.TestCase):
                 ]
                 for fields, expected in refused:
                     with self.subTest(fields):
-                        answer = admin(server, code("MGSP"), {"OXAAdmin_DmnMgmt_Function": "Save", **fields},
+                        answer = admin(server, page_code("MGSP"), {"OXAAdmin_DmnMgmt_Function": "Save", **fields},
                                        connection=first)
                         self.assertEqual(content(answer.text), expected)
                 # No function: the error group.
-                answer = admin(server, code("MGSP"), {"OXAAdmin_AdminUsername": "boss"}, connection=first)
+                answer = admin(server, page_code("MGSP"), {"OXAAdmin_AdminUsername": "boss"}, connection=first)
                 self.assertEqual(content(answer.text), error_group("server"))
                 # A form on another site, posted with the administrator's credentials.
-                answer = server.request("POST", f"/serveradmin.oxa?page={code('MGSP')}",
+                answer = server.request("POST", f"/serveradmin.oxa?page={page_code('MGSP')}",
                                         body=urllib.parse.urlencode({"OXAAdmin_DmnMgmt_Function": "Save",
                                                                      "OXAAdmin_AdminUsername": "intruder",
                                                                      "OXAAdmin_AdminPassword1": "",
@@ -537,7 +527,7 @@ class Security(unittest.TestCase):
 
                 # A user name with a blank, a password longer than 40 bytes with a colon in it.
                 password = "s3cret:" + "x" * 50
-                answer = admin(server, code("MGSP"), {"OXAAdmin_DmnMgmt_Function": "Save",
+                answer = admin(server, page_code("MGSP"), {"OXAAdmin_DmnMgmt_Function": "Save",
                                                        "OXAAdmin_AdminUsername": "the boss",
                                                        "OXAAdmin_AdminPassword1": password,
                                                        "OXAAdmin_AdminPassword2": password}, connection=first)
@@ -553,7 +543,7 @@ class Security(unittest.TestCase):
                     for credentials, status in ((None, 401), (ADMIN, 401), (basic_credentials("the boss", "s3cret"), 401),
                                                 (boss, 200)):
                         with self.subTest(pid=pid_of(server, connection), credentials=credentials):
-                            self.assertEqual(admin(server, code("DGSP"), credentials=credentials,
+                            self.assertEqual(admin(server, page_code("DGSP"), credentials=credentials,
                                                    connection=connection).status, status)
             finally:
                 first.close()
@@ -563,14 +553,14 @@ class Security(unittest.TestCase):
         with OXAServer(servers=1) as server:
             host = f"127.0.0.1:{server.port}"
             domain_form = security_form("/domainadmin.oxa", "admin", host)
-            mismatch = admin(server, code("MDSP"), {"OXAAdmin_DmnMgmt_Function": "Save",
+            mismatch = admin(server, page_code("MDSP"), {"OXAAdmin_DmnMgmt_Function": "Save",
                                                     "OXAAdmin_AdminUsername": "keeper",
                                                     "OXAAdmin_AdminPassword1": "a", "OXAAdmin_AdminPassword2": "b"},
                              script="/domainadmin.oxa")
             self.assertEqual(content(mismatch.text), domain_form + "<BR><BR>passwords don't match!")
 
             # A posted domain name counts for nothing on the domain side.
-            saved = admin(server, code("MDSP"), {"OXAAdmin_DmnMgmt_Function": "Save",
+            saved = admin(server, page_code("MDSP"), {"OXAAdmin_DmnMgmt_Function": "Save",
                                                  "OXAAdmin_DmnMgmt_DomainName": "elsewhere.example",
                                                  "OXAAdmin_AdminUsername": "keeper",
                                                  "OXAAdmin_AdminPassword1": "k33p", "OXAAdmin_AdminPassword2": "k33p"},
@@ -584,7 +574,7 @@ class Security(unittest.TestCase):
             for script, credentials, status in cases:
                 with self.subTest(script=script, credentials=credentials):
                     self.assertEqual(admin(server, script=script, credentials=credentials).status, status)
-            self.assertEqual(content(admin(server, code("DDSP"), script="/domainadmin.oxa", credentials=keeper).text),
+            self.assertEqual(content(admin(server, page_code("DDSP"), script="/domainadmin.oxa", credentials=keeper).text),
                              security_form("/domainadmin.oxa", "keeper", host))
 
 
@@ -598,7 +588,7 @@ class Modules(unittest.TestCase):
         return int(ids[0])
 
     def modules_page(self):
-        answer = admin(self.server, code("DMdL"))
+        answer = admin(self.server, page_code("DMdL"))
         self.assertEqual(answer.status, 200, answer)
         return content(answer.text)
 
@@ -620,7 +610,7 @@ class Modules(unittest.TestCase):
             ]
             for button, output, loaded, enabled, item, message in steps:
                 with self.subTest(button):
-                    answer = admin(self.server, code("MMdS"), {"OXAAdmin_RgnMgmt_ModuleID": str(module_id),
+                    answer = admin(self.server, page_code("MMdS"), {"OXAAdmin_RgnMgmt_ModuleID": str(module_id),
                                                                "OXAAdmin_RgnMgmt_Function": button})
                     self.assertEqual(content(answer.text), table_start + module_row(module_id, loaded, enabled)
                                      + "\r\n</table>\r\n</center>" + all_modules_form(False))
@@ -634,7 +624,7 @@ class Modules(unittest.TestCase):
                            {"OXAAdmin_RgnMgmt_ModuleID": str(module_id), "OXAAdmin_RgnMgmt_Function": "disable"},
                            {"OXAAdmin_RgnMgmt_ModuleID": str(module_id)}):
                 with self.subTest(fields):
-                    answer = admin(self.server, code("MMdS"), fields)
+                    answer = admin(self.server, page_code("MMdS"), fields)
                     self.assertIn(module_row(module_id, True, True), answer.text)
                     self.assertEqual(self.tag(), "[on]")
             self.assertEqual(self.server.oxa_log(), log)
@@ -643,7 +633,7 @@ class Modules(unittest.TestCase):
             for button, output, disabled, message in (("Disable All", "[]", True, "Disabled all modules."),
                                                       ("Enable All", "[on]", False, "Enabled all modules.")):
                 with self.subTest(button):
-                    answer = admin(self.server, code("MGlP"), {"OXAAdmin_RgnMgmt_Function": button})
+                    answer = admin(self.server, page_code("MGlP"), {"OXAAdmin_RgnMgmt_Function": button})
                     self.assertEqual(content(answer.text),
                                      table_start + module_row(module_id, True, True, all_disabled=disabled)
                                      + "\r\n</table>\r\n</center>" + all_modules_form(disabled))
@@ -652,7 +642,7 @@ class Modules(unittest.TestCase):
                     self.assertIn(logged(message), self.server.oxa_log())
 
             # Unloaded and saved: a new start leaves the module unloaded.
-            admin(self.server, code("MMdS"), {"OXAAdmin_RgnMgmt_ModuleID": str(module_id),
+            admin(self.server, page_code("MMdS"), {"OXAAdmin_RgnMgmt_ModuleID": str(module_id),
                                               "OXAAdmin_RgnMgmt_Function": "Unload"})
             self.server.stop()
             self.server.start()
@@ -687,7 +677,7 @@ class Browsing(unittest.TestCase):
         # An empty tracker address: the version tracker page asks no one.
         with OXAServer(servers=1, environment={"OXA_VERSION_TRACKER_URL": ""}) as server, \
                 Browser(headers={"Authorization": ADMIN}, program=program) as browser:
-            settings = server.url(f"/serveradmin.oxa?page={code('DSet')}")
+            settings = server.url(f"/serveradmin.oxa?page={page_code('DSet')}")
             browser.open(settings)
             self.assertEqual(browser.evaluate("document.title"), "OXA Administration")
             note = 'input[name="OXAAdmin_LogLevelNote"]'
@@ -695,7 +685,7 @@ class Browsing(unittest.TestCase):
             browser.click(note)
             self.assertTrue(browser.evaluate(f"document.querySelector('{note}').checked"))
             browser.click('input[name="OXAAdmin_SrvSet_Function"][value="Save"]', then_loads=True)
-            self.assertTrue(browser.evaluate("location.href").endswith(f"?page={code('MSet')}"))
+            self.assertTrue(browser.evaluate("location.href").endswith(f"?page={page_code('MSet')}"))
             self.assertTrue(browser.evaluate(f"document.querySelector('{note}').checked"))
 
             # Read back on a fresh visit, and from the saved file.
@@ -713,19 +703,19 @@ class Browsing(unittest.TestCase):
                 browser.open(server.url("/tag.oxa?q=on"))
                 return browser.evaluate("document.body.innerText")
 
-            browser.open(server.url(f"/serveradmin.oxa?page={code('DMdL')}"))
+            browser.open(server.url(f"/serveradmin.oxa?page={page_code('DMdL')}"))
             browser.click('input[name="OXAAdmin_RgnMgmt_Function"][value="Disable"]', then_loads=True)
-            self.assertTrue(browser.evaluate("location.href").endswith(f"?page={code('MMdS')}"))
+            self.assertTrue(browser.evaluate("location.href").endswith(f"?page={page_code('MMdS')}"))
             self.assertEqual(browser.evaluate(
                 "Array.from(document.querySelectorAll('input[type=submit]')).map(e => e.value).join(',')"),
                 "Enable,Unload,Disable All")
             self.assertEqual(tag(), "[]")
-            browser.open(server.url(f"/serveradmin.oxa?page={code('DMdL')}"))
+            browser.open(server.url(f"/serveradmin.oxa?page={page_code('DMdL')}"))
             browser.click('input[name="OXAAdmin_RgnMgmt_Function"][value="Enable"]', then_loads=True)
             self.assertEqual(tag(), "[on]")
 
             # A region made through the domain side's forms, then opened.
-            browser.open(server.url(f"/domainadmin.oxa?page={code('RgnL')}"))
+            browser.open(server.url(f"/domainadmin.oxa?page={page_code('RgnL')}"))
             browser.screenshot(os.path.join(folder, "regions.png"))
             browser.type('input[name="OXAAdmin_RgnMgmt_NewRegionPath"]', "shop")
             browser.click('input[name="OXAAdmin_RgnMgmt_Function"][value="Create..."]', then_loads=True)
@@ -750,7 +740,7 @@ class Browsing(unittest.TestCase):
             ]
             for name, script, page in pages:
                 with self.subTest(name):
-                    browser.open(server.url(script + (f"?page={code(page) if page != 'ZZZ' else page}"
+                    browser.open(server.url(script + (f"?page={page_code(page) if page != 'ZZZ' else page}"
                                                       if page else "")))
                     self.assertEqual(browser.evaluate("document.title"), "OXA Administration")
                     path = browser.screenshot(os.path.join(folder, name))

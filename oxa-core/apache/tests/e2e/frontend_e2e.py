@@ -7,19 +7,9 @@ import pwd
 import subprocess
 import unittest
 
-from oxa_e2e import OXAServer, PageCase, basic_credentials, main, run_page_cases, wait_for
+from oxa_e2e import OXAServer, PageCase, basic_credentials, main, page_code, run_page_cases, wait_for
 
 PREFERENCES_PAGE = "/oxa-e2e-preferences.oxa"
-
-
-def page_code(code):
-    """An administration page code as the URL names it: base 36."""
-    number = int.from_bytes(code.encode(), "big")
-    digits = ""
-    while number:
-        number, digit = divmod(number, 36)
-        digits = "0123456789abcdefghijklmnopqrstuvwxyz"[digit] + digits
-    return digits
 
 
 def preferences_value(answer):

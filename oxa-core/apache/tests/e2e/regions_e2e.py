@@ -7,21 +7,11 @@ import re
 import unittest
 import urllib.parse
 
-from oxa_e2e import OXAServer, basic_credentials, main
+from oxa_e2e import OXAServer, basic_credentials, main, page_code
 
 MODULE_FILE = "oxatest-e2e.so"
 # The module's tag: the query argument "q" and its private preference.
 PAGE = '[<oxaE2EEcho query="q">|<oxaE2EEcho pref="greeting">]'
-
-
-def page_code(code):
-    """An administration page code as the URL names it: base 36."""
-    number = int.from_bytes(code.encode(), "big")
-    digits = ""
-    while number:
-        number, digit = divmod(number, 36)
-        digits = "0123456789abcdefghijklmnopqrstuvwxyz"[digit] + digits
-    return digits
 
 
 class Regions(unittest.TestCase):
