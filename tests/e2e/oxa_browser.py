@@ -19,6 +19,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -105,12 +106,15 @@ class Browser:
                      "--disable-extensions", "--disable-background-networking", "--disable-sync",
                      "--password-store=basic", "--use-mock-keychain", "--hide-scrollbars",
                      f"--window-size={self.width},{self.height}", "about:blank"]
-        if os.geteuid() == 0:
-            arguments.insert(1, "--no-sandbox")
+        # The sandbox needs user namespaces, which containers (and root) often
+        # lack; the browser only ever sees the test's own pages.
+        arguments.insert(1, "--no-sandbox")
         try:
+            # A session of its own: the browser and its helper processes can
+            # be stopped together.
             self.process = subprocess.Popen(arguments, pass_fds=(3, 4), preexec_fn=descriptors,
-                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                            stderr=subprocess.DEVNULL)
+                                            start_new_session=True, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         finally:
             os.close(browser_reads)
             os.close(browser_writes)
@@ -137,7 +141,7 @@ class Browser:
             try:
                 self.process.wait(CLOSE_TIMEOUT)
             except subprocess.TimeoutExpired:
-                self.process.kill()
+                os.killpg(self.process.pid, signal.SIGKILL)
                 self.process.wait()
             self.process = None
         for descriptor in (self._to_browser, self._from_browser):
