@@ -674,8 +674,11 @@ class Browsing(unittest.TestCase):
     def test_settings_box_ticked_in_the_browser_is_saved(self):
         program = chromium_or_skip(self)
         folder = output_folder()
-        # An empty tracker address: the version tracker page asks no one.
-        with OXAServer(servers=1, environment={"OXA_VERSION_TRACKER_URL": ""}) as server, \
+        # An empty tracker address: the version tracker page asks no one. One
+        # child, so that module changes show on the next page; no kept-alive
+        # connections, or one the browser leaves open would hold that child.
+        with OXAServer(servers=1, extra_config="KeepAlive Off\n",
+                       environment={"OXA_VERSION_TRACKER_URL": ""}) as server, \
                 Browser(headers={"Authorization": ADMIN}, program=program) as browser:
             settings = server.url(f"/serveradmin.oxa?page={page_code('DSet')}")
             browser.open(settings)
@@ -695,8 +698,7 @@ class Browsing(unittest.TestCase):
             self.assertIn(logged("Changed server settings."), server.oxa_log())
             browser.screenshot(os.path.join(folder, "server-settings.png"))
 
-            # A module row's own form, inside the table: its button acts on that
-            # module. The one child is the browser's (it keeps its connection).
+            # A module row's own form, inside the table: its button acts on that module.
             server.write_page("tag.oxa", "[<oxaE2EEcho query=\"q\">]")
 
             def tag():
