@@ -215,6 +215,21 @@ public:
     OXAString GetModuleNameInAppropriateState(const OXAString& name_i, bool registered_i, bool loaded_i,
                                               bool enabled_i, bool hasLocalSetting_i, bool locallyEnabled_i) const;
 
+    // Domains ('DmnL', 'MDmn', 'VDmD', 'MDmP', 'MMDP'). A form about a name
+    // that names no domain (deleted meanwhile) changes nothing and shows the
+    // domain list. On the domain side these methods work only on the domain
+    // of the request's host (a posted name is ignored) and never create,
+    // duplicate or delete a domain.
+    void AddDomainSelectionFormToGroup(OXAString& group_io);
+    void ProcessModifyDomain(OXAString& group_io);
+    void ProcessDomainDeletionVerification(OXAString& group_io);
+    void AddDomainPreferencesToGroup(const OXAString& domainName_i, OXAString& group_io);
+    void ProcessDomainPreferenceChanges(OXAString& group_io);
+    void ProcessModuleDomainPreferenceChanges(OXAString& group_io);
+    // A loaded module's row of a domain's preferences page; data_i is the
+    // page's row data. Always true, so every module is visited.
+    static bool GetModuleDomainInformationTableRowDoProc(OXAModuleProxy* proxy_i, void* data_i);
+
     // Regions of one domain ('RgnL', 'MRgn', 'VRgD', 'MRgP'). On the server
     // side a form names its domain in the posted field
     // "OXAAdmin_DmnMgmt_DomainName"; on the domain side the pages always work
@@ -318,6 +333,12 @@ private:
     // What a domain credentials form is about: the value shown and posted,
     // and the domain it stands for.
     OXADomainPreferences& GetSecurityFormDomain(OXAString& value_o) const;
+
+    // The domain a domain page's form is about: the posted name on the
+    // server side (false when absent), the host's domain on the domain side.
+    bool GetFormDomainName(OXAString& name_o) const;
+    // Deletes the domain (never the default one) with its data folder.
+    void DeleteDomain(const OXAString& name_i);
 
     OXAUInt32 myLanguageCode;
     bool myNeedToAuthenticate;

@@ -121,8 +121,10 @@ protected:
             Core().myDefaultLanguageCode, true);
     }
 
-    // The whole page the processor returns for the request.
-    std::string Page(const AdministrationRequest& request_i)
+    // Calls use_i with a processor that holds the request as the front end
+    // hands it over, and answers what use_i answers.
+    template <class Use>
+    auto WithProcessor(const AdministrationRequest& request_i, Use use_i)
     {
         const std::string scriptName = !request_i.scriptName.empty() ? request_i.scriptName
                                        : request_i.server            ? "/serveradmin.oxa"
@@ -148,8 +150,16 @@ protected:
         processor.AddHTMLRequestFields(variables.Get(OXACGIEnvironmentVariables::kAllHTTP));
         processor.AddURLPathArguments(variables.Get(OXACGIEnvironmentVariables::kQueryString));
         processor.AddHTMLPostArguments(Bytes(request_i.body));
-        EXPECT_TRUE(processor.NeedToAuthenticateUser());
-        return Text(processor.GetProcessedStream());
+        return use_i(processor);
+    }
+
+    // The whole page the processor returns for the request.
+    std::string Page(const AdministrationRequest& request_i)
+    {
+        return WithProcessor(request_i, [](OXAAdministrationProcessor& processor_i) {
+            EXPECT_TRUE(processor_i.NeedToAuthenticateUser());
+            return Text(processor_i.GetProcessedStream());
+        });
     }
 
     // Only the content cell of that page.
