@@ -14,6 +14,13 @@ OXA_E2E_APACHE (the apache2 program), OXA_E2E_APACHE_MODULES (Apache's own
 modules), OXA_E2E_MOD_OXA (the front end), OXA_E2E_TAG_MODULES (tag modules
 to install, ":"-separated), OXA_E2E_PRELOAD (libraries to preload into Apache,
 for sanitizer builds).
+
+With OXA_E2E_PRELOAD set (the sanitizer build), every process of the server
+writes its AddressSanitizer and LeakSanitizer reports into the folder
+"sanitizer" of the temporary folder, and UndefinedBehaviorSanitizer its
+reports to standard error (the error log, or the start-up output; it takes no
+log path beside AddressSanitizer); leaving the with block fails when a report
+was written.
 """
 
 import base64
@@ -21,6 +28,7 @@ import grp
 import http.client
 import os
 import pwd
+import re
 import shutil
 import signal
 import socket
@@ -43,6 +51,12 @@ echo $$ >> "$dir/keepalive-started"
 trap 'echo TERM >> "$dir/keepalive-terminated"; exit 0' TERM
 while :; do sleep 1 & wait $!; done
 """
+
+SANITIZER_FOLDER = "sanitizer"
+# LeakSanitizer at the exit of Apache's processes: what Apache and APR keep
+# until exit is theirs, not ours (see the file).
+LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "apache-lsan.supp")
+UNDEFINED_BEHAVIOUR_REPORT = re.compile(r"^.*: runtime error: .*$", re.MULTILINE)
 
 START_TIMEOUT = 30.0
 STOP_TIMEOUT = 30.0
@@ -251,14 +265,31 @@ class OXAServer:
         return self
 
     def __exit__(self, *exception):
+        reports = ""
         try:
             self.stop()
+            reports = self.sanitizer_reports()
         finally:
             if os.environ.get("OXA_E2E_KEEP"):
                 print("kept", self.folder)
             else:
                 shutil.rmtree(self.folder, ignore_errors=True)
+        if reports and exception[0] is None:
+            raise AssertionError("sanitizer reports from the server:\n" + reports)
+        if reports:
+            print(reports)
         return False
+
+    def sanitizer_reports(self):
+        """Every sanitizer report that the server's processes wrote."""
+        folder = os.path.join(self.folder, SANITIZER_FOLDER)
+        if not os.path.isdir(folder):
+            return ""
+        reports = "".join(line + "\n" for line in UNDEFINED_BEHAVIOUR_REPORT.findall(self.start_messages()))
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), encoding="latin-1") as report:
+                reports += f"--- {name}\n" + report.read()
+        return reports
 
     def _server_account(self):
         if os.geteuid() != 0:
@@ -273,6 +304,10 @@ class OXAServer:
 
     def _prepare(self):
         os.chmod(self.folder, 0o755)
+        if os.environ.get("OXA_E2E_PRELOAD"):
+            # The children write their reports as the server's user.
+            os.makedirs(os.path.join(self.folder, SANITIZER_FOLDER))
+            os.chmod(os.path.join(self.folder, SANITIZER_FOLDER), 0o1777)
         for sub in ("conf", "logs", "run"):
             os.makedirs(os.path.join(self.server_root, sub))
         os.makedirs(self.document_root)
@@ -342,7 +377,10 @@ class OXAServer:
         preload = os.environ.get("OXA_E2E_PRELOAD")
         if preload:
             env["LD_PRELOAD"] = preload
-            env["ASAN_OPTIONS"] = "detect_leaks=0"
+            reports = os.path.join(self.folder, SANITIZER_FOLDER)
+            env["ASAN_OPTIONS"] = f"log_path={reports}/asan:detect_leaks=1"
+            env["LSAN_OPTIONS"] = f"suppressions={LEAK_SUPPRESSIONS}:print_suppressions=0:fast_unwind_on_malloc=0"
+            env["UBSAN_OPTIONS"] = "print_stacktrace=1"
         env.update(self.extra_environment)
         return env
 
@@ -352,7 +390,8 @@ class OXAServer:
         self.start_output = started.stdout.decode("latin-1")
         pid_file = os.path.join(self.server_root, "run", "httpd.pid")
         if started.returncode != 0 or not wait_for(lambda: os.path.exists(pid_file) and self._accepts(), START_TIMEOUT):
-            raise RuntimeError(f"Apache did not start ({started.returncode}):\n{self.start_output}\n{self.error_log()}")
+            raise RuntimeError(f"Apache did not start ({started.returncode}):\n{self.start_output}\n{self.error_log()}"
+                               + self.sanitizer_reports())
         with open(pid_file) as pid:
             self.pid = int(pid.read().strip())
 
