@@ -3,10 +3,12 @@
 //
 // Every function but RealType takes the processing record the host handed to
 // ProcessOXARequest and makes one call (two after 'MBtS', see OXAGlueCall) of
-// the server-support function in it; nothing else of the host is reachable.
+// the server-support function in it, or for the OXAGlueDB... calls of the
+// database-support function; nothing else of the host is reachable.
 // Output buffers start at a fixed first size per function (32 bytes for
-// names and short values, 63 for the tag body, 64 for the action name, 128
-// for the PHP example, 256 for paths, 512 for the log path) and grow once.
+// names and short values, 63 for the tag body, 64 for the action name and
+// database text values, 128 for the PHP example and a database's error
+// text, 256 for paths, 512 for the log path) and grow once.
 //
 // Result shapes, as each declaration says:
 //   truth    true exactly when the host answered 0;
@@ -14,7 +16,8 @@
 //   text     the answer, empty when the host answered otherwise;
 //   default  (bool with an out argument and a default) true and the answer,
 //            or false and the default copied into the out argument;
-//   out      true and the out arguments set, or false and them untouched.
+//   out      true and the out arguments set, or false and them untouched;
+//   status   the host's code unchanged, 0 for success.
 // A refusal (the host answering a message code, 'MIPt', 'MUnF') is a failure
 // like any other; the glue never throws of its own and writes nothing.
 //
@@ -24,6 +27,7 @@
 #ifndef OXAMODULEAPIGLUE_H
 #define OXAMODULEAPIGLUE_H
 
+#include "OXADatabaseBufferTypes.h"
 #include "OXAHTTPResponse.h"
 #include "OXAModuleAPI.h"
 #include "OXANumber.h"
@@ -245,5 +249,179 @@ bool OXAGlueValidateDomainLogin(_OXAAPI_ModuleProcessingInfo* info_i, OXAString 
 bool OXAGlueNormalizeString(_OXAAPI_ModuleProcessingInfo* info_i, OXAString& text_io);
 // default: the example text for the PHP settings file.
 bool OXAGlueGetPHPExample(_OXAAPI_ModuleProcessingInfo* info_i, OXAString& text_o, OXAString const& default_i);
+
+// ---------------------------------------------------------------------------
+// Databases (tables), through the database-support function. Every call but
+// OXAGlueDBInitialize and OXAGlueDBTerminate is answered only during 'MTag'
+// and 'MAct'; during another message the host answers that message's code.
+// The connection, the open databases and their cursors belong to the host's
+// manager of the current call (the request's, or a private one during
+// 'MIni', 'MGPr', 'MSPr' and 'MTrm' that goes when the message returns); an
+// identifier stays valid until OXAGlueDBCloseDatabase or the end of that
+// manager. Functions of word shape give 0 and those of text shape an empty
+// text on any failure; the host's code is lost there.
+
+// status: the connection data source + "," + user + "," + password; the host
+// wants exactly three parts ('MOIn' otherwise: a comma inside one of them
+// makes four). Empty parts connect to the region's own SQLite file.
+OXAAPI_Status OXAGlueDBInitialize(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& source_i,
+                                  OXAString const& user_i, OXAString const& password_i);
+OXAAPI_Status OXAGlueDBTerminate(_OXAAPI_ModuleProcessingInfo* info_i);
+
+// word: the driver's capability flags, cursor flags, number of data types.
+unsigned int OXAGlueDBGetODBCSupportFlags(_OXAAPI_ModuleProcessingInfo* info_i);
+unsigned int OXAGlueDBGetODBCCursorFlags(_OXAAPI_ModuleProcessingInfo* info_i);
+unsigned int OXAGlueDBGetODBCFieldTypeCount(_OXAAPI_ModuleProcessingInfo* info_i);
+// status: the driver's data type at index_i / the one kept under a type key
+// (the kind in bits 16-23 as in a descriptor, bit 24 for the auto-unique
+// variant); on failure the name is emptied and the descriptor 0.
+OXAAPI_Status OXAGlueDBGetODBCFieldTypeInfoByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
+                                                   OXAString& typeName_o, unsigned int& descriptor_o);
+OXAAPI_Status OXAGlueDBGetODBCFieldTypeInfo(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& typeKey_i,
+                                            OXAString& typeName_o, unsigned int& descriptor_o);
+// status: the descriptor of the named data type; 0 on failure.
+OXAAPI_Status OXAGlueDBGetODBCFieldTypeInfoByName(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& typeName_i,
+                                                  unsigned int& descriptor_o);
+
+// word: the number of databases the host knows.
+unsigned int OXAGlueDBGetDatabaseCount(_OXAAPI_ModuleProcessingInfo* info_i);
+// status: the name at index_i; untouched on failure ('MNtF' past the end).
+OXAAPI_Status OXAGlueDBGetDatabaseNameByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
+                                              OXAString& name_o);
+OXAAPI_Status OXAGlueDBCreateDatabase(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i);
+OXAAPI_Status OXAGlueDBDeleteDatabase(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i);
+// status: opens the database, making it when missing; on success its
+// identifier goes into id_o, which otherwise keeps its value ('MInv' for an
+// empty name). A non-empty uniqueIDField_i names the field whose values the
+// record keys below select by.
+OXAAPI_Status OXAGlueDBOpenDatabase(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i,
+                                    unsigned int const& mode_i, unsigned int& id_o,
+                                    OXAString const& uniqueIDField_i = OXAString());
+OXAAPI_Status OXAGlueDBCloseDatabase(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+// text: the database's name / its last error text.
+OXAString OXAGlueDBGetDatabaseName(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+OXAString OXAGlueDBGetErrorInfo(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+OXAAPI_Status OXAGlueDBSetLocking(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                  unsigned int const& mode_i);
+
+// Fields. A descriptor word holds flags in bits 24-31, the kind in bits
+// 16-23 and the length in bits 0-15; RealType gives its native kind.
+unsigned int OXAGlueDBGetFieldCount(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+// status: name and descriptor of the field at index_i; both untouched on
+// failure.
+OXAAPI_Status OXAGlueDBGetFieldInfo(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    unsigned int const& index_i, OXAString& name_o, unsigned int& descriptor_o);
+// status: the descriptor of the named field; 0 on failure ('MNtF': none).
+OXAAPI_Status OXAGlueDBGetFieldInfo(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    OXAString const& name_i, unsigned int& descriptor_o);
+OXAAPI_Status OXAGlueDBAddField(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                OXAString const& name_i, unsigned int const& descriptor_i);
+// OXAGlueDBAddField with the native kind alone (no flags, no length); a text
+// field with the low 16 bits of length_i. A number field has no shortcut:
+// OXAGlueDBAddField with 0x50000.
+OXAAPI_Status OXAGlueDBAddBooleanField(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                       OXAString const& name_i);
+OXAAPI_Status OXAGlueDBAddIntegerField(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                       OXAString const& name_i);
+OXAAPI_Status OXAGlueDBAddUIntegerField(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                        OXAString const& name_i);
+OXAAPI_Status OXAGlueDBAddFloatField(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                     OXAString const& name_i);
+OXAAPI_Status OXAGlueDBAddTextField(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    OXAString const& name_i, unsigned int const& length_i);
+OXAAPI_Status OXAGlueDBAddLongTextField(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                        OXAString const& name_i);
+OXAAPI_Status OXAGlueDBDeleteField(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                   OXAString const& name_i);
+
+// Records. CreateRecord starts a new, empty current record, AddRecord
+// inserts it, UpdateRecord writes the changed current record back.
+OXAAPI_Status OXAGlueDBCreateRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+OXAAPI_Status OXAGlueDBAddRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+OXAAPI_Status OXAGlueDBUpdateRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+// status: deletes the record whose unique-identifier field holds the key.
+OXAAPI_Status OXAGlueDBDeleteRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    unsigned int const& key_i);
+OXAAPI_Status OXAGlueDBDeleteRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    int const& key_i);
+OXAAPI_Status OXAGlueDBDeleteRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    double const& key_i);
+OXAAPI_Status OXAGlueDBDeleteRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    OXAString const& key_i);
+OXAAPI_Status OXAGlueDBDeleteAllRecords(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+unsigned int OXAGlueDBGetRecordCount(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+
+// Search and cursor. The found records become the current set; the moves
+// answer 'MBOF' / 'MEOF' at the ends.
+OXAAPI_Status OXAGlueDBExecuteSearch(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                     OXAString const& search_i);
+unsigned int OXAGlueDBGetResultCount(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+OXAAPI_Status OXAGlueDBClearSearchResults(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+OXAAPI_Status OXAGlueDBMoveFirstRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+OXAAPI_Status OXAGlueDBMoveLastRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+OXAAPI_Status OXAGlueDBMovePrevRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+OXAAPI_Status OXAGlueDBMoveNextRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+// status: the record whose unique-identifier field holds the key becomes
+// current.
+OXAAPI_Status OXAGlueDBMoveToRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    unsigned int const& key_i);
+OXAAPI_Status OXAGlueDBMoveToRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    int const& key_i);
+OXAAPI_Status OXAGlueDBMoveToRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    double const& key_i);
+OXAAPI_Status OXAGlueDBMoveToRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    OXAString const& key_i);
+OXAAPI_Status OXAGlueDBJump(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                            unsigned int const& rows_i);
+
+// Field values of the current record; the host converts between the field's
+// kind and the type asked for. Getters give 0, false, an empty text or a
+// null number on failure (a missing field reads like a stored 0).
+bool OXAGlueDBGetBooleanFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                   OXAString const& field_i);
+unsigned int OXAGlueDBGetUIntegerFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                            OXAString const& field_i);
+int OXAGlueDBGetIntegerFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                  OXAString const& field_i);
+double OXAGlueDBGetFloatFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                   OXAString const& field_i);
+OXANumber OXAGlueDBGetNumberFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                       OXAString const& field_i);
+OXAString OXAGlueDBGetTextFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                     OXAString const& field_i);
+OXAString OXAGlueDBGetLongTextFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                         OXAString const& field_i);
+OXAAPI_Status OXAGlueDBSetBooleanFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                            OXAString const& field_i, bool const& value_i);
+OXAAPI_Status OXAGlueDBSetUIntegerFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                             OXAString const& field_i, unsigned int const& value_i);
+// The integer setter sends a signed 32-bit value: an unsigned one with the
+// same bits; a double or a number truncated toward zero, modulo 2^32 (a NaN
+// or an infinity gives 0).
+OXAAPI_Status OXAGlueDBSetIntegerFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                            OXAString const& field_i, int const& value_i);
+OXAAPI_Status OXAGlueDBSetIntegerFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                            OXAString const& field_i, unsigned int const& value_i);
+OXAAPI_Status OXAGlueDBSetIntegerFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                            OXAString const& field_i, double const& value_i);
+OXAAPI_Status OXAGlueDBSetIntegerFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                            OXAString const& field_i, OXANumber const& value_i);
+OXAAPI_Status OXAGlueDBSetFloatFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                          OXAString const& field_i, double const& value_i);
+// Sent as the number's text.
+OXAAPI_Status OXAGlueDBSetNumberFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                           OXAString const& field_i, OXANumber const& value_i);
+OXAAPI_Status OXAGlueDBSetTextFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                         OXAString const& field_i, OXAString const& value_i);
+OXAAPI_Status OXAGlueDBSetLongTextFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                             OXAString const& field_i, OXAString const& value_i);
+
+// Transfer files. status: count_o is the number of records the host read or
+// wrote, stored whatever the answer (0 after a refusal). The field list is
+// the comma-separated field names to write.
+OXAAPI_Status OXAGlueDBImport(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                              OXAString const& path_i, unsigned int& count_o);
+OXAAPI_Status OXAGlueDBExport(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                              OXAString const& path_i, unsigned int& count_o, OXAString const& fieldList_i);
 
 #endif
