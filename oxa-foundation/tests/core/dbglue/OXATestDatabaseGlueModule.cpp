@@ -157,8 +157,10 @@ OXAString Fields(Info* info_i, unsigned int id_i)
 OXAString AddFields(Info* info_i, unsigned int id_i)
 {
     OXAString text;
-    text << Code(OXAGlueDBAddBooleanField(info_i, id_i, "Flag")) << Code(OXAGlueDBAddIntegerField(info_i, id_i, "Count"))
-         << Code(OXAGlueDBAddUIntegerField(info_i, id_i, "Size")) << Code(OXAGlueDBAddFloatField(info_i, id_i, "Weight"))
+    text << Code(OXAGlueDBAddBooleanField(info_i, id_i, "Flag"))
+         << Code(OXAGlueDBAddIntegerField(info_i, id_i, "Count"))
+         << Code(OXAGlueDBAddUIntegerField(info_i, id_i, "Size"))
+         << Code(OXAGlueDBAddFloatField(info_i, id_i, "Weight"))
          << Code(OXAGlueDBAddField(info_i, id_i, "Price", 0x50000))
          << Code(OXAGlueDBAddTextField(info_i, id_i, "Name", 40))
          << Code(OXAGlueDBAddLongTextField(info_i, id_i, "Note"));
@@ -232,11 +234,11 @@ OXAString Search(Info* info_i, unsigned int id_i)
     if (OXAGlueDBMoveLastRecord(info_i, id_i) == kOXAStatusSuccess) {
         text += " last=" + OXAGlueDBGetTextFieldValue(info_i, id_i, "Name");
         status = OXAGlueDBMovePrevRecord(info_i, id_i);
-        text += " prev=" + (status == kOXAStatusSuccess ? OXAGlueDBGetTextFieldValue(info_i, id_i, "Name") : Code(status));
+        text += " prev=" + (status ? Code(status) : OXAGlueDBGetTextFieldValue(info_i, id_i, "Name"));
     }
     if (OXAGlueDBMoveFirstRecord(info_i, id_i) == kOXAStatusSuccess) {
         status = OXAGlueDBJump(info_i, id_i, 2);
-        text += " jump2=" + (status == kOXAStatusSuccess ? OXAGlueDBGetTextFieldValue(info_i, id_i, "Name") : Code(status));
+        text += " jump2=" + (status ? Code(status) : OXAGlueDBGetTextFieldValue(info_i, id_i, "Name"));
     }
     return text + " " + Code(OXAGlueDBClearSearchResults(info_i, id_i));
 }
