@@ -716,6 +716,21 @@ class Browsing(unittest.TestCase):
             browser.click('input[name="OXAAdmin_RgnMgmt_Function"][value="Enable"]', then_loads=True)
             self.assertEqual(tag(), "[on]")
 
+            # A domain made through the server side's forms, then opened.
+            browser.open(server.url(f"/serveradmin.oxa?page={page_code('DmnL')}"))
+            browser.type('input[name="OXAAdmin_DmnMgmt_NewDomainName"]', "shop.example")
+            browser.click('input[name="OXAAdmin_DmnMgmt_Function"][value="Create..."]', then_loads=True)
+            self.assertIn("shop.example", browser.evaluate(
+                "Array.from(document.querySelectorAll('option')).map(e => e.text)"))
+            self.assertIn('<domain name="shop.example">', preferences_file(server))
+            self.assertIn(logged('Added domain "shop.example".'), server.oxa_log())
+            browser.screenshot(os.path.join(folder, "domains.png"))
+            browser.click("option:nth-child(3)")
+            self.assertEqual(browser.evaluate("document.querySelector('select').value"), "shop.example")
+            browser.click('input[name="OXAAdmin_DmnMgmt_Function"][value="Edit..."]', then_loads=True)
+            self.assertIn("shop.example", browser.evaluate("document.body.innerText"))
+            browser.screenshot(os.path.join(folder, "domain-settings.png"))
+
             # A region made through the domain side's forms, then opened.
             browser.open(server.url(f"/domainadmin.oxa?page={page_code('RgnL')}"))
             browser.screenshot(os.path.join(folder, "regions.png"))
