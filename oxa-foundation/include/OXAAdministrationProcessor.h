@@ -310,10 +310,19 @@ private:
     // domain of that name (else the default domain), on the domain side the
     // domain of the request's host.
     OXADomainPreferences& GetDomainOfFormValue(const OXAString& value_i) const;
-    // The domain a posted region form is about and the text that names it
-    // (the host on the domain side); false when the server side's form
-    // lacks the domain field.
-    bool GetPostedRegionFormDomain(OXAString& value_o, OXADomainPreferences*& domain_o) const;
+    // What a region form posts: the domain value (the host on the domain
+    // side) with the domain it names, the region path, the button and the
+    // module. An absent or empty field reads as empty (no module: null).
+    struct RegionForm
+    {
+        bool hasDomain = false; // false: the server side's form names no domain
+        OXAString domainValue;
+        OXADomainPreferences* domain = nullptr;
+        OXAString path;
+        OXAString function;
+        OXAModuleProxy* module = nullptr;
+    };
+    RegionForm GetPostedRegionForm() const;
     // The region of exactly that path; null, with a message and the region
     // list appended, when the domain has none.
     OXARegionPreferences* GetFormRegion(OXADomainPreferences& domain_i, const OXAString& path_i,

@@ -90,25 +90,20 @@ bool OXAAdministrationProcessor::GetModuleRegionInformationTableRowDoProc(OXAMod
 
 void OXAAdministrationProcessor::ProcessModuleRegionPreferenceChanges(OXAString& group_io)
 {
-    OXAString value;
-    OXADomainPreferences* domain = nullptr;
-    OXAString path;
-    OXAString function;
-    OXAString moduleID;
-    const bool domainKnown = GetPostedRegionFormDomain(value, domain);
-    const bool pathKnown = GetPostedValue(kRegionManagementPostArgumentName_RegionPath, path);
-    OXAModuleProxy* proxy = nullptr;
-    if (GetPostedValue(kRegionManagementPostArgumentName_ModuleID, moduleID))
-        proxy = GetModuleManager().GetModuleProxy(OXAStringUtility::GetNumericalRepresentation(moduleID));
-    if (!domainKnown || !pathKnown) {
+    const RegionForm form = GetPostedRegionForm();
+    const OXAString& value = form.domainValue;
+    const OXAString& path = form.path;
+    const OXAString& function = form.function;
+    OXAModuleProxy* proxy = form.module;
+    if (!form.hasDomain || path.IsEmpty()) {
         AddErrorToGroup(group_io);
         return;
     }
-    OXARegionPreferences* region = GetFormRegion(*domain, path, group_io);
+    OXARegionPreferences* region = GetFormRegion(*form.domain, path, group_io);
     if (!region)
         return;
 
-    if (proxy && GetPostedValue(kRegionManagementPostArgumentName_Function, function)) {
+    if (proxy && function.IsNotEmpty()) {
         OXACriticalSection::Scope lock(myAdministrationProcessorCriticalSection);
         const OXAString fileName = proxy->GetFileSystemName();
         if (function == "Edit...") {
@@ -166,17 +161,13 @@ void OXAAdministrationProcessor::AddModulePrivatePreferencesToGroup(OXAModulePro
 
 void OXAAdministrationProcessor::ProcessModuleRegionPrivatePreferences(OXAString& group_io)
 {
-    OXAString value;
-    OXADomainPreferences* domain = nullptr;
-    OXAString function;
-    OXAString moduleID;
-    OXAString path;
-    OXAModuleProxy* proxy = nullptr;
-    if (GetPostedRegionFormDomain(value, domain) &&
-        GetPostedValue(kRegionManagementPostArgumentName_Function, function) &&
-        GetPostedValue(kRegionManagementPostArgumentName_ModuleID, moduleID))
-        proxy = GetModuleManager().GetModuleProxy(OXAStringUtility::GetNumericalRepresentation(moduleID));
-    if (!proxy || !GetPostedValue(kRegionManagementPostArgumentName_RegionPath, path) ||
+    const RegionForm form = GetPostedRegionForm();
+    const OXAString& value = form.domainValue;
+    OXADomainPreferences* domain = form.domain;
+    const OXAString& path = form.path;
+    const OXAString& function = form.function;
+    OXAModuleProxy* proxy = form.module;
+    if (!form.hasDomain || !proxy || path.IsEmpty() ||
         (function != "Return" && function != "Revert" && function != "Save")) {
         AddErrorToGroup(group_io);
         return;

@@ -90,14 +90,23 @@ OXADomainPreferences& OXAAdministrationProcessor::GetDomainOfFormValue(const OXA
     return myServerAdministration ? GetPreferences().GetDomainPreferences(value_i) : GetDomainForRequestHost();
 }
 
-bool OXAAdministrationProcessor::GetPostedRegionFormDomain(OXAString& value_o, OXADomainPreferences*& domain_o) const
+OXAAdministrationProcessor::RegionForm OXAAdministrationProcessor::GetPostedRegionForm() const
 {
-    if (!myServerAdministration)
-        value_o = GetRequestHostName();
-    else if (!GetPostedValue(kDomainManagementPostArgumentName_DomainName, value_o))
-        return false;
-    domain_o = &GetDomainOfFormValue(value_o);
-    return true;
+    RegionForm form;
+    if (!myServerAdministration) {
+        form.domainValue = GetRequestHostName();
+        form.domain = &GetDomainForRequestHost();
+    } else if (GetPostedValue(kDomainManagementPostArgumentName_DomainName, form.domainValue)) {
+        // A form about a domain deleted meanwhile never reaches the default domain.
+        form.domain = GetPreferences().GetDomainPreferencesContainer().GetDomainPreferences(form.domainValue);
+    }
+    form.hasDomain = form.domain != nullptr;
+    GetPostedValue(kRegionManagementPostArgumentName_RegionPath, form.path);
+    GetPostedValue(kRegionManagementPostArgumentName_Function, form.function);
+    OXAString moduleID;
+    if (GetPostedValue(kRegionManagementPostArgumentName_ModuleID, moduleID))
+        form.module = GetModuleManager().GetModuleProxy(OXAStringUtility::GetNumericalRepresentation(moduleID));
+    return form;
 }
 
 OXARegionPreferences* OXAAdministrationProcessor::GetFormRegion(OXADomainPreferences& domain_i, const OXAString& path_i,
@@ -154,13 +163,12 @@ void OXAAdministrationProcessor::AddRegionSelectionFormToGroup(OXAString& group_
 
 void OXAAdministrationProcessor::ProcessModifyRegion(OXAString& group_io)
 {
-    OXAString value;
-    OXADomainPreferences* domain = nullptr;
-    OXAString function;
-    OXAString selection;
-    GetPostedValue(kRegionManagementPostArgumentName_RegionPath, selection);
-    if (!GetPostedRegionFormDomain(value, domain) ||
-        !GetPostedValue(kRegionManagementPostArgumentName_Function, function) || selection == kSelectionListSeparator) {
+    const RegionForm form = GetPostedRegionForm();
+    const OXAString& value = form.domainValue;
+    OXADomainPreferences* domain = form.domain;
+    const OXAString& function = form.function;
+    const OXAString& selection = form.path;
+    if (!form.hasDomain || function.IsEmpty() || selection == kSelectionListSeparator) {
         AddRegionSelectionFormToGroup(group_io);
         return;
     }
@@ -210,12 +218,11 @@ void OXAAdministrationProcessor::ProcessModifyRegion(OXAString& group_io)
 
 void OXAAdministrationProcessor::ProcessRegionDeletionVerification(OXAString& group_io)
 {
-    OXAString value;
-    OXADomainPreferences* domain = nullptr;
-    OXAString path;
+    const RegionForm form = GetPostedRegionForm();
+    const OXAString& path = form.path;
+    OXADomainPreferences* domain = form.domain;
     OXAString answer;
-    if (GetPostedRegionFormDomain(value, domain) &&
-        GetPostedValue(kRegionManagementPostArgumentName_RegionPath, path) &&
+    if (form.hasDomain && path.IsNotEmpty() &&
         GetPostedValue(kRegionManagementPostArgumentName_DeleteVerification, answer) && answer == "Yes" &&
         path != kAdminDefaultRegionPath) {
         OXACriticalSection::Scope lock(myAdministrationProcessorCriticalSection);
@@ -239,7 +246,7 @@ void OXAAdministrationProcessor::ProcessRegionDeletionVerification(OXAString& gr
                          << "</b> could not be deleted; the region was kept.</p>";
             } else if (domain->RemoveRegion(path) && SavePreferences()) {
                 OXAString message("Deleted region \"");
-                message << path << "\" in domain \"" << value << "\".";
+                message << path << "\" in domain \"" << form.domainValue << "\".";
                 LogChanges(message);
             }
         }
@@ -358,13 +365,11 @@ void OXAAdministrationProcessor::AddRegionPreferencesToGroup(const OXAString& do
 
 void OXAAdministrationProcessor::ProcessRegionPreferenceChanges(OXAString& group_io)
 {
-    OXAString value;
-    OXADomainPreferences* domain = nullptr;
-    OXAString path;
-    OXAString function;
-    if (!GetPostedRegionFormDomain(value, domain) ||
-        !GetPostedValue(kRegionManagementPostArgumentName_RegionPath, path) ||
-        !GetPostedValue(kRegionManagementPostArgumentName_Function, function)) {
+    const RegionForm form = GetPostedRegionForm();
+    const OXAString& value = form.domainValue;
+    const OXAString& path = form.path;
+    const OXAString& function = form.function;
+    if (!form.hasDomain || path.IsEmpty() || function.IsEmpty()) {
         AddErrorToGroup(group_io);
         return;
     }
@@ -401,7 +406,7 @@ void OXAAdministrationProcessor::ProcessRegionPreferenceChanges(OXAString& group
     OXAString notice;
     {
         OXACriticalSection::Scope lock(myAdministrationProcessorCriticalSection);
-        OXARegionPreferences* region = GetFormRegion(*domain, path, group_io);
+        OXARegionPreferences* region = GetFormRegion(*form.domain, path, group_io);
         if (!region)
             return;
         if (language == "English")

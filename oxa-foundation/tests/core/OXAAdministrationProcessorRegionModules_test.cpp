@@ -22,9 +22,7 @@ protected:
     void SetUp() override
     {
         AdministrationTest::SetUp();
-        ASSERT_TRUE(Preferences().AddDomain("shop.example", "", ""));
-        Shop().SetValidDomainsList("www.shop.example");
-        Preferences().ResynchDomainMap();
+        AddDomain("shop.example", "www.shop.example");
         ASSERT_TRUE(Shop().AddRegion("/r/"));
         ASSERT_TRUE(Shop().AddRegion("/other/"));
         // A module with a page that stores what is posted, one with a page

@@ -22,9 +22,7 @@ protected:
     void SetUp() override
     {
         AdministrationTest::SetUp();
-        ASSERT_TRUE(Preferences().AddDomain("shop.example", "", ""));
-        Shop().SetValidDomainsList("www.shop.example");
-        Preferences().ResynchDomainMap();
+        AddDomain("shop.example", "www.shop.example");
     }
 
     OXADomainPreferences& Default() { return Preferences().GetDomainPreferences("Default Domain"); }
@@ -399,6 +397,15 @@ TEST_F(OXAAdministrationRegionsTest, FormsThatNameNothingChangeNothing)
     EXPECT_EQ(Content(Server(kListChange, "OXAAdmin_RgnMgmt_Function=Create...&OXAAdmin_RgnMgmt_NewRegionPath=x")),
               Content(Server(kListPage)));
     EXPECT_EQ(Paths(Default()), "/ ");
+    // A domain deleted meanwhile: nothing reaches the default domain.
+    List("Create...", "", "x", "Gone Domain");
+    EXPECT_EQ(Paths(Default()), "/ ");
+    EXPECT_EQ(Content(Server(kSettingsChange, FormBody({{"OXAAdmin_DmnMgmt_DomainName", "Gone Domain"},
+                                                        {"OXAAdmin_RgnMgmt_RegionPath", "/"},
+                                                        {"OXAAdmin_RgnMgmt_Function", "Save"},
+                                                        {"OXAAdmin_ShowUnprocessedTags", "on"}}))),
+              ErrorGroup(true));
+    EXPECT_FALSE(Default().GetRegionPathPreferences("/").ShowUnprocessedOXATags());
     EXPECT_EQ(List("Edit...", ""), list);
     EXPECT_EQ(List("Delete...", ""), list);
     EXPECT_EQ(List("Rename...", "/r/", "y"), list);

@@ -111,6 +111,14 @@ protected:
     AdministrationTestCore& Core() { return *myCore; }
     OXAPreferences& Preferences() { return myCore->myPreferences; }
 
+    // A domain with the global login that answers the one host.
+    void AddDomain(const char* name_i, const char* host_i)
+    {
+        ASSERT_TRUE(Preferences().AddDomain(name_i, "", ""));
+        Preferences().GetDomainPreferences(name_i).SetValidDomainsList(host_i);
+        Preferences().ResynchDomainMap();
+    }
+
     // A processor of the server side with no request data, for its helpers.
     std::unique_ptr<OXAAdministrationProcessor> NewProcessor()
     {
