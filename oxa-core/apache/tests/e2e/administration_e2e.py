@@ -730,6 +730,18 @@ class Browsing(unittest.TestCase):
             browser.click('input[name="OXAAdmin_DmnMgmt_Function"][value="Edit..."]', then_loads=True)
             self.assertIn("shop.example", browser.evaluate("document.body.innerText"))
             browser.screenshot(os.path.join(folder, "domain-settings.png"))
+            # A second host typed into its list and saved; its Regions link opens its region list.
+            hosts = 'textarea[name="OXAAdmin_ValidDomainsList"]'
+            self.assertEqual(browser.evaluate(f"document.querySelector('{hosts}').value"), "shop.example")
+            browser.type(hosts, "\nwww.shop.example")
+            browser.click('input[name="OXAAdmin_DmnMgmt_Function"][value="Save"]', then_loads=True)
+            self.assertEqual(browser.evaluate(f"document.querySelector('{hosts}').value"),
+                             "shop.example\nwww.shop.example")
+            self.assertIn('validDomains="shop.example www.shop.example"', preferences_file(server))
+            browser.click(f'a[href*="page={page_code("RgnL")}&"]', then_loads=True)
+            self.assertIn("Region Management", browser.evaluate("document.body.innerText"))
+            self.assertEqual(browser.evaluate(
+                "document.querySelector('input[name=\"OXAAdmin_DmnMgmt_DomainName\"]').value"), "shop.example")
 
             # A region made through the domain side's forms, then opened.
             browser.open(server.url(f"/domainadmin.oxa?page={page_code('RgnL')}"))
