@@ -323,6 +323,9 @@ TEST_F(OXADatabaseSupportTest, InitializeTakesExactlyThreePartsTrimmed)
 
 TEST_F(OXADatabaseSupportTest, InitializeDuringTagUsesTheRegionsDatabaseFolder)
 {
+    // 'MTrm' does nothing, in any message it is allowed in.
+    EXPECT_EQ("0", Code(Call(kOXADBTerminate)));
+    EXPECT_FALSE(RequestManager().IsConnected());
     // Without connection data too.
     EXPECT_EQ("0", Code(Call(kOXADBInitialize)));
     EXPECT_TRUE(RequestManager().IsConnected());
@@ -742,7 +745,7 @@ TEST_F(OXADatabaseSupportValueTest, SetThroughEveryBufferType)
 
 TEST_F(OXADatabaseSupportValueTest, ReadThroughEveryBufferType)
 {
-    bool flag = true;
+    OXASInt32 flag = 1;
     OXASInt32 whole = -7;
     OXAUInt32 count = 4000000000u;
     double ratio = 3.14159;
