@@ -343,10 +343,14 @@ class WriteBack(unittest.TestCase):
         self.assertEqual(answer.body, big + b"tail")
 
     def test_page_response_set_by_a_tag(self):
+        # (page, status, headers sent (name, value; None: never sent), body)
         cases = [
             ('<oxaE2ERespond status="302" uri="/there" header="Set-Cookie: a=1" header="Set-Cookie: b=2">moved',
              302, [("Location", "/there"), ("Set-Cookie", "b=2"), ("Set-Cookie", "a=1")], b"moved"),
             ('<oxaE2ERespond header="X-Page: one: two">text', 200, [("X-Page", "one:two")], b"text"),
+            # Line ends inside a header never split it.
+            ('<oxaE2ERespond header="X-Split: a\r\nInjected: 1" uri="/b\r\nInjected: 2">text', 200,
+             [("X-Split", "aInjected:1"), ("Location", "/bInjected:2"), ("Injected", None)], b"text"),
         ]
         for number, (source, status, headers, body) in enumerate(cases):
             with self.subTest(source):
@@ -354,8 +358,8 @@ class WriteBack(unittest.TestCase):
                 got_status, got_headers, got_body = wire_answer(
                     self.server.raw_request(f"GET /respond{number}.oxa HTTP/1.0\r\n\r\n".encode()))
                 names = {header for header, _ in headers}
-                self.assertEqual((got_status, named(got_headers, names), got_body),
-                                 (status, named(headers, names), body))
+                expected = named([h for h in headers if h[1] is not None], names)
+                self.assertEqual((got_status, named(got_headers, names), got_body), (status, expected, body))
 
 
 if __name__ == "__main__":
