@@ -40,6 +40,14 @@ public:
     OXAUInt8& operator[](OXAUInt32 offset_i);
     const OXAUInt8& operator[](OXAUInt32 offset_i) const;
 
+protected:
+    // Over a block in static storage that the buffer does not own: only for an
+    // object that is never destroyed, grown or shrunk (the shared empty string).
+    template <OXAUInt32 size>
+    constexpr explicit OXABuffer(char (&staticBlock_i)[size]) : myBufferAddress(staticBlock_i), myBufferByteCount(size)
+    {
+    }
+
 private:
     void* myBufferAddress = nullptr;
     OXAUInt32 myBufferByteCount = 0;

@@ -89,7 +89,10 @@ public:
     static void MakeUniqueCopy(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 length_i);
     // Room for size_i bytes plus the terminator; value and length unchanged.
     static void ReserveSize(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 size_i);
-    // The shared empty value (its count is not kept: it lives for the process).
+    // The shared empty value. It and its bytes are in static storage and never
+    // destroyed (its count is not kept), so strings in other statics may refer
+    // to it while the process ends, and unloading a module's copy of the
+    // foundation leaves nothing of it on the heap.
     static OXAStringRepresentation* GetEmptyStringRepresentation();
 
     // A new buffer of exactly the length holding the bytes (no terminator).
@@ -99,8 +102,17 @@ public:
     static OXAUInt32 CapacityForLength(OXAUInt32 length_i);
 
 private:
+    // Storage of the shared empty value that never runs its destructor.
+    union PermanentStorage;
+    static PermanentStorage ourEmptyStringStorage;
+    static char ourEmptyStringBytes[32];
+
     struct PermanentTag {};
-    explicit OXAStringRepresentation(PermanentTag);
+    // Constant: the empty value is ready before any dynamic initialisation.
+    constexpr explicit OXAStringRepresentation(PermanentTag)
+        : OXABuffer(ourEmptyStringBytes), myIsPermanent(true)
+    {
+    }
 
     OXAUInt32 myLength = 0;
     std::atomic<OXAUInt32> myReferenceCount{1};

@@ -29,20 +29,22 @@ OXAStringRepresentation::OXAStringRepresentation(OXAUInt32 length_i)
     GetBaseAddress()[length_i] = 0;
 }
 
-OXAStringRepresentation::OXAStringRepresentation(PermanentTag) : OXABuffer(32, kZeroFill), myIsPermanent(true)
-{
-}
-
 OXAStringRepresentation::~OXAStringRepresentation() = default;
+
+union OXAStringRepresentation::PermanentStorage
+{
+    constexpr PermanentStorage() : myRepresentation(PermanentTag()) {}
+    ~PermanentStorage() {}
+
+    OXAStringRepresentation myRepresentation;
+};
+
+char OXAStringRepresentation::ourEmptyStringBytes[32];
+OXAStringRepresentation::PermanentStorage OXAStringRepresentation::ourEmptyStringStorage;
 
 OXAStringRepresentation* OXAStringRepresentation::GetEmptyStringRepresentation()
 {
-    // Made once (thread-safe static initialisation) and never destroyed, so
-    // strings in other statics may still refer to it at exit.
-    static OXAStringRepresentation* const ourEmptyStringRepresentation =
-        new OXAStringRepresentation(PermanentTag());
-    OXA_ASSERT_POINTER(ourEmptyStringRepresentation);
-    return ourEmptyStringRepresentation;
+    return &ourEmptyStringStorage.myRepresentation;
 }
 
 void OXAStringRepresentation::MakeUniqueCopy(OXAStringRepresentation*& stringRepresentation_io,
@@ -215,8 +217,11 @@ OXAString& OXAString::Assign(bool value_i)
 
 OXAString& OXAString::Empty()
 {
-    myStringRepresentation->DecrementReferenceCount();
-    myStringRepresentation = OXAStringRepresentation::GetEmptyStringRepresentation();
+    OXAStringRepresentation* empty = OXAStringRepresentation::GetEmptyStringRepresentation();
+    if (myStringRepresentation != empty) {
+        myStringRepresentation->DecrementReferenceCount();
+        myStringRepresentation = empty;
+    }
     return *this;
 }
 

@@ -4,6 +4,7 @@
 #include "OXALogFile.h"
 
 #include <atomic>
+#include <new>
 
 namespace {
 
@@ -12,10 +13,12 @@ std::atomic<OXALogFile*> ourEmergencyLog{nullptr};
 
 // Made once, on first use, however many threads get there at the same moment;
 // never destroyed, since detached threads may still use it while the
-// process ends.
+// process ends. It lives in static storage, not on the heap, so that
+// unloading a module's copy of the foundation loses nothing.
 OXACriticalSection& ThreadLock()
 {
-    static OXACriticalSection* ourThreadLock = new OXACriticalSection;
+    alignas(OXACriticalSection) static unsigned char ourThreadLockStorage[sizeof(OXACriticalSection)];
+    static OXACriticalSection* const ourThreadLock = new (ourThreadLockStorage) OXACriticalSection;
     return *ourThreadLock;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -9,9 +11,22 @@
 
 namespace {
 
+std::atomic<int> ourEmptyTestAllocations{0};
+
 std::string Bytes(const OXAString& string_i)
 {
     return std::string(string_i.GetCStringAccess(), string_i.GetLength());
+}
+
+void* CountingAllocate(OXAUInt32 byteCount_i)
+{
+    ++ourEmptyTestAllocations;
+    return std::malloc(byteCount_i);
+}
+
+void CountingFree(void* block_i)
+{
+    std::free(block_i);
 }
 
 }  // namespace
@@ -306,6 +321,24 @@ TEST(OXAStringCore, EmptyValueIsSafeAcrossThreads)
     OXAString after;
     EXPECT_TRUE(after.IsEmpty());
     EXPECT_EQ(0, after.GetCStringAccess()[0]);
+}
+
+TEST(OXAStringCore, EmptyValueTakesNothingFromTheAllocator)
+{
+    // Its bytes are in static storage, so a module's copy of the foundation
+    // leaves nothing behind when it is unloaded. (Each test runs in a process
+    // of its own under ctest: this is the first use of the empty value.)
+    OXAObject::SetMemoryAllocatorDeallocatorProcs(CountingAllocate, CountingFree);
+    {
+        OXAString empty;
+        OXAString moved(std::move(empty));
+        moved.Empty();
+        EXPECT_EQ(32u, moved.GetCapacity());
+        EXPECT_EQ(0, moved.GetCStringAccess()[0]);
+        EXPECT_EQ(empty.GetCStringAccess(), moved.GetCStringAccess());  // NOLINT: moved-from is empty
+    }
+    OXAObject::SetMemoryAllocatorDeallocatorProcs(nullptr, nullptr);
+    EXPECT_EQ(0, ourEmptyTestAllocations.load());
 }
 
 // ---------------------------------------------------------------------------
