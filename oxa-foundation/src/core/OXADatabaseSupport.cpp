@@ -70,25 +70,9 @@ struct DatabaseService
     DatabaseServiceProc myProc;
 };
 
-// The buffer protocol: the text and a NUL when they fit (the size word then
-// holds the length and the answer is success_i), else 'MBtS' with the size
-// needed in the size word and the buffer untouched.
-OXAAPI_Status ReturnText(const OXAString& text_i, void* buffer_i, OXAUInt32* size_io, OXAAPI_Status success_i)
-{
-    const OXAUInt32 length = text_i.GetLength();
-    if (*size_io < length + 1) {
-        *size_io = length + 1;
-        return kOXAStatusBufferTooSmall;
-    }
-    memcpy(buffer_i, text_i.GetCStringAccess(), length);
-    static_cast<char*>(buffer_i)[length] = '\0';
-    *size_io = length;
-    return success_i;
-}
-
 OXAAPI_Status ReturnText1(DatabaseCall& call_i, const OXAString& text_i, OXAAPI_Status success_i)
 {
-    return ReturnText(text_i, call_i.myData1, call_i.myData1Size, success_i);
+    return OXAReturnServiceText(text_i, call_i.myData1, call_i.myData1Size, success_i);
 }
 
 OXAString Trimmed(OXAString text_i)
@@ -543,7 +527,7 @@ OXAAPI_Status GetFieldValue(DatabaseCall& call_i)
         memcpy(call_i.myData2, value.myText.GetCStringAccess(), 2);
         return kOXAStatusSuccess;
     }
-    return ReturnText(value.myText, call_i.myData2, call_i.myData2Size, kOXAStatusSuccess);
+    return OXAReturnServiceText(value.myText, call_i.myData2, call_i.myData2Size, kOXAStatusSuccess);
 }
 
 OXAAPI_Status SetFieldValue(DatabaseCall& call_i)

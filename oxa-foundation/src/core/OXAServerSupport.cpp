@@ -88,7 +88,10 @@ bool IsMissingPointer(OXAUInt32 needs_i, OXAUInt32 bit_i, const void* pointer_i)
     return (needs_i & bit_i) && !pointer_i;
 }
 
-OXAAPI_Status ReturnText(const OXAString& text_i, void* buffer_i, OXAUInt32* size_io, OXAAPI_Status success_i)
+} // namespace
+
+OXAAPI_Status OXAReturnServiceText(const OXAString& text_i, void* buffer_i, OXAUInt32* size_io,
+                                   OXAAPI_Status success_i)
 {
     const OXAUInt32 length = text_i.GetLength();
     if (*size_io < length + 1) {
@@ -100,8 +103,6 @@ OXAAPI_Status ReturnText(const OXAString& text_i, void* buffer_i, OXAUInt32* siz
     *size_io = length;
     return success_i;
 }
-
-} // namespace
 
 const OXAServerService* OXAGetServerService(OXAAPI_ServerFunction selector_i)
 {
@@ -179,12 +180,12 @@ OXAString OXAServerServiceCall::GetText2() const
 
 OXAAPI_Status OXAServerServiceCall::ReturnText1(const OXAString& text_i, OXAAPI_Status success_i) const
 {
-    return ReturnText(text_i, myData1, myData1Size, success_i);
+    return OXAReturnServiceText(text_i, myData1, myData1Size, success_i);
 }
 
 OXAAPI_Status OXAServerServiceCall::ReturnText2(const OXAString& text_i, OXAAPI_Status success_i) const
 {
-    return ReturnText(text_i, myData2, myData2Size, success_i);
+    return OXAReturnServiceText(text_i, myData2, myData2Size, success_i);
 }
 
 OXAAPI_Status OXAServerServiceCall::ReturnPair(const OXAString& name_i, const OXAString& value_i) const
@@ -196,6 +197,6 @@ OXAAPI_Status OXAServerServiceCall::ReturnPair(const OXAString& name_i, const OX
         *myData2Size = valueLength + 1;
         return kOXAStatusBufferTooSmall;
     }
-    ReturnText(name_i, myData1, myData1Size, kOXAStatusSuccess);
-    return ReturnText(value_i, myData2, myData2Size, kOXAStatusSuccess);
+    OXAReturnServiceText(name_i, myData1, myData1Size, kOXAStatusSuccess);
+    return OXAReturnServiceText(value_i, myData2, myData2Size, kOXAStatusSuccess);
 }
