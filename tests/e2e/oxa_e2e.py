@@ -36,6 +36,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 FILES_MATCH = (
     '<FilesMatch "\\.oxa$">\n    SetHandler oxa-script\n</FilesMatch>\n'
@@ -439,6 +440,13 @@ class OXAServer:
         finally:
             if own:
                 conn.close()
+
+    def post_form(self, path, fields, headers=None, connection=None):
+        """A POST of the fields, in order, URL-encoded as a browser sends a form."""
+        headers = dict(headers or {})
+        headers["Content-Type"] = "application/x-www-form-urlencoded"
+        return self.request("POST", path, body=urllib.parse.urlencode(fields), headers=headers,
+                            connection=connection)
 
     def raw_request(self, data):
         """Sends the bytes as they are; the whole answer, read to the close."""

@@ -98,8 +98,7 @@ def admin(server, value=None, fields=None, script="/serveradmin.oxa", credential
     headers = {"Authorization": credentials} if credentials else {}
     if fields is None:
         return server.request("GET", path, headers=headers, connection=connection)
-    headers["Content-Type"] = FORM
-    return server.request("POST", path, body=urllib.parse.urlencode(fields), headers=headers, connection=connection)
+    return server.post_form(path, fields, headers=headers, connection=connection)
 
 
 def read(path):

@@ -13,7 +13,6 @@ import os
 import re
 import sqlite3
 import unittest
-import urllib.parse
 
 from oxa_e2e import OXAServer, PageCase, basic_credentials, main, page_code, run_page_cases
 
@@ -269,10 +268,8 @@ class PrivateManagers(unittest.TestCase):
         self.server.__exit__(None, None, None)
 
     def admin(self, code, fields):
-        answer = self.server.request(
-            "POST", "/serveradmin.oxa?page=" + page_code(code), body=urllib.parse.urlencode(fields),
-            headers={"Content-Type": "application/x-www-form-urlencoded",
-                     "Authorization": basic_credentials("admin", "KVQ")})
+        answer = self.server.post_form("/serveradmin.oxa?page=" + page_code(code), fields,
+                                       headers={"Authorization": basic_credentials("admin", "KVQ")})
         self.assertEqual(answer.status, 200, answer)
         return answer.text
 

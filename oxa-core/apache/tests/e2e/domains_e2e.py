@@ -4,12 +4,10 @@ its own settings (its module switches, its administrator), and only those."""
 
 import re
 import unittest
-import urllib.parse
 
 from oxa_e2e import OXAServer, basic_credentials, main, page_code
 
 ECHO_PAGE = "/echo.oxa"
-FORM = "application/x-www-form-urlencoded"
 
 
 class Domains(unittest.TestCase):
@@ -18,11 +16,10 @@ class Domains(unittest.TestCase):
         self.addCleanup(self.server.__exit__, None, None, None)
 
     def post(self, code, fields, path="/serveradmin.oxa", host=None, credentials=("admin", "KVQ")):
-        headers = {"Content-Type": FORM, "Authorization": basic_credentials(*credentials)}
+        headers = {"Authorization": basic_credentials(*credentials)}
         if host:
             headers["Host"] = host
-        answer = self.server.request("POST", f"{path}?page={page_code(code)}",
-                                     body=urllib.parse.urlencode(fields), headers=headers)
+        answer = self.server.post_form(f"{path}?page={page_code(code)}", fields, headers=headers)
         self.assertEqual(answer.status, 200, answer)
         return answer.text
 

@@ -5,7 +5,6 @@ saved value on the next page; a module switched off in one region only."""
 
 import re
 import unittest
-import urllib.parse
 
 from oxa_e2e import OXAServer, basic_credentials, main, page_code
 
@@ -24,10 +23,8 @@ class Regions(unittest.TestCase):
 
     def admin(self, code, fields):
         """Posts the fields, in order, to the server-side administration page."""
-        answer = self.server.request(
-            "POST", "/serveradmin.oxa?page=" + page_code(code), body=urllib.parse.urlencode(fields),
-            headers={"Content-Type": "application/x-www-form-urlencoded",
-                     "Authorization": basic_credentials("admin", "KVQ")})
+        answer = self.server.post_form("/serveradmin.oxa?page=" + page_code(code), fields,
+                                       headers={"Authorization": basic_credentials("admin", "KVQ")})
         self.assertEqual(answer.status, 200, answer)
         return answer.text
 
