@@ -109,6 +109,9 @@ struct OXAServerService
 const OXAServerService* OXAGetServerService(OXAAPI_ServerFunction selector_i);
 // The kOXAIn... bit of a message; 0 for a code that is no message.
 OXAUInt32 OXAGetServerServiceMessageBit(OXAAPI_Message message_i);
+// The action name a service was given; an empty one stands for the module's
+// own: its name and version.
+OXAString OXAServerActionNameToRegister(const OXAServerServiceCall& call_i);
 // The buffer protocol of both dispatchers: the text and a NUL when they fit
 // (the size word then holds the length and the answer is success_i), else
 // 'MBtS' with the size needed in the size word and the buffer untouched.

@@ -12,8 +12,9 @@ OXAModuleProxy& GetProxy(const OXAServerServiceCall& call_i)
     return *call_i.GetConnection().moduleProxy;
 }
 
-// An empty action name stands for the module's own: its name and version.
-OXAString GetActionName(const OXAServerServiceCall& call_i)
+} // namespace
+
+OXAString OXAServerActionNameToRegister(const OXAServerServiceCall& call_i)
 {
     OXAString name = call_i.GetText1();
     if (name.IsEmpty()) {
@@ -22,8 +23,6 @@ OXAString GetActionName(const OXAServerServiceCall& call_i)
     }
     return name;
 }
-
-} // namespace
 
 namespace {
 
@@ -70,7 +69,7 @@ OXAAPI_Status OXAServerRegisterForTag(OXAServerServiceCall& call_i)
 OXAAPI_Status OXAServerRegisterForAction(OXAServerServiceCall& call_i)
 {
     OXAModuleProxy& proxy = GetProxy(call_i);
-    const OXAString name = GetActionName(call_i);
+    const OXAString name = OXAServerActionNameToRegister(call_i);
     const OXAString normalized = proxy.RegisterResponseToAction(name).GetString();
     const OXAAPI_Status status = call_i.ReturnText1(normalized);
     // A module that retries with a larger buffer registers again; until then

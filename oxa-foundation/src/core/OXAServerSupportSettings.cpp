@@ -66,17 +66,6 @@ bool IsInRegion(const OXAString& sitePath_i, const OXAString& regionPath_i)
     return sitePath_i.GetLength() == length || sitePath_i[length] == '/';
 }
 
-// An empty action name stands for the module's own: its name and version.
-OXAString GetActionName(OXAServerServiceCall& call_i)
-{
-    OXAString name = call_i.GetText1();
-    if (name.IsEmpty()) {
-        const OXAModuleProxy& proxy = GetProxy(call_i);
-        name = OXAUtilGetModuleActionResponseString(proxy.GetName(), proxy.GetVersionNumber(), OXAString());
-    }
-    return name;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -316,6 +305,6 @@ OXAAPI_Status OXAServerUnregisterForTag(OXAServerServiceCall& call_i)
 OXAAPI_Status OXAServerUnregisterForAction(OXAServerServiceCall& call_i)
 {
     // The manager removes the name only where it belongs to this module.
-    GetProxy(call_i).UnregisterResponseToAction(GetActionName(call_i));
+    GetProxy(call_i).UnregisterResponseToAction(OXAServerActionNameToRegister(call_i));
     return kOXAStatusSuccess;
 }
