@@ -2,6 +2,7 @@
 
 #include "ModuleOXAApacheHandler.h"
 #include "TOXAApacheProcessor.h"
+#include "OXAAdministrationRules.h"
 #include "OXAAdministrationProcessor.h"
 #include "OXADebug.h"
 #include "OXADomainPreferences.h"
@@ -387,9 +388,9 @@ bool ModuleOXACore::ProcessOXAAction(request_rec* request_i)
                 configuredUser = hostDomain.GetDomainAdminUsername();
                 configuredPassword = hostDomain.GetDomainAdminPassword();
             }
-            const bool passed = configuredPassword.IsEmpty()
-                                || (variables.Get(OXACGIEnvironmentVariables::kRemoteUser) == configuredUser
-                                    && variables.Get(OXACGIEnvironmentVariables::kAuthType) == configuredPassword);
+            const bool passed = OXAAdministratorLoginPasses(variables.Get(OXACGIEnvironmentVariables::kRemoteUser),
+                                                            variables.Get(OXACGIEnvironmentVariables::kAuthType),
+                                                            configuredUser, configuredPassword);
             if (passed) {
                 OXAAdministrationProcessor administration(*this, myPreferences, domain, region, myModuleManager,
                                                           myInstallationFolder, documentRootFolder, method,

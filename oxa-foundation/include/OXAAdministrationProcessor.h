@@ -176,9 +176,9 @@ public:
     bool SavePreferences() const;
     // Codes that change something (first letter M or V).
     static bool IsChangeCode(PageCode code_i);
-    // True when the request's Origin field names another site than its
-    // Host field (or hides its site): such a request changes nothing and
-    // shows the error group. A request without Origin is not refused.
+    // True when the request's Origin field, or without one its Referer
+    // field, names another site than its Host (OXAIsChangeFromAnotherSite):
+    // such a request changes nothing and shows the error group.
     bool IsPostedFromAnotherSite() const;
     // The request's host (the field HOST, else the CGI variable), trimmed.
     OXAString GetRequestHostName() const;

@@ -72,7 +72,8 @@ OXAAPI_Status OXAServerVerifyRegionContainsFile(OXAServerServiceCall& call_i);
 // Logs ('MWtL', 'MLFP').
 OXAAPI_Status OXAServerWriteToLog(OXAServerServiceCall& call_i);
 OXAAPI_Status OXAServerGetLogFilePath(OXAServerServiceCall& call_i);
-// Administrator logins ('MVSL', 'MVDL'): 'MNAu' for a failed test.
+// Administrator logins ('MVSL', 'MVDL'), by the rule of the front end
+// (OXAAdministratorLoginPasses): 'MNAu' for a failed test.
 OXAAPI_Status OXAServerValidateServerLogin(OXAServerServiceCall& call_i);
 OXAAPI_Status OXAServerValidateDomainLogin(OXAServerServiceCall& call_i);
 // Other services ('MNmS', 'MEPI', 'MUfT', 'MUfA').
@@ -88,11 +89,5 @@ OXAAPI_Status OXAServerUnregisterForAction(OXAServerServiceCall& call_i);
 // segments). "." segments are dropped.
 bool OXAServerGetRegionSitePath(const OXAString& path_i, const OXAString& scriptName_i,
                                 const OXAString& regionPath_i, OXAString& sitePath_o);
-
-// The administrator login test: the user name equals the stored one (which
-// must not be empty), and the password equals the stored one or the stored
-// password is empty. Exact comparisons.
-bool OXAServerLoginMatches(const OXAString& user_i, const OXAString& password_i, const OXAString& storedUser_i,
-                           const OXAString& storedPassword_i);
 
 #endif

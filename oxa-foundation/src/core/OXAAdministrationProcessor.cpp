@@ -1,5 +1,6 @@
 #include "OXAAdministrationProcessor.h"
 
+#include "OXAAdministrationRules.h"
 #include "OXACore.h"
 #include "OXAPreferences.h"
 #include "OXAStringUtility.h"
@@ -294,17 +295,8 @@ bool OXAAdministrationProcessor::IsChangeCode(PageCode code_i)
 
 bool OXAAdministrationProcessor::IsPostedFromAnotherSite() const
 {
-    OXAString origin = GetHTMLRequestFieldValue("ORIGIN");
-    origin.Trim(kWhitespace, kOXAToEnd);
-    if (origin.IsEmpty())
-        return false;
-    // "scheme://host[:port]", as the Host field names this site; a hidden
-    // origin ("null") is another site.
-    OXAUInt32 schemeEnd = 0;
-    if (!origin.Find("://", 0, kOXAToEnd, 0, schemeEnd))
-        return true;
-    const OXAString host = origin.GetSubstring(schemeEnd + 3, kOXAToEnd);
-    return host.CompareTo(GetRequestHostName(), kOXAIgnoreCase) != kOXAEqual;
+    return OXAIsChangeFromAnotherSite(GetHTMLRequestFieldValue("ORIGIN"), GetHTMLRequestFieldValue(kRefererField),
+                                      GetRequestHostName());
 }
 
 OXAString OXAAdministrationProcessor::GetRequestHostName() const

@@ -3,12 +3,15 @@
 // NUL-terminated buffers and the host's strings.
 #include "OXAServerSupportServices.h"
 
+#include "OXAActionProcessingInfo.h"
+#include "OXAActionProcessor.h"
 #include "OXAServerSupportContext.h"
 #include "OXATagProcessingInfo.h"
+#include "OXAWebPageProcessor.h"
 
 namespace {
 
-// The twenty names a module may ask for, in the order they are compared.
+// The twenty CGI names a module may ask for, in the order they are compared.
 struct CGIName
 {
     const char* name;
@@ -36,6 +39,28 @@ constexpr CGIName kCGINames[] = {
     {"HTTP_USER_AGENT", OXACGIEnvironmentVariables::kHTTPUserAgent},
     {"HTTP_REFERER", OXACGIEnvironmentVariables::kHTTPReferer},
 };
+
+// Request headers a module may read under a CGI-style name though the CGI set
+// has no variable for them: the Origin that the cross-site test of a
+// module's administration pages needs beside HTTP_REFERER.
+struct HeaderName
+{
+    const char* name;
+    const char* field;
+};
+constexpr HeaderName kHeaderNames[] = {
+    {"HTTP_ORIGIN", "ORIGIN"},
+};
+
+const OXAProcessorBase& GetProcessor(const OXATagProcessingInfo& tag_i)
+{
+    return tag_i.GetWebPageProcessor();
+}
+
+const OXAProcessorBase& GetProcessor(const OXAActionProcessingInfo& action_i)
+{
+    return action_i.GetActionProcessor();
+}
 
 OXATagProcessingInfo& GetTag(OXAServerServiceCall& call_i)
 {
@@ -151,6 +176,12 @@ OXAAPI_Status OXAServerGetCGIEnvironmentVariable(OXAServerServiceCall& call_i)
         if (name.CompareTo(candidate.name, kOXAIgnoreCase) == kOXAEqual)
             return OXAServerWithRequest(call_i, [&](auto& request) {
                 return call_i.ReturnText2(request.GetCGIEnvironmentVariable(candidate.variable));
+            });
+    }
+    for (const HeaderName& candidate : kHeaderNames) {
+        if (name.CompareTo(candidate.name, kOXAIgnoreCase) == kOXAEqual)
+            return OXAServerWithRequest(call_i, [&](auto& request) {
+                return call_i.ReturnText2(GetProcessor(request).GetHTMLRequestFieldValue(OXAString(candidate.field)));
             });
     }
     // No such variable: an empty text, as for one the request lacks.

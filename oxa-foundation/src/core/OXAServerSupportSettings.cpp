@@ -3,6 +3,7 @@
 // logins, normalised names, the PHP example and the removal of registrations.
 #include "OXAServerSupportServices.h"
 
+#include "OXAAdministrationRules.h"
 #include "OXACore.h"
 #include "OXADomainPreferences.h"
 #include "OXAFolderSpecification.h"
@@ -251,22 +252,13 @@ OXAAPI_Status OXAServerGetLogFilePath(OXAServerServiceCall& call_i)
 // ---------------------------------------------------------------------------
 // Administrator logins
 
-bool OXAServerLoginMatches(const OXAString& user_i, const OXAString& password_i, const OXAString& storedUser_i,
-                           const OXAString& storedPassword_i)
-{
-    // No administrator set: nobody passes.
-    if (storedUser_i.IsEmpty() || user_i != storedUser_i)
-        return false;
-    return storedPassword_i.IsEmpty() || password_i == storedPassword_i;
-}
-
 OXAAPI_Status OXAServerValidateServerLogin(OXAServerServiceCall& call_i)
 {
     return OXAServerWithRequest(call_i, [&](auto& request) {
         OXAString user;
         OXAString password;
         request.GetServerAdminUserPass(user, password);
-        const bool passes = OXAServerLoginMatches(call_i.GetText1(), call_i.GetText2(), user, password);
+        const bool passes = OXAAdministratorLoginPasses(call_i.GetText1(), call_i.GetText2(), user, password);
         return passes ? kOXAStatusSuccess : kOXAStatusNotAuthorized;
     });
 }
@@ -274,8 +266,8 @@ OXAAPI_Status OXAServerValidateServerLogin(OXAServerServiceCall& call_i)
 OXAAPI_Status OXAServerValidateDomainLogin(OXAServerServiceCall& call_i)
 {
     const OXADomainPreferences& domain = *call_i.GetConnection().domainPreferences;
-    const bool passes = OXAServerLoginMatches(call_i.GetText1(), call_i.GetText2(), domain.GetDomainAdminUsername(),
-                                              domain.GetDomainAdminPassword());
+    const bool passes = OXAAdministratorLoginPasses(call_i.GetText1(), call_i.GetText2(),
+                                                    domain.GetDomainAdminUsername(), domain.GetDomainAdminPassword());
     return passes ? kOXAStatusSuccess : kOXAStatusNotAuthorized;
 }
 

@@ -251,22 +251,28 @@ TEST_F(OXAAdministrationProcessorTest, AChangePostedFromAnotherSiteIsRefused)
     const struct
     {
         const char* origin;
+        const char* referer;
         bool refused;
     } cases[] = {
-        {"", false},
-        {"http://www.example.com", false},
-        {"HTTPS://WWW.Example.com", false},
-        {"http://evil.example", true},
-        {"http://www.example.com:8080", true},
-        {"http://www.example.com.evil.example", true},
-        {"null", true},
+        {"", "", false},
+        {"http://www.example.com", "", false},
+        {"HTTPS://WWW.Example.com", "", false},
+        {"http://evil.example", "", true},
+        {"http://www.example.com:8080", "", true},
+        {"http://www.example.com.evil.example", "", true},
+        {"null", "", true},
+        // Without an Origin, the Referer names the site.
+        {"", "http://www.example.com/serveradmin.oxa?page=IYHJ78", false},
+        {"", "http://evil.example/form.html", true},
+        {"http://www.example.com", "http://evil.example/form.html", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.origin);
+        SCOPED_TRACE(std::string(c.origin) + " " + c.referer);
         Preferences().SetLoggingLevels("Admin");
         AdministrationRequest request = Server("page=LGDVN8", "OXAAdmin_SrvSet_Function=Save&OXAAdmin_LogLevelAdmin=on&"
                                                               "OXAAdmin_LogLevelNote=on");
         request.origin = c.origin;
+        request.referer = c.referer;
         const std::string content = Content(request);
         EXPECT_EQ(content == ErrorGroup(true), c.refused);
         EXPECT_EQ(Text(Preferences().GetLoggingLevels()), c.refused ? "Admin" : "Note Admin ");

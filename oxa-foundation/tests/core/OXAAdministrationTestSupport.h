@@ -79,6 +79,7 @@ struct AdministrationRequest
     std::string scriptName;     // "/serveradmin.oxa" or "/domainadmin.oxa" when empty
     std::string remoteAddress = "192.0.2.7";
     std::string origin;         // the Origin field, when not empty
+    std::string referer;        // the Referer field, when not empty
 };
 
 class AdministrationTest : public ::testing::Test
@@ -145,6 +146,8 @@ protected:
         std::string allHTTP = "HTTP_HOST:" + request_i.host + "\nHTTP_CONTENT_TYPE:application/x-www-form-urlencoded\n";
         if (!request_i.origin.empty())
             allHTTP += "HTTP_ORIGIN:" + request_i.origin + "\n";
+        if (!request_i.referer.empty())
+            allHTTP += "HTTP_REFERER:" + request_i.referer + "\n";
         variables.Set(OXACGIEnvironmentVariables::kAllHTTP, allHTTP.c_str());
 
         OXADomainPreferences& domain = Preferences().FindMatchingDomain(request_i.host.c_str());

@@ -1,0 +1,73 @@
+#include "OXAAdministrationRules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(OXAAdministrationRules, Logins)
+{
+    struct Case
+    {
+        const char* user;
+        const char* password;
+        const char* storedUser;
+        const char* storedPassword;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"admin", "secret", "admin", "secret", true},
+        {"admin", "wrong", "admin", "secret", false},
+        {"Admin", "secret", "admin", "secret", false},
+        {"admin", "SECRET", "admin", "secret", false},
+        {"", "", "admin", "secret", false},
+        {"", "secret", "", "secret", true},
+        {"admin", "secret ", "admin", "secret", false},
+        // No stored password: that side asks for no credentials at all.
+        {"admin", "anything", "admin", "", true},
+        {"other", "", "admin", "", true},
+        {"", "", "", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.passes, OXAAdministratorLoginPasses(c.user, c.password, c.storedUser, c.storedPassword))
+            << c.user << "/" << c.password << " against " << c.storedUser << "/" << c.storedPassword;
+}
+
+TEST(OXAAdministrationRules, ChangesFromAnotherSite)
+{
+    struct Case
+    {
+        const char* origin;
+        const char* referer;
+        const char* host;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"", "", "www.example.test", false},
+        {"http://www.example.test", "", "www.example.test", false},
+        {"https://WWW.Example.Test", "", "www.example.test", false},
+        {" http://www.example.test\r\n", "", "www.example.test", false},
+        {"http://127.0.0.1:8080", "", "127.0.0.1:8080", false},
+        {"http://127.0.0.1:8081", "", "127.0.0.1:8080", true},
+        {"http://127.0.0.1", "", "127.0.0.1:8080", true},
+        {"http://evil.example", "", "www.example.test", true},
+        {"null", "", "www.example.test", true},
+        {"http://", "", "", true},
+        // The Origin decides when present, whatever the Referer says.
+        {"http://evil.example", "http://www.example.test/page.oxa", "www.example.test", true},
+        {"http://www.example.test", "http://evil.example/form.html", "www.example.test", false},
+        // Without an Origin, the Referer's host.
+        {"", "http://www.example.test/serveradmin.oxa?page=1", "www.example.test", false},
+        {"", "http://www.example.test?x=1", "www.example.test", false},
+        {"", "http://www.example.test#top", "www.example.test", false},
+        {"", "http://evil.example/www.example.test", "www.example.test", true},
+        {"", "http://www.example.test.evil.example/", "www.example.test", true},
+        {"", "http://user@www.example.test/", "www.example.test", true},
+        {"", "/serveradmin.oxa", "www.example.test", true},
+        {" ", "https://evil.example/", "www.example.test", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.refused, OXAIsChangeFromAnotherSite(c.origin, c.referer, c.host))
+            << "Origin [" << c.origin << "] Referer [" << c.referer << "] Host [" << c.host << "]";
+}
+
+} // namespace
