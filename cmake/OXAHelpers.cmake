@@ -37,8 +37,10 @@ endfunction()
 
 # oxa_add_tag_module(<name> SOURCES <files...> [PAGEPARTS] [LIBS <targets...>]
 #                    [OUTPUT_DIRECTORY <dir>])
-# A tag module: a loadable <name>.so with its own static copy of the foundation
-# and the module glue (and of oxa_pageparts with PAGEPARTS), built with hidden visibility and
+# A tag module: a loadable <name>.so with its own static copy of the foundation,
+# the module glue and the module skeleton (oxa-modules/skeleton, whose
+# OXAModuleProcessRequest the module's entry hands every message to), and of
+# oxa_pageparts with PAGEPARTS, built with hidden visibility and
 # exporting ProcessOXARequest only, so that nothing of it binds to the host's
 # copy (Apache loads mod_oxa with global symbols) and nothing of the host binds
 # to it. It must resolve everything it uses itself: it imports nothing from the
@@ -63,13 +65,32 @@ function(oxa_add_tag_module name)
   if(ARG_PAGEPARTS)
     list(APPEND libs oxa_pageparts)
   endif()
-  target_link_libraries(${name} PRIVATE ${libs} oxa_glue foundation)
+  target_link_libraries(${name} PRIVATE ${libs} oxa_module_skeleton oxa_glue foundation)
   target_link_options(${name} PRIVATE "LINKER:--version-script=${export_map}" "LINKER:--no-undefined")
   if(OXA_BUILD_TESTS)
     add_test(NAME ${name}_exports
              COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:${name}>
                      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/OXACheckModuleExports.cmake)
   endif()
+endfunction()
+
+# oxa_add_module_tests(<dir> MODULE <tag module target> [LIBS <targets...>])
+# The unit tests of a tag module: one program per <dir>/*_test.cpp, linked
+# with the module test host (oxa-foundation/tests/support/OXAModuleTestHost.h)
+# and built after the module, whose file it names as OXA_MODULE_UNDER_TEST:
+#     OXAModuleTestHost host;
+#     ASSERT_TRUE(host.Install(OXA_MODULE_UNDER_TEST));
+# LIBS: more libraries for the tests (the module's own sources, say).
+function(oxa_add_module_tests dir)
+  if(NOT OXA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "MODULE" "LIBS" ${ARGN})
+  if(NOT ARG_MODULE)
+    message(FATAL_ERROR "oxa_add_module_tests(${dir}): no MODULE")
+  endif()
+  oxa_add_unit_tests(${dir} LIBS oxa_module_test_host ${ARG_LIBS} DEPENDS ${ARG_MODULE}
+                     DEFINITIONS OXA_MODULE_UNDER_TEST="$<TARGET_FILE:${ARG_MODULE}>")
 endfunction()
 
 # oxa_add_e2e_test(<name> SCRIPT <file.py> [MODULES <tag module targets...>]

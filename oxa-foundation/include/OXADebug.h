@@ -11,6 +11,9 @@
 
 // Writes the report; aborts unless fatal_i is false.
 void OXAReportInvariant(const char* sourceFile_i, const char* kind_i, const char* text_i, bool fatal_i);
+// The same with the unit path given as it is (a tag module names its own
+// source path, "essentials/EssentialsModule").
+void OXAReportInvariantInUnit(const char* unitPath_i, const char* kind_i, const char* text_i, bool fatal_i);
 
 // Gives the unit path of a __FILE__ value ("src/OXAString" for ".../OXAString.cpp").
 const char* OXAUnitPathOfSourceFile(const char* sourceFile_i, char* buffer_o, unsigned int bufferSize_i);

@@ -24,9 +24,14 @@ void OXAReportInvariant(const char* sourceFile_i, const char* kind_i, const char
 {
     char unitPath[512];
     OXAUnitPathOfSourceFile(sourceFile_i, unitPath, sizeof unitPath);
+    OXAReportInvariantInUnit(unitPath, kind_i, text_i, fatal_i);
+}
+
+void OXAReportInvariantInUnit(const char* unitPath_i, const char* kind_i, const char* text_i, bool fatal_i)
+{
     // One write, so that reports of two threads do not interleave.
     char report[2048];
-    std::snprintf(report, sizeof report, "\tFILE: \"%s\"\n%s%s\n", unitPath, kind_i ? kind_i : "",
+    std::snprintf(report, sizeof report, "\tFILE: \"%s\"\n%s%s\n", unitPath_i ? unitPath_i : "", kind_i ? kind_i : "",
                   text_i ? text_i : "");
     std::fputs(report, stderr);
     std::fflush(stderr);

@@ -535,6 +535,45 @@ TEST_F(OXAServerSupportServicesTest, DomainLoginThroughAPage)
     EXPECT_EQ("true|true|true", Body(page));
 }
 
+// A module's administration pages, through the skeleton's helpers: the
+// request's Basic credentials under the front end's login rule, and its
+// Origin or Referer against its Host.
+TEST_F(OXAServerSupportServicesTest, ModuleAdministrationThroughAPage)
+{
+    PageDomain().SetDomainAdminUsername("boss");
+    PageDomain().SetDomainAdminPassword("pw");
+    struct Case
+    {
+        const char* user;
+        const char* password;
+        const char* headers;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"boss", "pw", "", "true|false|"},
+        {"boss", "wrong", "", "false|false|"},
+        {"boss", "pw", "HTTP_ORIGIN: http://evil.example\n", "true|true|http://evil.example"},
+        {"boss", "pw", "HTTP_REFERER: http://evil.example/form.html\n", "true|true|"},
+        {"boss", "pw", "HTTP_ORIGIN: https://www.example.test\nHTTP_REFERER: http://evil.example/\n",
+         "true|false|https://www.example.test"},
+    };
+    // The Origin has no CGI variable: the host gives it under HTTP_ORIGIN.
+    WritePage("/admin.oxa", "<oxaProbe do=\"adminlogin\" value=\"domain\">|<oxaProbe do=\"crosssite\">|"
+                            "<oxaProbe do=\"cgi\" name=\"http_origin\">");
+    for (const Case& c : cases) {
+        std::unique_ptr<ConsoleWebPageProcessor> page = Load("/admin.oxa");
+        page->SetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kRemoteUser, c.user);
+        page->SetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kAuthType, c.password);
+        page->AddHTMLRequestFields(c.headers);
+        OXACGIEnvironmentVariables variables = page->GetCGIEnvironmentVariables();
+        variables.ParseAndSetAllHTTP(c.headers);
+        page->SetCGIEnvironmentVariables(variables);
+        EXPECT_EQ(c.body, Split(page->GetProcessedStream()).second) << c.headers;
+    }
+    EXPECT_NE(std::string::npos, MainLog().find("Refused a change posted from another site.  (Client IP: 10.1.2.3)"))
+        << MainLog();
+}
+
 // ---------------------------------------------------------------------------
 // The rules on their own
 

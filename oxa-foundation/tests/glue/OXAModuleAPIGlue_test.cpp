@@ -3,6 +3,8 @@
 // conversions.
 #include "OXAModuleAPIGlue.h"
 
+#include "OXAFakeModuleHost.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,107 +13,6 @@
 #include <vector>
 
 namespace {
-
-// One host call as the fake saw it on entry.
-struct HostCall
-{
-    OXAUInt32 selector = 0;
-    bool hasData1 = false, hasSize1 = false, hasData2 = false, hasSize2 = false;
-    OXAUInt32 size1 = 0, size2 = 0;
-    std::string text1, text2; // the NUL-terminated texts found in the blocks
-    OXAUInt32* value = nullptr;
-    OXAUInt32 valueIn = 0;
-};
-
-std::string ReadText(const void* data_i, const OXAUInt32* size_i)
-{
-    if (!data_i || !size_i)
-        return std::string();
-    const char* bytes = static_cast<const char*>(data_i);
-    return std::string(bytes, strnlen(bytes, *size_i));
-}
-
-// The buffer protocol of the host: 'MBtS' with the size needed, or the text
-// and its NUL with the length in the size word.
-OXAAPI_Status Answer(void* data_i, OXAUInt32* size_io, const std::string& text_i)
-{
-    if (*size_io < text_i.size() + 1) {
-        *size_io = static_cast<OXAUInt32>(text_i.size() + 1);
-        return kOXAStatusBufferTooSmall;
-    }
-    std::memcpy(data_i, text_i.c_str(), text_i.size() + 1);
-    *size_io = static_cast<OXAUInt32>(text_i.size());
-    return kOXAStatusSuccess;
-}
-
-OXAAPI_Status AnswerPair(void* name_i, OXAUInt32* nameSize_io, void* value_i, OXAUInt32* valueSize_io,
-                         const std::string& name, const std::string& value)
-{
-    if (*nameSize_io < name.size() + 1 || *valueSize_io < value.size() + 1) {
-        *nameSize_io = static_cast<OXAUInt32>(name.size() + 1);
-        *valueSize_io = static_cast<OXAUInt32>(value.size() + 1);
-        return kOXAStatusBufferTooSmall;
-    }
-    Answer(name_i, nameSize_io, name);
-    Answer(value_i, valueSize_io, value);
-    return kOXAStatusSuccess;
-}
-
-class FakeHost
-{
-public:
-    typedef std::function<OXAAPI_Status(const HostCall&, void*, OXAUInt32*, void*, OXAUInt32*, OXAUInt32*)> Handler;
-
-    FakeHost()
-    {
-        std::memset(&myInfo, 0, sizeof myInfo);
-        myInfo.version_i = kOXAModuleInterfaceVersion;
-        myInfo.connID_i = this;
-        myInfo.message_i = kOXAMessageProcessTag;
-        myInfo.OXAServerSupportFunction = &Dispatch;
-    }
-
-    _OXAAPI_ModuleProcessingInfo* Info() { return &myInfo; }
-
-    // Answers every call with the text into the first output block (data1,
-    // or data2 when data2 is the only block with room).
-    void AnswerText(const std::string& text_i)
-    {
-        handler = [text_i](const HostCall&, void* d1, OXAUInt32* s1, void* d2, OXAUInt32* s2, OXAUInt32*) {
-            return d2 && s2 ? Answer(d2, s2, text_i) : Answer(d1, s1, text_i);
-        };
-    }
-    void AnswerStatus(OXAAPI_Status status_i)
-    {
-        handler = [status_i](const HostCall&, void*, OXAUInt32*, void*, OXAUInt32*, OXAUInt32*) { return status_i; };
-    }
-
-    Handler handler;
-    std::vector<HostCall> calls;
-
-private:
-    static OXAAPI_Status Dispatch(void* connID, OXAAPI_ServerFunction selector, void* data1, OXAUInt32* data1Size,
-                                  void* data2, OXAUInt32* data2Size, OXAUInt32* value)
-    {
-        FakeHost* host = static_cast<FakeHost*>(connID);
-        HostCall call;
-        call.selector = selector;
-        call.hasData1 = data1 != nullptr;
-        call.hasSize1 = data1Size != nullptr;
-        call.hasData2 = data2 != nullptr;
-        call.hasSize2 = data2Size != nullptr;
-        call.size1 = data1Size ? *data1Size : 0;
-        call.size2 = data2Size ? *data2Size : 0;
-        call.text1 = ReadText(data1, data1Size);
-        call.text2 = ReadText(data2, data2Size);
-        call.value = value;
-        call.valueIn = value ? *value : 0;
-        host->calls.push_back(call);
-        return host->handler(call, data1, data1Size, data2, data2Size, value);
-    }
-
-    _OXAAPI_ModuleProcessingInfo myInfo;
-};
 
 const OXAStringID kName("Name", kOXAIgnoreCase);
 
@@ -204,7 +105,7 @@ TEST(OXAModuleAPIGlue, AnAnswerOfFirstSizeMinusOneTakesOneCallAndOfFirstSizeTwo)
     for (const TextAnswerCase& c : TextAnswerCases()) {
         SCOPED_TRACE(c.what);
         for (OXAUInt32 length : {c.firstSize - 1, c.firstSize, c.firstSize + 100}) {
-            FakeHost host;
+            OXAFakeModuleHost host;
             const std::string answer(length, 'x');
             host.AnswerText(answer);
             EXPECT_EQ(answer, c.call(host.Info()).GetCStringAccess());
@@ -223,7 +124,7 @@ TEST(OXAModuleAPIGlue, AnAnswerOfFirstSizeMinusOneTakesOneCallAndOfFirstSizeTwo)
 
 TEST(OXAModuleAPIGlue, AnEmptyAnswerIsAnEmptyTextNotTheDefault)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     host.AnswerText("");
     OXAString value;
     EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, value, OXAString("default")));
@@ -236,9 +137,9 @@ TEST(OXAModuleAPIGlue, AnAnswerThatGrowsAgainFailsAfterExactlyTwoCalls)
 {
     for (const TextAnswerCase& c : TextAnswerCases()) {
         SCOPED_TRACE(c.what);
-        FakeHost host;
+        OXAFakeModuleHost host;
         OXAUInt32 needed = c.firstSize + 10;
-        host.handler = [&needed](const HostCall&, void*, OXAUInt32* s1, void* d2, OXAUInt32* s2, OXAUInt32*) {
+        host.handler = [&needed](const OXAFakeHostCall&, void*, OXAUInt32* s1, void* d2, OXAUInt32* s2, OXAUInt32*) {
             *(d2 && s2 ? s2 : s1) = needed;
             needed += 10;
             return kOXAStatusBufferTooSmall;
@@ -252,10 +153,10 @@ TEST(OXAModuleAPIGlue, AnAnswerThatGrowsAgainFailsAfterExactlyTwoCalls)
 
 TEST(OXAModuleAPIGlue, APairWhoseValueAloneIsTooLongGrowsBothBuffers)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     const std::string longValue(40, 'v');
-    host.handler = [&](const HostCall&, void* d1, OXAUInt32* s1, void* d2, OXAUInt32* s2, OXAUInt32*) {
-        return AnswerPair(d1, s1, d2, s2, "name", longValue);
+    host.handler = [&](const OXAFakeHostCall&, void* d1, OXAUInt32* s1, void* d2, OXAUInt32* s2, OXAUInt32*) {
+        return OXAFakeHostAnswerPair(d1, s1, d2, s2, "name", longValue);
     };
     OXAString name("old name");
     OXAString value("old value");
@@ -286,7 +187,7 @@ TEST(OXAModuleAPIGlue, PairLookupsLeaveTheirOutArgumentsOnFailure)
          }},
     };
     for (const auto& c : cases) {
-        FakeHost host;
+        OXAFakeModuleHost host;
         host.AnswerStatus(kOXAStatusNotFound);
         OXAString name("n"), value("v");
         EXPECT_FALSE(c.second(host.Info(), name, value));
@@ -300,9 +201,9 @@ TEST(OXAModuleAPIGlue, PairLookupsLeaveTheirOutArgumentsOnFailure)
 
 TEST(OXAModuleAPIGlue, TagParameterByIndexGivesCaseInsensitiveIdentifiers)
 {
-    FakeHost host;
-    host.handler = [](const HostCall&, void* d1, OXAUInt32* s1, void* d2, OXAUInt32* s2, OXAUInt32*) {
-        return AnswerPair(d1, s1, d2, s2, "NAME", "Value");
+    OXAFakeModuleHost host;
+    host.handler = [](const OXAFakeHostCall&, void* d1, OXAUInt32* s1, void* d2, OXAUInt32* s2, OXAUInt32*) {
+        return OXAFakeHostAnswerPair(d1, s1, d2, s2, "NAME", "Value");
     };
     OXAStringID name;
     OXAStringID value;
@@ -317,7 +218,7 @@ TEST(OXAModuleAPIGlue, TagParameterByIndexGivesCaseInsensitiveIdentifiers)
 
 TEST(OXAModuleAPIGlue, TagParameterSendsNameAndOccurrence)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     host.AnswerText("second");
     OXAString value;
     EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), OXAStringID("Colour", kOXAIgnoreCase), 1, value, OXAString()));
@@ -336,7 +237,7 @@ TEST(OXAModuleAPIGlue, TruthWordsOfTagParameters)
         {"2", false},   {"ja", false}, {" yes", false}, {"yes ", false}, {"", false}, {"false", false},
     };
     for (const auto& c : cases) {
-        FakeHost host;
+        OXAFakeModuleHost host;
         host.AnswerText(c.first);
         bool value = !c.second;
         EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, value, !c.second));
@@ -360,7 +261,7 @@ TEST(OXAModuleAPIGlue, NumbersOfTagParameters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        FakeHost host;
+        OXAFakeModuleHost host;
         host.AnswerText(c.text);
         int asInt = 99;
         unsigned int asUnsigned = 99;
@@ -376,7 +277,7 @@ TEST(OXAModuleAPIGlue, NumbersOfTagParameters)
 
 TEST(OXAModuleAPIGlue, NumberAndIdentifierTagParameters)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     host.AnswerText("12.50");
     OXANumber number;
     EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, number, OXANumber("1")));
@@ -392,7 +293,7 @@ TEST(OXAModuleAPIGlue, NumberAndIdentifierTagParameters)
 
 TEST(OXAModuleAPIGlue, AnAbsentTagParameterGivesTheDefaultForEveryType)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     host.AnswerStatus(kOXAStatusNotFound);
     OXAString text;
     OXAStringID id;
@@ -419,11 +320,11 @@ TEST(OXAModuleAPIGlue, AnAbsentTagParameterGivesTheDefaultForEveryType)
 }
 
 // The host of a tag named oxaProbe that lacks every parameter.
-void AnswerAsTagWithoutParameters(FakeHost& host_io)
+void AnswerAsTagWithoutParameters(OXAFakeModuleHost& host_io)
 {
-    host_io.handler = [](const HostCall& call, void* d1, OXAUInt32* s1, void*, OXAUInt32*, OXAUInt32*) {
+    host_io.handler = [](const OXAFakeHostCall& call, void* d1, OXAUInt32* s1, void*, OXAUInt32*, OXAUInt32*) {
         if (call.selector == kOXAServerGetTag)
-            return Answer(d1, s1, "oxaProbe");
+            return OXAFakeHostAnswer(d1, s1, "oxaProbe");
         if (call.selector == kOXAServerSetErrorInformation)
             return kOXAStatusSuccess;
         return kOXAStatusNotFound;
@@ -432,7 +333,7 @@ void AnswerAsTagWithoutParameters(FakeHost& host_io)
 
 TEST(OXAModuleAPIGlue, RequiredParameterRecordsTheExactErrorTexts)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     AnswerAsTagWithoutParameters(host);
     OXAString value("left over");
     EXPECT_FALSE(OXAGlueGetRequiredTagParameter(host.Info(), OXAStringID("fileName", kOXAIgnoreCase), 0, value));
@@ -453,7 +354,7 @@ TEST(OXAModuleAPIGlue, RequiredParameterRecordsTheExactErrorTexts)
 
 TEST(OXAModuleAPIGlue, RequiredParameterLeavesEveryTypeAtItsEmptyValue)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     AnswerAsTagWithoutParameters(host);
     OXAStringID id("x", kOXAIgnoreCase);
     bool truth = true;
@@ -478,7 +379,7 @@ TEST(OXAModuleAPIGlue, RequiredParameterLeavesEveryTypeAtItsEmptyValue)
 
 TEST(OXAModuleAPIGlue, RequiredParameterPresentMakesOneCall)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     host.AnswerText("42");
     int value = 0;
     EXPECT_TRUE(OXAGlueGetRequiredTagParameter(host.Info(), kName, 2, value));
@@ -548,11 +449,11 @@ TEST(OXAModuleAPIGlue, TextsTravelWithTheirLengthPlusOne)
     };
     for (const SendCase& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeHost host;
+        OXAFakeModuleHost host;
         host.AnswerStatus(kOXAStatusSuccess);
         EXPECT_TRUE(c.call(host.Info()));
         ASSERT_EQ(1u, host.calls.size());
-        const HostCall& call = host.calls[0];
+        const OXAFakeHostCall& call = host.calls[0];
         EXPECT_EQ(c.selector, call.selector);
         EXPECT_EQ(c.text1 != nullptr, call.hasData1);
         if (c.text1) {
@@ -580,7 +481,7 @@ TEST(OXAModuleAPIGlue, ResponseStatusSendsOneOfFourNumbersIn16Bytes)
         {200, "200"}, {302, "302"}, {401, "401"}, {404, "404"}, {500, "200"}, {0, "200"},
     };
     for (const auto& c : cases) {
-        FakeHost host;
+        OXAFakeModuleHost host;
         host.AnswerStatus(kOXAStatusSuccess);
         EXPECT_TRUE(OXAGlueSetHTTPResponseStatus(host.Info(), c.first, "Found"));
         ASSERT_EQ(1u, host.calls.size());
@@ -594,7 +495,7 @@ TEST(OXAModuleAPIGlue, ResponseStatusSendsOneOfFourNumbersIn16Bytes)
 
 TEST(OXAModuleAPIGlue, WriteToServerSendsTheBytesWithoutNulAndNothingForAnEmptyText)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     host.AnswerStatus(kOXAMessageSetPreferences);
     EXPECT_TRUE(OXAGlueWriteToServer(host.Info(), OXAString()));
     EXPECT_TRUE(host.calls.empty());
@@ -614,15 +515,15 @@ TEST(OXAModuleAPIGlue, WordsArePresetToZeroAndZeroOnFailure)
         {OXA_FCC("MPAC"), OXAGlueGetPathArgumentCount}, {OXA_FCC("MGDL"), OXAGlueGetDefaultLanguage},
     };
     for (const auto& c : cases) {
-        FakeHost host;
-        host.handler = [](const HostCall&, void*, OXAUInt32*, void*, OXAUInt32*, OXAUInt32* v) {
+        OXAFakeModuleHost host;
+        host.handler = [](const OXAFakeHostCall&, void*, OXAUInt32*, void*, OXAUInt32*, OXAUInt32* v) {
             *v += 7;
             return kOXAStatusSuccess;
         };
         EXPECT_EQ(7u, c.second(host.Info()));
         EXPECT_FALSE(host.calls[0].hasData1 || host.calls[0].hasSize1 || host.calls[0].hasData2);
         EXPECT_EQ(c.first, host.calls[0].selector);
-        host.handler = [](const HostCall&, void*, OXAUInt32*, void*, OXAUInt32*, OXAUInt32* v) {
+        host.handler = [](const OXAFakeHostCall&, void*, OXAUInt32*, void*, OXAUInt32*, OXAUInt32* v) {
             *v = 9;
             return kOXAMessageProcessAction;
         };
@@ -632,7 +533,7 @@ TEST(OXAModuleAPIGlue, WordsArePresetToZeroAndZeroOnFailure)
 
 TEST(OXAModuleAPIGlue, FailedTextCallsGiveEmptyNames)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     host.AnswerStatus(kOXAMessageProcessTag);
     EXPECT_EQ(OXAString(), OXAGlueGetActionName(host.Info()).GetString());
     EXPECT_EQ(OXATag(), OXAGlueGetTag(host.Info()));
@@ -649,11 +550,12 @@ TEST(OXAModuleAPIGlue, FailedTextCallsGiveEmptyNames)
 // In-out buffers
 
 // Answers the input text with a prefix, by the buffer protocol in data1.
-void AnswerWithPrefix(FakeHost& host_io, const std::string& prefix_i, OXAAPI_Status success_i = kOXAStatusSuccess)
+void AnswerWithPrefix(OXAFakeModuleHost& host_io, const std::string& prefix_i,
+                      OXAAPI_Status success_i = kOXAStatusSuccess)
 {
-    host_io.handler = [prefix_i, success_i](const HostCall& call, void* d1, OXAUInt32* s1, void*, OXAUInt32*,
+    host_io.handler = [prefix_i, success_i](const OXAFakeHostCall& call, void* d1, OXAUInt32* s1, void*, OXAUInt32*,
                                            OXAUInt32*) {
-        OXAAPI_Status status = Answer(d1, s1, prefix_i + call.text1);
+        OXAAPI_Status status = OXAFakeHostAnswer(d1, s1, prefix_i + call.text1);
         return status == kOXAStatusSuccess ? success_i : status;
     };
 }
@@ -698,7 +600,7 @@ TEST(OXAModuleAPIGlue, InOutBuffersStartAtTheirSizesAndGetTheInputAgainOnRetry)
         SCOPED_TRACE(c.what);
         for (const std::string& input : {std::string(), std::string("a/b"), std::string(40, 'n'), std::string(300, 'p')}) {
             for (const std::string& prefix : {std::string(), std::string(300, '/')}) {
-                FakeHost host;
+                OXAFakeModuleHost host;
                 AnswerWithPrefix(host, prefix);
                 EXPECT_EQ(prefix + input, c.call(host.Info(), OXAString(input.c_str())).GetCStringAccess());
                 const OXAUInt32 firstSize = std::max<OXAUInt32>(input.size() + 1, c.minimumSize);
@@ -717,7 +619,7 @@ TEST(OXAModuleAPIGlue, InOutBuffersStartAtTheirSizesAndGetTheInputAgainOnRetry)
 
 TEST(OXAModuleAPIGlue, ARegionRefusalLeavesThePathUnchanged)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     host.AnswerStatus(kOXAStatusNotAuthorized);
     OXAString path("../outside.html");
     EXPECT_FALSE(OXAGlueVerifyRegionContainsFile(host.Info(), path));
@@ -732,9 +634,9 @@ TEST(OXAModuleAPIGlue, ARegionRefusalLeavesThePathUnchanged)
 
 TEST(OXAModuleAPIGlue, RegisteredActionNameIsCaseInsensitive)
 {
-    FakeHost host;
-    host.handler = [](const HostCall&, void* d1, OXAUInt32* s1, void*, OXAUInt32*, OXAUInt32*) {
-        return Answer(d1, s1, "IMAGESERVER.oxamodule");
+    OXAFakeModuleHost host;
+    host.handler = [](const OXAFakeHostCall&, void* d1, OXAUInt32* s1, void*, OXAUInt32*, OXAUInt32*) {
+        return OXAFakeHostAnswer(d1, s1, "IMAGESERVER.oxamodule");
     };
     OXAStringID registered;
     EXPECT_TRUE(OXAGlueRegisterForAction(host.Info(), "", registered));
@@ -747,12 +649,12 @@ TEST(OXAModuleAPIGlue, RegisteredActionNameIsCaseInsensitive)
 
 TEST(OXAModuleAPIGlue, LogFilePathPassesTheCallersFlagsWordThrough)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     const std::string longPath = "M" + std::string(600, 'l');
-    host.handler = [&](const HostCall&, void*, OXAUInt32*, void* d2, OXAUInt32* s2, OXAUInt32* v) {
+    host.handler = [&](const OXAFakeHostCall&, void*, OXAUInt32*, void* d2, OXAUInt32* s2, OXAUInt32* v) {
         if (v)
             *v = 0x13;
-        return Answer(d2, s2, longPath);
+        return OXAFakeHostAnswer(d2, s2, longPath);
     };
     OXAString path;
     unsigned int flags = 0;
@@ -760,7 +662,7 @@ TEST(OXAModuleAPIGlue, LogFilePathPassesTheCallersFlagsWordThrough)
     EXPECT_EQ(longPath, path.GetCStringAccess());
     EXPECT_EQ(0x13u, flags);
     ASSERT_EQ(2u, host.calls.size());
-    for (const HostCall& call : host.calls) {
+    for (const OXAFakeHostCall& call : host.calls) {
         EXPECT_FALSE(call.hasData1);
         EXPECT_FALSE(call.hasSize1);
         EXPECT_EQ(&flags, call.value);
@@ -778,7 +680,7 @@ TEST(OXAModuleAPIGlue, LogFilePathPassesTheCallersFlagsWordThrough)
 
 TEST(OXAModuleAPIGlue, PHPExampleSendsAZeroSizeWordWithoutData1)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     host.AnswerText("; php.ini");
     OXAString text;
     EXPECT_TRUE(OXAGlueGetPHPExample(host.Info(), text, "default"));
@@ -795,20 +697,20 @@ TEST(OXAModuleAPIGlue, PHPExampleSendsAZeroSizeWordWithoutData1)
 
 TEST(OXAModuleAPIGlue, ThreadCountsSendNothingButTheSelectorAndReturnTheStatus)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     host.AnswerStatus(kOXAStatusInvalidPointer);
     EXPECT_EQ(kOXAStatusInvalidPointer, OXAGlueIncThreadCount(host.Info()));
     EXPECT_EQ(kOXAStatusInvalidPointer, OXAGlueDecThreadCount(host.Info()));
     ASSERT_EQ(2u, host.calls.size());
     EXPECT_EQ(OXA_FCC("MTIN"), host.calls[0].selector);
     EXPECT_EQ(OXA_FCC("MTDE"), host.calls[1].selector);
-    for (const HostCall& call : host.calls)
+    for (const OXAFakeHostCall& call : host.calls)
         EXPECT_FALSE(call.hasData1 || call.hasSize1 || call.hasData2 || call.hasSize2 || call.value);
 }
 
 TEST(OXAModuleAPIGlue, AMissingPreferenceGivesTheDefault)
 {
-    FakeHost host;
+    OXAFakeModuleHost host;
     host.AnswerStatus(kOXAStatusNotFound);
     OXAString value("old");
     EXPECT_FALSE(OXAGlueGetPreference(host.Info(), "colour", value, "blue"));

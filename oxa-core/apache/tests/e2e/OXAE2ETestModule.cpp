@@ -1,8 +1,9 @@
-// A tag module for the front end's end-to-end tests. It reaches the host only
-// through the service pointers of its calls.
+// A tag module for the front end's end-to-end tests, on the module skeleton.
+// Its echo tag and action write through the service pointers of their calls
+// directly, in blocks from the host's allocator.
 //
-// 'MIni': registers the name "OXA E2E Test Module", the tag "oxaE2EEcho" and
-// the action "e2eEcho". 'MTag' (oxaE2EEcho): writes the value that its one
+// 'MIni': registers the name "OXA E2E Test Module", the tags and the actions
+// below. 'MTag' (oxaE2EEcho): writes the value that its one
 // parameter names: cgi="NAME" a CGI variable, query="NAME" a URL path
 // argument, post="NAME" a posted form argument ("-" when absent); with
 // note="TEXT" it writes TEXT to the server's log as a note and "noted". 'MAct':
@@ -22,6 +23,7 @@
 // absent field removes the preference).
 #include "OXAModuleAPI.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleSkeleton.h"
 #include "OXAStringUtility.h"
 
 #include <cstring>
@@ -37,32 +39,6 @@ OXAAPI_Status Call(_OXAAPI_ModuleProcessingInfo* info_i, OXAAPI_ServerFunction s
 {
     return info_i->OXAServerSupportFunction(info_i->connID_i, selector_i, data1_i, data1Size_i, data2_i, data2Size_i,
                                             value_i);
-}
-
-OXAAPI_Status Register(_OXAAPI_ModuleProcessingInfo* info_i)
-{
-    char name[] = "OXA E2E Test Module";
-    OXAUInt32 size = sizeof name;
-    OXAAPI_Status status = Call(info_i, kOXAServerRegisterModuleName, name, &size);
-    if (status != kOXAStatusSuccess)
-        return status;
-    char tag[] = "oxaE2EEcho";
-    size = sizeof tag;
-    OXAUInt32 options = 0;
-    status = Call(info_i, kOXAServerRegisterForTag, tag, &size, nullptr, nullptr, &options);
-    if (status != kOXAStatusSuccess)
-        return status;
-    char action[kBufferSize] = "e2eEcho";
-    size = sizeof action;
-    status = Call(info_i, kOXAServerRegisterForAction, action, &size);
-    if (status != kOXAStatusSuccess)
-        return status;
-    OXAStringID registered;
-    if (!OXAGlueRegisterForTag(info_i, OXATag("oxaE2EList"), 0)
-        || !OXAGlueRegisterForTag(info_i, OXATag("oxaE2ERespond"), 0)
-        || !OXAGlueRegisterForAction(info_i, "e2eWrite", registered))
-        return kOXAStatusGeneralError;
-    return kOXAStatusSuccess;
 }
 
 // The value of a name-keyed service ('MCGI', 'MPAr', 'MFAr', 'MTPm'); "-"
@@ -92,7 +68,7 @@ OXAAPI_Status Write(_OXAAPI_ModuleProcessingInfo* info_i, const std::string& tex
     return status;
 }
 
-OXAAPI_Status Echo(_OXAAPI_ModuleProcessingInfo* info_i)
+OXAAPI_Status Echo(_OXAAPI_ModuleProcessingInfo* info_i, OXAString&)
 {
     std::string note = Lookup(info_i, kOXAServerGetTagParameter, "note");
     if (note != "-") {
@@ -119,7 +95,7 @@ OXAAPI_Status Echo(_OXAAPI_ModuleProcessingInfo* info_i)
     return Write(info_i, "no parameter");
 }
 
-OXAAPI_Status Act(_OXAAPI_ModuleProcessingInfo* info_i)
+OXAAPI_Status Act(_OXAAPI_ModuleProcessingInfo* info_i, OXAString&)
 {
     const std::string first = "Content-Type: text/x-e2e\r\nX-E2E: first\r\n\r\nmethod="
                               + Lookup(info_i, kOXAServerGetCGIEnvironmentVariable, "REQUEST_METHOD")
@@ -132,7 +108,7 @@ OXAAPI_Status Act(_OXAAPI_ModuleProcessingInfo* info_i)
     return Write(info_i, "second piece\n");
 }
 
-OXAAPI_Status List(_OXAAPI_ModuleProcessingInfo* info_i)
+OXAAPI_Status List(_OXAAPI_ModuleProcessingInfo* info_i, OXAString& output_io)
 {
     OXAString of;
     OXAGlueGetTagParameter(info_i, OXAStringID("of", kOXAIgnoreCase), 0, of, OXAString());
@@ -146,10 +122,11 @@ OXAAPI_Status List(_OXAAPI_ModuleProcessingInfo* info_i)
                  : OXAGlueGetPathArgumentByIndex(info_i, index, name, value))
             text += name + "=" + value + "\n";
     }
-    return OXAGlueWriteToServer(info_i, text) ? kOXAStatusSuccess : kOXAStatusGeneralError;
+    output_io = text;
+    return kOXAStatusSuccess;
 }
 
-OXAAPI_Status Respond(_OXAAPI_ModuleProcessingInfo* info_i)
+OXAAPI_Status Respond(_OXAAPI_ModuleProcessingInfo* info_i, OXAString&)
 {
     unsigned int status = 0;
     OXAString text;
@@ -169,7 +146,7 @@ OXAAPI_Status Respond(_OXAAPI_ModuleProcessingInfo* info_i)
     return kOXAStatusSuccess;
 }
 
-OXAAPI_Status WritePieces(_OXAAPI_ModuleProcessingInfo* info_i)
+OXAAPI_Status WritePieces(_OXAAPI_ModuleProcessingInfo* info_i, OXAString&)
 {
     OXAString piece;
     for (unsigned int occurrence = 0; OXAGlueGetPathArgument(info_i, "piece", occurrence, piece, OXAString());
@@ -180,33 +157,16 @@ OXAAPI_Status WritePieces(_OXAAPI_ModuleProcessingInfo* info_i)
     return kOXAStatusSuccess;
 }
 
-OXAAPI_Status ProcessTag(_OXAAPI_ModuleProcessingInfo* info_i)
-{
-    const OXATag tag = OXAGlueGetTag(info_i);
-    if (tag == OXATag("oxaE2EList"))
-        return List(info_i);
-    if (tag == OXATag("oxaE2ERespond"))
-        return Respond(info_i);
-    return Echo(info_i);
-}
-
-OXAAPI_Status ProcessAction(_OXAAPI_ModuleProcessingInfo* info_i)
-{
-    if (OXAGlueGetActionName(info_i) == OXAStringID("e2eWrite.oxamodule", kOXAIgnoreCase))
-        return WritePieces(info_i);
-    return Act(info_i);
-}
-
-OXAAPI_Status GetPreferences(_OXAAPI_ModuleProcessingInfo* info_i)
+OXAAPI_Status GetPreferences(_OXAAPI_ModuleProcessingInfo* info_i, OXAString& output_io)
 {
     OXAString greeting;
     OXAGlueGetPreference(info_i, "greeting", greeting, OXAString());
     // Enough for the test's own values: no quotes or markup in them.
-    const OXAString field = "Greeting: <input type=\"text\" name=\"e2eGreeting\" value=\"" + greeting + "\">";
-    return OXAGlueWriteToServer(info_i, field) ? kOXAStatusSuccess : kOXAStatusGeneralError;
+    output_io = "Greeting: <input type=\"text\" name=\"e2eGreeting\" value=\"" + greeting + "\">";
+    return kOXAStatusSuccess;
 }
 
-OXAAPI_Status SetPreferences(_OXAAPI_ModuleProcessingInfo* info_i)
+OXAAPI_Status SetPreferences(_OXAAPI_ModuleProcessingInfo* info_i, OXAString&)
 {
     OXAString greeting;
     if (!OXAGlueGetPostArgument(info_i, "e2eGreeting", 0, greeting, OXAString())) {
@@ -216,24 +176,37 @@ OXAAPI_Status SetPreferences(_OXAAPI_ModuleProcessingInfo* info_i)
     return OXAGlueSetPreference(info_i, "greeting", greeting) ? kOXAStatusSuccess : kOXAStatusOperationFailed;
 }
 
+OXAStringID ourEchoAction("e2eEcho", kOXAIgnoreCase);
+OXAStringID ourWriteAction("e2eWrite", kOXAIgnoreCase);
+
+const OXAModuleTag kTags[] = {
+    {"oxaE2EEcho", 0, Echo},
+    {"oxaE2EList", 0, List},
+    {"oxaE2ERespond", 0, Respond},
+};
+
+const OXAModuleAction kActions[] = {
+    {"e2eEcho", Act, &ourEchoAction},
+    {"e2eWrite", WritePieces, &ourWriteAction},
+};
+
+const OXAModuleDescription kE2ETestModule = {
+    "OXA E2E Test Module",
+    nullptr,
+    nullptr,
+    nullptr,
+    "e2e/OXAE2ETestModule",
+    kOXAModuleWithoutDatabase,
+    kTags,
+    kActions,
+    kOXAModuleUnmatchedActionSucceeds,
+    kOXAModuleNoRegionSwitch,
+    {kOXAModuleOwnPage, GetPreferences, SetPreferences},
+};
+
 } // namespace
 
 OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
 {
-    switch (info_i->message_i) {
-    case kOXAMessageInitialize:
-        return Register(info_i);
-    case kOXAMessageProcessTag:
-        return ProcessTag(info_i);
-    case kOXAMessageProcessAction:
-        return ProcessAction(info_i);
-    case kOXAMessageGetPreferences:
-        return GetPreferences(info_i);
-    case kOXAMessageSetPreferences:
-        return SetPreferences(info_i);
-    case kOXAMessageTerminate:
-        return kOXAStatusSuccess;
-    default:
-        return kOXAStatusUnknownFunction;
-    }
+    return OXAModuleProcessRequest(kE2ETestModule, info_i);
 }

@@ -1,5 +1,6 @@
-// A tag module that keeps its data through the database glue only, for the
-// tests that drive the database services through real pages.
+// A tag module that keeps its data through the database glue only (on the
+// module skeleton), for the tests that drive the database services through
+// real pages.
 //
 // Codes are written as their four characters, success as "0".
 //
@@ -21,6 +22,7 @@
 // 'MIni' and 'MTrm' append "MESSAGE: " and what the services answered as one
 // line to the file named by OXA_TEST_DBGLUE_REPORT, when set.
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleSkeleton.h"
 #include "OXAStringUtility.h"
 #include "OXATokenizedString.h"
 
@@ -383,9 +385,10 @@ OXAString CarryTag(Info* info_i)
     return result;
 }
 
-OXAAPI_Status ProcessTag(Info* info_i)
+OXAAPI_Status ProcessTag(Info* info_i, OXAString& output_io)
 {
-    return OXAGlueWriteToServer(info_i, CarryTag(info_i)) ? kOXAStatusSuccess : kOXAStatusUnknownError;
+    output_io = CarryTag(info_i);
+    return kOXAStatusSuccess;
 }
 
 // ---------------------------------------------------------------------------
@@ -403,52 +406,54 @@ void AppendToReport(const char* message_i, const OXAString& report_i)
     }
 }
 
-OXAAPI_Status Initialize(Info* info_i)
+bool Initialize(Info* info_i)
 {
     ourInitializeReport = TryPrivateManager(info_i);
     AppendToReport("MIni", ourInitializeReport);
-    const bool registered = OXAGlueRegisterModuleName(info_i, "OXA Database Glue Probe") &&
-                            OXAGlueRegisterForTag(info_i, OXATag("oxaDBGlue"), 0);
-    return registered ? kOXAStatusSuccess : kOXAStatusOperationFailed;
+    return true;
 }
 
-OXAAPI_Status GetPreferences(Info* info_i)
+OXAAPI_Status GetPreferences(Info* info_i, OXAString& output_io)
 {
     OXAString report;
     OXAGlueGetPreference(info_i, "report", report, "none");
-    return OXAGlueWriteToServer(info_i, "<form>" + report + "|" + TryPrivateManager(info_i) + "</form>")
-               ? kOXAStatusSuccess
-               : kOXAStatusUnknownError;
+    output_io = "<form>" + report + "|" + TryPrivateManager(info_i) + "</form>";
+    return kOXAStatusSuccess;
 }
 
-OXAAPI_Status SetPreferences(Info* info_i)
+OXAAPI_Status SetPreferences(Info* info_i, OXAString&)
 {
     return OXAGlueSetPreference(info_i, "report", TryPrivateManager(info_i)) ? kOXAStatusSuccess
                                                                               : kOXAStatusOperationFailed;
 }
 
-OXAAPI_Status Terminate(Info* info_i)
+void Terminate(Info* info_i)
 {
     AppendToReport("MTrm", TryPrivateManager(info_i));
-    return kOXAStatusSuccess;
 }
+
+const OXAModuleTag kTags[] = {
+    {"oxaDBGlue", 0, ProcessTag},
+};
+
+const OXAModuleDescription kDatabaseGlueProbe = {
+    "OXA Database Glue Probe",
+    nullptr,
+    nullptr,
+    nullptr,
+    "dbglue/OXATestDatabaseGlueModule",
+    kOXAModuleUsesDatabase,
+    kTags,
+    {},
+    kOXAModuleUnmatchedActionIsUnknown,
+    kOXAModuleNoRegionSwitch,
+    {kOXAModuleOwnPage, GetPreferences, SetPreferences},
+    {Initialize, Terminate},
+};
 
 } // namespace
 
 OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
 {
-    switch (info_i->message_i) {
-    case kOXAMessageInitialize:
-        return Initialize(info_i);
-    case kOXAMessageProcessTag:
-        return ProcessTag(info_i);
-    case kOXAMessageGetPreferences:
-        return GetPreferences(info_i);
-    case kOXAMessageSetPreferences:
-        return SetPreferences(info_i);
-    case kOXAMessageTerminate:
-        return Terminate(info_i);
-    default:
-        return kOXAStatusUnknownFunction;
-    }
+    return OXAModuleProcessRequest(kDatabaseGlueProbe, info_i);
 }

@@ -1,23 +1,26 @@
-// A tag module written against the module glue only, for the tests that
-// drive every server service through real pages.
+// A tag module written against the module glue and the module skeleton only,
+// for the tests that drive every server service through real pages.
 //
 // 'MIni': registers the name "OXA Glue Probe", the version "1.5 beta", an
 // author, a developer identifier and a tracker address, the tags
 // <oxaProbe> and <oxaProbeBody> (body unprocessed, closing tag required),
 // the action "Probe Action" and one with the empty name.
-// 'MTag' <oxaProbe do="OPERATION" ...>: carries out one glue call chosen by
-// "do" and writes its result as text (see the table below); <oxaProbeBody>
-// writes its tag name, "|" and its body.
-// 'MAct': with the path argument "do", carries out that operation as for
-// the tag, its arguments taken from the path arguments; otherwise writes the
-// action's name, the path argument "q" and the post argument "p", separated
-// by "|".
+// 'MTag' <oxaProbe do="OPERATION" ...> (and any tag registered with
+// do="regtag"): carries out one glue call chosen by "do" and writes its
+// result as text (see Carry); <oxaProbeBody> writes its tag name, "|" and its
+// body.
+// 'MAct', whatever the action's name: with the path argument "do", carries
+// out that operation as for the tag, its arguments taken from the path
+// arguments; otherwise writes the action's name, the path argument "q" and
+// the post argument "p", separated by "|".
 // 'MGPr': writes "<form>" + the preference "colour" (default "none") + "|"
 // + what three refused calls gave (page variable count, log entry, tag
 // name) + "</form>": "<form>none|0|false|[]</form>".
 // 'MSPr': stores the posted field "colour" as the preference "colour".
 // 'MTrm': 0.
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleAdministration.h"
+#include "OXAModuleSkeleton.h"
 #include "OXAStringUtility.h"
 
 #include <cstring>
@@ -101,7 +104,7 @@ OXAString ReadParameter(Info* info_i)
 }
 
 // Answers 'MMRP' when the parameter named by "name" is missing.
-OXAAPI_Status RequireParameter(Info* info_i)
+OXAAPI_Status RequireParameter(Info* info_i, OXAString& output_io)
 {
     const OXAStringID name(Argument(info_i, "name"), kOXAIgnoreCase);
     const OXAString type = Argument(info_i, "type");
@@ -122,7 +125,7 @@ OXAAPI_Status RequireParameter(Info* info_i)
     }
     if (!found)
         return kOXAStatusMissingRequiredParameter;
-    OXAGlueWriteToServer(info_i, shown);
+    output_io = shown;
     return kOXAStatusSuccess;
 }
 
@@ -242,6 +245,11 @@ OXAString Carry(Info* info_i, const OXAString& operation_i)
         return Truth(OXAGlueValidateServerLogin(info_i, name, value));
     if (op == "domainlogin")
         return Truth(OXAGlueValidateDomainLogin(info_i, name, value));
+    if (op == "adminlogin")
+        return Truth(OXAModuleAdministratorLoginPasses(info_i, value == "domain" ? kOXAModuleDomainAdministrator
+                                                                                 : kOXAModuleServerAdministrator));
+    if (op == "crosssite")
+        return Truth(OXAModuleRefusesChangeFromAnotherSite(info_i));
     if (op == "normalize") {
         text = value;
         return Found(OXAGlueNormalizeString(info_i, text), text);
@@ -271,49 +279,39 @@ OXAString Carry(Info* info_i, const OXAString& operation_i)
     return "unknown operation";
 }
 
-OXAAPI_Status ProcessTag(Info* info_i)
+// <oxaProbe do="...">, and every tag registered while running.
+OXAAPI_Status ProcessProbe(Info* info_i, OXAString& output_io)
 {
-    const OXATag tag = OXAGlueGetTag(info_i);
-    if (tag == OXATag("oxaProbeBody"))
-        return OXAGlueWriteToServer(info_i, tag.GetName() + "|" + OXAGlueGetTagBody(info_i)) ? kOXAStatusSuccess
-                                                                                             : kOXAStatusUnknownError;
     const OXAString operation = Argument(info_i, "do");
     if (operation == "require")
-        return RequireParameter(info_i);
-    OXAGlueWriteToServer(info_i, Carry(info_i, operation));
+        return RequireParameter(info_i, output_io);
+    output_io = Carry(info_i, operation);
     return kOXAStatusSuccess;
 }
 
-OXAAPI_Status Initialize(Info* info_i)
+OXAAPI_Status ProcessProbeBody(Info* info_i, OXAString& output_io)
 {
-    bool registered = OXAGlueRegisterModuleName(info_i, "OXA Glue Probe") &&
-                      OXAGlueRegisterModuleVersion(info_i, "1.5 beta") &&
-                      OXAGlueRegisterModuleAuthor(info_i, "The OXA Developers") &&
-                      OXAGlueRegisterModuleDeveloperID(info_i, "42") &&
-                      OXAGlueRegisterModuleVersionTrackerURL(info_i, "http://127.0.0.1/tracker") &&
-                      OXAGlueRegisterForTag(info_i, OXATag("oxaProbe"), 0) &&
-                      OXAGlueRegisterForTag(info_i, OXATag("oxaProbeBody"),
-                                            kOXATagOptionUnprocessedBody | kOXATagOptionRequireClosingTag);
-    OXAStringID action;
-    registered = registered && OXAGlueRegisterForAction(info_i, "Probe Action", action) &&
-                 OXAGlueRegisterForAction(info_i, OXAString(), action);
-    return registered ? kOXAStatusSuccess : kOXAStatusOperationFailed;
+    output_io = OXAGlueGetTag(info_i).GetName() + "|" + OXAGlueGetTagBody(info_i);
+    return kOXAStatusSuccess;
 }
 
-OXAAPI_Status ProcessAction(Info* info_i)
+// Every action, whatever its name.
+OXAAPI_Status ProcessAction(Info* info_i, OXAString& output_io)
 {
     const OXAString operation = Argument(info_i, "do");
-    if (operation.IsNotEmpty())
-        return OXAGlueWriteToServer(info_i, Carry(info_i, operation)) ? kOXAStatusSuccess : kOXAStatusUnknownError;
+    if (operation.IsNotEmpty()) {
+        output_io = Carry(info_i, operation);
+        return kOXAStatusSuccess;
+    }
     OXAString pathArgument;
     OXAString postArgument;
     OXAGlueGetPathArgument(info_i, "q", 0, pathArgument, "-");
     OXAGlueGetPostArgument(info_i, "p", 0, postArgument, "-");
-    const OXAString text = OXAGlueGetActionName(info_i).GetString() + "|" + pathArgument + "|" + postArgument;
-    return OXAGlueWriteToServer(info_i, text) ? kOXAStatusSuccess : kOXAStatusUnknownError;
+    output_io = OXAGlueGetActionName(info_i).GetString() + "|" + pathArgument + "|" + postArgument;
+    return kOXAStatusSuccess;
 }
 
-OXAAPI_Status GetPreferences(Info* info_i)
+OXAAPI_Status GetPreferences(Info* info_i, OXAString& output_io)
 {
     OXAString colour;
     OXAGlueGetPreference(info_i, "colour", colour, "none");
@@ -321,11 +319,11 @@ OXAAPI_Status GetPreferences(Info* info_i)
     const OXAString refused = Text(OXAGlueGetPageVariableCount(info_i)) + "|" +
                               Truth(OXAGlueAddNoteToServerLog(info_i, "from the form")) + "|[" +
                               OXAGlueGetTag(info_i).GetName() + "]";
-    const OXAString form = "<form>" + colour + "|" + refused + "</form>";
-    return OXAGlueWriteToServer(info_i, form) ? kOXAStatusSuccess : kOXAStatusUnknownError;
+    output_io = "<form>" + colour + "|" + refused + "</form>";
+    return kOXAStatusSuccess;
 }
 
-OXAAPI_Status SetPreferences(Info* info_i)
+OXAAPI_Status SetPreferences(Info* info_i, OXAString&)
 {
     OXAString colour;
     if (!OXAGlueGetPostArgument(info_i, "colour", 0, colour, OXAString()))
@@ -333,24 +331,40 @@ OXAAPI_Status SetPreferences(Info* info_i)
     return OXAGlueSetPreference(info_i, "colour", colour) ? kOXAStatusSuccess : kOXAStatusOperationFailed;
 }
 
+OXAStringID ourProbeAction("Probe Action", kOXAIgnoreCase);
+OXAStringID ourUnnamedAction("", kOXAIgnoreCase);
+
+const OXAModuleTag kTags[] = {
+    {"oxaProbe", 0, ProcessProbe},
+    {"oxaProbeBody", kOXATagOptionUnprocessedBody | kOXATagOptionRequireClosingTag, ProcessProbeBody},
+};
+
+// The named action, and one with the empty name (made from the module's name
+// and version).
+const OXAModuleAction kActions[] = {
+    {"Probe Action", ProcessAction, &ourProbeAction},
+    {"", ProcessAction, &ourUnnamedAction},
+};
+
+const OXAModuleDescription kGlueProbe = {
+    "OXA Glue Probe",
+    "1.5 beta",
+    "The OXA Developers",
+    "http://127.0.0.1/tracker",
+    "glueprobe/OXATestGlueProbeModule",
+    kOXAModuleUsesDatabase,
+    kTags,
+    kActions,
+    kOXAModuleUnmatchedActionRunsFirstRow,
+    kOXAModuleNoRegionSwitch,
+    {kOXAModuleOwnPage, GetPreferences, SetPreferences},
+    {nullptr, nullptr, ProcessProbe},
+    "42",
+};
+
 } // namespace
 
 OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
 {
-    switch (info_i->message_i) {
-    case kOXAMessageInitialize:
-        return Initialize(info_i);
-    case kOXAMessageProcessTag:
-        return ProcessTag(info_i);
-    case kOXAMessageProcessAction:
-        return ProcessAction(info_i);
-    case kOXAMessageGetPreferences:
-        return GetPreferences(info_i);
-    case kOXAMessageSetPreferences:
-        return SetPreferences(info_i);
-    case kOXAMessageTerminate:
-        return kOXAStatusSuccess;
-    default:
-        return kOXAStatusUnknownFunction;
-    }
+    return OXAModuleProcessRequest(kGlueProbe, info_i);
 }

@@ -1,5 +1,5 @@
 // ConsoleWebPageProcessor: the web page processor for programs without a web
-// server (tests, command-line tools). URLs map below the web-server root
+// server (tests, benchmarks). URLs map below the web-server root
 // folder with "." and ".." segments dropped, so a path never leaves it; the
 // finished stream goes to the core's client stream (for ConsoleOXACore, the
 // stream it was given).

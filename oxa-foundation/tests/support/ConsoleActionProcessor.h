@@ -1,10 +1,10 @@
-// ConsoleActionProcessor: the action processor the front end and programs
-// without a web server use. URLs map below the web-server root folder with
+// ConsoleActionProcessor: the action processor of programs without a web
+// server (tests, benchmarks). URLs map below the web-server root folder with
 // "." and ".." segments dropped; streams go to the core's client
 // (OXACore::SendDataStreamToClient with the request handle given).
 //
 // Ownership and threads: as OXAActionProcessor; the request handle is the
-// front end's and is only passed on.
+// caller's and is only passed on.
 #ifndef CONSOLEACTIONPROCESSOR_H
 #define CONSOLEACTIONPROCESSOR_H
 

@@ -1,5 +1,5 @@
-// ConsoleOXACore: the core for programs without a web server (tests, command
-// line tools). Client data and display messages go to streams given at
+// ConsoleOXACore: the core for programs without a web server (tests,
+// benchmarks). Client data and display messages go to streams given at
 // construction; URLs map below the installation folder.
 //
 // The streams are not owned and must outlive the core. Thread safety: as for

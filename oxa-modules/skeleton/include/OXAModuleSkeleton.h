@@ -1,0 +1,190 @@
+// The common skeleton of every tag module: the module describes itself in
+// const tables (an OXAModuleDescription with its tag and action rows), and
+// OXAModuleProcessRequest does everything else the host asks of a module.
+// A module's whole entry point is
+//
+//     OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
+//     {
+//         return OXAModuleProcessRequest(kSampleModule, info_i);
+//     }
+//
+// What OXAModuleProcessRequest does with one call:
+//   1. Checks the record once: the record, its connection and its
+//      server-support pointer (and its database-support pointer when the
+//      module uses databases) must be set; a null one is reported in the
+//      assertion format with the module's source path ("NULL POINTER
+//      ASSERTION: processingInfo->connID_i") and aborts the process.
+//   2. Starts with an empty output text and answers the message:
+//      'MIni'  registers the name, version, author (developer ID), version
+//              tracker address, every tag and every action, in that order,
+//              each call made even after one failed; the host's normalised
+//              action names go into the action rows' held names; then the
+//              initialize hook. 0 when every call succeeded, else 'MUnk'.
+//      'MTag'  the per-region switch (a region preference named like the
+//              tag, read with the default "yes", equal to "no" exactly:
+//              nothing runs, 0), then the first tag row whose name equals
+//              the tag ignoring letter case: its handler's status. No row:
+//              the otherTag hook's status, or 0.
+//      'MAct'  the first action row whose held name equals the action's
+//              name; another name does what the description's unmatched
+//              action says (0, 'MUnF', or the first row's handler).
+//      'MGPr'  the preferences page: the checkbox page (with the extra
+//              block), the module's own page, or 'MUnF' without one.
+//      'MSPr'  stores the posted page the same way.
+//      'MTrm'  the terminate hook; 0.
+//      other   'MUnF'.
+//      A row without a handler answers 'MUnF' and records the error text
+//      "The &lt;NAME&gt; tag is not available yet." (or "The &quot;NAME&quot;
+//      action ...") with a suggestion naming the module.
+//   3. After 'MTag', 'MAct', 'MGPr' and 'MSPr' writes the output with
+//      OXAGlueWriteToServer, whatever the result (an empty output sends
+//      nothing); then answers the result.
+//
+// The checkbox page lists every tag row, three to a row of a table; a box is
+// marked " CHECKED" when the tag's region preference (default "yes") is
+// exactly "yes". Storing it, an absent, empty or "no" box stores "no" for
+// the tag; any other value removes the preference (a failed removal is
+// ignored), so the tag is on again.
+//
+// Ownership and threads: the description and its tables are the module's
+// constants; the skeleton keeps nothing between calls. The held action names
+// are written during 'MIni' only, which the host sends before any other
+// message, and are read afterwards. Handlers run on the caller's thread with
+// no lock taken. Whatever a handler throws passes through to the host.
+#ifndef OXAMODULESKELETON_H
+#define OXAMODULESKELETON_H
+
+#include "OXAModuleAPI.h"
+#include "OXAString.h"
+#include "OXAStringID.h"
+
+#include <cstddef>
+#include <initializer_list>
+
+typedef _OXAAPI_ModuleProcessingInfo OXAModuleInfo;
+
+// A tag or action handler, and the preferences hooks: the handler appends to
+// (or assigns) the call's output, which the skeleton writes afterwards; it may
+// also write through the glue itself. Its status is the call's result.
+typedef OXAAPI_Status (*OXAModuleHandler)(OXAModuleInfo* info_i, OXAString& output_io);
+
+// One registered tag: its name (as registered and as listed on the checkbox
+// page), its option word (kOXATagOption... bits) and its handler (null: not
+// available yet).
+struct OXAModuleTag
+{
+    const char* name;
+    OXAUInt32 options;
+    OXAModuleHandler handler;
+};
+
+// One registered action: the plain name it registers, its handler (null: not
+// available yet) and the module's identifier that holds the name an action
+// call is compared with: made by the module from the plain name ignoring
+// letter case, replaced at 'MIni' by the normalised name the host hands back
+// ("SendMail.oxamodule"). Handlers read it to build their own URLs.
+struct OXAModuleAction
+{
+    const char* name;
+    OXAModuleHandler handler;
+    OXAStringID* heldName;
+};
+
+// The rows of one table: a module's array, or none.
+template <class Row>
+struct OXAModuleTable
+{
+    constexpr OXAModuleTable() = default;
+    template <std::size_t N>
+    constexpr OXAModuleTable(const Row (&rows_i)[N]) : rows(rows_i), count(N)
+    {
+    }
+    const Row* begin() const { return rows; }
+    const Row* end() const { return rows + count; }
+
+    const Row* rows = nullptr;
+    std::size_t count = 0;
+};
+
+// Whether the record's database-support pointer is checked.
+enum OXAModuleDatabaseUse { kOXAModuleWithoutDatabase, kOXAModuleUsesDatabase };
+
+// Whether each tag can be switched off per region by a region preference
+// named like it.
+enum OXAModuleRegionSwitch { kOXAModuleNoRegionSwitch, kOXAModuleRegionSwitch };
+
+// What 'MAct' does for an action name that matches no row (in a module
+// without actions: for every name).
+enum OXAModuleUnmatchedAction {
+    kOXAModuleUnmatchedActionSucceeds,       // 0, nothing written
+    kOXAModuleUnmatchedActionIsUnknown,      // 'MUnF', nothing written (and, without rows, the name is not read)
+    kOXAModuleUnmatchedActionRunsFirstRow,   // the first row's handler serves every name
+};
+
+// The module's preferences page ('MGPr') and its store ('MSPr').
+enum OXAModulePreferencesKind {
+    kOXAModuleNoPreferences, // 'MGPr' and 'MSPr' answer 'MUnF'
+    kOXAModuleCheckboxPage,  // the checkbox page; get/set: the optional extra pair
+    kOXAModuleOwnPage,       // the module's own page; get/set: the whole page and its store
+};
+struct OXAModulePreferences
+{
+    OXAModulePreferencesKind kind = kOXAModuleNoPreferences;
+    // kOXAModuleCheckboxPage: appends the extra block, shown in a row of its
+    // own after the checkboxes (null: none); its status is the result of
+    // 'MGPr'. kOXAModuleOwnPage: the whole page.
+    OXAModuleHandler get = nullptr;
+    // kOXAModuleCheckboxPage: stores the extra block after the checkboxes
+    // (null: none); kOXAModuleOwnPage: stores the whole page. Its status is
+    // the result of 'MSPr'.
+    OXAModuleHandler set = nullptr;
+};
+
+// Hooks for what a module does beyond the skeleton at load and unload.
+struct OXAModuleHooks
+{
+    // 'MIni', after every registration call: load-time set-up (caches, data
+    // files). False makes 'MIni' answer 'MUnk' (report only failed glue calls
+    // here, as the registrations do).
+    bool (*initialize)(OXAModuleInfo* info_i) = nullptr;
+    // 'MTrm': frees what the module caches. 'MTrm' answers 0 regardless.
+    void (*terminate)(OXAModuleInfo* info_i) = nullptr;
+    // 'MTag' for a tag that no row names (one the module registered while
+    // running, with OXAGlueRegisterForTag); null: 0, nothing written.
+    OXAModuleHandler otherTag = nullptr;
+};
+
+struct OXAModuleDescription
+{
+    // Registered at 'MIni' (a null version, author, version-tracker address
+    // or developer ID is not registered).
+    const char* name;
+    const char* version;
+    const char* author;
+    const char* versionTrackerURL;
+    // The source path named in the module's assertion texts
+    // ("essentials/EssentialsModule").
+    const char* sourcePath;
+    OXAModuleDatabaseUse database;
+    OXAModuleTable<OXAModuleTag> tags;
+    OXAModuleTable<OXAModuleAction> actions;
+    OXAModuleUnmatchedAction unmatchedAction;
+    OXAModuleRegionSwitch regionSwitch;
+    OXAModulePreferences preferences = {};
+    OXAModuleHooks hooks = {};
+    const char* developerID = nullptr;
+};
+
+// The module's entry: answers one message of the host as the description
+// says (see the top of this file).
+OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAModuleInfo* info_i);
+
+// The pieces of the preferences page, for a module whose own page
+// (kOXAModuleOwnPage) keeps the common frame: the checkbox page with each of
+// extraBlocks in a row of its own after the checkboxes, and the store of the
+// checkboxes (the module then stores its blocks itself).
+OXAString OXAModuleGetCheckboxPage(OXAModuleInfo* info_i, const OXAModuleDescription& module_i,
+                                   std::initializer_list<OXAString> extraBlocks_i = {});
+void OXAModuleStoreCheckboxes(OXAModuleInfo* info_i, const OXAModuleDescription& module_i);
+
+#endif

@@ -1,0 +1,309 @@
+#include "OXAModuleSkeleton.h"
+
+#include "OXADebug.h"
+#include "OXAModuleAPIGlue.h"
+#include "OXATag.h"
+
+namespace {
+
+typedef OXAAPI_Status (*MessageStep)(const OXAModuleDescription& module_i, OXAModuleInfo* info_i,
+                                     OXAString& output_io);
+
+// The region preference that switches a tag, and the values of the checkbox
+// page.
+const char kEnabled[] = "yes";
+const char kDisabled[] = "no";
+
+// The checkbox page, piece by piece.
+const char kPageHead[] = "<table width=\"100%\" border=\"2\" cellspacing=\"1\" cellpadding=\"4\" align=\"center\">"
+                         "\r\n<tr>\r\n<td>"
+                         "\r\n<table width=\"95%\" border=\"0\" cellspacing=\"0\" cellpadding=\"1\" align=\"center\">"
+                         "\r\n<tr><td colspan=\"3\">Deselect any OXA tags that should be disabled for this region."
+                         "<br><br></td></tr>";
+const char kRowOpening[] = "\r\n<tr><td width=\"33%\">";
+const char kCellSeparator[] = "</td><td width=\"33%\">";
+const char kRowEnd[] = "</td></tr>";
+const char kEmptyCell[] = "&nbsp;";
+const char kCheckboxOpening[] = "<input type=\"checkbox\" name=\"";
+const char kCheckboxValue[] = "\" value=\"yes\"";
+const char kCheckedMark[] = " CHECKED";
+const char kCheckboxesEnd[] = "\r\n</table>\r\n</td>\r\n</tr>";
+const char kBlockOpening[] = "\r\n<tr>\r\n<td>";
+const char kBlockEnd[] = "\r\n</td>\r\n</tr>";
+const char kPageEnd[] = "\r\n</table>";
+
+constexpr int kCellsPerRow = 3;
+
+// The record tests, reported under the module's own source path.
+void CheckPointer(const OXAModuleDescription& module_i, const void* pointer_i, const char* expression_i)
+{
+    if (!pointer_i)
+        OXAReportInvariantInUnit(module_i.sourcePath, "NULL POINTER ASSERTION: ", expression_i, true);
+}
+
+void CheckRecord(const OXAModuleDescription& module_i, OXAModuleInfo* info_i)
+{
+    CheckPointer(module_i, info_i, "processingInfo");
+    CheckPointer(module_i, info_i->connID_i, "processingInfo->connID_i");
+    CheckPointer(module_i, reinterpret_cast<const void*>(info_i->OXAServerSupportFunction),
+                 "processingInfo->OXAServerSupportFunction");
+    if (module_i.database == kOXAModuleUsesDatabase)
+        CheckPointer(module_i, reinterpret_cast<const void*>(info_i->OXADatabaseSupportFunction),
+                     "processingInfo->OXADatabaseSupportFunction");
+}
+
+// The description's own invariants, checked once per load.
+void CheckDescription(const OXAModuleDescription& module_i)
+{
+    OXA_ASSERT_POINTER(module_i.name);
+    OXA_ASSERT_POINTER(module_i.sourcePath);
+    for (const OXAModuleTag& tag : module_i.tags)
+        OXA_ASSERT_POINTER(tag.name);
+    for (const OXAModuleAction& action : module_i.actions) {
+        OXA_ASSERT_POINTER(action.name);
+        OXA_ASSERT_POINTER(action.heldName);
+    }
+    OXA_ASSERT_STATE(module_i.preferences.kind != kOXAModuleOwnPage
+                     || (module_i.preferences.get && module_i.preferences.set));
+}
+
+bool RegisterText(OXAModuleInfo* info_i, bool (*register_i)(OXAModuleInfo*, const OXAString&), const char* text_i)
+{
+    return !text_i || register_i(info_i, text_i);
+}
+
+// A row that names no handler yet: 'MUnF', with words for the page.
+OXAAPI_Status AnswerNotAvailable(const OXAModuleDescription& module_i, OXAModuleInfo* info_i,
+                                 const OXAString& what_i)
+{
+    OXAGlueSetErrorInformation(info_i, "The " + what_i + " is not available yet.",
+                               OXAString("This version of the ") + module_i.name + " does not carry it out.");
+    return kOXAStatusUnknownFunction;
+}
+
+OXAAPI_Status RunTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, const OXAModuleTag& tag_i,
+                     OXAString& output_io)
+{
+    if (!tag_i.handler)
+        return AnswerNotAvailable(module_i, info_i, OXAString("&lt;") + tag_i.name + "&gt; tag");
+    return tag_i.handler(info_i, output_io);
+}
+
+OXAAPI_Status RunAction(const OXAModuleDescription& module_i, OXAModuleInfo* info_i,
+                        const OXAModuleAction& action_i, OXAString& output_io)
+{
+    if (!action_i.handler)
+        return AnswerNotAvailable(module_i, info_i, OXAString("&quot;") + action_i.name + "&quot; action");
+    return action_i.handler(info_i, output_io);
+}
+
+// One cell of the checkbox page; consumes the next tag when one is left.
+void AppendCell(OXAModuleInfo* info_i, const OXAModuleTag*& next_io, const OXAModuleTag* end_i, OXAString& page_io)
+{
+    if (next_io == end_i) {
+        page_io << kEmptyCell;
+        return;
+    }
+    const char* name = next_io->name;
+    ++next_io;
+    OXAString value;
+    OXAGlueGetPreference(info_i, name, value, kEnabled);
+    page_io << kCheckboxOpening << name << kCheckboxValue;
+    if (value == kEnabled)
+        page_io << kCheckedMark;
+    page_io << ">" << name;
+}
+
+// The page's head and its checkbox rows, up to the end of the row that holds
+// them.
+OXAString GetCheckboxes(OXAModuleInfo* info_i, const OXAModuleDescription& module_i)
+{
+    OXAString page(kPageHead);
+    const OXAModuleTag* next = module_i.tags.begin();
+    const OXAModuleTag* end = module_i.tags.end();
+    while (next != end) {
+        page << kRowOpening;
+        for (int cell = 0; cell < kCellsPerRow; ++cell) {
+            if (cell > 0)
+                page << kCellSeparator;
+            AppendCell(info_i, next, end, page);
+        }
+        page << kRowEnd;
+    }
+    page << kCheckboxesEnd;
+    return page;
+}
+
+void AppendBlock(const OXAString& block_i, OXAString& page_io)
+{
+    page_io << kBlockOpening << block_i << kBlockEnd;
+}
+
+// ---------------------------------------------------------------------------
+// The messages
+
+OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString&)
+{
+    CheckDescription(module_i);
+    bool registered = RegisterText(info_i, OXAGlueRegisterModuleName, module_i.name);
+    registered = RegisterText(info_i, OXAGlueRegisterModuleVersion, module_i.version) && registered;
+    registered = RegisterText(info_i, OXAGlueRegisterModuleAuthor, module_i.author) && registered;
+    registered = RegisterText(info_i, OXAGlueRegisterModuleDeveloperID, module_i.developerID) && registered;
+    registered = RegisterText(info_i, OXAGlueRegisterModuleVersionTrackerURL, module_i.versionTrackerURL) && registered;
+    for (const OXAModuleTag& tag : module_i.tags)
+        registered = OXAGlueRegisterForTag(info_i, OXATag(tag.name), tag.options) && registered;
+    for (const OXAModuleAction& action : module_i.actions) {
+        OXAStringID normalised;
+        if (OXAGlueRegisterForAction(info_i, action.name, normalised))
+            *action.heldName = normalised;
+        else
+            registered = false;
+    }
+    if (module_i.hooks.initialize)
+        registered = module_i.hooks.initialize(info_i) && registered;
+    return registered ? kOXAStatusSuccess : kOXAStatusUnknownError;
+}
+
+OXAAPI_Status ProcessTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString& output_io)
+{
+    const OXAString name = OXAGlueGetTag(info_i).GetName();
+    if (module_i.regionSwitch == kOXAModuleRegionSwitch) {
+        OXAString value;
+        OXAGlueGetPreference(info_i, name, value, kEnabled);
+        if (value == kDisabled)
+            return kOXAStatusSuccess;
+    }
+    for (const OXAModuleTag& tag : module_i.tags) {
+        if (name.CompareTo(tag.name, kOXAIgnoreCase) == kOXAEqual)
+            return RunTag(module_i, info_i, tag, output_io);
+    }
+    return module_i.hooks.otherTag ? module_i.hooks.otherTag(info_i, output_io) : kOXAStatusSuccess;
+}
+
+OXAAPI_Status ProcessAction(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString& output_io)
+{
+    if (module_i.actions.count == 0 && module_i.unmatchedAction == kOXAModuleUnmatchedActionIsUnknown)
+        return kOXAStatusUnknownFunction;
+    const OXAStringID name = OXAGlueGetActionName(info_i);
+    for (const OXAModuleAction& action : module_i.actions) {
+        if (name.GetString().CompareTo(action.heldName->GetString(), kOXAIgnoreCase) == kOXAEqual)
+            return RunAction(module_i, info_i, action, output_io);
+    }
+    switch (module_i.unmatchedAction) {
+    case kOXAModuleUnmatchedActionIsUnknown:
+        return kOXAStatusUnknownFunction;
+    case kOXAModuleUnmatchedActionRunsFirstRow:
+        if (module_i.actions.count != 0)
+            return RunAction(module_i, info_i, module_i.actions.rows[0], output_io);
+        return kOXAStatusSuccess;
+    case kOXAModuleUnmatchedActionSucceeds:
+        break;
+    }
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status GetPreferences(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString& output_io)
+{
+    const OXAModulePreferences& page = module_i.preferences;
+    switch (page.kind) {
+    case kOXAModuleCheckboxPage: {
+        output_io = GetCheckboxes(info_i, module_i);
+        OXAAPI_Status status = kOXAStatusSuccess;
+        if (page.get) {
+            OXAString block;
+            status = page.get(info_i, block);
+            AppendBlock(block, output_io);
+        }
+        output_io << kPageEnd;
+        return status;
+    }
+    case kOXAModuleOwnPage:
+        return page.get(info_i, output_io);
+    case kOXAModuleNoPreferences:
+        break;
+    }
+    return kOXAStatusUnknownFunction;
+}
+
+OXAAPI_Status SetPreferences(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString& output_io)
+{
+    const OXAModulePreferences& page = module_i.preferences;
+    switch (page.kind) {
+    case kOXAModuleCheckboxPage:
+        OXAModuleStoreCheckboxes(info_i, module_i);
+        return page.set ? page.set(info_i, output_io) : kOXAStatusSuccess;
+    case kOXAModuleOwnPage:
+        return page.set(info_i, output_io);
+    case kOXAModuleNoPreferences:
+        break;
+    }
+    return kOXAStatusUnknownFunction;
+}
+
+OXAAPI_Status Terminate(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString&)
+{
+    if (module_i.hooks.terminate)
+        module_i.hooks.terminate(info_i);
+    return kOXAStatusSuccess;
+}
+
+// Every message the skeleton answers, with whether the output is written
+// after it. Any other message answers 'MUnF' and writes nothing.
+struct MessageRow
+{
+    OXAAPI_Message message;
+    MessageStep step;
+    bool writesOutput;
+};
+constexpr MessageRow kMessages[] = {
+    {kOXAMessageInitialize, Initialize, false},
+    {kOXAMessageProcessTag, ProcessTag, true},
+    {kOXAMessageProcessAction, ProcessAction, true},
+    {kOXAMessageGetPreferences, GetPreferences, true},
+    {kOXAMessageSetPreferences, SetPreferences, true},
+    {kOXAMessageTerminate, Terminate, false},
+};
+
+} // namespace
+
+OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAModuleInfo* info_i)
+{
+    CheckRecord(module_i, info_i);
+    for (const MessageRow& row : kMessages) {
+        if (row.message != info_i->message_i)
+            continue;
+        OXAString output;
+        const OXAAPI_Status status = row.step(module_i, info_i, output);
+        if (row.writesOutput)
+            OXAGlueWriteToServer(info_i, output);
+        return status;
+    }
+    return kOXAStatusUnknownFunction;
+}
+
+OXAString OXAModuleGetCheckboxPage(OXAModuleInfo* info_i, const OXAModuleDescription& module_i,
+                                   std::initializer_list<OXAString> extraBlocks_i)
+{
+    OXAString page = GetCheckboxes(info_i, module_i);
+    for (const OXAString& block : extraBlocks_i)
+        AppendBlock(block, page);
+    page << kPageEnd;
+    return page;
+}
+
+void OXAModuleStoreCheckboxes(OXAModuleInfo* info_i, const OXAModuleDescription& module_i)
+{
+    for (const OXAModuleTag& tag : module_i.tags) {
+        OXAString value;
+        OXAGlueGetPostArgument(info_i, tag.name, 0, value, OXAString());
+        if (value.IsEmpty())
+            value = kDisabled;
+        // An unchecked box switches its tag off; a checked one removes the
+        // switch, so the tag is on by default (a switch that is not there
+        // cannot be removed: no matter).
+        if (value == kDisabled)
+            OXAGlueSetPreference(info_i, tag.name, kDisabled);
+        else
+            OXAGlueRemovePreference(info_i, tag.name);
+    }
+}

@@ -1,0 +1,536 @@
+// The module skeleton against the fake host: the record checks, each
+// message's result and output write, registration, the per-region switch,
+// the checkbox page and its store, and the rows without a handler.
+#include "OXAModuleSkeleton.h"
+
+#include "OXAFakeModuleHost.h"
+#include "OXAModuleAPIGlue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Std(const OXAString& text_i)
+{
+    return std::string(text_i.GetCStringAccess(), text_i.GetLength());
+}
+
+// What the handlers of the test modules saw, in order.
+std::vector<std::string> ourTrace;
+
+OXAAPI_Status ProcessTest(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    ourTrace.push_back("tag " + std::string(OXAGlueGetTag(info_i).GetName().GetCStringAccess()));
+    output_io << "tag output";
+    return kOXAStatusSuccess;
+}
+
+// Fails, after leaving output: the output is written all the same.
+OXAAPI_Status ProcessFailing(OXAModuleInfo*, OXAString& output_io)
+{
+    ourTrace.push_back("failing");
+    output_io << "partial";
+    return kOXAStatusGeneralError;
+}
+
+OXAAPI_Status ProcessFirstAction(OXAModuleInfo*, OXAString& output_io)
+{
+    ourTrace.push_back("first action");
+    output_io << "first answer";
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status ProcessSecondAction(OXAModuleInfo*, OXAString&)
+{
+    ourTrace.push_back("second action");
+    return kOXAStatusNotFound;
+}
+
+OXAAPI_Status GetExtraBlock(OXAModuleInfo*, OXAString& output_io)
+{
+    ourTrace.push_back("extra get");
+    output_io << "<p>extra</p>";
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status SetExtraBlock(OXAModuleInfo* info_i, OXAString&)
+{
+    OXAString value;
+    OXAGlueGetPostArgument(info_i, "extra", 0, value, "none");
+    ourTrace.push_back("extra set " + std::string(value.GetCStringAccess()));
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status GetOwnPage(OXAModuleInfo*, OXAString& output_io)
+{
+    output_io << "<form>own</form>";
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status SetOwnPage(OXAModuleInfo*, OXAString&)
+{
+    ourTrace.push_back("own set");
+    return kOXAStatusOperationFailed;
+}
+
+bool ourInitializeAnswer = true;
+bool Initialize(OXAModuleInfo* info_i)
+{
+    OXAString folder;
+    ourTrace.push_back("initialize");
+    return OXAGlueGetModuleParentFolderPath(info_i, folder) && ourInitializeAnswer;
+}
+
+void Terminate(OXAModuleInfo*)
+{
+    ourTrace.push_back("terminate");
+}
+
+OXAStringID ourFirstAction("First Action", kOXAIgnoreCase);
+OXAStringID ourSecondAction("second", kOXAIgnoreCase);
+OXAStringID ourLaterAction("later", kOXAIgnoreCase);
+
+const OXAModuleTag kTags[] = {
+    {"oxaTest", kOXATagOptionProhibitClosingTag, ProcessTest},
+    {"oxaFailing", kOXATagOptionRequireClosingTag | kOXATagOptionUnprocessedBody, ProcessFailing},
+    {"oxaLater", kOXATagOptionProhibitClosingTag, nullptr},
+    {"oxaOther", kOXATagOptionProhibitClosingTag, ProcessTest},
+};
+
+const OXAModuleAction kActions[] = {
+    {"First Action", ProcessFirstAction, &ourFirstAction},
+    {"second", ProcessSecondAction, &ourSecondAction},
+    {"later", nullptr, &ourLaterAction},
+};
+
+// A module with everything: tags, actions, the switch, the checkbox page with
+// an extra block, and both hooks.
+const OXAModuleDescription kFullModule = {
+    "Test Module",
+    "2.5",
+    "Test Author",
+    "http://127.0.0.1/tracker",
+    "test/TestModule",
+    kOXAModuleUsesDatabase,
+    kTags,
+    kActions,
+    kOXAModuleUnmatchedActionSucceeds,
+    kOXAModuleRegionSwitch,
+    {kOXAModuleCheckboxPage, GetExtraBlock, SetExtraBlock},
+    {Initialize, Terminate},
+};
+
+// The bare minimum: one tag, no switch, no page, no actions.
+const OXAModuleTag kBareTags[] = {
+    {"oxaBare", 0, ProcessTest},
+};
+const OXAModuleDescription kBareModule = {
+    "Bare Module", nullptr, nullptr, nullptr, "bare/BareModule", kOXAModuleWithoutDatabase,
+    kBareTags,     {},      kOXAModuleUnmatchedActionIsUnknown,   kOXAModuleNoRegionSwitch,
+};
+
+OXAAPI_Status Send(const OXAModuleDescription& module_i, OXAFakeModuleHost& host_i, OXAAPI_Message message_i)
+{
+    host_i.SetMessage(message_i);
+    return OXAModuleProcessRequest(module_i, host_i.Info());
+}
+
+class OXAModuleSkeletonTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ourTrace.clear();
+        ourInitializeAnswer = true;
+        // As loaded: the plain names.
+        ourFirstAction = OXAStringID("First Action", kOXAIgnoreCase);
+        ourSecondAction = OXAStringID("second", kOXAIgnoreCase);
+        ourLaterAction = OXAStringID("later", kOXAIgnoreCase);
+    }
+
+    OXAFakeModuleHost myHost;
+};
+
+// ---------------------------------------------------------------------------
+// The record
+
+TEST(OXAModuleSkeletonDeathTest, ANullRecordPointerIsReportedWithTheModulesSourcePath)
+{
+    struct Case
+    {
+        const char* expression;
+        void (*clear)(_OXAAPI_ModuleProcessingInfo&);
+    };
+    const Case cases[] = {
+        {"processingInfo->connID_i", [](_OXAAPI_ModuleProcessingInfo& info) { info.connID_i = nullptr; }},
+        {"processingInfo->OXAServerSupportFunction",
+         [](_OXAAPI_ModuleProcessingInfo& info) { info.OXAServerSupportFunction = nullptr; }},
+        {"processingInfo->OXADatabaseSupportFunction",
+         [](_OXAAPI_ModuleProcessingInfo& info) { info.OXADatabaseSupportFunction = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        OXAFakeModuleHost host;
+        c.clear(*host.Info());
+        EXPECT_DEATH(OXAModuleProcessRequest(kFullModule, host.Info()),
+                     std::string("^\tFILE: \"test/TestModule\"\nNULL POINTER ASSERTION: ") + c.expression + "\n")
+            << c.expression;
+    }
+    EXPECT_DEATH(OXAModuleProcessRequest(kFullModule, nullptr),
+                 "^\tFILE: \"test/TestModule\"\nNULL POINTER ASSERTION: processingInfo\n");
+}
+
+TEST_F(OXAModuleSkeletonTest, TheDatabasePointerIsCheckedOnlyForModulesThatUseDatabases)
+{
+    myHost.Info()->OXADatabaseSupportFunction = nullptr;
+    myHost.tag = "oxaBare";
+    EXPECT_EQ(kOXAStatusSuccess, Send(kBareModule, myHost, kOXAMessageProcessTag));
+    EXPECT_EQ("tag output", myHost.written);
+}
+
+// ---------------------------------------------------------------------------
+// Messages, results and output writes
+
+TEST_F(OXAModuleSkeletonTest, EachMessageAnswersAndWritesAsTheTableSays)
+{
+    struct Case
+    {
+        const char* what;
+        const OXAModuleDescription* module;
+        OXAAPI_Message message;
+        const char* tag;
+        const char* action;
+        OXAAPI_Status result;
+        std::vector<std::string> writes;
+    };
+    const std::string page = Std(OXAModuleGetCheckboxPage(myHost.Info(), kFullModule, {"<p>extra</p>"}));
+    myHost.calls.clear();
+    const Case cases[] = {
+        {"a tag", &kFullModule, kOXAMessageProcessTag, "oxaTest", "", 0, {"tag output"}},
+        {"a failing tag still writes", &kFullModule, kOXAMessageProcessTag, "oxaFailing", "", kOXAStatusGeneralError,
+         {"partial"}},
+        {"a tag the module has not", &kFullModule, kOXAMessageProcessTag, "oxaUnknown", "", 0, {}},
+        {"an action", &kFullModule, kOXAMessageProcessAction, "", "FirstAction.oxamodule", 0, {"first answer"}},
+        {"an action in another letter case", &kFullModule, kOXAMessageProcessAction, "", "firstaction.OXAMODULE", 0,
+         {"first answer"}},
+        {"a failing action", &kFullModule, kOXAMessageProcessAction, "", "second.oxamodule", kOXAStatusNotFound, {}},
+        {"another action name", &kFullModule, kOXAMessageProcessAction, "", "Other.oxamodule", 0, {}},
+        {"the plain name, not the registered one", &kFullModule, kOXAMessageProcessAction, "", "First Action", 0, {}},
+        {"the preferences page", &kFullModule, kOXAMessageGetPreferences, "", "", 0, {page}},
+        {"its store", &kFullModule, kOXAMessageSetPreferences, "", "", 0, {}},
+        {"terminate", &kFullModule, kOXAMessageTerminate, "", "", 0, {}},
+        {"an unknown message", &kFullModule, OXA_FCC("MXyz"), "", "", kOXAStatusUnknownFunction, {}},
+        {"a database message", &kFullModule, OXA_FCC("MDOp"), "", "", kOXAStatusUnknownFunction, {}},
+        {"no preferences page", &kBareModule, kOXAMessageGetPreferences, "", "", kOXAStatusUnknownFunction, {}},
+        {"no preferences store", &kBareModule, kOXAMessageSetPreferences, "", "", kOXAStatusUnknownFunction, {}},
+        {"no actions", &kBareModule, kOXAMessageProcessAction, "", "Any.oxamodule", kOXAStatusUnknownFunction, {}},
+    };
+    // The registered names, as after 'MIni'.
+    ourFirstAction = OXAStringID("FirstAction.oxamodule", kOXAIgnoreCase);
+    ourSecondAction = OXAStringID("second.oxamodule", kOXAIgnoreCase);
+    for (const Case& c : cases) {
+        OXAFakeModuleHost host;
+        host.tag = c.tag;
+        host.actionName = c.action;
+        EXPECT_EQ(OXAFakeHostCode(c.result), OXAFakeHostCode(Send(*c.module, host, c.message))) << c.what;
+        EXPECT_EQ(c.writes, host.writes) << c.what;
+    }
+}
+
+TEST_F(OXAModuleSkeletonTest, TerminateAndUnknownMessagesTouchNothing)
+{
+    EXPECT_EQ(kOXAStatusSuccess, Send(kFullModule, myHost, kOXAMessageTerminate));
+    EXPECT_EQ(std::vector<std::string>{"terminate"}, ourTrace);
+    EXPECT_EQ("", myHost.Selectors());
+    EXPECT_EQ(kOXAStatusUnknownFunction, Send(kFullModule, myHost, OXA_FCC("MXyz")));
+    EXPECT_EQ("", myHost.Selectors());
+    // Without actions, 'MAct' answers without asking for the name.
+    EXPECT_EQ(kOXAStatusUnknownFunction, Send(kBareModule, myHost, kOXAMessageProcessAction));
+    EXPECT_EQ("", myHost.Selectors());
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+TEST_F(OXAModuleSkeletonTest, RegistrationMakesEveryCallInOrderAndTakesBackTheActionNames)
+{
+    EXPECT_EQ(kOXAStatusSuccess, Send(kFullModule, myHost, kOXAMessageInitialize));
+    EXPECT_EQ("MRMN MRMV MRMA MRVt MRfT MRfT MRfT MRfT MRfA MRfA MRfA MMPP", myHost.Selectors());
+    const std::vector<std::string> texts = {"Test Module", "2.5", "Test Author", "http://127.0.0.1/tracker",
+                                            "oxaTest", "oxaFailing", "oxaLater", "oxaOther",
+                                            "First Action", "second", "later"};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i], myHost.calls[i].text1) << i;
+    const std::vector<OXAFakeHostCall> tags = myHost.CallsOf(kOXAServerRegisterForTag);
+    EXPECT_EQ(0x20u, tags[0].valueIn);
+    EXPECT_EQ(0x12u, tags[1].valueIn);
+    EXPECT_EQ("FirstAction.oxamodule", std::string(ourFirstAction.GetCStringAccess()));
+    EXPECT_EQ("second.oxamodule", std::string(ourSecondAction.GetCStringAccess()));
+    EXPECT_EQ(std::vector<std::string>{"initialize"}, ourTrace);
+
+    // Only what the description names: no version, author or address here.
+    OXAFakeModuleHost bare(kOXAMessageInitialize);
+    EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(kBareModule, bare.Info()));
+    EXPECT_EQ("MRMN MRfT", bare.Selectors());
+}
+
+TEST_F(OXAModuleSkeletonTest, ARefusedRegistrationFailsInitializationAfterEveryCall)
+{
+    struct Case
+    {
+        OXAAPI_ServerFunction selector;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kOXAServerRegisterModuleName, ""},    {kOXAServerRegisterModuleVersion, ""},
+        {kOXAServerRegisterModuleAuthor, ""},  {kOXAServerRegisterModuleVersionTrackerURL, ""},
+        {kOXAServerRegisterForTag, "oxaTest"}, {kOXAServerRegisterForTag, "oxaOther"},
+        {kOXAServerRegisterForAction, "second"}, {kOXAServerGetModuleParentFolderPath, ""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        OXAFakeModuleHost host(kOXAMessageInitialize);
+        host.Refuse(c.selector, kOXAStatusUnknownFunction, c.text);
+        EXPECT_EQ(kOXAStatusUnknownError, OXAModuleProcessRequest(kFullModule, host.Info()))
+            << OXAFakeHostCode(c.selector) << " " << c.text;
+        EXPECT_EQ("MRMN MRMV MRMA MRVt MRfT MRfT MRfT MRfT MRfA MRfA MRfA MMPP", host.Selectors())
+            << OXAFakeHostCode(c.selector) << " " << c.text;
+        EXPECT_EQ(std::vector<std::string>{"initialize"}, ourTrace);
+        // A refused action keeps its plain name.
+        EXPECT_EQ(c.selector == kOXAServerRegisterForAction ? "second" : "second.oxamodule",
+                  std::string(ourSecondAction.GetCStringAccess()));
+        EXPECT_EQ("FirstAction.oxamodule", std::string(ourFirstAction.GetCStringAccess()));
+    }
+
+    // The hook's own failure counts as well.
+    SetUp();
+    ourInitializeAnswer = false;
+    EXPECT_EQ(kOXAStatusUnknownError, Send(kFullModule, myHost, kOXAMessageInitialize));
+}
+
+// ---------------------------------------------------------------------------
+// The per-region switch
+
+TEST_F(OXAModuleSkeletonTest, OnlyAnExactNoSwitchesATagOff)
+{
+    struct Case
+    {
+        const char* tag;
+        const char* stored; // null: no preference
+        bool refused;       // the preference read fails
+        bool runs;
+    };
+    const Case cases[] = {
+        {"oxaTest", nullptr, false, true}, {"oxaTest", "no", false, false}, {"oxaTest", "No", false, true},
+        {"oxaTest", "NO", false, true},    {"oxaTest", "off", false, true}, {"oxaTest", "", false, true},
+        {"oxaTest", "yes", false, true},   {"oxaTest", "no ", false, true},
+        // The key is the tag as the page wrote it; the host matches it in any case.
+        {"OXATEST", "no", false, false},
+        // A failed read gives the default: on.
+        {"oxaTest", "no", true, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        OXAFakeModuleHost host;
+        host.tag = c.tag;
+        if (c.stored)
+            host.preferences["oxaTest"] = c.stored;
+        if (c.refused)
+            host.Refuse(kOXAServerGetPreference, kOXAStatusUnknownFunction);
+        EXPECT_EQ(kOXAStatusSuccess, Send(kFullModule, host, kOXAMessageProcessTag)) << c.tag << " " << c.stored;
+        EXPECT_EQ(c.runs ? "tag output" : "", host.written) << c.tag << " " << (c.stored ? c.stored : "(none)");
+        EXPECT_EQ(c.runs, !ourTrace.empty());
+        const std::vector<OXAFakeHostCall> reads = host.CallsOf(kOXAServerGetPreference);
+        ASSERT_EQ(1u, reads.size());
+        EXPECT_EQ(c.tag, reads[0].text1);
+    }
+}
+
+TEST_F(OXAModuleSkeletonTest, AModuleWithoutTheSwitchNeverReadsIt)
+{
+    myHost.tag = "oxaBare";
+    myHost.preferences["oxaBare"] = "no";
+    EXPECT_EQ(kOXAStatusSuccess, Send(kBareModule, myHost, kOXAMessageProcessTag));
+    EXPECT_EQ("tag output", myHost.written);
+    EXPECT_TRUE(myHost.CallsOf(kOXAServerGetPreference).empty());
+}
+
+// ---------------------------------------------------------------------------
+// Rows without a handler
+
+TEST_F(OXAModuleSkeletonTest, ARowWithoutAHandlerAnswersNotAvailable)
+{
+    myHost.tag = "OXALATER";
+    EXPECT_EQ(kOXAStatusUnknownFunction, Send(kFullModule, myHost, kOXAMessageProcessTag));
+    EXPECT_EQ("The &lt;oxaLater&gt; tag is not available yet.", myHost.errorText);
+    EXPECT_EQ("This version of the Test Module does not carry it out.", myHost.errorSuggestion);
+    EXPECT_EQ("", myHost.written);
+
+    OXAFakeModuleHost action(kOXAMessageProcessAction);
+    action.actionName = "later";
+    EXPECT_EQ(kOXAStatusUnknownFunction, OXAModuleProcessRequest(kFullModule, action.Info()));
+    // The host takes error texts during tags only; the call is made all the same.
+    const std::vector<OXAFakeHostCall> texts = action.CallsOf(kOXAServerSetErrorInformation);
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_EQ("The &quot;later&quot; action is not available yet.", texts[0].text1);
+    EXPECT_EQ("", action.written);
+}
+
+// ---------------------------------------------------------------------------
+// 'MAct' for a name no row holds
+
+TEST_F(OXAModuleSkeletonTest, UnmatchedActionsAnswerAsTheDescriptionSays)
+{
+    const OXAModuleDescription answersZero = {"M", nullptr, nullptr, nullptr, "m/M", kOXAModuleWithoutDatabase,
+                                              {}, {}, kOXAModuleUnmatchedActionSucceeds, kOXAModuleNoRegionSwitch};
+    myHost.actionName = "Anything.oxamodule";
+    EXPECT_EQ(kOXAStatusSuccess, Send(answersZero, myHost, kOXAMessageProcessAction));
+    // It reads the name and does nothing with it.
+    EXPECT_EQ("MAct", myHost.Selectors());
+
+    OXAModuleDescription runsFirst = kFullModule;
+    runsFirst.unmatchedAction = kOXAModuleUnmatchedActionRunsFirstRow;
+    OXAFakeModuleHost host(kOXAMessageProcessAction);
+    host.actionName = "Anything.oxamodule";
+    EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(runsFirst, host.Info()));
+    EXPECT_EQ("first answer", host.written);
+
+    OXAModuleDescription unknown = kFullModule;
+    unknown.unmatchedAction = kOXAModuleUnmatchedActionIsUnknown;
+    OXAFakeModuleHost other(kOXAMessageProcessAction);
+    other.actionName = "Anything.oxamodule";
+    EXPECT_EQ(kOXAStatusUnknownFunction, OXAModuleProcessRequest(unknown, other.Info()));
+    EXPECT_EQ("", other.written);
+}
+
+// ---------------------------------------------------------------------------
+// The checkbox page
+
+std::string Checkbox(const std::string& name_i, bool checked_i)
+{
+    return "<input type=\"checkbox\" name=\"" + name_i + "\" value=\"yes\"" + (checked_i ? " CHECKED" : "") + ">" +
+           name_i;
+}
+
+const char kHead[] = "<table width=\"100%\" border=\"2\" cellspacing=\"1\" cellpadding=\"4\" align=\"center\">"
+                     "\r\n<tr>\r\n<td>"
+                     "\r\n<table width=\"95%\" border=\"0\" cellspacing=\"0\" cellpadding=\"1\" align=\"center\">"
+                     "\r\n<tr><td colspan=\"3\">Deselect any OXA tags that should be disabled for this region."
+                     "<br><br></td></tr>";
+
+TEST_F(OXAModuleSkeletonTest, ThePageOfFourTags)
+{
+    myHost.preferences["oxaTest"] = "no";
+    myHost.preferences["oxaFailing"] = "Yes";
+    myHost.preferences["oxaLater"] = "yes";
+    EXPECT_EQ(kOXAStatusSuccess, Send(kFullModule, myHost, kOXAMessageGetPreferences));
+    const std::string expected =
+        std::string(kHead) + "\r\n<tr><td width=\"33%\">" + Checkbox("oxaTest", false) + "</td><td width=\"33%\">" +
+        Checkbox("oxaFailing", false) + "</td><td width=\"33%\">" + Checkbox("oxaLater", true) + "</td></tr>" +
+        "\r\n<tr><td width=\"33%\">" + Checkbox("oxaOther", true) +
+        "</td><td width=\"33%\">&nbsp;</td><td width=\"33%\">&nbsp;</td></tr>" +
+        "\r\n</table>\r\n</td>\r\n</tr>" + "\r\n<tr>\r\n<td><p>extra</p>\r\n</td>\r\n</tr>" + "\r\n</table>";
+    EXPECT_EQ(expected, myHost.written);
+    // The checkboxes are read first, then the extra block is built.
+    EXPECT_EQ("MGPr MGPr MGPr MGPr MWtS", myHost.Selectors());
+    EXPECT_EQ(std::vector<std::string>{"extra get"}, ourTrace);
+}
+
+// A module of 32 tags, as many as the essentials module has.
+struct ManyTags
+{
+    ManyTags()
+    {
+        for (int i = 0; i < 32; ++i)
+            names.push_back("oxaTag" + std::to_string(i + 1));
+        for (const std::string& name : names)
+            rows.push_back(OXAModuleTag{name.c_str(), 0x20, ProcessTest});
+        module.tags.rows = rows.data();
+        module.tags.count = rows.size();
+    }
+    std::vector<std::string> names;
+    std::vector<OXAModuleTag> rows;
+    OXAModuleDescription module = {"Many", nullptr, nullptr, nullptr, "many/Many", kOXAModuleWithoutDatabase,
+                                   {}, {}, kOXAModuleUnmatchedActionIsUnknown, kOXAModuleRegionSwitch,
+                                   {kOXAModuleCheckboxPage}};
+};
+
+std::size_t Count(const std::string& text_i, const std::string& piece_i)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text_i.find(piece_i); at != std::string::npos; at = text_i.find(piece_i, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(OXAModuleSkeletonTest, ThePageOfThirtyTwoTagsHasElevenRows)
+{
+    const ManyTags many;
+    myHost.preferences["oxaTag31"] = "off";
+    EXPECT_EQ(kOXAStatusSuccess, Send(many.module, myHost, kOXAMessageGetPreferences));
+    const std::string page = myHost.written;
+    EXPECT_EQ(0u, page.find(kHead));
+    EXPECT_EQ(11u, Count(page, "\r\n<tr><td width=\"33%\">"));
+    EXPECT_EQ(32u, Count(page, "<input type=\"checkbox\""));
+    EXPECT_EQ(31u, Count(page, " CHECKED>"));
+    const std::string lastRow = "\r\n<tr><td width=\"33%\">" + Checkbox("oxaTag31", false) +
+                                "</td><td width=\"33%\">" + Checkbox("oxaTag32", true) +
+                                "</td><td width=\"33%\">&nbsp;</td></tr>\r\n</table>\r\n</td>\r\n</tr>\r\n</table>";
+    EXPECT_EQ(page.size() - lastRow.size(), page.rfind(lastRow)) << page;
+}
+
+TEST_F(OXAModuleSkeletonTest, TheStoreSwitchesUncheckedTagsOffAndRemovesTheRest)
+{
+    struct Case
+    {
+        const char* posted; // null: not posted
+        const char* stored; // null: removed
+    };
+    const Case cases[] = {
+        {nullptr, "no"}, {"", "no"}, {"no", "no"},
+        {"yes", nullptr}, {"NO", nullptr}, {"on", nullptr},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        OXAFakeModuleHost host(kOXAMessageSetPreferences);
+        host.preferences["oxaTest"] = "no";
+        if (c.posted)
+            host.postArguments.emplace_back("OXATEST", c.posted);
+        host.postArguments.emplace_back("extra", "value");
+        EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(kFullModule, host.Info()));
+        const auto found = host.preferences.find("oxaTest");
+        EXPECT_EQ(c.stored ? c.stored : "(removed)", found == host.preferences.end() ? "(removed)" : found->second)
+            << (c.posted ? c.posted : "(not posted)");
+        // The other three were not posted: off.
+        EXPECT_EQ("no", host.preferences["oxaOther"]);
+        EXPECT_EQ(std::vector<std::string>{"extra set value"}, ourTrace);
+        EXPECT_EQ("", host.written);
+    }
+}
+
+TEST_F(OXAModuleSkeletonTest, AFailedRemovalIsIgnored)
+{
+    OXAFakeModuleHost host(kOXAMessageSetPreferences);
+    for (const char* name : {"oxaTest", "oxaFailing", "oxaLater", "oxaOther"})
+        host.postArguments.emplace_back(name, "yes");
+    host.Refuse(kOXAServerRemovePreference, kOXAStatusUnknownError, "oxaTest");
+    EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(kFullModule, host.Info()));
+    EXPECT_EQ(4u, host.CallsOf(kOXAServerRemovePreference).size());
+    EXPECT_EQ(std::vector<std::string>{"extra set none"}, ourTrace);
+}
+
+TEST_F(OXAModuleSkeletonTest, AModulesOwnPageAndStore)
+{
+    OXAModuleDescription own = kBareModule;
+    own.preferences = {kOXAModuleOwnPage, GetOwnPage, SetOwnPage};
+    EXPECT_EQ(kOXAStatusSuccess, Send(own, myHost, kOXAMessageGetPreferences));
+    EXPECT_EQ("<form>own</form>", myHost.written);
+    EXPECT_EQ(kOXAStatusOperationFailed, Send(own, myHost, kOXAMessageSetPreferences));
+    EXPECT_EQ(std::vector<std::string>{"own set"}, ourTrace);
+    // No checkbox was stored.
+    EXPECT_TRUE(myHost.preferences.empty());
+}
+
+} // namespace
