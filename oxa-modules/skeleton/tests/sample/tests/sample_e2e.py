@@ -1,0 +1,57 @@
+"""The sample module through a real Apache on 127.0.0.1: its tag in pages,
+its action, and its per-region switch read from the preferences file."""
+
+import unittest
+
+from oxa_e2e import OXAServer, PageCase, main, run_page_cases
+
+# The default domain with the regions "/" and "/off/"; in "/off/" the
+# module's switch turns its tag off.
+PREFERENCES = """<OXA2>
+\t<modules>
+\t\tdisableAllModules="no"
+\t</modules>
+\t<domains>
+\t\t<domain name="Default Domain">
+\t\t\tvalidDomains="*"
+\t\t\t<regions>
+\t\t\t\t<region path="/">
+\t\t\t\t</region>
+\t\t\t\t<region path="/off/">
+\t\t\t\t\t<module name="oxamodule-sample.so">
+\t\t\t\t\t\t<privatePreferences>
+\t\t\t\t\t\t\toxaSample="no"
+\t\t\t\t\t\t</privatePreferences>
+\t\t\t\t\t</module>
+\t\t\t\t</region>
+\t\t\t</regions>
+\t\t</domain>
+\t</domains>
+</OXA2>
+"""
+
+
+class SampleModule(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = OXAServer(servers=1, preferences=PREFERENCES).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
+
+    def test_pages(self):
+        run_page_cases(self, self.server, [
+            PageCase("greeting", '<p><oxaSample name="World"></p>', body="<p>Hello, World!</p>"),
+            PageCase("tag name in any letter case", '<OXASAMPLE name="Ada">', body="Hello, Ada!"),
+            PageCase("missing name", "<oxaSample>after",
+                     body_contains=["it is missing its &quot;name&quot; parameter."]),
+            PageCase("switched off in its region", '[<oxaSample name="World">]', path="/off/page.oxa",
+                     body="[]"),
+            PageCase("the action", None, path="/off/SampleHello.oxamodule?name=Ada",
+                     headers={"Content-Type": "text/plain"}, body="Hello, Ada!\n"),
+        ])
+
+
+if __name__ == "__main__":
+    main()
