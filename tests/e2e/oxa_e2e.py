@@ -80,13 +80,19 @@ def wait_for(condition, timeout, step=0.05):
 
 
 def pid_alive(pid):
+    """True while the process runs. A zombie counts as gone: Apache's parent
+    detaches, and the process that inherits it may reap it seconds later."""
     try:
         os.kill(pid, 0)
     except ProcessLookupError:
         return False
     except PermissionError:
-        return True
-    return True
+        pass
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rpartition(")")[2].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
 
 
 def page_code(code):
