@@ -198,38 +198,6 @@ OXAFolderSpecification GetDocumentRootFolder(request_rec* request_i, const OXACG
     return OXAFolderSpecification(documentRoot);
 }
 
-#ifdef OXA_E2E_TRIGGERS
-// Test build only: "/oxa-e2e-preferences.oxa" answers with the process
-// identifier and the global "PHPINIExample" preference. With "?set=V" it
-// first stores V, with "?admin=USER:PASSWORD" the server administrator's
-// pair, and saves the preferences, as an administration page would.
-constexpr char kTestTriggerPage[] = "/oxa-e2e-preferences.oxa";
-
-bool ProcessTestTrigger(ModuleOXACore& core_i, request_rec* request_i)
-{
-    const OXAString uri = TextOrEmpty(request_i->uri);
-    if (!uri.EndsWith(kTestTriggerPage))
-        return false;
-    const OXAString query = TextOrEmpty(request_i->args);
-    const OXAString value = OXAStringUtility::GetURLDecodedString(query.GetSubstring(query.BeginsWith("set=") ? 4 : 6,
-                                                                                     kOXAToEnd));
-    OXAUInt32 colon = 0;
-    if (query.BeginsWith("set=")) {
-        core_i.myPreferences.SetPHPINIExample(value);
-        core_i.SavePreferencesToDisk();
-    } else if (query.BeginsWith("admin=") && value.Find(':', 0, kOXAToEnd, 0, colon)) {
-        core_i.myPreferences.SetAdminUsername(value.GetSubstring(0, colon));
-        core_i.myPreferences.SetAdminPassword(value.GetSubstring(colon + 1, kOXAToEnd));
-        core_i.SavePreferencesToDisk();
-    }
-    ap_set_content_type(request_i, "text/plain");
-    const OXAString answer = OXAString("pid=")
-                             + OXAStringUtility::GetStringRepresentation(static_cast<OXAUInt32>(getpid()))
-                             + " value=" + core_i.myPreferences.GetPHPINIExample() + "\n";
-    core_i.SendDataStreamToClient(answer, request_i);
-    return true;
-}
-#endif
 
 } // namespace
 
@@ -347,10 +315,6 @@ bool ModuleOXACore::ProcessOXARequest(request_rec* request_i)
         return false;
     // Files and folders made while serving keep the modes that are asked for.
     umask(0);
-#ifdef OXA_E2E_TRIGGERS
-    if (ProcessTestTrigger(*this, request_i))
-        return true;
-#endif
     if (TextOrEmpty(request_i->uri).EndsWith(kOXAModuleActionSuffix, kOXAIgnoreCase))
         return ProcessOXAModuleAction(request_i);
     return ProcessOXAAction(request_i);
