@@ -96,8 +96,8 @@ endfunction()
 # oxa_add_e2e_test(<name> SCRIPT <file.py> [MODULES <tag module targets...>]
 #                  [SPARE_MODULES <tag module targets...>])
 # An end-to-end test: the Python script (standard library only) imports the
-# harness tests/e2e/oxa_e2e.py, which runs a private Apache with the test
-# build of mod_oxa and the given tag modules installed, on 127.0.0.1. Spare
+# harness tests/e2e/oxa_e2e.py, which runs a private Apache with the mod_oxa
+# that ships and the given tag modules installed, on 127.0.0.1. Spare
 # modules are built and named to the test (OXA_E2E_SPARE_MODULES) but not
 # installed. What the test keeps (screenshots) goes to OXA_E2E_OUTPUT, the
 # folder <name>-output beside the test in the build tree.
@@ -129,5 +129,5 @@ function(oxa_add_e2e_test name)
   add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${ARG_SCRIPT})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 600
-    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/e2e;OXA_E2E_APACHE=${OXA_APACHE_BINARY};OXA_E2E_APACHE_MODULES=${OXA_APACHE_MODULES_DIR};OXA_E2E_MOD_OXA=$<TARGET_FILE:mod_oxa_e2e>;OXA_E2E_TAG_MODULES=${module_files};OXA_E2E_SPARE_MODULES=${spare_files};OXA_E2E_PRELOAD=${preload};OXA_E2E_OUTPUT=${CMAKE_CURRENT_BINARY_DIR}/${name}-output")
+    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/e2e;OXA_E2E_APACHE=${OXA_APACHE_BINARY};OXA_E2E_APACHE_MODULES=${OXA_APACHE_MODULES_DIR};OXA_E2E_MOD_OXA=$<TARGET_FILE:mod_oxa>;OXA_E2E_TAG_MODULES=${module_files};OXA_E2E_SPARE_MODULES=${spare_files};OXA_E2E_PRELOAD=${preload};OXA_E2E_OUTPUT=${CMAKE_CURRENT_BINARY_DIR}/${name}-output")
 endfunction()

@@ -1,15 +1,23 @@
-// ModuleOXACore: the core object of the Apache front end, and the road of
-// each request that Apache hands to mod_oxa: the CGI variables from the
-// request record, the page road (domain and region, the administration
-// credential check, the page file or the folder's default page, uploads),
-// module actions, and the write-back of the response.
+// ModuleOXACore: the core object of the Apache front end, and the entry of
+// each request that Apache hands to mod_oxa. Its parts live in files of
+// their own:
+//   ModuleOXACore.cpp        the core object (write-back to the client, URL
+//                            mapping) and the request entry: the
+//                            cross-process reload, the dispatch between the
+//                            roads, the page road's guard;
+//   ModuleOXARequestData.cpp the CGI variables, Basic credentials and body
+//                            of a request (and ModuleOXARequestData);
+//   ModuleOXAPageRoad.cpp    the page road (ModuleOXAPageRoad), the
+//                            administration pages included;
+//   ModuleOXAActionRoad.cpp  the action road of module actions, with its guard;
+//   ModuleOXAStartUp.cpp     the start-up steps and the support files.
 //
 // mod_oxa builds one core in the server's parent process when it creates its
-// configuration (ModuleOXAServerConfig below) and never destroys it; every
-// child inherits it. Under the prefork server a process serves one request at
-// a time, so the core and its preferences are used by one request at a time.
+// configuration (ModuleOXAStartUp.h) and never destroys it; every child
+// inherits it. Under the prefork server a process serves one request at a
+// time, so the core and its preferences are used by one request at a time.
 //
-// The request roads catch every exception: they log it to the core's main
+// The roads' guards catch every exception: they log it to the core's main
 // log and answer false; what was already written to the client stays.
 #ifndef MODULEOXACORE_H
 #define MODULEOXACORE_H
@@ -23,18 +31,7 @@
 #include <sys/types.h>
 
 struct request_rec;
-class ModuleOXACore;
-
-// The one configuration record of the process (the main server and every
-// virtual host share it). Allocated with the system allocator; the strings
-// are the record's own (malloc'd).
-struct ModuleOXAServerConfig
-{
-    ModuleOXACore* core;       // null until the core has been built
-    char* rootPath;            // the root file; its parent is the installation folder
-    char* odbcDriver;          // null until "OXAODBCDriver" gives one
-    OXAUInt32* reloadCounter;  // in shared memory: raised when a process saved the preferences
-};
+struct ModuleOXAServerConfig;
 
 class ModuleOXACore : public OXACore
 {
@@ -64,7 +61,7 @@ public:
     // otherwise the action road for a URI ending in ".oxamodule" (any
     // letter case), else the page road.
     bool ProcessOXARequest(request_rec* request_i);
-    // The page road; false after a caught exception.
+    // The page road (ModuleOXAPageRoad); false after a caught exception.
     bool ProcessOXAAction(request_rec* request_i);
     // The action road; false after a caught exception.
     bool ProcessOXAModuleAction(request_rec* request_i);
@@ -84,22 +81,15 @@ public:
     // program) to the server's user and group, so that the children can
     // write it. Only the superuser can; nothing is done otherwise.
     void HandOverSupportFiles(uid_t user_i, gid_t group_i);
-
     // The keep-alive program's path: "tickwarden" in the support folder of
     // the default installation folder (it does not follow "OXARoot").
     static OXAString GetKeepAliveProgramPath();
+
+    // The path up to its last "/" (the parent of a root file); "/" for an
+    // item at the top, empty without any "/".
+    static OXAString GetParentPath(const OXAString& path_i);
 };
 
-// The front end's start-up steps, called from mod_oxa's hooks.
-// Creates the installation, support and logs folders when missing, builds the
-// core, starts it. The record, or null (with a state warning on standard
-// error for an exception).
-ModuleOXAServerConfig* oxa_module_init_sconfig(ModuleOXAServerConfig* config_io);
-// After the directives: the installation folder follows "OXARoot", the ODBC
-// driver string is set, the preferences are read again. The record, or null.
-ModuleOXAServerConfig* oxa_module_update_config(ModuleOXAServerConfig* config_io);
-// The core's shutdown, in a child that ends.
-void oxa_shutdown_handler(ModuleOXAServerConfig* config_io);
 // One request: the cross-process reload check, the request, and the counter
 // raise when this request saved the preferences.
 void oxa_module_handler(request_rec* request_i, ModuleOXAServerConfig* config_io);

@@ -10,6 +10,7 @@
 // record (which must be made once) nor the cleanup of our own pool may point
 // into code that went away.
 #include "ModuleOXACore.h"
+#include "ModuleOXAStartUp.h"
 #include "OXAKeepAliveProcess.h"
 
 #include <apr_pools.h>

@@ -9,6 +9,18 @@ Apache that is always stopped again. Python 3 standard library only.
         answer = server.request("GET", "/a.oxa")
         assert answer.status == 200
 
+A module's test is mostly a page table (PageCase rows run by
+run_page_cases) on a server shared by a test class (ServerTestCase), and a
+few calls of the helpers below: the administration
+pages (OXAServer.admin, admin_page, set_administrator, server_setting), the
+region pages and a module's own preferences page (region_list,
+module_fields, region_module, save_module_preferences), a region's data
+folder and SQLite file (region_folder, region_database), multipart posts
+(post_multipart), the child that serves a connection (child_pid), more
+listeners and name-based virtual hosts (listeners=, VirtualHost). Every
+server has the SQLite ODBC driver linked into its Modules folder, as the
+install step does.
+
 Paths come from the environment that CTest sets (see oxa_add_e2e_test):
 OXA_E2E_APACHE (the apache2 program), OXA_E2E_APACHE_MODULES (Apache's own
 modules), OXA_E2E_MOD_OXA (the front end), OXA_E2E_TAG_MODULES (tag modules
@@ -25,6 +37,7 @@ was written.
 
 import base64
 import grp
+import html
 import http.client
 import os
 import pwd
@@ -37,6 +50,7 @@ import tempfile
 import time
 import unittest
 import urllib.parse
+import zlib
 
 FILES_MATCH = (
     '<FilesMatch "\\.oxa$">\n    SetHandler oxa-script\n</FilesMatch>\n'
@@ -62,6 +76,20 @@ UNDEFINED_BEHAVIOUR_REPORT = re.compile(r"^.*: runtime error: .*$", re.MULTILINE
 START_TIMEOUT = 30.0
 STOP_TIMEOUT = 30.0
 
+# The administration pages, their built-in administrator and default domain.
+SERVER_ADMINISTRATION = "/serveradmin.oxa"
+DOMAIN_ADMINISTRATION = "/domainadmin.oxa"
+ADMINISTRATOR = ("admin", "KVQ")
+DEFAULT_DOMAIN = "Default Domain"
+
+# The install step links the system's SQLite ODBC driver into the Modules
+# folder under this name (no ".so", so the module scan passes it over).
+SQLITE_ODBC_DRIVER = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"
+SQLITE_DRIVER_LINK = "libsqlite3odbc.dylib"
+# A region's own SQLite file, in the "DB" folder of its data folder.
+REGION_DATABASE = os.path.join("DB", "oxa_sqlite3.db")
+DATA_FOLDER_NAME_LENGTH = 20
+
 
 def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
@@ -80,13 +108,19 @@ def wait_for(condition, timeout, step=0.05):
 
 
 def pid_alive(pid):
+    """True while the process runs. A zombie counts as gone: Apache's parent
+    detaches, and the process that inherits it may reap it seconds later."""
     try:
         os.kill(pid, 0)
     except ProcessLookupError:
         return False
     except PermissionError:
-        return True
-    return True
+        pass
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rpartition(")")[2].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
 
 
 def page_code(code):
@@ -102,6 +136,42 @@ def page_code(code):
 
 def basic_credentials(user, password):
     return "Basic " + base64.b64encode(f"{user}:{password}".encode()).decode()
+
+
+def form_values(page):
+    """{name: value} of every input of the page that carries a value (text,
+    hidden), the value's entities decoded; a name seen twice keeps its first."""
+    values = {}
+    for tag in re.findall(r"<input\b[^>]*>", page, re.I):
+        name = re.search(r'\bname="([^"]*)"', tag, re.I)
+        value = re.search(r'\bvalue="([^"]*)"', tag, re.I)
+        if name and value:
+            values.setdefault(name.group(1), html.unescape(value.group(1)))
+    return values
+
+
+def data_folder_name(name):
+    """The data folder of a domain or region of that name: blanks dropped,
+    "/" written "_", the first 20 bytes, then the CRC-32 of the whole name
+    in lower case, in decimal (the core's CRC-32 starts its register at 0)."""
+    short = name.replace(" ", "").replace("/", "_")[:DATA_FOLDER_NAME_LENGTH]
+    return short + str(zlib.crc32(name.encode("latin-1").lower(), 0xFFFFFFFF))
+
+
+def multipart_body(parts, boundary="oxaE2EBoundary"):
+    """(body, content type) of a multipart/form-data post. A part is
+    (name, value) for a field, or (name, file name, content) for a file sent
+    as text/plain; values and contents are bytes or Latin-1 text."""
+    def raw(data):
+        return data.encode("latin-1") if isinstance(data, str) else data
+    body = b""
+    for part in parts:
+        name, content = part[0], part[-1]
+        disposition = f'Content-Disposition: form-data; name="{name}"'
+        if len(part) == 3 and part[1] is not None:
+            disposition += f'; filename="{part[1]}"\r\nContent-Type: text/plain'
+        body += f"--{boundary}\r\n{disposition}\r\n\r\n".encode("latin-1") + raw(content) + b"\r\n"
+    return body + f"--{boundary}--\r\n".encode("latin-1"), f"multipart/form-data; boundary={boundary}"
 
 
 class Answer:
@@ -131,6 +201,18 @@ class Answer:
         return f"Answer({self.status} {self.reason}, {self.headers}, {self.body[:200]!r})"
 
 
+class VirtualHost:
+    """A name-based virtual host of an OXAServer: its name, its pages below a
+    document root of its own, the listener (an index into the server's
+    ports) it answers on, and configuration lines of its own."""
+
+    def __init__(self, name, pages=None, listener=0, config=""):
+        self.name = name
+        self.pages = pages or {}
+        self.listener = listener
+        self.config = config
+
+
 class OXAServer:
     """A private Apache (prefork) with mod_oxa.
 
@@ -148,10 +230,15 @@ class OXAServer:
     preferences; another root gets nothing installed).
     lua: load mod_lua (for hooks written in extra_config).
     environment: {name: value} added to Apache's environment.
+    listeners: the number of ports listened on (ports; port is the first).
+    virtual_hosts: VirtualHost entries; a listener that has any answers
+    other names from the main document root.
+    port: the first listener's port (default: a free one).
     """
 
     def __init__(self, pages=None, modules=None, keep_alive=True, extra_config="", root_path=None,
-                 servers=2, preferences=None, lua=False, files=None, default_root=None, environment=None):
+                 servers=2, preferences=None, lua=False, files=None, default_root=None, environment=None,
+                 listeners=1, virtual_hosts=(), port=None):
         self.pages = pages or {}
         env_modules = os.environ.get("OXA_E2E_TAG_MODULES", "")
         self.modules = modules if modules is not None else [m for m in env_modules.split(":") if m]
@@ -164,15 +251,23 @@ class OXAServer:
         self.files = files or {}
         self.default_root_relative = default_root
         self.extra_environment = environment or {}
+        self.listener_count = listeners
+        self.virtual_hosts = list(virtual_hosts)
+        self.fixed_port = port
         self.apache = os.environ.get("OXA_E2E_APACHE", "/usr/sbin/apache2")
         self.apache_modules = os.environ.get("OXA_E2E_APACHE_MODULES", "/usr/lib/apache2/modules")
         self.mod_oxa = os.environ["OXA_E2E_MOD_OXA"]
-        self.port = None
+        self.ports = []
         self.folder = None
         self.start_output = ""
         self.pid = None
 
     # Layout ----------------------------------------------------------------
+    @property
+    def port(self):
+        """The first listener's port."""
+        return self.ports[0] if self.ports else None
+
     @property
     def server_root(self):
         return os.path.join(self.folder, "apache")
@@ -180,6 +275,14 @@ class OXAServer:
     @property
     def document_root(self):
         return os.path.join(self.folder, "htdocs")
+
+    def document_root_of(self, host=None):
+        """The document root of a virtual host by name; the main one for
+        any other name."""
+        for virtual_host in self.virtual_hosts:
+            if host is not None and virtual_host.name.lower() == host.split(":")[0].lower():
+                return os.path.join(self.folder, "vhosts", virtual_host.name)
+        return self.document_root
 
     @property
     def installation_folder(self):
@@ -238,6 +341,32 @@ class OXAServer:
                         text += log.read()
         return text
 
+    def tag_use_log(self):
+        """Every line of the core's tag use logs."""
+        text = ""
+        if os.path.isdir(self.logs_folder):
+            for name in sorted(os.listdir(self.logs_folder)):
+                if name.startswith("OXA Tag Use"):
+                    with open(os.path.join(self.logs_folder, name), encoding="latin-1") as log:
+                        text += log.read()
+        return text
+
+    def preferences_text(self):
+        """The preferences file as it stands ("" while there is none)."""
+        try:
+            with open(os.path.join(self.support_folder, "OXA-Preferences"), encoding="latin-1") as prefs:
+                return prefs.read()
+        except FileNotFoundError:
+            return ""
+
+    def region_folder(self, region="/", domain=DEFAULT_DOMAIN):
+        """The data folder of a region (made by the core on first use)."""
+        return os.path.join(self.support_folder, "Data", data_folder_name(domain), data_folder_name(region))
+
+    def region_database(self, region="/", domain=DEFAULT_DOMAIN):
+        """The path of a region's own SQLite file."""
+        return os.path.join(self.region_folder(region, domain), REGION_DATABASE)
+
     def keep_alive_file(self, name):
         try:
             with open(os.path.join(self.support_folder, "keepalive-" + name)) as note:
@@ -245,8 +374,9 @@ class OXAServer:
         except FileNotFoundError:
             return ""
 
-    def write_page(self, relative, content):
-        path = os.path.join(self.document_root, relative)
+    def write_page(self, relative, content, host=None):
+        """Writes a page below the document root (of the virtual host named)."""
+        path = os.path.join(self.document_root_of(host), relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as page:
             page.write(content.encode("latin-1") if isinstance(content, str) else content)
@@ -315,18 +445,30 @@ class OXAServer:
         os.chmod(self.document_root, 0o755)
         for relative, content in self.pages.items():
             self.write_page(relative, content)
+        for virtual_host in self.virtual_hosts:
+            root = self.document_root_of(virtual_host.name)
+            os.makedirs(root)
+            os.chmod(os.path.dirname(root), 0o755)
+            os.chmod(root, 0o755)
+            for relative, content in virtual_host.pages.items():
+                self.write_page(relative, content, host=virtual_host.name)
         for relative, content in self.files.items():
             target = self.path(relative)
             os.makedirs(os.path.dirname(target), exist_ok=True)
             with open(target, "w") as file:
                 file.write(content)
-        self.port = free_port()
+        self.ports = [self.fixed_port or free_port()]
+        while len(self.ports) < self.listener_count:
+            port = free_port()
+            if port not in self.ports:
+                self.ports.append(port)
         self.write_config()
         if self.default_root_relative:
             return
         os.makedirs(self.modules_folder)
         for module in self.modules:
             shutil.copy(module, self.modules_folder)
+        os.symlink(SQLITE_ODBC_DRIVER, os.path.join(self.modules_folder, SQLITE_DRIVER_LINK))
         if self.keep_alive:
             stand_in = os.path.join(self.support_folder, "tickwarden")
             with open(stand_in, "w") as program:
@@ -352,8 +494,8 @@ class OXAServer:
             + load("mime_module", "mod_mime.so")
             + (load("lua_module", "mod_lua.so") if self.lua else "")
             + f"LoadModule oxa_module {self.mod_oxa}\n"
-            f"Listen 127.0.0.1:{self.port}\n"
-            "ServerName 127.0.0.1\n"
+            + "".join(f"Listen 127.0.0.1:{port}\n" for port in self.ports)
+            + "ServerName 127.0.0.1\n"
             + (f"User {account[0]}\nGroup {account[1]}\n" if account else "")
             + f'DocumentRoot "{self.document_root}"\n'
             f'<Directory "{self.document_root}">\n    Require all granted\n</Directory>\n'
@@ -362,11 +504,27 @@ class OXAServer:
             f"MaxSpareServers {self.servers}\nMaxRequestWorkers {self.servers}\n"
             "KeepAlive On\nKeepAliveTimeout 30\nMaxKeepAliveRequests 0\nTimeout 30\n"
             + (f'OXARoot "{self.path(self.root_path)}"\n' if self.root_path else "")
+            + self.virtual_host_config()
             + self.extra_config.replace("{folder}", self.folder)
             + FILES_MATCH
         )
         with open(self.config_path, "w") as config:
             config.write(text)
+
+    def virtual_host_config(self):
+        """The virtual hosts; on each of their listeners the main server
+        first, so that it answers the names no virtual host has."""
+        text = ""
+        for listener in sorted({virtual_host.listener for virtual_host in self.virtual_hosts}):
+            text += (f"<VirtualHost 127.0.0.1:{self.ports[listener]}>\n    ServerName 127.0.0.1\n"
+                     f'    DocumentRoot "{self.document_root}"\n</VirtualHost>\n')
+        for virtual_host in self.virtual_hosts:
+            root = self.document_root_of(virtual_host.name)
+            text += (f"<VirtualHost 127.0.0.1:{self.ports[virtual_host.listener]}>\n"
+                     f"    ServerName {virtual_host.name}\n    DocumentRoot \"{root}\"\n"
+                     f'    <Directory "{root}">\n        Require all granted\n    </Directory>\n'
+                     + virtual_host.config + "</VirtualHost>\n")
+        return text
 
     def environment(self):
         env = {
@@ -422,18 +580,22 @@ class OXAServer:
         self.pid = None
 
     # Requests --------------------------------------------------------------
-    def url(self, path):
-        return f"http://127.0.0.1:{self.port}{path}"
+    def url(self, path, listener=0):
+        return f"http://127.0.0.1:{self.ports[listener]}{path}"
 
-    def connection(self):
-        return http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+    def connection(self, listener=0):
+        return http.client.HTTPConnection("127.0.0.1", self.ports[listener], timeout=30)
 
-    def request(self, method, path, body=None, headers=None, connection=None):
-        """One request; a fresh connection unless one is given."""
+    def request(self, method, path, body=None, headers=None, connection=None, host=None, listener=0):
+        """One request; a fresh connection (to that listener) unless one is
+        given. host: the Host header."""
         own = connection is None
-        conn = self.connection() if own else connection
+        conn = self.connection(listener) if own else connection
+        headers = dict(headers or {})
+        if host is not None:
+            headers["Host"] = host
         try:
-            conn.request(method, path, body=body, headers=headers or {})
+            conn.request(method, path, body=body, headers=headers)
             response = conn.getresponse()
             data = response.read()
             return Answer(response.status, response.reason, response.getheaders(), data)
@@ -441,12 +603,148 @@ class OXAServer:
             if own:
                 conn.close()
 
-    def post_form(self, path, fields, headers=None, connection=None):
-        """A POST of the fields, in order, URL-encoded as a browser sends a form."""
+    def post_form(self, path, fields, headers=None, connection=None, host=None):
+        """A POST of the fields (a dict or (name, value) pairs), in order,
+        URL-encoded as a browser sends a form."""
         headers = dict(headers or {})
         headers["Content-Type"] = "application/x-www-form-urlencoded"
         return self.request("POST", path, body=urllib.parse.urlencode(fields), headers=headers,
-                            connection=connection)
+                            connection=connection, host=host)
+
+    def post_multipart(self, path, parts, headers=None, connection=None, host=None, boundary="oxaE2EBoundary"):
+        """A multipart/form-data POST of the parts (see multipart_body)."""
+        body, content_type = multipart_body(parts, boundary)
+        headers = dict(headers or {})
+        headers["Content-Type"] = content_type
+        return self.request("POST", path, body=body, headers=headers, connection=connection, host=host)
+
+    def child_pid(self, connection):
+        """The pid of the child that serves the kept-alive connection: the
+        server's process that holds its other end. A connection not yet open
+        gets a request first (Apache accepts one once data has come)."""
+        if connection.sock is None:
+            self.request("HEAD", "/", connection=connection)
+        client_port = connection.sock.getsockname()[1]
+        server_port = connection.sock.getpeername()[1]
+        found = []
+
+        def holder():
+            inode = _socket_inode(server_port, client_port)
+            found[:] = self.processes_holding(f"socket:[{inode}]") if inode else []
+            return bool(found)
+        if not wait_for(holder, START_TIMEOUT):
+            raise AssertionError(f"no child holds the connection from port {client_port}")
+        return found[0]
+
+    def server_pids(self):
+        """The pids of the server's processes, the parent and its children."""
+        pids = []
+        for name in os.listdir("/proc"):
+            if name.isdigit():
+                try:
+                    with open(f"/proc/{name}/cmdline", "rb") as cmdline:
+                        if self.config_path.encode() in cmdline.read():
+                            pids.append(int(name))
+                except OSError:
+                    continue
+        return pids
+
+    def processes_holding(self, target):
+        """The server's processes with a descriptor open on the target (a
+        file's path, or "socket:[inode]")."""
+        holders = []
+        for pid in self.server_pids():
+            try:
+                descriptors = os.listdir(f"/proc/{pid}/fd")
+            except OSError:
+                continue
+            for descriptor in descriptors:
+                try:
+                    if os.readlink(f"/proc/{pid}/fd/{descriptor}") == target:
+                        holders.append(pid)
+                        break
+                except OSError:
+                    continue
+        return holders
+
+    # Administration --------------------------------------------------------
+    def admin(self, code=None, fields=None, script=SERVER_ADMINISTRATION, credentials=ADMINISTRATOR, page=None,
+              query="", headers=None, connection=None, host=None):
+        """One request to an administration page: a GET, or with fields a
+        form POST of them. code: the page's four-character code; page: a
+        page value sent as it stands instead; query: text after them in the
+        URL. credentials: (user, password), or None to send none."""
+        if code is not None:
+            page = page_code(code)
+        path = script + (f"?page={page}" if page is not None else "") + query
+        headers = dict(headers or {})
+        if credentials is not None:
+            headers["Authorization"] = basic_credentials(*credentials)
+        if fields is None:
+            return self.request("GET", path, headers=headers, connection=connection, host=host)
+        return self.post_form(path, fields, headers=headers, connection=connection, host=host)
+
+    def admin_page(self, code=None, fields=None, **options):
+        """The text of an administration page (as admin); an answer other
+        than 200 fails."""
+        answer = self.admin(code, fields, **options)
+        if answer.status != 200:
+            raise AssertionError(f"administration page {code or options.get('page')}: {answer}")
+        return answer.text
+
+    def set_administrator(self, user, password, credentials=ADMINISTRATOR, connection=None):
+        """Stores the server administrator's pair through the security page."""
+        page = self.admin_page("MGSP", [("OXAAdmin_DmnMgmt_Function", "Save"), ("OXAAdmin_AdminUsername", user),
+                                        ("OXAAdmin_AdminPassword1", password),
+                                        ("OXAAdmin_AdminPassword2", password)],
+                               credentials=credentials, connection=connection)
+        if "The security preferences have been saved." not in page:
+            raise AssertionError(f"the administrator was not saved: {page}")
+
+    def server_setting(self, name, credentials=ADMINISTRATOR, connection=None):
+        """A field's value on the server settings page, as the serving
+        child holds it (for instance "OXAAdmin_HPINIEXAMPLE")."""
+        return form_values(self.admin_page("DSet", credentials=credentials, connection=connection))[name]
+
+    def region_list(self, function, selection="", new_path="", domain=DEFAULT_DOMAIN):
+        """The region list's form of a domain posted with the button
+        function ("Create...", "Duplicate...", "Edit...", "Delete..."), the
+        region selected and the new path typed; the page that answers."""
+        fields = [("OXAAdmin_DmnMgmt_DomainName", domain)]
+        if selection:
+            fields.append(("OXAAdmin_RgnMgmt_RegionPath", selection))
+        if new_path:
+            fields.append(("OXAAdmin_RgnMgmt_NewRegionPath", new_path))
+        fields.append(("OXAAdmin_RgnMgmt_Function", function))
+        return self.admin_page("MRgn", fields)
+
+    def module_fields(self, module_file, function, region="/", domain=DEFAULT_DOMAIN, region_page=None):
+        """The hidden fields of a module's row on a region's page (fetched
+        unless given), with the row's button function pressed."""
+        if region_page is None:
+            region_page = self.region_list("Edit...", region, domain=domain)
+        rows = re.findall(r'<form action="[^"]*\?page=' + page_code("MMRP") + r'" method="post">(.*?)</form>',
+                          region_page, re.S | re.I)
+        row = next((each for each in rows if module_file in each), None)
+        if row is None:
+            raise AssertionError(f"no row of {module_file} on the region page:\n{region_page}")
+        fields = re.findall(r'<input type="hidden" name="([^"]+)" value="([^"]*)">', row)
+        names = [name for name, _ in fields]
+        if names != ["OXAAdmin_DmnMgmt_DomainName", "OXAAdmin_RgnMgmt_RegionPath", "OXAAdmin_RgnMgmt_ModuleID"]:
+            raise AssertionError(f"the row of {module_file} holds {names}")
+        return [(name, html.unescape(value)) for name, value in fields] + [("OXAAdmin_RgnMgmt_Function", function)]
+
+    def region_module(self, module_file, function, region="/", domain=DEFAULT_DOMAIN, region_page=None):
+        """A module's row button on a region's page: "Edit..." opens the
+        module's own preferences page, "Enable" and "Disable" switch it in
+        the region; the page that answers."""
+        return self.admin_page("MMRP", self.module_fields(module_file, function, region, domain, region_page))
+
+    def save_module_preferences(self, module_file, fields, region="/", domain=DEFAULT_DOMAIN, region_page=None):
+        """Posts the module's own preferences page of a region with the
+        fields ((name, value) pairs); the page that answers."""
+        return self.admin_page("MMPP", self.module_fields(module_file, "Save", region, domain, region_page)
+                               + list(fields))
 
     def raw_request(self, data):
         """Sends the bytes as they are; the whole answer, read to the close."""
@@ -461,12 +759,39 @@ class OXAServer:
         return b"".join(chunks)
 
 
+class ServerTestCase(unittest.TestCase):
+    """A test class whose tests share one server, started once for the
+    class: server_class with the arguments server_options. Its tests leave
+    the server as they found it, or work on names of their own."""
+
+    server_class = OXAServer
+    server_options = {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = cls.server_class(**cls.server_options).__enter__()
+        cls.addClassCleanup(cls.server.__exit__, None, None, None)
+
+
+def _socket_inode(local_port, remote_port):
+    """The inode of the established IPv4 socket from 127.0.0.1:local_port to
+    127.0.0.1:remote_port, or None."""
+    ends = (f"0100007F:{local_port:04X}", f"0100007F:{remote_port:04X}")
+    with open("/proc/net/tcp") as table:
+        for line in table.readlines()[1:]:
+            fields = line.split()
+            if (fields[1], fields[2]) == ends and fields[3] == "01":
+                return fields[9]
+    return None
+
+
 class PageCase:
     """A table row: a page source and the exact answer it must give. The page
-    is written at file (below the document root), else at the request path."""
+    is written at file (below the document root of host), else at the request
+    path; the request goes to that listener with that Host header."""
 
     def __init__(self, name, source, status=200, body=None, headers=None, body_contains=None, path=None,
-                 method="GET", request_headers=None, request_body=None, file=None):
+                 method="GET", request_headers=None, request_body=None, file=None, host=None, listener=0):
         self.name = name
         self.file = file
         self.source = source
@@ -478,6 +803,8 @@ class PageCase:
         self.method = method
         self.request_headers = request_headers or {}
         self.request_body = request_body
+        self.host = host
+        self.listener = listener
 
 
 def run_page_cases(test, server, cases):
@@ -486,8 +813,9 @@ def run_page_cases(test, server, cases):
         with test.subTest(case.name):
             path = case.path or f"/case{number}.oxa"
             if case.source is not None:
-                server.write_page(case.file or path.split("?")[0].lstrip("/"), case.source)
-            answer = server.request(case.method, path, body=case.request_body, headers=case.request_headers)
+                server.write_page(case.file or path.split("?")[0].lstrip("/"), case.source, host=case.host)
+            answer = server.request(case.method, path, body=case.request_body, headers=case.request_headers,
+                                    host=case.host, listener=case.listener)
             test.assertEqual(answer.status, case.status, answer)
             for name, value in case.headers.items():
                 test.assertEqual(answer.header(name), value, f"{name}: {answer}")
@@ -523,15 +851,8 @@ def serve(argv):
             path = os.path.join(folder, name)
             with open(path, "rb") as page:
                 pages[os.path.relpath(path, options.site)] = page.read()
-    server = OXAServer(pages=pages, modules=[os.path.abspath(m) for m in options.modules], servers=4)
-    if options.port:
-        server_port = options.port
-        original = server.write_config
-
-        def fixed_port():
-            server.port = server_port
-            original()
-        server.write_config = fixed_port
+    server = OXAServer(pages=pages, modules=[os.path.abspath(m) for m in options.modules], servers=4,
+                       port=options.port or None)
     with server:
         url = f"http://127.0.0.1:{server.port}/"
         print(f"Serving {options.site} through Apache at {url}  (Ctrl-C stops it)", flush=True)

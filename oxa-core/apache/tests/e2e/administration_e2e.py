@@ -13,9 +13,8 @@ import unittest
 import urllib.parse
 
 from oxa_browser import Browser, chromium_or_skip, output_folder
-from oxa_e2e import OXAServer, basic_credentials, main, page_code
+from oxa_e2e import ADMINISTRATOR, OXAServer, ServerTestCase, basic_credentials, main, page_code
 
-ADMIN = basic_credentials("admin", "KVQ")
 FORM = "application/x-www-form-urlencoded"
 MODULE_FILE = "oxatest-e2e.so"
 MODULE_NAME = "OXA E2E Test Module"
@@ -91,43 +90,6 @@ def security_form(script, username, domain=None):
             '</td></tr>\r\n</table>\r\n</form></td></tr>\r\n</table>\r\n</center>')
 
 
-def admin(server, value=None, fields=None, script="/serveradmin.oxa", credentials=ADMIN, connection=None,
-          query=None):
-    """One administration request: a GET, or a POST of the fields."""
-    path = script + (f"?page={value}" if value is not None else "") + (query or "")
-    headers = {"Authorization": credentials} if credentials else {}
-    if fields is None:
-        return server.request("GET", path, headers=headers, connection=connection)
-    return server.post_form(path, fields, headers=headers, connection=connection)
-
-
-def read(path):
-    try:
-        with open(path, encoding="latin-1") as file:
-            return file.read()
-    except FileNotFoundError:
-        return ""
-
-
-def preferences_file(server):
-    return read(os.path.join(server.support_folder, "OXA-Preferences"))
-
-
-def tag_use_log(server):
-    text = ""
-    if os.path.isdir(server.logs_folder):
-        for name in sorted(os.listdir(server.logs_folder)):
-            if name.startswith("OXA Tag Use"):
-                text += read(os.path.join(server.logs_folder, name))
-    return text
-
-
-def pid_of(server, connection):
-    """The child that serves the kept-alive connection."""
-    text = server.request("GET", "/oxa-e2e-preferences.oxa", connection=connection).text
-    return int(text.split()[0][len("pid="):])
-
-
 def logged(text):
     """An administration change's log entry for a request from 127.0.0.1."""
     return f"{text}  (Client IP: 127.0.0.1)"
@@ -169,28 +131,19 @@ class Tracker:
         return False
 
 
-class Pages(unittest.TestCase):
+class Pages(ServerTestCase):
     """The frame, the page codes and what every page shows."""
 
     @classmethod
     def setUpClass(cls):
         cls.tracker = Tracker(b"Version: 3.3\r\nHTML: <b>new</b> & more\r\n").__enter__()
-        try:
-            cls.server = OXAServer(servers=1, preferences=SHOW_TAGS_PREFERENCES,
-                                   environment={"OXA_VERSION_TRACKER_URL": cls.tracker.url}).__enter__()
-        except BaseException:
-            cls.tracker.__exit__(None, None, None)
-            raise
+        cls.addClassCleanup(cls.tracker.__exit__, None, None, None)
+        cls.server_options = {"servers": 1, "preferences": SHOW_TAGS_PREFERENCES,
+                              "environment": {"OXA_VERSION_TRACKER_URL": cls.tracker.url}}
+        super().setUpClass()
 
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            cls.server.__exit__(None, None, None)
-        finally:
-            cls.tracker.__exit__(None, None, None)
-
-    def page(self, value=None, script="/serveradmin.oxa", query=None):
-        answer = admin(self.server, value, script=script, query=query)
+    def page(self, value=None, script="/serveradmin.oxa", query=""):
+        answer = self.server.admin(page=value, script=script, query=query)
         self.assertEqual(answer.status, 200, answer)
         self.assertEqual(answer.header("Content-Type"), "text/html")
         self.assertEqual(answer.header("WWW-Authenticate"), f'Basic realm="{script}"')
@@ -394,13 +347,15 @@ def all_modules_form(disabled):
             '\r\n</form>\r\n</center>')
 
 
-class ServerSettings(unittest.TestCase):
+class ServerSettings(ServerTestCase):
     """Saving settings: the serving child's logs change at once, the other
-    child reloads the levels but keeps its log masks."""
+    child reloads the levels but keeps its log masks. One server."""
+
+    server_options = {"servers": 2}
 
     def save(self, connection, **fields):
         form = {"OXAAdmin_SrvSet_Function": "Save", **fields}
-        answer = admin(self.server, page_code("MSet"), form, connection=connection)
+        answer = self.server.admin("MSet", form, connection=connection)
         self.assertEqual(answer.status, 200, answer)
         return answer.text
 
@@ -409,172 +364,177 @@ class ServerSettings(unittest.TestCase):
         self.assertEqual(self.server.request("GET", f"/{marker}.oxa", connection=connection).text, "[noted]")
 
     def test_save_changes_both_logs_of_the_serving_child_only(self):
-        with OXAServer(servers=2) as self.server:
+        serving, other = self.server.connection(), self.server.connection()
+        try:
+            self.assertNotEqual(self.server.child_pid(serving), self.server.child_pid(other))
+            self.note(serving, "before-save")
+
+            page = self.save(serving, OXAAdmin_LogLevelNote="on", OXAAdmin_LogLevelError="on",
+                             OXAAdmin_LogLevelFailure="on", OXAAdmin_LogLevelAdmin="on",
+                             OXAAdmin_LogLevelTagUse="on", OXAAdmin_LogRotation="1",
+                             OXAAdmin_TagUseLogRotation="2", OXAAdmin_HPINIEXAMPLE="/etc/php/php.ini",
+                             OXAAdmin_pkuse="on")
+            for name in ("Note", "Error", "Failure", "Admin", "TagUse", "pkuse"):
+                prefix = "" if name == "pkuse" else "LogLevel"
+                self.assertIn(f'name="OXAAdmin_{prefix}{name}" checked>', page)
+            self.assertIn('<input type="checkbox" name="OXAAdmin_LogLevelWarning"></td>', page)
+            self.assertIn('name="OXAAdmin_LogRotation" value="1" checked>', page)
+            self.assertIn('name="OXAAdmin_TagUseLogRotation" value="2" checked>', page)
+            self.assertIn('value="/etc/php/php.ini" >', page)
+            stored = self.server.preferences_text()
+            for item in ('loggingLevels="Note Error Failure Admin TagUse "', 'logRotation="1"',
+                         'tagUseLogRotation="2"', 'PHPINIExample="/etc/php/php.ini"', 'PowerKey="yes"'):
+                self.assertIn(item, stored)
+            self.assertIn(logged("Changed server settings."), self.server.oxa_log())
+
+            # The serving child: notes in the main log, tag use in its own.
+            self.note(serving, "serving-noted")
+            self.note(other, "other-noted")
+            log = self.server.oxa_log()
+            self.assertNotIn("before-save", log)
+            self.assertIn("serving-noted", log)
+            self.assertNotIn("other-noted", log)
+            self.assertIn("serving-noted.oxa", self.server.tag_use_log())
+            self.assertNotIn("other-noted.oxa", self.server.tag_use_log())
+            # The other child reloaded the saved levels all the same.
+            other_page = self.server.admin("DSet", connection=other).text
+            self.assertIn('name="OXAAdmin_LogLevelNote" checked>', other_page)
+            self.assertIn('name="OXAAdmin_LogRotation" value="1" checked>', other_page)
+
+            # A new start gives every child the saved masks.
+            serving.close()
+            other.close()
+            self.server.stop()
+            self.server.start()
             serving, other = self.server.connection(), self.server.connection()
-            try:
-                self.assertNotEqual(pid_of(self.server, serving), pid_of(self.server, other))
-                self.note(serving, "before-save")
+            self.assertNotEqual(self.server.child_pid(serving), self.server.child_pid(other))
+            self.note(serving, "restarted-serving")
+            self.note(other, "restarted-other")
+            self.assertIn("restarted-serving", self.server.oxa_log())
+            self.assertIn("restarted-other", self.server.oxa_log())
 
-                page = self.save(serving, OXAAdmin_LogLevelNote="on", OXAAdmin_LogLevelError="on",
-                                 OXAAdmin_LogLevelFailure="on", OXAAdmin_LogLevelAdmin="on",
-                                 OXAAdmin_LogLevelTagUse="on", OXAAdmin_LogRotation="1",
-                                 OXAAdmin_TagUseLogRotation="2", OXAAdmin_HPINIEXAMPLE="/etc/php/php.ini",
-                                 OXAAdmin_pkuse="on")
-                for name in ("Note", "Error", "Failure", "Admin", "TagUse", "pkuse"):
-                    prefix = "" if name == "pkuse" else "LogLevel"
-                    self.assertIn(f'name="OXAAdmin_{prefix}{name}" checked>', page)
-                self.assertIn('<input type="checkbox" name="OXAAdmin_LogLevelWarning"></td>', page)
-                self.assertIn('name="OXAAdmin_LogRotation" value="1" checked>', page)
-                self.assertIn('name="OXAAdmin_TagUseLogRotation" value="2" checked>', page)
-                self.assertIn('value="/etc/php/php.ini" >', page)
-                stored = preferences_file(self.server)
-                for item in ('loggingLevels="Note Error Failure Admin TagUse "', 'logRotation="1"',
-                             'tagUseLogRotation="2"', 'PHPINIExample="/etc/php/php.ini"', 'PowerKey="yes"'):
-                    self.assertIn(item, stored)
-                self.assertIn(logged("Changed server settings."), self.server.oxa_log())
-
-                # The serving child: notes in the main log, tag use in its own.
-                self.note(serving, "serving-noted")
-                self.note(other, "other-noted")
-                log = self.server.oxa_log()
-                self.assertNotIn("before-save", log)
-                self.assertIn("serving-noted", log)
-                self.assertNotIn("other-noted", log)
-                self.assertIn("serving-noted.oxa", tag_use_log(self.server))
-                self.assertNotIn("other-noted.oxa", tag_use_log(self.server))
-                # The other child reloaded the saved levels all the same.
-                other_page = admin(self.server, page_code("DSet"), connection=other).text
-                self.assertIn('name="OXAAdmin_LogLevelNote" checked>', other_page)
-                self.assertIn('name="OXAAdmin_LogRotation" value="1" checked>', other_page)
-
-                # A new start gives every child the saved masks.
-                serving.close()
-                other.close()
-                self.server.stop()
-                self.server.start()
-                serving, other = self.server.connection(), self.server.connection()
-                self.assertNotEqual(pid_of(self.server, serving), pid_of(self.server, other))
-                self.note(serving, "restarted-serving")
-                self.note(other, "restarted-other")
-                self.assertIn("restarted-serving", self.server.oxa_log())
-                self.assertIn("restarted-other", self.server.oxa_log())
-
-                # Note off again: the serving child's notes vanish.
-                page = self.save(serving, OXAAdmin_LogLevelError="on", OXAAdmin_LogLevelAdmin="on")
-                self.assertIn('<input type="checkbox" name="OXAAdmin_LogLevelNote"></td>', page)
-                self.note(serving, "after-second-save")
-                self.assertNotIn("after-second-save", self.server.oxa_log())
-                stored = preferences_file(self.server)
-                for item in ('loggingLevels="Error Admin "', 'logRotation="3"', 'tagUseLogRotation="3"',
-                             'PHPINIExample=""', 'PowerKey="no"'):
-                    self.assertIn(item, stored)
-            finally:
-                serving.close()
-                other.close()
+            # Note off again: the serving child's notes vanish.
+            page = self.save(serving, OXAAdmin_LogLevelError="on", OXAAdmin_LogLevelAdmin="on")
+            self.assertIn('<input type="checkbox" name="OXAAdmin_LogLevelNote"></td>', page)
+            self.note(serving, "after-second-save")
+            self.assertNotIn("after-second-save", self.server.oxa_log())
+            stored = self.server.preferences_text()
+            for item in ('loggingLevels="Error Admin "', 'logRotation="3"', 'tagUseLogRotation="3"',
+                         'PHPINIExample=""', 'PowerKey="no"'):
+                self.assertIn(item, stored)
+        finally:
+            serving.close()
+            other.close()
 
     def test_revert_and_other_posts_change_nothing(self):
-        with OXAServer(servers=1) as self.server:
-            before = preferences_file(self.server)
-            for fields in ({"OXAAdmin_SrvSet_Function": "Revert", "OXAAdmin_LogLevelNote": "on"},
-                           {"OXAAdmin_SrvSet_Function": "save", "OXAAdmin_LogLevelNote": "on"},
-                           {"OXAAdmin_LogLevelNote": "on"}):
-                with self.subTest(fields):
-                    page = admin(self.server, page_code("MSet"), fields).text
-                    self.assertIn('<input type="checkbox" name="OXAAdmin_LogLevelNote"></td>', page)
-                    self.assertIn('name="OXAAdmin_LogLevelError" checked>', page)
-            self.assertEqual(preferences_file(self.server), before)
-            self.assertNotIn("Changed server settings.", self.server.oxa_log())
+        before = self.server.preferences_text()
+        changes = self.server.oxa_log().count("Changed server settings.")
+        for fields in ({"OXAAdmin_SrvSet_Function": "Revert", "OXAAdmin_LogLevelNote": "on"},
+                       {"OXAAdmin_SrvSet_Function": "save", "OXAAdmin_LogLevelNote": "on"},
+                       {"OXAAdmin_LogLevelNote": "on"}):
+            with self.subTest(fields):
+                page = self.server.admin("MSet", fields).text
+                self.assertIn('<input type="checkbox" name="OXAAdmin_LogLevelNote"></td>', page)
+                self.assertIn('name="OXAAdmin_LogLevelError" checked>', page)
+        self.assertEqual(self.server.preferences_text(), before)
+        self.assertEqual(self.server.oxa_log().count("Changed server settings."), changes)
 
 
-class Security(unittest.TestCase):
+class Security(ServerTestCase):
+    """The administrator credentials of both sides. One server: a test that
+    changes the server's pair puts the built-in one back."""
+
+    server_options = {"servers": 2}
+
     def test_credentials_messages_and_the_next_request(self):
-        with OXAServer(servers=2) as server:
-            first, second = server.connection(), server.connection()
-            try:
-                self.assertNotEqual(pid_of(server, first), pid_of(server, second))
-                form = security_form("/serveradmin.oxa", "admin")
-                refused = [
-                    ({"OXAAdmin_AdminUsername": "", "OXAAdmin_AdminPassword1": "x", "OXAAdmin_AdminPassword2": "x"},
-                     form + "<BR><BR>invalid username!"),
-                    ({"OXAAdmin_AdminPassword1": "x", "OXAAdmin_AdminPassword2": "x"},
-                     form + "<BR><BR>invalid username!"),
-                    ({"OXAAdmin_AdminUsername": "boss", "OXAAdmin_AdminPassword1": "s3cret",
-                      "OXAAdmin_AdminPassword2": "s3creT"}, form + "<BR><BR>passwords don't match!"),
-                    ({"OXAAdmin_AdminUsername": "boss", "OXAAdmin_AdminPassword1": "s3cret"},
-                     form + "<BR><BR>passwords don't match!"),
-                ]
-                for fields, expected in refused:
-                    with self.subTest(fields):
-                        answer = admin(server, page_code("MGSP"), {"OXAAdmin_DmnMgmt_Function": "Save", **fields},
-                                       connection=first)
-                        self.assertEqual(content(answer.text), expected)
-                # No function: the error group.
-                answer = admin(server, page_code("MGSP"), {"OXAAdmin_AdminUsername": "boss"}, connection=first)
-                self.assertEqual(content(answer.text), error_group("server"))
-                # A form on another site, posted with the administrator's credentials.
-                answer = server.request("POST", f"/serveradmin.oxa?page={page_code('MGSP')}",
-                                        body=urllib.parse.urlencode({"OXAAdmin_DmnMgmt_Function": "Save",
-                                                                     "OXAAdmin_AdminUsername": "intruder",
-                                                                     "OXAAdmin_AdminPassword1": "",
-                                                                     "OXAAdmin_AdminPassword2": ""}),
-                                        headers={"Authorization": ADMIN, "Content-Type": FORM,
-                                                 "Origin": "http://evil.example"}, connection=first)
-                self.assertEqual(content(answer.text), error_group("server"))
-                self.assertIn(logged("Refused a change posted from another site."), server.oxa_log())
-                self.assertNotIn("Changed administration security preferences.", server.oxa_log())
-                self.assertEqual(admin(server, connection=first).status, 200)
+        server = self.server
+        first, second = server.connection(), server.connection()
+        try:
+            self.assertNotEqual(server.child_pid(first), server.child_pid(second))
+            form = security_form("/serveradmin.oxa", "admin")
+            refused = [
+                ({"OXAAdmin_AdminUsername": "", "OXAAdmin_AdminPassword1": "x", "OXAAdmin_AdminPassword2": "x"},
+                 form + "<BR><BR>invalid username!"),
+                ({"OXAAdmin_AdminPassword1": "x", "OXAAdmin_AdminPassword2": "x"},
+                 form + "<BR><BR>invalid username!"),
+                ({"OXAAdmin_AdminUsername": "boss", "OXAAdmin_AdminPassword1": "s3cret",
+                  "OXAAdmin_AdminPassword2": "s3creT"}, form + "<BR><BR>passwords don't match!"),
+                ({"OXAAdmin_AdminUsername": "boss", "OXAAdmin_AdminPassword1": "s3cret"},
+                 form + "<BR><BR>passwords don't match!"),
+            ]
+            for fields, expected in refused:
+                with self.subTest(fields):
+                    answer = server.admin("MGSP", {"OXAAdmin_DmnMgmt_Function": "Save", **fields},
+                                          connection=first)
+                    self.assertEqual(content(answer.text), expected)
+            # No function: the error group.
+            answer = server.admin("MGSP", {"OXAAdmin_AdminUsername": "boss"}, connection=first)
+            self.assertEqual(content(answer.text), error_group("server"))
+            # A form on another site, posted with the administrator's credentials.
+            answer = server.request("POST", f"/serveradmin.oxa?page={page_code('MGSP')}",
+                                    body=urllib.parse.urlencode({"OXAAdmin_DmnMgmt_Function": "Save",
+                                                                 "OXAAdmin_AdminUsername": "intruder",
+                                                                 "OXAAdmin_AdminPassword1": "",
+                                                                 "OXAAdmin_AdminPassword2": ""}),
+                                    headers={"Authorization": basic_credentials(*ADMINISTRATOR), "Content-Type": FORM,
+                                             "Origin": "http://evil.example"}, connection=first)
+            self.assertEqual(content(answer.text), error_group("server"))
+            self.assertIn(logged("Refused a change posted from another site."), server.oxa_log())
+            self.assertNotIn("Changed administration security preferences.", server.oxa_log())
+            self.assertEqual(server.admin(connection=first).status, 200)
 
-                # A user name with a blank, a password longer than 40 bytes with a colon in it.
-                password = "s3cret:" + "x" * 50
-                answer = admin(server, page_code("MGSP"), {"OXAAdmin_DmnMgmt_Function": "Save",
-                                                       "OXAAdmin_AdminUsername": "the boss",
-                                                       "OXAAdmin_AdminPassword1": password,
-                                                       "OXAAdmin_AdminPassword2": password}, connection=first)
-                self.assertEqual(content(answer.text), "The security preferences have been saved.")
-                self.assertIn(logged("Changed administration security preferences."), server.oxa_log())
-                self.assertNotIn("s3cret", preferences_file(server))
-                self.assertNotIn("s3cret", server.oxa_log())
-                self.assertIn('adminUsername="the boss"', preferences_file(server))
+            # A user name with a blank, a password longer than 40 bytes with a colon in it.
+            password = "s3cret:" + "x" * 50
+            answer = server.admin("MGSP", {"OXAAdmin_DmnMgmt_Function": "Save",
+                                           "OXAAdmin_AdminUsername": "the boss",
+                                           "OXAAdmin_AdminPassword1": password,
+                                           "OXAAdmin_AdminPassword2": password}, connection=first)
+            self.assertEqual(content(answer.text), "The security preferences have been saved.")
+            boss = ("the boss", password)
+            self.addCleanup(server.set_administrator, *ADMINISTRATOR, credentials=boss)
+            self.assertIn(logged("Changed administration security preferences."), server.oxa_log())
+            self.assertNotIn("s3cret", server.preferences_text())
+            self.assertNotIn("s3cret", server.oxa_log())
+            self.assertIn('adminUsername="the boss"', server.preferences_text())
 
-                # Both children: the next request without the new pair is refused.
-                boss = basic_credentials("the boss", password)
-                for connection in (first, second):
-                    for credentials, status in ((None, 401), (ADMIN, 401), (basic_credentials("the boss", "s3cret"), 401),
-                                                (boss, 200)):
-                        with self.subTest(pid=pid_of(server, connection), credentials=credentials):
-                            self.assertEqual(admin(server, page_code("DGSP"), credentials=credentials,
-                                                   connection=connection).status, status)
-            finally:
-                first.close()
-                second.close()
+            # Both children: the next request without the new pair is refused.
+            for connection in (first, second):
+                for credentials, status in ((None, 401), (ADMINISTRATOR, 401), (("the boss", "s3cret"), 401),
+                                            (boss, 200)):
+                    with self.subTest(pid=server.child_pid(connection), credentials=credentials):
+                        self.assertEqual(server.admin("DGSP", credentials=credentials,
+                                                      connection=connection).status, status)
+        finally:
+            first.close()
+            second.close()
 
     def test_domain_credentials_guard_the_domain_side_only(self):
-        with OXAServer(servers=1) as server:
-            host = f"127.0.0.1:{server.port}"
-            domain_form = security_form("/domainadmin.oxa", "admin", host)
-            mismatch = admin(server, page_code("MDSP"), {"OXAAdmin_DmnMgmt_Function": "Save",
-                                                    "OXAAdmin_AdminUsername": "keeper",
-                                                    "OXAAdmin_AdminPassword1": "a", "OXAAdmin_AdminPassword2": "b"},
-                             script="/domainadmin.oxa")
-            self.assertEqual(content(mismatch.text), domain_form + "<BR><BR>passwords don't match!")
+        server = self.server
+        host = f"127.0.0.1:{server.port}"
+        domain_form = security_form("/domainadmin.oxa", "admin", host)
+        mismatch = server.admin("MDSP", {"OXAAdmin_DmnMgmt_Function": "Save",
+                                         "OXAAdmin_AdminUsername": "keeper",
+                                         "OXAAdmin_AdminPassword1": "a", "OXAAdmin_AdminPassword2": "b"},
+                                script="/domainadmin.oxa")
+        self.assertEqual(content(mismatch.text), domain_form + "<BR><BR>passwords don't match!")
 
-            # A posted domain name counts for nothing on the domain side.
-            saved = admin(server, page_code("MDSP"), {"OXAAdmin_DmnMgmt_Function": "Save",
-                                                 "OXAAdmin_DmnMgmt_DomainName": "elsewhere.example",
-                                                 "OXAAdmin_AdminUsername": "keeper",
-                                                 "OXAAdmin_AdminPassword1": "k33p", "OXAAdmin_AdminPassword2": "k33p"},
-                          script="/domainadmin.oxa")
-            self.assertEqual(content(saved.text), "The security preferences have been saved.")
-            self.assertIn(logged('Changed security preferences for domain "Default Domain".'), server.oxa_log())
-            keeper = basic_credentials("keeper", "k33p")
-            cases = [("/domainadmin.oxa", None, 401), ("/domainadmin.oxa", ADMIN, 401),
-                     ("/domainadmin.oxa", keeper, 200), ("/serveradmin.oxa", keeper, 401),
-                     ("/serveradmin.oxa", ADMIN, 200)]
-            for script, credentials, status in cases:
-                with self.subTest(script=script, credentials=credentials):
-                    self.assertEqual(admin(server, script=script, credentials=credentials).status, status)
-            self.assertEqual(content(admin(server, page_code("DDSP"), script="/domainadmin.oxa", credentials=keeper).text),
-                             security_form("/domainadmin.oxa", "keeper", host))
+        # A posted domain name counts for nothing on the domain side.
+        saved = server.admin("MDSP", {"OXAAdmin_DmnMgmt_Function": "Save",
+                                      "OXAAdmin_DmnMgmt_DomainName": "elsewhere.example",
+                                      "OXAAdmin_AdminUsername": "keeper",
+                                      "OXAAdmin_AdminPassword1": "k33p", "OXAAdmin_AdminPassword2": "k33p"},
+                             script="/domainadmin.oxa")
+        self.assertEqual(content(saved.text), "The security preferences have been saved.")
+        self.assertIn(logged('Changed security preferences for domain "Default Domain".'), server.oxa_log())
+        keeper = ("keeper", "k33p")
+        cases = [("/domainadmin.oxa", None, 401), ("/domainadmin.oxa", ADMINISTRATOR, 401),
+                 ("/domainadmin.oxa", keeper, 200), ("/serveradmin.oxa", keeper, 401),
+                 ("/serveradmin.oxa", ADMINISTRATOR, 200)]
+        for script, credentials, status in cases:
+            with self.subTest(script=script, credentials=credentials):
+                self.assertEqual(server.admin(script=script, credentials=credentials).status, status)
+        self.assertEqual(content(server.admin("DDSP", script="/domainadmin.oxa", credentials=keeper).text),
+                         security_form("/domainadmin.oxa", "keeper", host))
 
 
 class Modules(unittest.TestCase):
@@ -587,7 +547,7 @@ class Modules(unittest.TestCase):
         return int(ids[0])
 
     def modules_page(self):
-        answer = admin(self.server, page_code("DMdL"))
+        answer = self.server.admin("DMdL")
         self.assertEqual(answer.status, 200, answer)
         return content(answer.text)
 
@@ -609,12 +569,12 @@ class Modules(unittest.TestCase):
             ]
             for button, output, loaded, enabled, item, message in steps:
                 with self.subTest(button):
-                    answer = admin(self.server, page_code("MMdS"), {"OXAAdmin_RgnMgmt_ModuleID": str(module_id),
-                                                               "OXAAdmin_RgnMgmt_Function": button})
+                    answer = self.server.admin("MMdS", {"OXAAdmin_RgnMgmt_ModuleID": str(module_id),
+                                                        "OXAAdmin_RgnMgmt_Function": button})
                     self.assertEqual(content(answer.text), table_start + module_row(module_id, loaded, enabled)
                                      + "\r\n</table>\r\n</center>" + all_modules_form(False))
                     self.assertEqual(self.tag(), output)
-                    self.assertIn(item, preferences_file(self.server))
+                    self.assertIn(item, self.server.preferences_text())
                     self.assertIn(logged(message), self.server.oxa_log())
 
             # Nothing happens for an unknown module, button or no button.
@@ -623,7 +583,7 @@ class Modules(unittest.TestCase):
                            {"OXAAdmin_RgnMgmt_ModuleID": str(module_id), "OXAAdmin_RgnMgmt_Function": "disable"},
                            {"OXAAdmin_RgnMgmt_ModuleID": str(module_id)}):
                 with self.subTest(fields):
-                    answer = admin(self.server, page_code("MMdS"), fields)
+                    answer = self.server.admin("MMdS", fields)
                     self.assertIn(module_row(module_id, True, True), answer.text)
                     self.assertEqual(self.tag(), "[on]")
             self.assertEqual(self.server.oxa_log(), log)
@@ -632,17 +592,17 @@ class Modules(unittest.TestCase):
             for button, output, disabled, message in (("Disable All", "[]", True, "Disabled all modules."),
                                                       ("Enable All", "[on]", False, "Enabled all modules.")):
                 with self.subTest(button):
-                    answer = admin(self.server, page_code("MGlP"), {"OXAAdmin_RgnMgmt_Function": button})
+                    answer = self.server.admin("MGlP", {"OXAAdmin_RgnMgmt_Function": button})
                     self.assertEqual(content(answer.text),
                                      table_start + module_row(module_id, True, True, all_disabled=disabled)
                                      + "\r\n</table>\r\n</center>" + all_modules_form(disabled))
                     self.assertEqual(self.tag(), output)
-                    self.assertIn(f'disableAllModules="{"yes" if disabled else "no"}"', preferences_file(self.server))
+                    self.assertIn(f'disableAllModules="{"yes" if disabled else "no"}"', self.server.preferences_text())
                     self.assertIn(logged(message), self.server.oxa_log())
 
             # Unloaded and saved: a new start leaves the module unloaded.
-            admin(self.server, page_code("MMdS"), {"OXAAdmin_RgnMgmt_ModuleID": str(module_id),
-                                              "OXAAdmin_RgnMgmt_Function": "Unload"})
+            self.server.admin("MMdS", {"OXAAdmin_RgnMgmt_ModuleID": str(module_id),
+                                       "OXAAdmin_RgnMgmt_Function": "Unload"})
             self.server.stop()
             self.server.start()
             self.assertEqual(self.tag(), "[]")
@@ -678,7 +638,7 @@ class Browsing(unittest.TestCase):
         # connections, or one the browser leaves open would hold that child.
         with OXAServer(servers=1, extra_config="KeepAlive Off\n",
                        environment={"OXA_VERSION_TRACKER_URL": ""}) as server, \
-                Browser(headers={"Authorization": ADMIN}, program=program) as browser:
+                Browser(headers={"Authorization": basic_credentials(*ADMINISTRATOR)}, program=program) as browser:
             settings = server.url(f"/serveradmin.oxa?page={page_code('DSet')}")
             browser.open(settings)
             self.assertEqual(browser.evaluate("document.title"), "OXA Administration")
@@ -693,7 +653,7 @@ class Browsing(unittest.TestCase):
             # Read back on a fresh visit, and from the saved file.
             browser.open(settings)
             self.assertTrue(browser.evaluate(f"document.querySelector('{note}').checked"))
-            self.assertIn('loggingLevels="Note Error Failure Admin "', preferences_file(server))
+            self.assertIn('loggingLevels="Note Error Failure Admin "', server.preferences_text())
             self.assertIn(logged("Changed server settings."), server.oxa_log())
             browser.screenshot(os.path.join(folder, "server-settings.png"))
 
@@ -721,7 +681,7 @@ class Browsing(unittest.TestCase):
             browser.click('input[name="OXAAdmin_DmnMgmt_Function"][value="Create..."]', then_loads=True)
             self.assertIn("shop.example", browser.evaluate(
                 "Array.from(document.querySelectorAll('option')).map(e => e.text)"))
-            self.assertIn('<domain name="shop.example">', preferences_file(server))
+            self.assertIn('<domain name="shop.example">', server.preferences_text())
             self.assertIn(logged('Added domain "shop.example".'), server.oxa_log())
             browser.screenshot(os.path.join(folder, "domains.png"))
             browser.click("option:nth-child(3)")
@@ -736,7 +696,7 @@ class Browsing(unittest.TestCase):
             browser.click('input[name="OXAAdmin_DmnMgmt_Function"][value="Save"]', then_loads=True)
             self.assertEqual(browser.evaluate(f"document.querySelector('{hosts}').value"),
                              "shop.example\nwww.shop.example")
-            self.assertIn('validDomains="shop.example www.shop.example"', preferences_file(server))
+            self.assertIn('validDomains="shop.example www.shop.example"', server.preferences_text())
             browser.click(f'a[href*="page={page_code("RgnL")}&"]', then_loads=True)
             self.assertIn("Region Management", browser.evaluate("document.body.innerText"))
             self.assertEqual(browser.evaluate(
@@ -749,7 +709,7 @@ class Browsing(unittest.TestCase):
             browser.click('input[name="OXAAdmin_RgnMgmt_Function"][value="Create..."]', then_loads=True)
             self.assertIn("/shop/", browser.evaluate(
                 "Array.from(document.querySelectorAll('option')).map(e => e.text)"))
-            self.assertIn('<region path="/shop/">', preferences_file(server))
+            self.assertIn('<region path="/shop/">', server.preferences_text())
             self.assertIn(logged(f'Added region "shop" in domain "127.0.0.1:{server.port}".'), server.oxa_log())
             browser.click("option:nth-child(3)")
             self.assertEqual(browser.evaluate("document.querySelector('select').value"), "/shop/")

@@ -8,16 +8,13 @@ are closed when the message returns.
 
 The module shows codes by their four characters and success as "0"."""
 
-import glob
 import os
-import re
 import sqlite3
 import unittest
 
-from oxa_e2e import OXAServer, PageCase, basic_credentials, main, page_code, run_page_cases
+from oxa_e2e import SQLITE_ODBC_DRIVER, OXAServer, PageCase, ServerTestCase, main, run_page_cases
 
 MODULE_FILE = "oxatest-dbglue.so"
-SQLITE_DRIVER = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"
 
 # What each message with a private manager gets, in the module's order:
 # connection data of four parts, of two parts, a table service (with the
@@ -37,10 +34,9 @@ def tag(operation, table="Guests", **parameters):
 
 class DatabaseGlueServer(OXAServer):
     """One prefork child, so that every request (and an unload) meets the
-    same module. The ODBC driver is linked into the Modules folder as the
-    install step does; an odbc.ini names the data source "GlueDSN", whose
-    file lies in a folder the server's user may write; the module notes
-    what 'MIni' and 'MTrm' got in a report file."""
+    same module. An odbc.ini names the data source "GlueDSN", whose file
+    lies in a folder the server's user may write; the module notes what
+    'MIni' and 'MTrm' got in a report file."""
 
     def __init__(self, **options):
         super().__init__(servers=1, **options)
@@ -59,12 +55,11 @@ class DatabaseGlueServer(OXAServer):
 
     def _prepare(self):
         super()._prepare()
-        os.symlink(SQLITE_DRIVER, os.path.join(self.modules_folder, "libsqlite3odbc.dylib"))
         os.makedirs(self.path("dsn"))
         os.chmod(self.path("dsn"), 0o777)
         with open(self.path("odbc.ini"), "w") as ini:
             ini.write("[ODBC Data Sources]\nGlueDSN = SQLite3\n\n"
-                      f"[GlueDSN]\nDriver = {SQLITE_DRIVER}\nDatabase = {self.data_source_file}\n")
+                      f"[GlueDSN]\nDriver = {SQLITE_ODBC_DRIVER}\nDatabase = {self.data_source_file}\n")
         # iODBC passes over an odbc.ini that its user may not write.
         os.chmod(self.path("odbc.ini"), 0o666)
         open(self.report_file, "w").close()
@@ -78,50 +73,11 @@ class DatabaseGlueServer(OXAServer):
         env["OXA_TEST_DBGLUE_REPORT"] = self.report_file
         return env
 
-    def region_folder(self):
-        """The data folder of the region "/" of the default domain."""
-        folders = glob.glob(os.path.join(self.support_folder, "Data", "*", "*"))
-        assert len(folders) == 1, folders
-        return folders[0]
 
-    def processes_holding(self, path):
-        """The server's processes with a descriptor open on the file."""
-        holders = []
-        for pid in os.listdir("/proc"):
-            if not pid.isdigit():
-                continue
-            try:
-                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                    if self.config_path.encode() not in cmdline.read():
-                        continue
-                for fd in os.listdir(f"/proc/{pid}/fd"):
-                    if os.readlink(f"/proc/{pid}/fd/{fd}") == path:
-                        holders.append(int(pid))
-            except OSError:
-                continue
-        return holders
-
-    def server_processes(self):
-        count = 0
-        for pid in os.listdir("/proc"):
-            try:
-                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                    count += self.config_path.encode() in cmdline.read()
-            except OSError:
-                continue
-        return count
-
-
-class TableInTheRegionsFile(unittest.TestCase):
+class TableInTheRegionsFile(ServerTestCase):
     """One table through a sequence of pages; each page's answer is exact."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.server = DatabaseGlueServer().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
+    server_class = DatabaseGlueServer
 
     def pages(self, cases):
         run_page_cases(self, self.server, cases)
@@ -197,8 +153,7 @@ class TableInTheRegionsFile(unittest.TestCase):
         ])
 
         # The region's own SQLite file holds the table and the values.
-        database = os.path.join(self.server.region_folder(), "DB", "oxa_sqlite3.db")
-        with sqlite3.connect(database) as connection:
+        with sqlite3.connect(self.server.region_database()) as connection:
             columns = [row[1] for row in connection.execute("PRAGMA table_info(Guests)")]
             self.assertEqual(columns, ["OXAIDFIELD", "Flag", "Count", "Size", "Weight", "Price", "Name", "Note"])
             rows = connection.execute("SELECT OXAIDFIELD, Name, Count, Size, Note FROM Guests ORDER BY 1").fetchall()
@@ -267,27 +222,9 @@ class PrivateManagers(unittest.TestCase):
     def tearDown(self):
         self.server.__exit__(None, None, None)
 
-    def admin(self, code, fields):
-        answer = self.server.post_form("/serveradmin.oxa?page=" + page_code(code), fields,
-                                       headers={"Authorization": basic_credentials("admin", "KVQ")})
-        self.assertEqual(answer.status, 200, answer)
-        return answer.text
-
-    def module_fields(self, function):
-        """The hidden fields of the module's row on the page of the region "/"."""
-        region_page = self.admin("MRgn", [("OXAAdmin_DmnMgmt_DomainName", "Default Domain"),
-                                          ("OXAAdmin_RgnMgmt_RegionPath", "/"),
-                                          ("OXAAdmin_RgnMgmt_Function", "Edit...")])
-        rows = re.findall(r'<form action="[^"]*\?page=' + page_code("MMRP") + r'" method="post">(.*?)</form>',
-                          region_page, re.S | re.I)
-        row = next((each for each in rows if MODULE_FILE in each), None)
-        self.assertIsNotNone(row, region_page)
-        fields = re.findall(r'<input type="hidden" name="([^"]+)" value="([^"]*)">', row)
-        return fields + [("OXAAdmin_RgnMgmt_Function", function)]
-
     def assert_closed(self):
         self.assertTrue(os.path.exists(self.server.data_source_file), "the data source was connected")
-        self.assertGreater(self.server.server_processes(), 0)
+        self.assertGreater(len(self.server.server_pids()), 0)
         self.assertEqual(self.server.processes_holding(self.server.data_source_file), [])
 
     def test_initialize_connects_a_private_manager_that_is_closed_afterwards(self):
@@ -297,23 +234,23 @@ class PrivateManagers(unittest.TestCase):
 
     def test_preference_forms_are_refused_every_database_service(self):
         os.remove(self.server.data_source_file)
-        edit = self.admin("MMRP", self.module_fields("Edit..."))
+        edit = self.server.region_module(MODULE_FILE, "Edit...")
         self.assertIn("<form>none|" + REFUSED.format("MGPr") + "</form>", edit)
-        saved = self.admin("MMPP", self.module_fields("Save") + [("anything", "posted")])
+        saved = self.server.save_module_preferences(MODULE_FILE, [("anything", "posted")])
         self.assertIn("<form>" + REFUSED.format("MSPr") + "|" + REFUSED.format("MGPr") + "</form>", saved)
         self.assertFalse(os.path.exists(self.server.data_source_file), "nothing connected")
 
     def test_terminate_connects_a_private_manager_that_is_closed_afterwards(self):
         os.remove(self.server.data_source_file)
-        module_id = dict(self.module_fields(""))["OXAAdmin_RgnMgmt_ModuleID"]
+        module_id = dict(self.server.module_fields(MODULE_FILE, ""))["OXAAdmin_RgnMgmt_ModuleID"]
         change = [("OXAAdmin_RgnMgmt_ModuleID", module_id)]
-        self.admin("MMdS", change + [("OXAAdmin_RgnMgmt_Function", "Unload")])
+        self.server.admin_page("MMdS", change + [("OXAAdmin_RgnMgmt_Function", "Unload")])
         self.assertEqual(self.server.report(), "MIni: " + CONNECTING.format("MIni") + "\nMTrm: " +
                          CONNECTING.format("MTrm") + "\n")
         self.assert_closed()
 
         os.remove(self.server.data_source_file)
-        self.admin("MMdS", change + [("OXAAdmin_RgnMgmt_Function", "Load")])
+        self.server.admin_page("MMdS", change + [("OXAAdmin_RgnMgmt_Function", "Load")])
         self.assertTrue(self.server.report().endswith("\nMIni: " + CONNECTING.format("MIni") + "\n"))
         self.assert_closed()
 

@@ -3,39 +3,30 @@ given a host list through the forms serves requests for those hosts under
 its own settings (its module switches, its administrator), and only those."""
 
 import re
-import unittest
 
-from oxa_e2e import OXAServer, basic_credentials, main, page_code
+from oxa_e2e import DOMAIN_ADMINISTRATION, ServerTestCase, main
 
 ECHO_PAGE = "/echo.oxa"
 
 
-class Domains(unittest.TestCase):
-    def setUp(self):
-        self.server = OXAServer(pages={ECHO_PAGE.lstrip("/"): '[<oxaE2EEcho query="q">]'}).__enter__()
-        self.addCleanup(self.server.__exit__, None, None, None)
+class Domains(ServerTestCase):
+    """One server: each test works on domains of its own and leaves none."""
 
-    def post(self, code, fields, path="/serveradmin.oxa", host=None, credentials=("admin", "KVQ")):
-        headers = {"Authorization": basic_credentials(*credentials)}
-        if host:
-            headers["Host"] = host
-        answer = self.server.post_form(f"{path}?page={page_code(code)}", fields, headers=headers)
-        self.assertEqual(answer.status, 200, answer)
-        return answer.text
+    server_options = {"pages": {ECHO_PAGE.lstrip("/"): '[<oxaE2EEcho query="q">]'}}
 
     def echo(self, host):
-        answer = self.server.request("GET", ECHO_PAGE + "?q=hi", headers={"Host": host})
+        answer = self.server.request("GET", ECHO_PAGE + "?q=hi", host=host)
         self.assertEqual(answer.status, 200, answer)
         return answer.text
 
     def test_a_created_domain_answers_its_hosts_under_its_own_settings(self):
-        listed = self.post("MDmn", {"OXAAdmin_DmnMgmt_Function": "Create...",
-                                    "OXAAdmin_DmnMgmt_NewDomainName": "Shop Domain"})
+        listed = self.server.admin_page("MDmn", {"OXAAdmin_DmnMgmt_Function": "Create...",
+                                                 "OXAAdmin_DmnMgmt_NewDomainName": "Shop Domain"})
         self.assertIn("<option>Shop Domain</option>", listed)
 
-        saved = self.post("MDmP", {"OXAAdmin_DmnMgmt_DomainName": "Shop Domain",
-                                   "OXAAdmin_DmnMgmt_Function": "Save",
-                                   "OXAAdmin_ValidDomainsList": "shop.test\r\n\r\n  www.shop.test \t"})
+        saved = self.server.admin_page("MDmP", {"OXAAdmin_DmnMgmt_DomainName": "Shop Domain",
+                                                "OXAAdmin_DmnMgmt_Function": "Save",
+                                                "OXAAdmin_ValidDomainsList": "shop.test\r\n\r\n  www.shop.test \t"})
         self.assertIn(">shop.test\r\nwww.shop.test</textarea>", saved)
         self.assertIn("Changed preferences for domain \"Shop Domain\".", self.server.oxa_log())
 
@@ -45,9 +36,9 @@ class Domains(unittest.TestCase):
         self.assertEqual(len(rows), 1, saved)
         for host in ("shop.test", "www.shop.test", "127.0.0.1"):
             self.assertEqual(self.echo(host), "[hi]", host)
-        switched = self.post("MMDP", {"OXAAdmin_DmnMgmt_DomainName": "Shop Domain",
-                                      "OXAAdmin_DmnMgmt_Function": "Disable",
-                                      "OXAAdmin_DmnMgmt_ModuleID": rows[0]})
+        switched = self.server.admin_page("MMDP", {"OXAAdmin_DmnMgmt_DomainName": "Shop Domain",
+                                                   "OXAAdmin_DmnMgmt_Function": "Disable",
+                                                   "OXAAdmin_DmnMgmt_ModuleID": rows[0]})
         self.assertIn("<s>oxatest-e2e.so</s>", switched)
 
         # Every child serves the domain's hosts without the module's tag, the
@@ -60,24 +51,22 @@ class Domains(unittest.TestCase):
 
         # The domain's own administrator, given through the server side, is
         # asked on its hosts only.
-        self.post("MDSP", {"OXAAdmin_DmnMgmt_DomainName": "Shop Domain", "OXAAdmin_DmnMgmt_Function": "Save",
-                           "OXAAdmin_AdminUsername": "keeper", "OXAAdmin_AdminPassword1": "s3cret",
-                           "OXAAdmin_AdminPassword2": "s3cret"})
-        own = self.server.request("GET", "/domainadmin.oxa?page=" + page_code("DDSP"),
-                                  headers={"Host": "shop.test",
-                                           "Authorization": basic_credentials("keeper", "s3cret")})
+        self.server.admin_page("MDSP", {"OXAAdmin_DmnMgmt_DomainName": "Shop Domain",
+                                        "OXAAdmin_DmnMgmt_Function": "Save", "OXAAdmin_AdminUsername": "keeper",
+                                        "OXAAdmin_AdminPassword1": "s3cret", "OXAAdmin_AdminPassword2": "s3cret"})
+        own = self.server.admin("DDSP", script=DOMAIN_ADMINISTRATION, host="shop.test",
+                                credentials=("keeper", "s3cret"))
         self.assertEqual(own.status, 200, own)
         self.assertIn("shop.test<br>&nbsp;&nbsp;:&nbsp;&nbsp;Security", own.text)
-        elsewhere = self.server.request("GET", "/domainadmin.oxa",
-                                        headers={"Host": "127.0.0.1",
-                                                 "Authorization": basic_credentials("keeper", "s3cret")})
+        elsewhere = self.server.admin(script=DOMAIN_ADMINISTRATION, host="127.0.0.1", credentials=("keeper", "s3cret"))
         self.assertEqual(elsewhere.status, 401)
 
         # Deleted after its question: its hosts fall back to the default domain.
-        question = self.post("MDmn", {"OXAAdmin_DmnMgmt_Function": "Delete...",
-                                      "OXAAdmin_DmnMgmt_DomainName": "Shop Domain"})
+        question = self.server.admin_page("MDmn", {"OXAAdmin_DmnMgmt_Function": "Delete...",
+                                                   "OXAAdmin_DmnMgmt_DomainName": "Shop Domain"})
         self.assertIn("Are you sure you want to delete the <B>Shop Domain</B> domain?", question)
-        listed = self.post("VDmD", {"OXAAdmin_DmnMgmt_DomainName": "Shop Domain", "OXAAdmin_DmnMgmt_Delete": "Yes"})
+        listed = self.server.admin_page("VDmD", {"OXAAdmin_DmnMgmt_DomainName": "Shop Domain",
+                                                 "OXAAdmin_DmnMgmt_Delete": "Yes"})
         self.assertNotIn("Shop Domain", listed)
         for _ in range(4):
             self.assertEqual(self.echo("shop.test"), "[hi]")
@@ -87,13 +76,16 @@ class Domains(unittest.TestCase):
             self.assertIn(line + "  (Client IP: 127.0.0.1)", log)
 
     def test_the_domain_side_cannot_reach_the_domain_pages(self):
-        self.post("MDmn", {"OXAAdmin_DmnMgmt_Function": "Create...", "OXAAdmin_DmnMgmt_NewDomainName": "shop.test"})
+        self.server.admin_page("MDmn", {"OXAAdmin_DmnMgmt_Function": "Create...",
+                                        "OXAAdmin_DmnMgmt_NewDomainName": "shop.test"})
         # The default domain's administrator is the server's until it has its own.
-        answer = self.post("MMDP", {"OXAAdmin_DmnMgmt_DomainName": "shop.test",
-                                    "OXAAdmin_DmnMgmt_Function": "Disable", "OXAAdmin_DmnMgmt_ModuleID": "1"},
-                           path="/domainadmin.oxa", host="127.0.0.1")
+        answer = self.server.admin_page("MMDP", {"OXAAdmin_DmnMgmt_DomainName": "shop.test",
+                                                 "OXAAdmin_DmnMgmt_Function": "Disable",
+                                                 "OXAAdmin_DmnMgmt_ModuleID": "1"},
+                                        script=DOMAIN_ADMINISTRATION, host="127.0.0.1")
         self.assertIn("You've entered a bad state.", answer)
         self.assertEqual(self.echo("shop.test"), "[hi]")
+        self.server.admin_page("VDmD", {"OXAAdmin_DmnMgmt_DomainName": "shop.test", "OXAAdmin_DmnMgmt_Delete": "Yes"})
 
 
 if __name__ == "__main__":

@@ -7,15 +7,16 @@ import pwd
 import subprocess
 import unittest
 
-from oxa_e2e import OXAServer, PageCase, basic_credentials, main, page_code, run_page_cases, wait_for
+from oxa_e2e import OXAServer, PageCase, ServerTestCase, basic_credentials, main, run_page_cases, wait_for
 
-PREFERENCES_PAGE = "/oxa-e2e-preferences.oxa"
+# The server setting that the tests store and read back: the PHP.ini example
+# path, a global preference that nothing acts on.
+EXAMPLE_FIELD = "OXAAdmin_HPINIEXAMPLE"
 
 
-def preferences_value(answer):
-    """pid and value from the test build's preferences page."""
-    pid, value = answer.text.rstrip("\n").split(" value=", 1)
-    return int(pid[len("pid="):]), value
+def example_preferences(value):
+    """A preferences file that gives the example path the value."""
+    return f'<OXA2>\n\tPHPINIExample="{value}"\n</OXA2>\n'
 
 
 class StartUp(unittest.TestCase):
@@ -81,25 +82,18 @@ class StartUp(unittest.TestCase):
             self.assertIn("OXA Started", server.start_messages())
 
     def test_oxaroot_moves_the_preferences_but_not_the_logs(self):
-        moved = '<OXA2>\n\tPHPINIExample="moved here"\n</OXA2>\n'
+        moved = example_preferences("moved here")
         # The last directive wins, even inside a virtual host: there is one record.
         later = '<VirtualHost 127.0.0.1:*>\n    OXARoot "{folder}/other/runtime"\n</VirtualHost>\n'
         with OXAServer(modules=[], root_path="first/runtime", extra_config=later,
                        files={"other/OXA-Files/OXA-Preferences": moved}) as server:
-            pid, value = preferences_value(server.request("GET", PREFERENCES_PAGE))
-            self.assertEqual(value, "moved here")
+            self.assertEqual(server.server_setting(EXAMPLE_FIELD), "moved here")
             self.assertTrue(os.path.isdir(server.logs_folder))
             self.assertFalse(os.path.exists(server.path("other/OXA-Files/oxa-logs")))
 
 
-class Pages(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = OXAServer().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
+class Pages(ServerTestCase):
+    """The page and action roads of one server."""
 
     def test_pages(self):
         run_page_cases(self, self.server, [
@@ -123,16 +117,36 @@ class Pages(unittest.TestCase):
         self.assertEqual(answer.header("Content-Type"), "text/html")
         self.assertEqual(answer.body, b"")
 
+    def test_refused_administration_request_gets_the_built_in_401_page(self):
+        answer = self.server.request("GET", "/serveradmin.oxa")
+        self.assertEqual(answer.status, 401)
+        self.assertEqual(answer.header("Content-Type"), "text/html")
+        self.assertNotIn(b"OXA Administration", answer.body)
+
+    def test_module_output_streams_with_its_header_block(self):
+        for path in ("/E2EECHO.OXAMODULE?q=1", "/e2eEcho.oxamodule"):
+            with self.subTest(path):
+                answer = self.server.request("GET", path)
+                self.assertEqual(answer.status, 200, answer)
+                # The first piece's header block went into the response ...
+                self.assertEqual(answer.header("Content-Type"), "text/x-e2e")
+                self.assertEqual(answer.header("X-E2E"), "first")
+                # ... and both pieces reached the client, the block cut off.
+                self.assertTrue(answer.text.startswith("method="), answer)
+                self.assertTrue(answer.text.endswith("\nsecond piece\n"), answer)
+                self.assertNotIn("X-E2E", answer.text)
+
+        unknown = self.server.request("GET", "/nobody.oxamodule")
+        self.assertEqual((unknown.status, unknown.body), (200, b""))
+
 
 class Administration(unittest.TestCase):
     def test_credentials_are_checked_first(self):
-        with OXAServer() as server:
-            server.request("GET", PREFERENCES_PAGE + "?set=before")
-
+        with OXAServer(preferences=example_preferences("before")) as server:
             def ask(path, credentials=None):
                 headers = {"Authorization": credentials} if credentials else {}
                 # A posted change that must not be carried out when the check fails.
-                answer = server.request("POST", path, body="OXAAdmin_HPINIEXAMPLE=after",
+                answer = server.request("POST", path, body=f"{EXAMPLE_FIELD}=after",
                                         headers={"Content-Type": "application/x-www-form-urlencoded", **headers})
                 self.assertEqual(answer.header("WWW-Authenticate"), f'Basic realm="{path}"', answer)
                 return answer.status
@@ -141,7 +155,7 @@ class Administration(unittest.TestCase):
             self.assertEqual(ask("/serveradmin.oxa"), 401)
             self.assertEqual(ask("/serveradmin.oxa", basic_credentials("admin", "KVQ")), 200)
 
-            server.request("GET", PREFERENCES_PAGE + "?admin=boss:s3cret")
+            server.set_administrator("boss", "s3cret")
             cases = [
                 ("/serveradmin.oxa", None, 401),
                 ("/serveradmin.oxa", basic_credentials("boss", "wrong"), 401),
@@ -155,19 +169,11 @@ class Administration(unittest.TestCase):
             for path, credentials, status in cases:
                 with self.subTest(path=path, credentials=credentials):
                     self.assertEqual(ask(path, credentials), status)
-            _, value = preferences_value(server.request("GET", PREFERENCES_PAGE))
-            self.assertEqual(value, "before")
+            self.assertEqual(server.server_setting(EXAMPLE_FIELD, credentials=("boss", "s3cret")), "before")
 
             # An empty configured password lets every request through.
-            server.request("GET", PREFERENCES_PAGE + "?admin=boss:")
+            server.set_administrator("boss", "", credentials=("boss", "s3cret"))
             self.assertEqual(ask("/serveradmin.oxa"), 200)
-
-    def test_refused_request_gets_the_built_in_401_page(self):
-        with OXAServer() as server:
-            answer = server.request("GET", "/serveradmin.oxa")
-            self.assertEqual(answer.status, 401)
-            self.assertEqual(answer.header("Content-Type"), "text/html")
-            self.assertNotIn(b"OXA Administration", answer.body)
 
 
 class Reload(unittest.TestCase):
@@ -176,22 +182,18 @@ class Reload(unittest.TestCase):
             # Three kept-alive connections: each holds a child of its own.
             connections = [server.connection() for _ in range(3)]
             try:
-                pids = [preferences_value(server.request("GET", PREFERENCES_PAGE, connection=c))[0]
-                        for c in connections]
+                pids = [server.child_pid(connection) for connection in connections]
                 self.assertEqual(len(set(pids)), 3, pids)
                 self.assertNotIn("reload cfg", server.error_log())
 
                 # The server settings page saves the preferences in the first child.
-                saved = server.request("POST", "/serveradmin.oxa?page=" + page_code("MSet"),
-                                       body="OXAAdmin_SrvSet_Function=Save&OXAAdmin_HPINIEXAMPLE=changed",
-                                       headers={"Content-Type": "application/x-www-form-urlencoded",
-                                                "Authorization": basic_credentials("admin", "KVQ")},
-                                       connection=connections[0])
+                saved = server.admin("MSet", {"OXAAdmin_SrvSet_Function": "Save", EXAMPLE_FIELD: "changed"},
+                                     connection=connections[0])
                 self.assertEqual(saved.status, 200, saved)
 
                 for connection, pid in zip(connections, pids):
-                    seen_pid, value = preferences_value(server.request("GET", PREFERENCES_PAGE, connection=connection))
-                    self.assertEqual((seen_pid, value), (pid, "changed"))
+                    value = server.server_setting(EXAMPLE_FIELD, connection=connection)
+                    self.assertEqual((server.child_pid(connection), value), (pid, "changed"))
                 log = server.error_log()
                 for pid in pids:
                     self.assertEqual(log.count(f"PID {pid} reload cfg 1"), 1, log)
@@ -221,24 +223,6 @@ class HandlerName(unittest.TestCase):
                     # Declined: Apache's own handler sends the file as it stands.
                     self.assertEqual((answer.status, answer.text), (200, "[]" if processed else source))
 
-
-class Actions(unittest.TestCase):
-    def test_module_output_streams_with_its_header_block(self):
-        with OXAServer() as server:
-            for path in ("/E2EECHO.OXAMODULE?q=1", "/e2eEcho.oxamodule"):
-                with self.subTest(path):
-                    answer = server.request("GET", path)
-                    self.assertEqual(answer.status, 200, answer)
-                    # The first piece's header block went into the response ...
-                    self.assertEqual(answer.header("Content-Type"), "text/x-e2e")
-                    self.assertEqual(answer.header("X-E2E"), "first")
-                    # ... and both pieces reached the client, the block cut off.
-                    self.assertTrue(answer.text.startswith("method="), answer)
-                    self.assertTrue(answer.text.endswith("\nsecond piece\n"), answer)
-                    self.assertNotIn("X-E2E", answer.text)
-
-            unknown = server.request("GET", "/nobody.oxamodule")
-            self.assertEqual((unknown.status, unknown.body), (200, b""))
 
 def _has_user(name):
     try:

@@ -4,9 +4,8 @@ a response's header block, through a real Apache on 127.0.0.1."""
 import base64
 import os
 import socket
-import unittest
 
-from oxa_e2e import OXAServer, basic_credentials, main
+from oxa_e2e import OXAServer, ServerTestCase, VirtualHost, basic_credentials, main, multipart_body
 
 # Every CGI name a module can ask for, each on its own line of the page.
 CGI_NAMES = ["REQUEST_METHOD", "QUERY_STRING", "SCRIPT_NAME", "PATH_TRANSLATED", "SERVER_SOFTWARE", "SERVER_NAME",
@@ -62,25 +61,28 @@ def named(headers, names):
     return found
 
 
-def multipart(boundary, parts):
-    """A multipart/form-data body; parts: (name, file name or None, bytes)."""
-    body = b""
-    for name, file_name, content in parts:
-        disposition = f'Content-Disposition: form-data; name="{name}"'
-        if file_name is not None:
-            disposition += f'; filename="{file_name}"\r\nContent-Type: text/plain'
-        body += f"--{boundary}\r\n{disposition}\r\n\r\n".encode() + content + b"\r\n"
-    return body + f"--{boundary}--\r\n".encode()
+def ipv6_loopback_port():
+    """A free port on ::1, or None without an IPv6 loopback."""
+    try:
+        with socket.socket(socket.AF_INET6) as probe:
+            probe.bind(("::1", 0))
+            return probe.getsockname()[1]
+    except OSError:
+        return None
 
 
-class RequestVariables(unittest.TestCase):
+class RequestVariables(ServerTestCase):
+    """One server: two listeners on 127.0.0.1, the second with the virtual
+    host "shop.test", and one on ::1 where the machine has it."""
+
     @classmethod
     def setUpClass(cls):
-        cls.server = OXAServer(pages={"vars.oxa": CGI_PAGE, "sub/vars.oxa": CGI_PAGE}).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
+        cls.ipv6_port = ipv6_loopback_port()
+        cls.server_options = {
+            "pages": {"vars.oxa": CGI_PAGE, "sub/vars.oxa": CGI_PAGE}, "listeners": 2,
+            "virtual_hosts": [VirtualHost("shop.test", pages={"vars.oxa": CGI_PAGE}, listener=1)],
+            "extra_config": f"Listen [::1]:{cls.ipv6_port}\n" if cls.ipv6_port else ""}
+        super().setUpClass()
 
     def test_get_request(self):
         answer = self.server.request("GET", "/vars.oxa?a=1&b=%20x", headers={
@@ -158,38 +160,45 @@ class RequestVariables(unittest.TestCase):
                                          b"Accept: text/second\r\n\r\n")
         self.assertIn(b"\nHTTP_ACCEPT=text/first, text/second\n", answer)
 
+    def test_virtual_host_and_listener(self):
+        # (listener, Host's name, the document root that answers, SERVER_NAME)
+        shop_root = self.server.document_root_of("shop.test")
+        cases = [
+            (1, "shop.test", shop_root, "shop.test"),
+            (1, "SHOP.test", shop_root, "shop.test"),
+            (1, "other.test", self.server.document_root, "other.test"),
+            (0, "shop.test", self.server.document_root, "shop.test"),
+        ]
+        for listener, host, root, name in cases:
+            with self.subTest(listener=listener, host=host):
+                port = self.server.ports[listener]
+                values = cgi_values(self.server.request("GET", "/vars.oxa", listener=listener, host=f"{host}:{port}"))
+                self.assertEqual((values["PATH_TRANSLATED"], values["SERVER_NAME"], values["SERVER_PORT"]),
+                                 (os.path.join(root, "vars.oxa"), name, str(port)))
 
-class IPv6Loopback(unittest.TestCase):
     def test_ipv6_loopback_reads_as_ipv4(self):
-        try:
-            with socket.socket(socket.AF_INET6) as probe:
-                probe.bind(("::1", 0))
-                port = probe.getsockname()[1]
-        except OSError:
+        if not self.ipv6_port:
             self.skipTest("no IPv6 loopback")
-        with OXAServer(pages={"vars.oxa": CGI_PAGE}, extra_config=f"Listen [::1]:{port}\n") as server:
-            with socket.create_connection(("::1", port), timeout=30) as connection:
-                connection.sendall(b"GET /vars.oxa HTTP/1.0\r\n\r\n")
-                answer = b""
-                while chunk := connection.recv(65536):
-                    answer += chunk
-            self.assertIn(b"\nREMOTE_ADDR=127.0.0.1\n", answer)
+        with socket.create_connection(("::1", self.ipv6_port), timeout=30) as connection:
+            connection.sendall(b"GET /vars.oxa HTTP/1.0\r\n\r\n")
+            answer = b""
+            while chunk := connection.recv(65536):
+                answer += chunk
+        self.assertIn(b"\nREMOTE_ADDR=127.0.0.1\n", answer)
 
 
-class Forms(unittest.TestCase):
+class Forms(ServerTestCase):
+    # Uploads are kept below the region only for names and addresses the region allows.
+    server_options = {"pages": {"form.oxa": POST_LIST_PAGE, "uploads/.keep": ""},
+                      "preferences": preferences(root_region='\t\t\t\t\tfileUploadPath="uploads/"\n'
+                                                             '\t\t\t\t\tfileUploadPatterns="\\.txt$"\n'
+                                                             '\t\t\t\t\tfileUploadIPs="a:127.0.0.1"\n')}
+
     @classmethod
     def setUpClass(cls):
-        # Uploads are kept below the region only for names and addresses the region allows.
-        rules = ('\t\t\t\t\tfileUploadPath="uploads/"\n\t\t\t\t\tfileUploadPatterns="\\.txt$"\n'
-                 '\t\t\t\t\tfileUploadIPs="a:127.0.0.1"\n')
-        cls.server = OXAServer(pages={"form.oxa": POST_LIST_PAGE, "uploads/.keep": ""},
-                               preferences=preferences(root_region=rules)).__enter__()
+        super().setUpClass()
         # The children write there as the server's user.
         os.chmod(os.path.join(cls.server.document_root, "uploads"), 0o777)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
 
     def test_url_encoded_fields(self):
         # In posting order, repeated names kept, names and values decoded,
@@ -199,16 +208,15 @@ class Forms(unittest.TestCase):
         self.assertEqual(answer.text, "p=a b&c\np=2\nname=<value>\n--\nq=1\nq=2\n")
 
     def test_upload(self):
-        body = multipart("e2eBoundary", [
-            ("title", None, b"Hello there"),
+        parts = [
+            ("title", "Hello there"),
             ("doc", "notes.txt", b"line one\r\nline two\r\n"),
             ("script", "run.sh", b"#!/bin/sh\n"),
-        ])
-        headers = {"Content-Type": "multipart/form-data; boundary=e2eBoundary"}
-        first = self.server.request("POST", "/form.oxa?q=1", body=body, headers=headers)
+        ]
+        first = self.server.post_multipart("/form.oxa?q=1", parts)
         self.assertEqual(first.text, "title=Hello there\ndoc=notes.txt\n--\nq=1\n")
         # The same name again is kept beside the first, and the module learns the name sent.
-        second = self.server.request("POST", "/form.oxa?q=1", body=body, headers=headers)
+        second = self.server.post_multipart("/form.oxa?q=1", parts)
         self.assertEqual(second.text, "title=Hello there\ndoc=notes1.txt\ndoc_Original=notes.txt\n--\nq=1\n")
         uploads = os.path.join(self.server.document_root, "uploads")
         self.assertEqual(sorted(os.listdir(uploads)), [".keep", "notes.txt", "notes1.txt"])
@@ -217,24 +225,18 @@ class Forms(unittest.TestCase):
                 self.assertEqual(upload.read(), b"line one\r\nline two\r\n")
 
 
-class Actions(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = OXAServer(pages={"sub/page.oxa": ECHO_PAGE}).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
+class Actions(ServerTestCase):
+    server_options = {"pages": {"sub/page.oxa": ECHO_PAGE}}
 
     def test_exact_answers(self):
         form = {"Content-Type": "application/x-www-form-urlencoded"}
+        multipart, multipart_type = multipart_body([("p", "posted")], "b")
         cases = [
             ("GET", "/e2eEcho.oxamodule?q=one", None, {}, "method=GET script=/e2eEcho.oxamodule q=one p=-\n"),
             ("POST", "/e2eEcho.oxamodule?q=one", "p=two+words", form,
              "method=POST script=/e2eEcho.oxamodule q=one p=two words\n"),
             # A multipart body is never read for an action: its fields do not reach the module.
-            ("POST", "/e2eEcho.oxamodule?q=one", multipart("b", [("p", None, b"posted")]),
-             {"Content-Type": "multipart/form-data; boundary=b"},
+            ("POST", "/e2eEcho.oxamodule?q=one", multipart, {"Content-Type": multipart_type},
              "method=POST script=/e2eEcho.oxamodule q=one p=-\n"),
             # Any letter case of the suffix and the name, below an existing folder.
             ("GET", "/sub/E2eEcho.OxaModule", None, {}, "method=GET script=/sub/E2eEcho.OxaModule q=- p=-\n"),
@@ -279,15 +281,9 @@ class Actions(unittest.TestCase):
                                      "method=GET script=/e2eEcho.oxamodule q=- p=-\nsecond piece\n")
 
 
-class WriteBack(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        # Long enough for a piece that Apache must send before the next.
-        cls.server = OXAServer(extra_config="LimitRequestLine 65536\n").__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
+class WriteBack(ServerTestCase):
+    # Long enough for a piece that Apache must send before the next.
+    server_options = {"extra_config": "LimitRequestLine 65536\n"}
 
     def write(self, *pieces):
         return wire_answer(self.server.raw_request(f"GET {pieces_url(*pieces)} HTTP/1.0\r\n\r\n".encode()))

@@ -1,0 +1,141 @@
+#include "ModuleOXAPageRoad.h"
+
+#include "ModuleOXACore.h"
+#include "ModuleOXARequestData.h"
+#include "OXAAdministrationProcessor.h"
+#include "OXAAdministrationRules.h"
+#include "OXADomainPreferences.h"
+#include "OXAFile.h"
+#include "OXAFileSpecification.h"
+#include "OXAPreferences.h"
+#include "OXARegionPreferences.h"
+#include "OXAStringStream.h"
+#include "TOXAApacheProcessor.h"
+
+#include <memory>
+
+namespace {
+
+constexpr char kNotFoundPageSource[] = "File not found";
+constexpr int kStatusNotFound = 404;
+constexpr int kStatusUnauthorized = 401;
+
+// The whole page file; false when it cannot be opened.
+bool ReadPageFile(const OXAFileSpecification& file_i, OXAString& source_o)
+{
+    const OXAUInt32 size = file_i.GetSize();
+    std::unique_ptr<OXAFile> file = OXAFile::Open(file_i, OXAFile::kReadOnlyPermission, true);
+    if (!file)
+        return false;
+    char* bytes = source_o.GetBuffer(size);
+    OXAUInt32 filled = 0;
+    while (filled < size) {
+        const OXAUInt32 got = file->Read(filled, size - filled, bytes + filled);
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    source_o.ReleaseBuffer(static_cast<OXASInt32>(filled));
+    file->Close();
+    return true;
+}
+
+// The page stream on its way into the web page processor, whose constructor
+// takes over the pointer it is given and nulls it: whatever the slot still
+// holds when it goes (the constructor failed before taking it) is freed here.
+class PageStreamSlot
+{
+public:
+    explicit PageStreamSlot(std::unique_ptr<OXADataStream> stream_i) : myStream(stream_i.release()) {}
+    PageStreamSlot(const PageStreamSlot&) = delete;
+    PageStreamSlot& operator=(const PageStreamSlot&) = delete;
+    ~PageStreamSlot() { delete myStream; }
+
+    OXADataStream*& HandOver() { return myStream; }
+
+private:
+    OXADataStream* myStream;
+};
+
+} // namespace
+
+ModuleOXAPageRoad::ModuleOXAPageRoad(ModuleOXACore& core_i, const ModuleOXARequestData& request_i)
+    : myCore(core_i),
+      myRequest(request_i),
+      myScriptName(request_i.GetScriptName()),
+      myHost(request_i.GetHost()),
+      myDomain(core_i.myPreferences.FindMatchingDomain(myHost)),
+      myRegion(myDomain.GetRegionalPreferencesForScriptName(myScriptName)),
+      myMethod(request_i.GetMethod()),
+      myDocumentRoot(request_i.GetDocumentRootFolder())
+{
+}
+
+void ModuleOXAPageRoad::Run()
+{
+    OXAFileSystemItem pageItem(myRequest.Get(OXACGIEnvironmentVariables::kPathTranslated));
+    const bool serverAdministration = myCore.IsOXAServerAdminURL(myScriptName);
+    const bool administration = serverAdministration || myCore.IsOXADomainAdminURL(myScriptName);
+    OXAString source;
+    const int status = administration ? ReadAdministrationPage(serverAdministration, source)
+                                      : ReadPage(pageItem, source);
+
+    PageStreamSlot pageStream(std::make_unique<OXAStringStream>(source));
+    ModuleWebPageProcessor processor(myCore, myRequest.GetRequest(), myCore.myPreferences, myDomain, myRegion,
+                                     myCore.myModuleManager, myCore.myInstallationFolder, myDocumentRoot, pageItem,
+                                     myScriptName, pageStream.HandOver(), myMethod);
+    // After an administration page the body has been read: nothing is left.
+    myRequest.GiveTo(processor, true);
+    if (status != 0)
+        processor.SetHTTPResponseStatus(status, nullptr);
+    if (administration)
+        processor.SetHTTPResponseHeader("WWW-Authenticate", OXAString("Basic realm=\"") + myScriptName + "\"");
+    processor.SendStreamToDestination(processor.GetProcessedStream());
+}
+
+int ModuleOXAPageRoad::ReadAdministrationPage(bool serverAdministration_i, OXAString& source_o)
+{
+    // Checked before anything else: a refused request changes nothing.
+    if (!AdministratorLoginPasses(serverAdministration_i))
+        return kStatusUnauthorized;
+    OXAAdministrationProcessor administration(myCore, myCore.myPreferences, myDomain, myRegion,
+                                              myCore.myModuleManager, myCore.myInstallationFolder, myDocumentRoot,
+                                              myMethod, myCore.myDefaultLanguageCode, serverAdministration_i);
+    myRequest.GiveTo(administration, true);
+    source_o = administration.GetProcessedStream();
+    return 0;
+}
+
+bool ModuleOXAPageRoad::AdministratorLoginPasses(bool serverAdministration_i) const
+{
+    OXAString configuredUser;
+    OXAString configuredPassword;
+    if (serverAdministration_i) {
+        configuredUser = myCore.myPreferences.GetAdminUsername();
+        configuredPassword = myCore.myPreferences.GetAdminPassword();
+    } else {
+        const OXAString allHTTP = myRequest.Get(OXACGIEnvironmentVariables::kAllHTTP);
+        OXADomainPreferences& hostDomain = myCore.myPreferences.FindMatchingDomain(
+            myCore.GetVirtualHostFromAllHTTP(allHTTP));
+        configuredUser = hostDomain.GetDomainAdminUsername();
+        configuredPassword = hostDomain.GetDomainAdminPassword();
+    }
+    return OXAAdministratorLoginPasses(myRequest.Get(OXACGIEnvironmentVariables::kRemoteUser),
+                                       myRequest.Get(OXACGIEnvironmentVariables::kAuthType), configuredUser,
+                                       configuredPassword);
+}
+
+int ModuleOXAPageRoad::ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o) const
+{
+    if (pageItem_io.IsAFolder()) {
+        OXAFileSpecification defaultFile;
+        if (myCore.GetDefaultFileForURL(myHost, myScriptName, OXAFolderSpecification(pageItem_io), defaultFile))
+            pageItem_io = defaultFile;
+    }
+    if (pageItem_io.IsAFile() && ReadPageFile(OXAFileSpecification(pageItem_io), source_o))
+        return 0;
+    if (pageItem_io.IsAFile())
+        myCore.GetLogFile().AddError(OXAString("The page file could not be read: ") + pageItem_io.GetPath());
+    source_o = kNotFoundPageSource;
+    return kStatusNotFound;
+}

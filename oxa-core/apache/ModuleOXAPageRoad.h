@@ -1,0 +1,58 @@
+// ModuleOXAPageRoad: one page request through the engine. The domain comes
+// from the request's host and the region from its script name. An
+// administration URL (server or domain side) runs the administration
+// processor once the administrator's credentials pass, and answers 401
+// without running it otherwise; any other URL reads the page file (for a
+// folder, its default page), and answers 404 when there is none. The web
+// page processor then processes that source and writes the answer: the
+// header block into Apache's response, the body to the client.
+//
+// Exceptions pass to the caller (ModuleOXACore::ProcessOXAAction logs them;
+// what was written to the client stays). Built on the stack for one request;
+// the core and the request data outlive it. One thread.
+#ifndef MODULEOXAPAGEROAD_H
+#define MODULEOXAPAGEROAD_H
+
+#include "OXAFileSystemItem.h"
+#include "OXAFolderSpecification.h"
+#include "OXAString.h"
+#include "OXAStringID.h"
+
+class ModuleOXACore;
+class ModuleOXARequestData;
+class OXADomainPreferences;
+class OXARegionPreferences;
+
+class ModuleOXAPageRoad
+{
+public:
+    ModuleOXAPageRoad(ModuleOXACore& core_i, const ModuleOXARequestData& request_i);
+    ModuleOXAPageRoad(const ModuleOXAPageRoad&) = delete;
+    ModuleOXAPageRoad& operator=(const ModuleOXAPageRoad&) = delete;
+
+    // Serves the request.
+    void Run();
+
+private:
+    // The administration page that the request asks for, and 0; or, when
+    // the credentials do not pass, an empty source and 401.
+    int ReadAdministrationPage(bool serverAdministration_i, OXAString& source_o);
+    // True when the request's Basic credentials match the administrator of
+    // that side (the server's, or that of the domain the Host header names);
+    // an empty configured password lets every request through.
+    bool AdministratorLoginPasses(bool serverAdministration_i) const;
+    // The page file's source, and 0; "File not found" and 404 when there is
+    // no such file or it cannot be read. A folder becomes its default page.
+    int ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o) const;
+
+    ModuleOXACore& myCore;
+    const ModuleOXARequestData& myRequest;
+    const OXAString myScriptName;
+    const OXAString myHost;
+    OXADomainPreferences& myDomain;
+    OXARegionPreferences& myRegion;
+    const OXAStringID myMethod;
+    const OXAFolderSpecification myDocumentRoot;
+};
+
+#endif

@@ -1,0 +1,73 @@
+// ModuleOXARequestData: what one Apache request brings to a road of the front
+// end: its CGI variables (filled by ModuleOXACore::PopulateCGIEnvironmentVariables
+// when the object is made), the names taken from them, the document root,
+// and the body, read when a processor is given the data.
+//
+// Ownership: the request record is Apache's and outlives the object; the
+// object lives on the road's stack for the one request. One thread.
+#ifndef MODULEOXAREQUESTDATA_H
+#define MODULEOXAREQUESTDATA_H
+
+#include "ModuleOXACore.h"
+#include "OXACGIEnvironmentVariables.h"
+#include "OXAFolderSpecification.h"
+#include "OXAString.h"
+#include "OXAStringID.h"
+
+struct request_rec;
+
+class ModuleOXARequestData
+{
+public:
+    explicit ModuleOXARequestData(request_rec* request_i);
+    ModuleOXARequestData(const ModuleOXARequestData&) = delete;
+    ModuleOXARequestData& operator=(const ModuleOXARequestData&) = delete;
+
+    request_rec* GetRequest() const { return myRequest; }
+    const OXACGIEnvironmentVariables& GetVariables() const { return myVariables; }
+    OXAString Get(OXACGIEnvironmentVariables::Variable variable_i) const { return myVariables.Get(variable_i); }
+    OXAString GetScriptName() const { return Get(OXACGIEnvironmentVariables::kScriptName); }
+    // The Host header with blanks, tabs, CR and LF removed at both ends.
+    OXAString GetHost() const;
+    // The method, letter case ignored in comparisons.
+    OXAStringID GetMethod() const;
+    // The request's document root; without one from the server, the folder
+    // of the file that the URI maps to.
+    OXAFolderSpecification GetDocumentRootFolder() const;
+
+    // Hands the data to a processor in the order it expects: the CGI
+    // variables, the request fields, the URL path arguments, then the body
+    // (read here) as URL-encoded post arguments. A multipart body is parsed
+    // into uploads and fields when parseMultipart_i; otherwise it is left
+    // unread.
+    template <class Processor>
+    void GiveTo(Processor& processor_i, bool parseMultipart_i) const;
+
+private:
+    bool IsMultipart() const;
+
+    request_rec* myRequest;
+    OXACGIEnvironmentVariables myVariables;
+};
+
+template <class Processor>
+void ModuleOXARequestData::GiveTo(Processor& processor_i, bool parseMultipart_i) const
+{
+    processor_i.SetCGIEnvironmentVariables(myVariables);
+    processor_i.AddHTMLRequestFields(Get(OXACGIEnvironmentVariables::kAllHTTP));
+    processor_i.AddURLPathArguments(Get(OXACGIEnvironmentVariables::kQueryString));
+    const bool multipart = IsMultipart();
+    if (multipart && !parseMultipart_i)
+        return;
+    OXAString body;
+    ModuleOXACore::read_content_module(myRequest, body);
+    processor_i.AddHTMLPostArguments(body);
+    if (multipart) {
+        typename Processor::ArgumentList arguments;
+        Processor::ParseMultipartHTMLPostArguments(body, myVariables, processor_i.GetRegionPreferences(),
+                                                   processor_i.GetRegionUploadFolderPath(), arguments);
+        processor_i.SetHTMLPostArguments(arguments);
+    }
+}
+
+#endif
