@@ -1,6 +1,6 @@
 #include "ConsoleOXACore.h"
 
-#include "../OXATemporaryFolder.h"
+#include "OXATemporaryFolder.h"
 #include "OXAPreferencesFile.h"
 #include "OXAPreferencesTestSupport.h"
 #include "OXATag.h"

@@ -1,11 +1,11 @@
 // Test support for the module host: a console core in a temporary
 // installation folder whose Modules folder receives copies of the test
-// modules (real .so files built by tests/core/modules), a fixed log clock,
+// modules (real .so files built by tests/core/host/modules), a fixed log clock,
 // and readers for the main log, the display and standard error.
 #ifndef OXAMODULEHOSTTESTSUPPORT_H
 #define OXAMODULEHOSTTESTSUPPORT_H
 
-#include "../OXATemporaryFolder.h"
+#include "OXATemporaryFolder.h"
 #include "ConsoleOXACore.h"
 #include "OXADomainPreferences.h"
 #include "OXAModuleManager.h"

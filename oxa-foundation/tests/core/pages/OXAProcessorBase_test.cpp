@@ -1,6 +1,6 @@
 #include "OXAProcessorBase.h"
 
-#include "../OXATemporaryFolder.h"
+#include "OXATemporaryFolder.h"
 #include "ConsoleOXACore.h"
 #include "OXADomainPreferences.h"
 #include "OXAPreferencesTestSupport.h"
@@ -84,7 +84,7 @@ std::string CurlBody()
     const char* source = std::getenv("OXA_TEST_SOURCE_DIR");
     if (!source)
         throw std::runtime_error("OXA_TEST_SOURCE_DIR is not set");
-    return ReadTestFile(std::string(source) + "/oxa-foundation/tests/core/fixtures/multipart-upload.body");
+    return ReadTestFile(std::string(source) + "/oxa-foundation/tests/core/pages/fixtures/multipart-upload.body");
 }
 
 // What curl was given as photo.jpg: every byte value, and a line that only

@@ -9,7 +9,7 @@
 #include "OXAAdministrationProcessor.h"
 #include "OXADomainPreferences.h"
 
-#include "../OXATemporaryFolder.h"
+#include "OXATemporaryFolder.h"
 #include "OXAPreferencesTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "OXAAdministrationTestSupport.h"
 
-#include "../OXAScriptedServer.h"
+#include "OXAScriptedServer.h"
 
 #include <cstdlib>
 

@@ -7,7 +7,7 @@
 #include "ConsoleOXACore.h"
 #include "ConsoleWebPageProcessor.h"
 
-#include "../OXATemporaryFolder.h"
+#include "OXATemporaryFolder.h"
 #include "OXADomainPreferences.h"
 #include "OXARegionPreferences.h"
 #include "OXATag.h"

@@ -1,6 +1,6 @@
 #include "ConsoleOXACore.h"
 
-#include "../OXATemporaryFolder.h"
+#include "OXATemporaryFolder.h"
 #include "OXAModuleTagDispatcher.h"
 #include "OXATag.h"
 #include "OXATagProcessingInfo.h"

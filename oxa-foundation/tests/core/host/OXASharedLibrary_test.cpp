@@ -1,6 +1,6 @@
 #include "OXASharedLibrary.h"
 
-#include "../OXATemporaryFolder.h"
+#include "OXATemporaryFolder.h"
 #include "OXAModuleAPI.h"
 #include "OXAServerMemoryFunctions.h"
 #include "OXAString.h"
