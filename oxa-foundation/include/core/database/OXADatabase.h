@@ -24,9 +24,9 @@
 // cannot be written for the unique-identifier column.
 //
 // Ownership: the table owns its field list, its statement handle and the
-// table objects after it in the manager's list (next link); the core, log,
-// contexts, connection, type map and statement observer are borrowed and
-// must outlive it.
+// table objects after it in the manager's list (next link); the context,
+// log, request label, connection, type map and statement observer are
+// borrowed and must outlive it (the label: while it is set).
 //
 // Thread safety: none. A table belongs to its manager's request thread.
 #ifndef OXADATABASE_H
@@ -48,11 +48,10 @@ extern const OXAString kOXADatabaseAnd;     // " _\x01_OXA_DB_AND_\x01_ "
 extern const OXAString kOXADatabaseOrderBy; // " _\x01_OXA_DB_ORDER_BY_\x01_ "
 extern const OXAString kOXADatabaseNot;     // "NOT "
 
-class OXAActionProcessingInfo;
-class OXACore;
+class OXADatabaseContext;
 class OXALogFile;
 class OXAODBCStatementObserver;
-class OXATagProcessingInfo;
+struct OXADatabaseRequestLabel;
 
 class OXADatabase : public OXAObject
 {
@@ -66,7 +65,8 @@ public:
     // Allocates the statement and sets its cursor type from the cursor flags
     // (a refused cursor type is logged; the table is made all the same). A
     // connection that gives no statement stops the process (invariant report).
-    OXADatabase(const OXAStringID& name_i, const OXAString& databaseFolder_i, OXACore* core_i, OXALogFile* log_i,
+    OXADatabase(const OXAStringID& name_i, const OXAString& databaseFolder_i, OXADatabaseContext* context_i,
+                OXALogFile* log_i,
                 const OXAUInt32& supportFlags_i, const OXAUInt32& cursorFlags_i, SQLHDBC connection_i,
                 OXAODBCDataTypeMap* typeMap_i);
     // Destroys the fields, frees the statement and destroys the tables after
@@ -322,7 +322,8 @@ public:
     // none; on a table that has fields, a layout kind its field cannot take
     // stops the import before any record. The count includes a record that
     // failed (the last error is then its number). Progress goes to the
-    // core's display after every 500th and the last record. 0; 'MOpF' no
+    // context's display after every 500th and the last record, naming the
+    // request label's request. 0; 'MOpF' no
     // file; 'MIFt' a layout that cannot be read or does not fit; the status
     // of AddField or AddNewRecord.
     OXAUInt32 Import(const OXAString& path_i, OXAUInt32& recordCount_o);
@@ -350,8 +351,8 @@ public:
     OXAUInt32 GetColSize(SQLHDBC connection_i, const char* columnName_i, const char* tableName_i);
 
     // --- context and links ----------------------------------------------------
-    void SetTagProcessingInfo(OXATagProcessingInfo* info_i) { myTagProcessingInfo = info_i; }
-    void SetActionProcessingInfo(OXAActionProcessingInfo* info_i) { myActionProcessingInfo = info_i; }
+    // The request an import runs for (null: none).
+    void SetRequestLabel(const OXADatabaseRequestLabel* label_i) { myRequestLabel = label_i; }
     void SetStatementObserver(OXAODBCStatementObserver* observer_i) { myStatementObserver = observer_i; }
     OXAODBCStatementObserver* GetStatementObserver() const { return myStatementObserver; }
     // Runs an SQL text on a statement, telling the statement observer.
@@ -426,10 +427,9 @@ private:
     OXAUInt32 RebuildTable(const OXADatabaseField* dropped_i, const OXAString& newName_i, OXAUInt32& newFlags_io,
                            const char* functionName_i, bool& swapped_o);
 
-    OXACore* myCore;
+    OXADatabaseContext* myContext;
     OXALogFile* myLogFile;
-    OXATagProcessingInfo* myTagProcessingInfo;
-    OXAActionProcessingInfo* myActionProcessingInfo;
+    const OXADatabaseRequestLabel* myRequestLabel;
     OXAUInt32 mySupportFlags;
     OXAUInt32 myCursorFlags;
     OXAODBCDataTypeMap* myTypeMap;

@@ -7,9 +7,9 @@
 // user and password (SQLConnect); without one, a driver connection to the
 // SQLite file "oxa_sqlite3.db" in the database folder, with the string
 //     <driver part>DATABASE=<folder>/oxa_sqlite3.db;
-// whose driver part is the core's ODBC driver string when configured, else
-// "Driver=<p>;Setup=<p>;" with p the file "libsqlite3odbc.dylib" in the
-// Modules support folder. A driver connection is refused ('MOCF', logged)
+// whose driver part is the context's ODBC driver string when configured,
+// else "Driver=<p>;Setup=<p>;" with p the file "libsqlite3odbc.dylib" in the
+// context's driver folder (the Modules support folder). A driver connection is refused ('MOCF', logged)
 // when the folder is empty or the folder or driver path holds ";", "=", "{"
 // or "}", which a connection string cannot carry: the file never lands in
 // the server's working folder or at a path the text was not meant to name.
@@ -33,7 +33,7 @@
 // Failures go to the log at level ERROR as "ODBC: ..." lines.
 //
 // Ownership: the manager owns its tables (the list head; each table owns the
-// next), the type map and both ODBC handles. The core, log and statement
+// next), the type map and both ODBC handles. The context, log and statement
 // observer are borrowed and must outlive the manager. Tables handed out stay
 // valid until DeleteDatabase, RemoveDatabase, ShutDown or destruction.
 //
@@ -52,8 +52,8 @@
 
 #include <vector>
 
-class OXACore;
 class OXADatabase;
+class OXADatabaseContext;
 class OXALogFile;
 class OXAODBCStatementObserver;
 
@@ -89,13 +89,14 @@ public:
     OXADatabaseManager(const OXADatabaseManager&) = delete;
     OXADatabaseManager& operator=(const OXADatabaseManager&) = delete;
 
-    // The core gives the ODBC driver string and the Modules folder.
-    void SetOXACore(OXACore& core_i) { myCore = &core_i; }
+    // The context gives the ODBC driver string, the driver and localization
+    // folders and shows import progress (see OXADatabaseContext).
+    void SetContext(OXADatabaseContext& context_i) { myContext = &context_i; }
     // Where failures are written; set before the first connection.
     void SetLogFile(OXALogFile& log_i) { myLogFile = &log_i; }
-    OXACore* GetOXACore() const { return myCore; }
+    OXADatabaseContext* GetContext() const { return myContext; }
     OXALogFile* GetLogFile() const { return myLogFile; }
-    // The driver string and Modules folder to use when no core is set.
+    // The driver string and driver folder to use when no context is set.
     void SetODBCDriverSettings(const OXAString& driverString_i, const OXAFolderSpecification& modulesFolder_i);
     // Told of every SQL text the manager and its tables run (tests).
     void SetStatementObserver(OXAODBCStatementObserver* observer_i) { myStatementObserver = observer_i; }
@@ -209,7 +210,7 @@ private:
                                    std::vector<OXAUInt32>& ids_o, OXAString* firstText_o);
     void ReadTypeTable();
 
-    OXACore* myCore;
+    OXADatabaseContext* myContext;
     OXALogFile* myLogFile;
     OXADatabase* myLocalizedStringDatabase;
     bool myConnected;

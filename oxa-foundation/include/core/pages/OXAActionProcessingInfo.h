@@ -40,6 +40,9 @@ public:
     static OXAString GetActionFromURL(const OXAString& url_i);
 
     OXAStringID GetActionName() const { return myActionName; }
+    // The name without its ".oxamodule" (any letter case), as traces and
+    // progress lines show it.
+    OXAString GetShownActionName() const;
     OXACore& GetCore() const { return myCore; }
     OXAActionProcessor& GetActionProcessor() const { return myActionProcessor; }
     OXADomainPreferences& GetDomainPreferences() const { return myDomainPreferences; }

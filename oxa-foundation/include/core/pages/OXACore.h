@@ -9,7 +9,9 @@
 // loads and saves the preferences file "OXA-Preferences" with its "-Backup"
 // twin, hands out the support folders below the installation folder, numbers
 // pages and actions, recognises the administration URLs, finds the default
-// page of a folder, writes tag-use lines and passes display messages on.
+// page of a folder, writes tag-use lines and passes display messages on. It
+// is the database engine's context (the driver string, the Modules and
+// Localization folders, import progress on the display).
 //
 // The default root is a build setting (OXA_DEFAULT_ROOT_PATH, normally
 // "/etc/oxa/runtime") that the environment variable OXA_DEFAULT_ROOT
@@ -27,6 +29,7 @@
 #ifndef OXACORE_H
 #define OXACORE_H
 
+#include "OXADatabaseContext.h"
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
 #include "OXALogFile.h"
@@ -39,7 +42,7 @@
 
 class OXATag;
 
-class OXACore : public OXAObject
+class OXACore : public OXAObject, public OXADatabaseContext
 {
 public:
     // The folders below the installation folder.
@@ -117,8 +120,13 @@ public:
     // modules stay as they are.
     void UpdateCoreFile(const OXAFileSpecification& rootFile_i);
 
-    OXAString GetODBCDriverString() const { return myODBCDriverString; }
+    OXAString GetODBCDriverString() const override { return myODBCDriverString; }
     void SetODBCDriverString(const OXAString& driver_i) { myODBCDriverString = driver_i; }
+    // 'Modu' and 'Locl', made when missing (they throw as the class says).
+    OXAFolderSpecification GetODBCDriverFolder() override;
+    OXAFolderSpecification GetLocalizationFolder() override;
+    // The line with the time before it.
+    void DisplayDatabaseProgress(const OXAString& message_i) const override;
 
     // Callers add lines through them (the logs lock themselves).
     OXALogFile& GetLogFile() const { return myMainLog; }

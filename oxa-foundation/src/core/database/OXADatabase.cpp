@@ -73,13 +73,12 @@ const char* const OXADatabase::kUniqueIDKindRefusedText = "This field type is no
 const char* const OXADatabase::kBufferTypeRefusedText =
     "The specified buffer type cannot be converted to the required field type.";
 
-OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFolder_i, OXACore* core_i,
-                         OXALogFile* log_i, const OXAUInt32& supportFlags_i, const OXAUInt32& cursorFlags_i,
+OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFolder_i,
+                         OXADatabaseContext* context_i, OXALogFile* log_i, const OXAUInt32& supportFlags_i, const OXAUInt32& cursorFlags_i,
                          SQLHDBC connection_i, OXAODBCDataTypeMap* typeMap_i)
-    : myCore(core_i),
+    : myContext(context_i),
       myLogFile(log_i),
-      myTagProcessingInfo(nullptr),
-      myActionProcessingInfo(nullptr),
+      myRequestLabel(nullptr),
       mySupportFlags(supportFlags_i),
       myCursorFlags(cursorFlags_i),
       myTypeMap(typeMap_i),

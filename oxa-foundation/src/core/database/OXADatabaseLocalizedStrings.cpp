@@ -2,9 +2,9 @@
 // language and string identifier, kept in one table beside the table list.
 #include "OXADatabaseManager.h"
 
-#include "OXACore.h"
 #include "OXADatabase.h"
 #include "OXADatabaseBufferTypes.h"
+#include "OXADatabaseContext.h"
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXAStringUtility.h"
 
@@ -45,17 +45,16 @@ OXAUInt32 OXADatabaseManager::OpenLocalizedStringDatabase()
     if (myLocalizedStringDatabase)
         return 0;
     OXAString folder;
-    if (myCore) {
+    if (myContext) {
         try {
-            folder = myCore->GetSupportFolderSpecification(OXACore::kLocalizationSupportFolder, true)
-                         .GetOperatingSystemPathname();
+            folder = myContext->GetLocalizationFolder().GetOperatingSystemPathname();
         } catch (const OXAException&) {
             // The folder only names where the table belongs; the table is in
             // the data source all the same.
         }
     }
     OXADatabase* table = new OXADatabase(OXAStringID(OXAString(kLocalizedStringStringsDB), kOXAIgnoreCase), folder,
-                                         myCore, myLogFile, mySupportFlags, myCursorFlags, myConnection, &myTypeMap);
+                                         myContext, myLogFile, mySupportFlags, myCursorFlags, myConnection, &myTypeMap);
     table->SetStatementObserver(myStatementObserver);
 
     OXAUInt32 status = 0;

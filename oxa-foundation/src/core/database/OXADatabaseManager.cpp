@@ -1,7 +1,7 @@
 #include "OXADatabaseManager.h"
 
-#include "OXACore.h"
 #include "OXADatabase.h"
+#include "OXADatabaseContext.h"
 #include "OXADatabaseField.h"
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXALogFile.h"
@@ -46,7 +46,7 @@ const char* const OXADatabaseManager::kSQLiteDriverFileName = "libsqlite3odbc.dy
 
 OXADatabaseManager::OXADatabaseManager(const OXAString& dataSource_i, const OXAString& user_i,
                                        const OXAString& password_i)
-    : myCore(nullptr),
+    : myContext(nullptr),
       myLogFile(nullptr),
       myLocalizedStringDatabase(nullptr),
       myConnected(false),
@@ -115,10 +115,10 @@ bool OXADatabaseManager::ComposeConnectionString(OXAString& connection_o)
     OXAString driverString = myDriverString;
     OXAFolderSpecification modulesFolder = myModulesFolder;
     try {
-        if (myCore) {
-            driverString = myCore->GetODBCDriverString();
+        if (myContext) {
+            driverString = myContext->GetODBCDriverString();
             if (driverString.IsEmpty())
-                modulesFolder = myCore->GetSupportFolderSpecification(OXACore::kModulesSupportFolder, true);
+                modulesFolder = myContext->GetODBCDriverFolder();
         }
         if (driverString.IsNotEmpty()) {
             connection_o = driverString;
@@ -506,7 +506,7 @@ bool OXADatabaseManager::AddDatabaseToList(const OXAString& name_i)
 {
     if (!myConnected)
         return false;
-    OXADatabase* table = new OXADatabase(OXAStringID(name_i, kOXAIgnoreCase), myDatabaseFolder, myCore, myLogFile,
+    OXADatabase* table = new OXADatabase(OXAStringID(name_i, kOXAIgnoreCase), myDatabaseFolder, myContext, myLogFile,
                                          mySupportFlags, myCursorFlags, myConnection, &myTypeMap);
     table->SetStatementObserver(myStatementObserver);
     ++myDatabaseCount;

@@ -3,6 +3,7 @@
 #include "OXAActionProcessingInfo.h"
 #include "OXADatabase.h"
 #include "OXADatabaseBufferTypes.h"
+#include "OXADatabaseContext.h"
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXADatabaseManager.h"
 #include "OXADebug.h"
@@ -685,26 +686,32 @@ OXAAPI_Status CheckTransferPath(DatabaseCall& call_i)
 }
 
 // The table knows the request's tag or action while it imports (its
-// progress messages name them), and forgets it after: the processing
-// information does not outlive the call.
+// progress messages name them), and forgets it after.
 class ImportContext
 {
 public:
     ImportContext(OXADatabase& table_i, _OXAModuleConnectionInfo& connection_i) : myTable(table_i)
     {
-        myTable.SetTagProcessingInfo(connection_i.tagProcessingInfo);
-        myTable.SetActionProcessingInfo(connection_i.actionProcessingInfo);
+        if (const OXATagProcessingInfo* tag = connection_i.tagProcessingInfo) {
+            myLabel.pageID = tag->GetPageID();
+            myLabel.name = tag->GetTag().GetName();
+            myLabel.host = tag->GetVirtualHost();
+            myLabel.scriptName = tag->GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName);
+        } else if (const OXAActionProcessingInfo* action = connection_i.actionProcessingInfo) {
+            myLabel.pageID = action->GetPageID();
+            myLabel.name = action->GetShownActionName();
+            myLabel.host = action->GetVirtualHost();
+            myLabel.scriptName = action->GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName);
+        }
+        myTable.SetRequestLabel(&myLabel);
     }
-    ~ImportContext()
-    {
-        myTable.SetTagProcessingInfo(nullptr);
-        myTable.SetActionProcessingInfo(nullptr);
-    }
+    ~ImportContext() { myTable.SetRequestLabel(nullptr); }
     ImportContext(const ImportContext&) = delete;
     ImportContext& operator=(const ImportContext&) = delete;
 
 private:
     OXADatabase& myTable;
+    OXADatabaseRequestLabel myLabel;
 };
 
 OXAAPI_Status Import(DatabaseCall& call_i)

@@ -21,7 +21,6 @@ namespace {
 std::atomic<OXAUInt32> ourNextModuleID{0};
 
 constexpr OXAUInt32 kTraceFlags = 36; // time before, message only
-constexpr OXAUInt32 kActionSuffixLength = sizeof(OXACore::kOXAModuleActionSuffix) - 1;
 
 } // namespace
 
@@ -161,7 +160,7 @@ OXAAPI_Status OXAModuleProxy::CallModuleWithPrivateDatabase(_OXAModuleConnection
     // Whatever the module opens in it goes when the call returns.
     OXADatabaseManager database{OXAString(), OXAString(), OXAString()};
     database.SetLogFile(myCore.GetLogFile());
-    database.SetOXACore(myCore);
+    database.SetContext(myCore);
     connection_io.db = &database;
     return CallModule(connection_io);
 }
@@ -295,9 +294,7 @@ OXAString OXAModuleProxy::ProcessAction(OXAActionProcessingInfo& action_i, OXADo
                                         OXARegionPreferences& region_i)
 {
     const bool tracing = myCore.DebugWindowIsOpen();
-    OXAString shownName = action_i.GetActionName().GetString();
-    if (shownName.EndsWith(OXACore::kOXAModuleActionSuffix, kOXAIgnoreCase))
-        shownName.RemoveSubstring(shownName.GetLength() - kActionSuffixLength, kOXAToEnd);
+    const OXAString shownName = action_i.GetShownActionName();
     if (tracing)
         WriteTrace("  BGN-ACT  ", shownName, action_i.GetPageID(), action_i.GetVirtualHost(),
                    action_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));

@@ -1,6 +1,7 @@
 #include "OXAActionProcessingInfo.h"
 
 #include "OXAActionProcessor.h"
+#include "OXACore.h"
 
 OXAActionProcessingInfo::OXAActionProcessingInfo(OXACore& core_i, OXAActionProcessor& actionProcessor_i,
                                                  OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
@@ -21,6 +22,15 @@ OXAString OXAActionProcessingInfo::GetActionFromURL(const OXAString& url_i)
     while (start > 0 && url_i[start - 1] != '/')
         --start;
     return url_i.GetSubstring(start, end - start);
+}
+
+OXAString OXAActionProcessingInfo::GetShownActionName() const
+{
+    OXAString name = myActionName.GetString();
+    constexpr OXAUInt32 kSuffixLength = sizeof(OXACore::kOXAModuleActionSuffix) - 1;
+    if (name.EndsWith(OXACore::kOXAModuleActionSuffix, kOXAIgnoreCase))
+        name.RemoveSubstring(name.GetLength() - kSuffixLength, kOXAToEnd);
+    return name;
 }
 
 OXAUInt32 OXAActionProcessingInfo::GetPageID() const

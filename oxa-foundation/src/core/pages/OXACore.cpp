@@ -18,6 +18,8 @@ namespace {
 
 const char kWhitespace[] = " \t\r\n";
 
+constexpr OXAUInt32 kProgressDisplayFlags = 36; // time before, message only
+
 const char kPrimaryLoadFailedMessage[] =
     "Unable to load preferences from primary preferences file.  Attempting to load from backup.";
 const char kBackupLoadedMessage[] = "Preferences successfully loaded from backup preferences file.";
@@ -111,6 +113,21 @@ void OXACore::Shutdown()
     for (OXAUInt32 waits = 0; OXAThread::GetThreadCount() != 0 && waits < kShutdownWaitCount; ++waits)
         myShutdownWaitProc();
     PostShutdown();
+}
+
+OXAFolderSpecification OXACore::GetODBCDriverFolder()
+{
+    return GetSupportFolderSpecification(kModulesSupportFolder, true);
+}
+
+OXAFolderSpecification OXACore::GetLocalizationFolder()
+{
+    return GetSupportFolderSpecification(kLocalizationSupportFolder, true);
+}
+
+void OXACore::DisplayDatabaseProgress(const OXAString& message_i) const
+{
+    DisplayMessage(message_i, kProgressDisplayFlags);
 }
 
 OXAUInt8 OXACore::GetEventFlagsFromLoggingLevels(const OXAString& levels_i)

@@ -133,7 +133,7 @@ OXAProcessorBase::OXAProcessorBase(OXACore& core_i, OXAPreferences& preferences_
       myLanguageCode(languageCode_i)
 {
     myDatabaseManager.SetLogFile(core_i.GetLogFile());
-    myDatabaseManager.SetOXACore(core_i);
+    myDatabaseManager.SetContext(core_i);
 }
 
 OXAProcessorBase::~OXAProcessorBase() = default;

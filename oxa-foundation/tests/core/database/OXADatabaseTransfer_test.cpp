@@ -303,7 +303,7 @@ TEST_F(OXADatabaseTransfer, ProgressIsAnnouncedEvery500RecordsAndAfterTheLast)
     // Many single-row writes: the file need not reach the disk each time.
     core.SetODBCDriverString(("Driver=" + DriverPath() + ";SyncPragma=OFF;").c_str());
     OXADatabaseManager& manager = NewManager();
-    manager.SetOXACore(core);
+    manager.SetContext(core);
     ASSERT_EQ(0u, manager.Initialize(OXAString(DatabaseFolder().c_str())));
     ASSERT_EQ(0u, manager.CreateDatabase("bulk", ""));
     OXADatabase* table = nullptr;

@@ -172,7 +172,7 @@ TEST_F(OXAProcessorBaseTest, ConstructionKeepsTheRequestAndAClosedDatabaseManage
 
     OXADatabaseManager& manager = processor.GetDatabaseManager();
     EXPECT_FALSE(manager.IsConnected());
-    EXPECT_EQ(manager.GetOXACore(), &myCore);
+    EXPECT_EQ(manager.GetContext(), &myCore);
     EXPECT_EQ(manager.GetLogFile(), &myCore.GetLogFile());
     EXPECT_EQ(Text(manager.GetODBCDataSource()), "");
 }
