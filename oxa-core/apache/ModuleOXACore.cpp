@@ -237,7 +237,7 @@ bool ProcessTestTrigger(ModuleOXACore& core_i, request_rec* request_i)
 // Start-up
 
 ModuleOXACore::ModuleOXACore(const OXAFileSpecification& rootFile_i, const OXAFolderSpecification& logsFolder_i)
-    : OXACore(rootFile_i, logsFolder_i)
+    : OXAHostCore(rootFile_i, logsFolder_i)
 {
 }
 

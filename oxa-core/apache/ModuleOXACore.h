@@ -15,8 +15,8 @@
 #define MODULEOXACORE_H
 
 #include "OXACGIEnvironmentVariables.h"
-#include "OXACore.h"
 #include "OXAFolderSpecification.h"
+#include "OXAHostCore.h"
 #include "OXAString.h"
 #include "OXATypes.h"
 
@@ -36,7 +36,7 @@ struct ModuleOXAServerConfig
     OXAUInt32* reloadCounter;  // in shared memory: raised when a process saved the preferences
 };
 
-class ModuleOXACore : public OXACore
+class ModuleOXACore : public OXAHostCore
 {
 public:
     ModuleOXACore(const OXAFileSpecification& rootFile_i, const OXAFolderSpecification& logsFolder_i);

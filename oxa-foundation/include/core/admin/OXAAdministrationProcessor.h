@@ -52,6 +52,7 @@
 #include "OXACriticalSection.h"
 #include "OXAProcessorBase.h"
 
+class OXAModuleManager;
 class OXAModuleProxy;
 
 class OXAAdministrationProcessor : public OXAProcessorBase
@@ -150,6 +151,9 @@ public:
     // Always true: every administration page needs the administrator.
     bool NeedToAuthenticateUser() const { return myNeedToAuthenticate; }
     bool IsServerAdministration() const { return myServerAdministration; }
+    // The module pages work on the manager itself (the base knows it as the
+    // module host).
+    OXAModuleManager& GetModuleManager() const { return myModuleManager; }
 
     // The whole page, after the change that the page code names.
     OXAString GetProcessedStream() override;
@@ -349,6 +353,7 @@ private:
     // Deletes the domain (never the default one) with its data folder.
     void DeleteDomain(const OXAString& name_i);
 
+    OXAModuleManager& myModuleManager;
     OXAUInt32 myLanguageCode;
     bool myNeedToAuthenticate;
     const bool myServerAdministration;

@@ -1,6 +1,8 @@
-// OXAModuleManager: the core's registry of tag modules. The core owns one for
-// the life of the process, made with the core, the module-manager preferences
-// and the modules folder (the support folder 'Modu').
+// OXAModuleManager: the core's registry of tag modules, and the page engine's
+// module host (OXAModuleHost: FindTag, ProcessTag, ProcessModuleAction). The
+// core (OXAHostCore) owns one for the life of the process, made with the
+// core, the module-manager preferences and the modules folder (the support
+// folder 'Modu').
 //
 // The scan (AckowledgeAllModulesOnDisk) gives every entry of the folder whose
 // name ends in ".so", in any letter case, a module proxy (one per file name,
@@ -15,7 +17,8 @@
 // modules that are not enabled, stops at a module disabled for the request's
 // domain (it hides the tag from every older registration), passes over one
 // disabled for the region, and answers the first other. Looking up a tag no
-// module registered adds nothing.
+// module registered adds nothing. As a tag dispatcher, FindTag is that lookup
+// and ProcessTag hands the tag to the registration's module proxy.
 //
 // Actions: one module per action identifier, the normalised name plus
 // ".oxamodule" ignoring letter case; the first registration wins. An action
@@ -37,6 +40,7 @@
 
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
+#include "OXAModuleHost.h"
 #include "OXAObject.h"
 #include "OXAString.h"
 #include "OXAStringID.h"
@@ -52,7 +56,7 @@ class OXAModuleProxy;
 class OXARegionPreferences;
 class OXATag;
 
-class OXAModuleManager : public OXAObject
+class OXAModuleManager : public OXAObject, public OXAModuleHost
 {
 public:
     // One module's registration for a tag: the module and the option word it
@@ -141,6 +145,15 @@ public:
     // none does (information_o then means nothing).
     bool GetTagRegistrationInformation(const OXATag& tag_i, OXADomainPreferences& domain_i,
                                        OXARegionPreferences& region_i, TagRegistrationInformation& information_o) const;
+    // The same lookup for the page engine; the registration's module is the
+    // proxy.
+    bool FindTag(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                 OXATagDispatcher::Registration& registration_o) override;
+    // The tag through the registration's proxy (an internal invariant failure
+    // without one).
+    OXAAPI_Status ProcessTag(const OXATagDispatcher::Registration& registration_i, OXATagProcessingInfo& info_io,
+                             OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                             OXAString& output_io) override;
     // How many registration lists exist (one per tag ever registered).
     OXAUInt32 GetTagRegistrationListCount() const { return myTagRegistrations.GetElementCount(); }
 
@@ -157,7 +170,7 @@ public:
     // 'MAct' to the module registered for the action's name, when it may run
     // (see the class comment); its answer, or empty.
     OXAString ProcessModuleAction(OXAActionProcessingInfo& action_i, OXADomainPreferences& domain_i,
-                                  OXARegionPreferences& region_i);
+                                  OXARegionPreferences& region_i) override;
     // Spaces, TAB, CR and LF dropped, ',' and '.' made '_', URL-encoded,
     // ".oxamodule" appended ("Send Mail" gives "SendMail.oxamodule").
     static OXAString GetNormalizedModuleActionName(const OXAString& name_i);

@@ -4,8 +4,8 @@
 // (a multipart body is not read), calls GetProcessedStream once and hands
 // the result to SendStreamToDestination.
 //
-// GetProcessedStream asks the module manager for the module registered for
-// the action's name and sends it 'MAct' (under the switches that govern the
+// GetProcessedStream asks the module host for the module registered for the
+// action's name and sends it 'MAct' (under the switches that govern the
 // module's tags: see OXAModuleManager). What the module writes goes to the
 // client at once; the result is what the call left over, empty for a
 // module that streams everything and for a name nobody registered. An engine
@@ -30,7 +30,7 @@ public:
     static constexpr char kExceptionText[] = "exception!";
 
     OXAActionProcessor(OXACore& core_i, OXAPreferences& preferences_i, OXADomainPreferences& domain_i,
-                       OXARegionPreferences& region_i, OXAModuleManager& moduleManager_i,
+                       OXARegionPreferences& region_i, OXAModuleHost& moduleHost_i,
                        const OXAFolderSpecification& engineFolder_i, const OXAFolderSpecification& webServerRoot_i,
                        const OXAStringID& requestMethod_i, const OXAString& url_i, OXAUInt32 languageCode_i);
     ~OXAActionProcessor() override;

@@ -1,11 +1,12 @@
 // OXACore: the one process-wide object of the engine. The web-server front end
-// builds it once, in the server's parent process, through a subclass that
+// builds it once, in the server's parent process, through a subclass of the
+// module host's core (OXAHostCore, which adds the module manager) that
 // supplies the three pure operations; every child inherits it.
 //
 // The core owns, for the life of the process, the main log ("OXA") and the
 // tag-use log ("OXA Tag Use") in the logs folder given at construction, the
-// installation folder (the parent of the root path), the ODBC driver string,
-// the preference tree and the module manager. It runs start-up and shutdown,
+// installation folder (the parent of the root path), the ODBC driver string
+// and the preference tree. It runs start-up and shutdown,
 // loads and saves the preferences file "OXA-Preferences" with its "-Backup"
 // twin, hands out the support folders below the installation folder, numbers
 // pages and actions, recognises the administration URLs, finds the default
@@ -19,8 +20,8 @@
 //
 // Failures: a support folder that is missing and cannot be made throws
 // OXAFolderSpecification::ItemNotFound out of GetSupportFolderSpecification,
-// GetPreferencesFileSpecification, LoadPreferencesFromDisk,
-// SavePreferencesToDisk and the constructor (for 'Modu'). Preference loading
+// GetPreferencesFileSpecification, LoadPreferencesFromDisk and
+// SavePreferencesToDisk. Preference loading
 // never fails outward: the log says what happened. A save answers false.
 //
 // Thread safety: none of its own. Under the prefork server a process serves
@@ -33,7 +34,6 @@
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
 #include "OXALogFile.h"
-#include "OXAModuleManager.h"
 #include "OXAObject.h"
 #include "OXAPreferences.h"
 #include "OXAString.h"
@@ -88,7 +88,7 @@ public:
 
     // The installation folder is the root file's parent folder; both logs go
     // into logsFolder_i (monthly, errors, failures and administration events
-    // until Startup). Throws as the class comment says for 'Modu'.
+    // until Startup).
     OXACore(const OXAFileSpecification& rootFile_i, const OXAFolderSpecification& logsFolder_i);
     OXACore(const OXACore&) = delete;
     OXACore& operator=(const OXACore&) = delete;
@@ -182,6 +182,9 @@ public:
     virtual void IdleTask();
 
 protected:
+    // Called by Startup once the preferences are loaded and the logs set, before
+    // PostStartup: the module host finds and loads its modules here.
+    virtual void StartModules() {}
     // The preferences file layer; a test derives to make either fail. A
     // missing file is a failed read.
     virtual bool ReadPreferencesFile(const OXAFileSpecification& file_i);
@@ -205,7 +208,6 @@ private:
 public:
     OXAUInt32 myDefaultLanguageCode = kDefaultLanguageCode;
     OXAPreferences myPreferences;
-    OXAModuleManager myModuleManager;
 
 private:
     OXAUInt8 myChangedConfigFlag = 0;

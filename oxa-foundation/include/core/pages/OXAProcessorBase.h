@@ -17,7 +17,7 @@
 // pieces are skipped without a message.
 //
 // The processor owns its request's database manager; the core, the
-// preferences, the domain and region preferences and the module manager are
+// preferences, the domain and region preferences and the module host are
 // references and must outlive it. One thread: the one serving the request.
 //
 // Failures: GetDataFolderPath passes on what the support folder 'Data'
@@ -41,7 +41,7 @@
 
 class OXACore;
 class OXADomainPreferences;
-class OXAModuleManager;
+class OXAModuleHost;
 class OXAPreferences;
 class OXARegionPreferences;
 
@@ -83,7 +83,7 @@ public:
     static constexpr OXAUInt32 kStandardInputReadSize = 512;
 
     OXAProcessorBase(OXACore& core_i, OXAPreferences& preferences_i, OXADomainPreferences& domain_i,
-                     OXARegionPreferences& region_i, OXAModuleManager& moduleManager_i,
+                     OXARegionPreferences& region_i, OXAModuleHost& moduleHost_i,
                      const OXAFolderSpecification& engineFolder_i, const OXAFolderSpecification& webServerRoot_i,
                      const OXAStringID& requestMethod_i, OXAUInt32 languageCode_i);
     OXAProcessorBase(const OXAProcessorBase&) = delete;
@@ -202,7 +202,7 @@ public:
     void DisplayWebServerMessage(const OXAString& message_i) const;
 
     OXACore& GetCore() const { return myCore; }
-    OXAModuleManager& GetModuleManager() const { return myModuleManager; }
+    OXAModuleHost& GetModuleHost() const { return myModuleHost; }
     OXAPreferences& GetPreferences() const { return myPreferences; }
     OXADomainPreferences& GetDomainPreferences() const { return myDomainPreferences; }
     OXARegionPreferences& GetRegionPreferences() const { return myRegionPreferences; }
@@ -217,7 +217,7 @@ private:
 
     OXAStringID myRequestMethod;
     OXACore& myCore;
-    OXAModuleManager& myModuleManager;
+    OXAModuleHost& myModuleHost;
     OXAFolderSpecification myEngineFolder;
     OXAFolderSpecification myWebServerRootFolder;
     OXAPreferences& myPreferences;

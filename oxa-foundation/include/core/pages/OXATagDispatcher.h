@@ -5,15 +5,15 @@
 // The tag processor asks FindTag for every engine tag it meets, built-in tags
 // included (a module may register a built-in name; the built-in still wins),
 // and calls ProcessTag only for a tag that FindTag found and that is not
-// built-in. The core's dispatcher is OXAModuleTagDispatcher over the module
-// manager; tests give the processor one of their own.
+// built-in. Pages go through the module host (OXAModuleHost) unless given a
+// dispatcher of their own, as tests do.
 //
 // Thread safety: a dispatcher is called by the request's thread only, but one
 // dispatcher may serve several requests of one process in turn.
 #ifndef OXATAGDISPATCHER_H
 #define OXATAGDISPATCHER_H
 
-#include "OXAModuleManager.h"
+#include "OXAModuleAPI.h"
 #include "OXAString.h"
 #include "OXATypes.h"
 
@@ -25,12 +25,14 @@ class OXATagProcessingInfo;
 class OXATagDispatcher
 {
 public:
-    typedef OXAModuleManager::TagRegistrationInformation Registration;
-
-    // Registration option bits the tag processor reads.
-    static constexpr OXAUInt32 kOXATagOptionUnprocessedBody = 0x02;
-    static constexpr OXAUInt32 kOXATagOptionRequireClosingTag = 0x10;
-    static constexpr OXAUInt32 kOXATagOptionProhibitClosingTag = 0x20;
+    // What FindTag found: the module, as a handle that only the dispatcher
+    // that answered reads, and its option word (the kOXATagOption... bits of
+    // OXAModuleAPI.h).
+    struct Registration
+    {
+        void* module = nullptr;
+        OXAUInt32 options = 0;
+    };
 
     virtual ~OXATagDispatcher() = default;
 

@@ -36,18 +36,17 @@
 // table rows; mode="display" writes it into the page, "clear" empties it,
 // "off" stops it. It carries over from pass to pass.
 //
-// Ownership: the references given at construction must outlive the
-// processor; the dispatcher is not owned. Failures: exceptions of the
+// Ownership: the references given at construction (the dispatcher among
+// them) must outlive the processor. Failures: exceptions of the
 // dispatcher, the tokenizer or the custom error page's file (a folder in its
 // place throws) leave Process. One thread: the request's.
 #ifndef OXATAGPROCESSOR_H
 #define OXATAGPROCESSOR_H
 
 #include "OXADataStream.h"
-#include "OXAModuleManager.h"
-#include "OXAModuleTagDispatcher.h"
 #include "OXAString.h"
 #include "OXATag.h"
+#include "OXATagDispatcher.h"
 #include "OXATagTokenizer.h"
 #include "OXATypes.h"
 
@@ -96,10 +95,6 @@ public:
     static constexpr char kOXADebugParameter_Display[] = "display";
     static constexpr char kOXADebugParameter_Clear[] = "clear";
 
-    static constexpr OXAUInt32 kOXATagOptionUnprocessedBody = OXATagDispatcher::kOXATagOptionUnprocessedBody;
-    static constexpr OXAUInt32 kOXATagOptionRequireClosingTag = OXATagDispatcher::kOXATagOptionRequireClosingTag;
-    static constexpr OXAUInt32 kOXATagOptionProhibitClosingTag = OXATagDispatcher::kOXATagOptionProhibitClosingTag;
-
     // Examinations of one position in a row that pass; the next one fires.
     static constexpr OXAUInt32 kMaximumRepetitions = 257;
     // Passes through the page and the error pages.
@@ -109,10 +104,9 @@ public:
     // The read buffer of the custom error page.
     static constexpr OXAUInt32 kErrorPageBufferSize = 1024;
 
-    // A null dispatcher means the module manager's.
-    OXATagProcessor(OXACore& core_i, OXAModuleManager& moduleManager_i, OXAWebPageProcessor& webPageProcessor_i,
-                    OXAPreferences& preferences_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
-                    OXATagDispatcher* dispatcher_i = nullptr);
+    // Module tags go through the dispatcher (the module host for pages).
+    OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i, OXAWebPageProcessor& webPageProcessor_i,
+                    OXAPreferences& preferences_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i);
     OXATagProcessor(const OXATagProcessor&) = delete;
     OXATagProcessor& operator=(const OXATagProcessor&) = delete;
     ~OXATagProcessor() override;
@@ -142,8 +136,8 @@ public:
                     unsigned int nameLength_i, bool hasBody_i, unsigned int bodyOffset_i);
 
     static bool AllowUnregisteredTag(const OXATag& tag_i);
-    static bool RequireClosingTag(const OXATag& tag_i, const OXAModuleManager::TagRegistrationInformation& info_i);
-    static bool ProhibitClosingTag(const OXATag& tag_i, const OXAModuleManager::TagRegistrationInformation& info_i);
+    static bool RequireClosingTag(const OXATag& tag_i, const OXATagDispatcher::Registration& info_i);
+    static bool ProhibitClosingTag(const OXATag& tag_i, const OXATagDispatcher::Registration& info_i);
     bool ProcessingCanContinue() const { return true; }
 
     // Recognisers: each returns the position after what it recognised, or 0.
@@ -206,7 +200,6 @@ private:
     void AddEmbeddedTagRow(const OXAString& embeddedTag_i);
 
     OXACore& myCore;
-    OXAModuleManager& myModuleManager;
     OXAWebPageProcessor& myWebPageProcessor;
     OXAPreferences& myPreferences;
     OXADomainPreferences& myDomainPreferences;
@@ -220,7 +213,6 @@ private:
     TagErrorData myErrorData;
     bool myLogTagUse = false;
 
-    OXAModuleTagDispatcher myModuleDispatcher;
     OXATagDispatcher& myDispatcher;
     // The length of the closing tag of the paired tag being carried out.
     OXAUInt32 myClosingTagLength = 0;

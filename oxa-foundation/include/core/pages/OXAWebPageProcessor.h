@@ -52,7 +52,7 @@ public:
     static constexpr char kExceptionBody[] = "<HTML><BODY>exception!</BODY></HTML>";
 
     OXAWebPageProcessor(OXACore& core_i, OXAPreferences& preferences_i, OXADomainPreferences& domain_i,
-                        OXARegionPreferences& region_i, OXAModuleManager& moduleManager_i,
+                        OXARegionPreferences& region_i, OXAModuleHost& moduleHost_i,
                         const OXAFolderSpecification& engineFolder_i, const OXAFolderSpecification& webServerRoot_i,
                         const OXAFileSystemItem& pageFile_i, const OXAString& url_i,
                         OXADataStream*& pageStream_io, const OXAStringID& requestMethod_i);
@@ -92,7 +92,7 @@ public:
     OXAHTTPResponse& GetHTTPResponse() const { return *myHTTPResponse; }
 
     // The dispatcher the page's tags go through; null (the default) for the
-    // module manager's.
+    // module host.
     void SetTagDispatcher(OXATagDispatcher* dispatcher_i) { myTagDispatcher = dispatcher_i; }
 
 private:

@@ -1,6 +1,7 @@
 #include "OXAAdministrationProcessor.h"
 
 #include "OXACore.h"
+#include "OXAModuleManager.h"
 #include "OXAPreferences.h"
 #include "OXAStringUtility.h"
 
@@ -80,7 +81,8 @@ OXAAdministrationProcessor::OXAAdministrationProcessor(
     bool serverAdministration_i)
     : OXAProcessorBase(core_i, preferences_i, domain_i, region_i, moduleManager_i, installationFolder_i,
                        documentRoot_i, requestMethod_i, languageCode_i),
-      myLanguageCode(languageCode_i), myNeedToAuthenticate(true), myServerAdministration(serverAdministration_i)
+      myModuleManager(moduleManager_i), myLanguageCode(languageCode_i), myNeedToAuthenticate(true),
+      myServerAdministration(serverAdministration_i)
 {
 }
 

@@ -352,6 +352,25 @@ bool OXAModuleManager::GetTagRegistrationInformation(const OXATag& tag_i, OXADom
     return false;
 }
 
+bool OXAModuleManager::FindTag(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                               OXATagDispatcher::Registration& registration_o)
+{
+    TagRegistrationInformation information;
+    if (!GetTagRegistrationInformation(tag_i, domain_i, region_i, information))
+        return false;
+    registration_o.module = information.moduleProxy;
+    registration_o.options = information.options;
+    return true;
+}
+
+OXAAPI_Status OXAModuleManager::ProcessTag(const OXATagDispatcher::Registration& registration_i,
+                                           OXATagProcessingInfo& info_io, OXADomainPreferences& domain_i,
+                                           OXARegionPreferences& region_i, OXAString& output_io)
+{
+    OXA_ASSERT_POINTER(registration_i.module);
+    return static_cast<OXAModuleProxy*>(registration_i.module)->ProcessTag(info_io, domain_i, region_i, output_io);
+}
+
 // --- actions ---------------------------------------------------------------------------
 
 OXAString OXAModuleManager::GetNormalizedModuleActionName(const OXAString& name_i)

@@ -68,8 +68,6 @@ OXACore::OXACore(const OXAFileSpecification& rootFile_i, const OXAFolderSpecific
     : myMainLog(kMainLogBaseName, logsFolder_i, OXALogFile::kMonthlyRotation, OXALogFile::kDefaultEventFlags),
       myTagUseLog(kTagUseLogBaseName, logsFolder_i, OXALogFile::kMonthlyRotation, OXALogFile::kDefaultEventFlags),
       myInstallationFolder(rootFile_i.GetParentFolder(1)),
-      myModuleManager(*this, myPreferences.GetModuleManagerPreferences(),
-                      GetSupportFolderSpecification(kModulesSupportFolder, true)),
       myShutdownWaitProc(WaitOneSecond)
 {
 }
@@ -95,7 +93,7 @@ void OXACore::Startup()
     myMainLog.SetLogFileRotation(myPreferences.GetLogRotation());
     myTagUseLog.SetLogFileRotation(myPreferences.GetTagUseLogRotation());
 
-    myModuleManager.AckowledgeAllModulesOnDisk();
+    StartModules();
     PostStartup();
 
     const OXAString started = OXAString("OXA ") + kVersion + " started";

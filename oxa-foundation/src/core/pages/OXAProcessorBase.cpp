@@ -117,13 +117,13 @@ void AppendDataFolder(OXAString& path_io, const OXAString& name_i)
 } // namespace
 
 OXAProcessorBase::OXAProcessorBase(OXACore& core_i, OXAPreferences& preferences_i, OXADomainPreferences& domain_i,
-                                   OXARegionPreferences& region_i, OXAModuleManager& moduleManager_i,
+                                   OXARegionPreferences& region_i, OXAModuleHost& moduleHost_i,
                                    const OXAFolderSpecification& engineFolder_i,
                                    const OXAFolderSpecification& webServerRoot_i,
                                    const OXAStringID& requestMethod_i, OXAUInt32 languageCode_i)
     : myRequestMethod(requestMethod_i),
       myCore(core_i),
-      myModuleManager(moduleManager_i),
+      myModuleHost(moduleHost_i),
       myEngineFolder(engineFolder_i),
       myWebServerRootFolder(webServerRoot_i),
       myPreferences(preferences_i),

@@ -93,14 +93,11 @@ OXAUInt32 DelimitedValueEnd(const char* buffer_i, OXAUInt32 position_i, char del
 
 } // namespace
 
-OXATagProcessor::OXATagProcessor(OXACore& core_i, OXAModuleManager& moduleManager_i,
+OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i,
                                  OXAWebPageProcessor& webPageProcessor_i, OXAPreferences& preferences_i,
-                                 OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
-                                 OXATagDispatcher* dispatcher_i)
-    : OXATagTokenizer(false), myCore(core_i), myModuleManager(moduleManager_i),
-      myWebPageProcessor(webPageProcessor_i), myPreferences(preferences_i), myDomainPreferences(domain_i),
-      myRegionPreferences(region_i), myModuleDispatcher(moduleManager_i),
-      myDispatcher(dispatcher_i ? *dispatcher_i : myModuleDispatcher)
+                                 OXADomainPreferences& domain_i, OXARegionPreferences& region_i)
+    : OXATagTokenizer(false), myCore(core_i), myWebPageProcessor(webPageProcessor_i), myPreferences(preferences_i),
+      myDomainPreferences(domain_i), myRegionPreferences(region_i), myDispatcher(dispatcher_i)
 {
     myLogTagUse = myPreferences.GetLoggingLevels().Contains("TagUse", kOXAIgnoreCase);
 }
@@ -549,7 +546,7 @@ bool OXATagProcessor::AllowUnregisteredTag(const OXATag& tag_i)
            tag_i == kOXAGetErrorParameterTag || tag_i == kOXAStopTag;
 }
 
-bool OXATagProcessor::RequireClosingTag(const OXATag& tag_i, const OXAModuleManager::TagRegistrationInformation& info_i)
+bool OXATagProcessor::RequireClosingTag(const OXATag& tag_i, const OXATagDispatcher::Registration& info_i)
 {
     if (tag_i == kOXAAbortTag || tag_i == kOXADebugTag || tag_i == kOXAGetErrorParameterTag || tag_i == kOXAStopTag)
         return false;
@@ -558,8 +555,7 @@ bool OXATagProcessor::RequireClosingTag(const OXATag& tag_i, const OXAModuleMana
     return (info_i.options & kOXATagOptionRequireClosingTag) != 0;
 }
 
-bool OXATagProcessor::ProhibitClosingTag(const OXATag& tag_i,
-                                         const OXAModuleManager::TagRegistrationInformation& info_i)
+bool OXATagProcessor::ProhibitClosingTag(const OXATag& tag_i, const OXATagDispatcher::Registration& info_i)
 {
     if (tag_i == kOXAAbortTag || tag_i == kOXADebugTag || tag_i == kOXAGetErrorParameterTag || tag_i == kOXAStopTag)
         return true;

@@ -3,6 +3,7 @@
 #include "OXACore.h"
 #include "OXADebug.h"
 #include "OXAModuleAPI.h"
+#include "OXAModuleHost.h"
 #include "OXARegionPreferences.h"
 #include "OXAStringUtility.h"
 #include "OXATagProcessor.h"
@@ -24,12 +25,12 @@ constexpr OXAHTTPResponse::StatusCode kNotFoundStatus = 404;
 
 OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& preferences_i,
                                          OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
-                                         OXAModuleManager& moduleManager_i,
+                                         OXAModuleHost& moduleHost_i,
                                          const OXAFolderSpecification& engineFolder_i,
                                          const OXAFolderSpecification& webServerRoot_i,
                                          const OXAFileSystemItem& pageFile_i, const OXAString& url_i,
                                          OXADataStream*& pageStream_io, const OXAStringID& requestMethod_i)
-    : OXAProcessorBase(core_i, preferences_i, domain_i, region_i, moduleManager_i, engineFolder_i, webServerRoot_i,
+    : OXAProcessorBase(core_i, preferences_i, domain_i, region_i, moduleHost_i, engineFolder_i, webServerRoot_i,
                        requestMethod_i, region_i.GetDefaultLanguage()),
       myPageStream(pageStream_io), myPageID(core_i.GetNextPageID()), myPageFile(pageFile_i),
       myPageFolder(pageFile_i.GetPath().IsEmpty() ? OXAFolderSpecification() : pageFile_i.GetParentFolder(1)),
@@ -72,8 +73,9 @@ OXAString OXAWebPageProcessor::GetProcessedStream()
 
 OXAString OXAWebPageProcessor::ProcessPage()
 {
-    OXATagProcessor processor(GetCore(), GetModuleManager(), *this, GetPreferences(), GetDomainPreferences(),
-                              GetRegionPreferences(), myTagDispatcher);
+    OXATagDispatcher& dispatcher = myTagDispatcher ? *myTagDispatcher : GetModuleHost();
+    OXATagProcessor processor(GetCore(), dispatcher, *this, GetPreferences(), GetDomainPreferences(),
+                              GetRegionPreferences());
     OXA_ASSERT_POINTER(myPageStream);
     OXAString result = processor.Process(*myPageStream, false, 0, nullptr);
     const OXAHTTPResponse::StatusCode status = myHTTPResponse->GetStatusCode();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,47 @@ TEST_F(OXAModuleManagerTest, NewestRegistrationServesUnlessTheRegionOrDomainSays
     EXPECT_FALSE(Lookup("oxaShared", registration));
     // A tag only Alpha serves is not hidden by Beta's switches.
     EXPECT_TRUE(Lookup("oxaAlpha", registration));
+}
+
+// As the pages' tag dispatcher the manager answers the serving proxy as the
+// registration's module; where none serves it leaves the registration as it
+// was.
+TEST_F(OXAModuleManagerTest, AsTheTagDispatcherItAnswersTheServingProxy)
+{
+    LoadAlphaThenBeta();
+    OXATagDispatcher& dispatcher = Manager();
+    OXATagDispatcher::Registration registration;
+    ASSERT_TRUE(dispatcher.FindTag(OXATag("oxaShared"), Domain(), Region(), registration));
+    EXPECT_EQ(myBeta, registration.module);
+    EXPECT_EQ(kOXATagOptionUnprocessedBody, registration.options);
+
+    Domain().GetModulePreferences("oxatest-beta.so").Enable(false);
+    registration.module = &registration;
+    registration.options = 0x12;
+    EXPECT_FALSE(dispatcher.FindTag(OXATag("oxaShared"), Domain(), Region(), registration));
+    EXPECT_EQ(&registration, registration.module);
+    EXPECT_EQ(0x12u, registration.options);
+}
+
+// Until modules are loaded, the dispatcher finds no tag, built-in names
+// included, and leaves the registration as it was.
+TEST(OXAModuleManagerDispatchTest, FindsNoModuleWithoutTheHost)
+{
+    OXATemporaryFolder installation;
+    std::ostringstream client, display;
+    ConsoleOXACore core(OXAFileSpecification((installation / "runtime").c_str()),
+                        OXAFolderSpecification((installation / "logs").c_str()), client, display);
+    OXADomainPreferences& domain = core.myPreferences.FindMatchingDomain("example.test");
+    OXARegionPreferences& region = domain.GetRegionalPreferencesForScriptName("/index.oxa");
+    OXATagDispatcher& dispatcher = core.myModuleManager;
+
+    for (const char* name : {"oxaGet", "oxaStop", "OXAINCLUDEFILE"}) {
+        OXATagDispatcher::Registration registration;
+        registration.options = 0x12;
+        EXPECT_FALSE(dispatcher.FindTag(OXATag(name), domain, region, registration)) << name;
+        EXPECT_EQ(registration.module, nullptr);
+        EXPECT_EQ(registration.options, 0x12u);
+    }
 }
 
 TEST_F(OXAModuleManagerTest, ModuleThatIsNotEnabledIsPassedOver)

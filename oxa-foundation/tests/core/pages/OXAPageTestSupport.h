@@ -53,7 +53,7 @@ public:
         if (found == myTags.end())
             return false;
         // Any non-null value: the test's dispatcher never reads it.
-        registration_o.moduleProxy = reinterpret_cast<OXAModuleProxy*>(this);
+        registration_o.module = this;
         registration_o.options = found->second.options;
         return true;
     }

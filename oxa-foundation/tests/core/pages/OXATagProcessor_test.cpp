@@ -97,7 +97,7 @@ TEST_F(OXATagProcessorTest, AFailingEmbeddedTagIsStillTheValue)
 
 TEST_F(OXATagProcessorTest, Bodies)
 {
-    myTags.Define("oxaRaw", OXATagProcessor::kOXATagOptionUnprocessedBody,
+    myTags.Define("oxaRaw", kOXATagOptionUnprocessedBody,
                   [](OXATagProcessingInfo& info_i, OXAString& output_o) {
                       const OXAString body = info_i.myTagText.GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength);
                       output_o = OXAStringUtility::GetHTMLEncodedString(body);
@@ -122,8 +122,8 @@ TEST_F(OXATagProcessorTest, ClosingTagRules)
         ++innerCalls;
         return OXAAPI_Status(0);
     });
-    myTags.DefineOutput("oxaNeeds", "n", OXATagProcessor::kOXATagOptionRequireClosingTag);
-    myTags.DefineOutput("oxaAlone", "a", OXATagProcessor::kOXATagOptionProhibitClosingTag);
+    myTags.DefineOutput("oxaNeeds", "n", kOXATagOptionRequireClosingTag);
+    myTags.DefineOutput("oxaAlone", "a", kOXATagOptionProhibitClosingTag);
     const std::string missing = "The oxaNeeds tag being processed is missing its required closing tag.";
     const std::string prohibited = " tag being processed has a prohibited closing tag.";
     const struct
