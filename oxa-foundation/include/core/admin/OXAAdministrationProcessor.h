@@ -191,9 +191,6 @@ public:
     OXADomainPreferences& GetDomainForRequestHost() const;
     // A posted field that is present and not empty.
     bool GetPostedValue(const char* name_i, OXAString& value_o) const;
-    // & < > " and { as entities (so no tag of the engine runs), every other
-    // byte as it is.
-    static OXAString GetHTMLAttributeSafeString(const OXAString& text_i);
 
     // Server settings ('DSet', 'MSet').
     void AddServerSettingsFormToGroup(OXAString& group_io);

@@ -3,10 +3,10 @@
 //
 // While open, the table knows its columns as a list of field objects
 // (OXADatabaseField) read from the ODBC catalog; their values are the current
-// record, which the record writes send as one SQL statement each. The class
-// also owns the rules that turn table and field names into SQL identifiers
-// (NormalizeDatabaseName, NormalizeFieldName), logs its ODBC failures and
-// keeps the text of the last error.
+// record, which the record writes send as one SQL statement each. Table and
+// field names become SQL identifiers through the foundation's name rules
+// (OXADatabaseNames). The table logs its ODBC failures and keeps the text of
+// the last error.
 //
 // SQL: every statement is composed text sent through
 // OXAODBCStatementObserver::Execute (ExecuteStatement). Values are written as
@@ -93,16 +93,10 @@ public:
     OXAUInt32 GetID() const { return myName.GetID(); }
     // The name with leading and trailing backquotes removed.
     OXAString GetName() const { return myName.GetString(); }
-    // The name every SQL statement uses (NormalizeDatabaseName).
+    // The name every SQL statement uses (OXADatabaseNames).
     OXAString GetSQLName() const { return mySQLName.GetString(); }
     OXAString GetODBCUniqueIDFieldName() const { return myUniqueIDFieldName; }
     void SetODBCUniqueIDFieldName(const OXAString& name_i) { myUniqueIDFieldName = name_i; }
-
-    static OXAString NormalizeDatabaseName(const OXAString& name_i);
-    static OXAString NormalizeFieldName(const OXAString& name_i);
-    // True when it enclosed the name in backquotes.
-    static bool TickReservedName(OXAString& name_io);
-    static bool LegalIDChar(const char& character_i);
 
     // --- fields --------------------------------------------------------------
     // The field count less the unique-identifier column (0 below 2 fields).

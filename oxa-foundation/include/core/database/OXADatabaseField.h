@@ -60,7 +60,7 @@ public:
     OXAUInt32 GetLength() const;
     OXAUInt8 GetKind() const;
     FieldClass GetFieldClass() const { return myFieldClass; }
-    // The name in SQL form (OXADatabase::NormalizeFieldName).
+    // The name in SQL form (OXADatabaseNames::NormalizeFieldName).
     OXAString GetSQLString() const;
 
     // Back to the cleared value: false, 0, 0.0, a null number, empty text.

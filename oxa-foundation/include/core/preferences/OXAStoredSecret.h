@@ -1,8 +1,9 @@
 // Passwords kept in the preferences: the built-in administrator password and
 // the text cipher through which every stored password goes.
 //
-// Two settings, each read once per process from the environment when the
-// variable is set to a non-empty text, else the built-in value:
+// Two settings, each read once per process through OXASettings (the
+// environment variable when set to a non-empty text, else the built-in
+// value):
 //   OXA_ADMIN_PASSWORD       the administrator password used when none is
 //                            stored ("KVQ")
 //   OXA_ADMIN_PASSWORD_KEY   the key that enciphers stored passwords
@@ -35,10 +36,6 @@ public:
     // The settings (read on first use, then kept).
     static const OXAString& GetDefaultAdminPassword();
     static const OXAString& GetAdminPasswordKey();
-
-    // The environment variable's text when it is set and not empty, else the
-    // default.
-    static OXAString ReadSetting(const char* variable_i, const char* default_i);
 
     // The stored text of a secret: empty for an empty secret, else the cipher
     // text without line breaks.

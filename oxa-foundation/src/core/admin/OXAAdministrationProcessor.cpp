@@ -112,7 +112,8 @@ OXAString OXAAdministrationProcessor::GetProcessedStream()
     AppendNavigationBar(page, entry ? entry->area : kNoArea, linkLine);
     page << "\r\n</table></td>"
          << "<td align=\"left\" valign=\"top\"><a href=\""
-         << GetHTMLAttributeSafeString(GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName))
+         << OXAStringUtility::GetHTMLAttributeSafeString(
+                GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName))
          << "\"><oxaImageServer name=\"OXALogoBar\" border=\"0\" alt=\"OXA Logo\"></a></td></tr>";
 
     OXAString group;
@@ -231,7 +232,8 @@ void OXAAdministrationProcessor::AppendNavigationBar(OXAString& page_io, Area ar
 
 OXAString OXAAdministrationProcessor::GetURLForAdminFunctionCode(PageCode code_i) const
 {
-    OXAString url(GetHTMLAttributeSafeString(GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName)));
+    const OXAString scriptName = GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName);
+    OXAString url(OXAStringUtility::GetHTMLAttributeSafeString(scriptName));
     url << "?" << kAdminPathArgumentPage << "=" << GetURLFormOfPageCode(code_i);
     return url;
 }
@@ -330,33 +332,3 @@ bool OXAAdministrationProcessor::GetPostedValue(const char* name_i, OXAString& v
     return GetHTMLPostArgument(name_i, value_o) && value_o.IsNotEmpty();
 }
 
-OXAString OXAAdministrationProcessor::GetHTMLAttributeSafeString(const OXAString& text_i)
-{
-    OXAString safe;
-    safe.Reserve(text_i.GetLength());
-    for (OXAUInt32 i = 0; i < text_i.GetLength(); ++i) {
-        const char byte = text_i[i];
-        switch (byte) {
-        case '&':
-            safe << "&amp;";
-            break;
-        case '<':
-            safe << "&lt;";
-            break;
-        case '>':
-            safe << "&gt;";
-            break;
-        case '"':
-            safe << "&quot;";
-            break;
-        case '{':
-            // An embedded tag inside an HTML tag would run when the page is processed.
-            safe << "&#123;";
-            break;
-        default:
-            safe.Append(byte);
-            break;
-        }
-    }
-    return safe;
-}

@@ -39,7 +39,7 @@ OXAString SubmitButton(const char* name_i, const char* label_i)
 OXAString HiddenField(const char* name_i, const OXAString& value_i)
 {
     OXAString field("<input type=\"hidden\" name=\"");
-    field << name_i << "\" value=\"" << OXAAdministrationProcessor::GetHTMLAttributeSafeString(value_i) << "\">";
+    field << name_i << "\" value=\"" << OXAStringUtility::GetHTMLAttributeSafeString(value_i) << "\">";
     return field;
 }
 
@@ -94,7 +94,7 @@ void OXAAdministrationProcessor::AddDomainSelectionFormToGroup(OXAString& group_
     for (OXAUInt32 i = 0; i < names.GetTokenCount(); ++i) {
         const OXAString name = names[i];
         if (name != kAdminDefaultDomainName)
-            group_io << "<option>" << GetHTMLAttributeSafeString(name) << "</option>";
+            group_io << "<option>" << OXAStringUtility::GetHTMLAttributeSafeString(name) << "</option>";
     }
     group_io << "</select></td>"
              << "<td valign=\"top\">Modify selected domain.<p>"
@@ -126,7 +126,7 @@ void OXAAdministrationProcessor::ProcessModifyDomain(OXAString& group_io)
         return;
     }
     if (function == kDeleteButton && selection.IsNotEmpty()) {
-        const OXAString safeSelection = GetHTMLAttributeSafeString(selection);
+        const OXAString safeSelection = OXAStringUtility::GetHTMLAttributeSafeString(selection);
         OXAString question(HiddenField(kDomainManagementPostArgumentName_DomainName, selection));
         question << "<FONT size=+1>Are you sure you want to delete the <B>" << safeSelection
                  << "</B> domain?<BR><BR></FONT><FONT size=+1><B>This action cannot be undone.</B></FONT><BR><BR>";
@@ -201,10 +201,11 @@ void OXAAdministrationProcessor::AddDomainPreferencesToGroup(const OXAString& do
     // than the query is decoded: encoded twice, every name arrives whole.
     const OXAString linkedName =
         OXAStringUtility::GetURLEncodedString(OXAStringUtility::GetURLEncodedString(name, false), false);
-    OXAString hosts = GetHTMLAttributeSafeString(domain->GetValidDomainsList());
+    OXAString hosts = OXAStringUtility::GetHTMLAttributeSafeString(domain->GetValidDomainsList());
     hosts.ReplaceAll(' ', OXAString("\r\n"));
 
-    group_io << kTableOpening << "\r\n<tr><td><b><font size=\"+1\">" << GetHTMLAttributeSafeString(name)
+    group_io << kTableOpening << "\r\n<tr><td><b><font size=\"+1\">"
+             << OXAStringUtility::GetHTMLAttributeSafeString(name)
              << "<br>&nbsp;&nbsp;:&nbsp;&nbsp;Domain Preferences ("
              << "<a href=\"" << GetURLForAdminFunctionCode(kRegionListPage) << "&domain=" << linkedName
              << "\">Regions</a>, "
@@ -294,7 +295,7 @@ bool OXAAdministrationProcessor::GetModuleDomainInformationTableRowDoProc(OXAMod
                << "\r\n<tr>"
                << "<td bgcolor=\"#CCCCCC\" valign=\"middle\" width=\"85%\" align=\"left\"><spacer "
                   "type=\"horizontal\" size=\"4\">"
-               << processor.GetModuleNameInAppropriateState(GetHTMLAttributeSafeString(fileName),
+               << processor.GetModuleNameInAppropriateState(OXAStringUtility::GetHTMLAttributeSafeString(fileName),
                                                             proxy_i->IsRegistered(), true, proxy_i->IsEnabled(), true,
                                                             enabledHere)
                << "</td><td bgcolor=\"CCCCCC\" valign=\"middle\" width=\"15%\" align=\"center\">"

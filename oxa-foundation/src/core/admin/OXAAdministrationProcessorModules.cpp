@@ -56,8 +56,8 @@ bool OXAAdministrationProcessor::GetModuleManagerTableRowDoProc(OXAModuleProxy* 
               << "<td width=\"40%\">" << proxy_i->GetAuthor() << "</td>"
               << "\r\n</tr>\r\n</table>";
     } else {
-        table << processor.GetModuleNameInAppropriateState(GetHTMLAttributeSafeString(proxy_i->GetFileSystemName()),
-                                                           false, false, false, false, true);
+        const OXAString name = OXAStringUtility::GetHTMLAttributeSafeString(proxy_i->GetFileSystemName());
+        table << processor.GetModuleNameInAppropriateState(name, false, false, false, false, true);
     }
     table << kModuleCell;
     if (loaded)

@@ -32,7 +32,7 @@ void AppendModuleFields(OXAString& group_io, const OXAString& domainValue_i, con
     };
     for (const auto& field : kFields)
         group_io << "<input type=\"hidden\" name=\"" << field.name << "\" value=\""
-                 << OXAAdministrationProcessor::GetHTMLAttributeSafeString(field.value) << "\">";
+                 << OXAStringUtility::GetHTMLAttributeSafeString(field.value) << "\">";
 }
 
 void AppendSubmitButton(OXAString& group_io, const char* label_i)
@@ -75,8 +75,9 @@ bool OXAAdministrationProcessor::GetModuleRegionInformationTableRowDoProc(OXAMod
     table << "\r\n<tr>"
           << "<td bgcolor=\"#CCCCCC\" valign=\"middle\" width=\"70%\" align=\"left\"><spacer type=\"horizontal\" "
              "size=\"4\">"
-          << processor.GetModuleNameInAppropriateState(GetHTMLAttributeSafeString(fileName), proxy_i->IsRegistered(),
-                                                       true, proxy_i->IsEnabled(), true, enabledInRegion)
+          << processor.GetModuleNameInAppropriateState(OXAStringUtility::GetHTMLAttributeSafeString(fileName),
+                                                       proxy_i->IsRegistered(), true, proxy_i->IsEnabled(), true,
+                                                       enabledInRegion)
           << "</td>" << kModuleCell;
     AppendSubmitButton(table, enabledInRegion ? "Disable" : "Enable");
     table << "</td>" << kModuleCell;
@@ -140,9 +141,10 @@ void OXAAdministrationProcessor::AddModulePrivatePreferencesToGroup(OXAModulePro
              << "\" method=\"post\">";
     AppendModuleFields(group_io, domainValue_i, regionPath_i, proxy_i);
     group_io << "\r\n<table width=\"95%\" border=\"0\" cellpadding=\"2\" cellpadding=\"1\">"
-             << "\r\n<tr><td colspan=\"5\"><b><font size=\"+1\">" << GetHTMLAttributeSafeString(domainValue_i)
-             << GetHTMLAttributeSafeString(regionPath_i) << "<br>&nbsp;&nbsp;:&nbsp;&nbsp;"
-             << GetHTMLAttributeSafeString(name)
+             << "\r\n<tr><td colspan=\"5\"><b><font size=\"+1\">"
+             << OXAStringUtility::GetHTMLAttributeSafeString(domainValue_i)
+             << OXAStringUtility::GetHTMLAttributeSafeString(regionPath_i) << "<br>&nbsp;&nbsp;:&nbsp;&nbsp;"
+             << OXAStringUtility::GetHTMLAttributeSafeString(name)
              << " Preferences</font></b></td></tr>"
              // The module's own HTML, as it wrote it.
              << "\r\n<tr><td bgcolor=\"#CCCCCC\" colspan=\"5\" align=\"center\">\r\n"

@@ -19,7 +19,7 @@ const char kGreyText[] = "<font size=\"-1\" color=\"#666666\">";
 void AppendHiddenField(OXAString& group_io, const char* name_i, const OXAString& value_i)
 {
     group_io << "<input type=\"hidden\" name=\"" << name_i << "\" value=\""
-             << OXAAdministrationProcessor::GetHTMLAttributeSafeString(value_i) << "\">";
+             << OXAStringUtility::GetHTMLAttributeSafeString(value_i) << "\">";
 }
 
 void AppendSubmitButton(OXAString& group_io, const char* label_i)
@@ -47,7 +47,7 @@ OXAString GetListAsLines(const OXAString& stored_i)
 {
     OXAString lines(stored_i);
     lines.ReplaceAll(OXARegionPreferences::kUploadListSeparator, "\r\n");
-    return OXAAdministrationProcessor::GetHTMLAttributeSafeString(lines);
+    return OXAStringUtility::GetHTMLAttributeSafeString(lines);
 }
 
 // Whether a folder path steps out of the folder it is relative to.
@@ -114,7 +114,7 @@ OXARegionPreferences* OXAAdministrationProcessor::GetFormRegion(OXADomainPrefere
 {
     OXARegionPreferences* region = domain_i.GetRegionPreferencesContainer().GetRegionPathPreferences(path_i);
     if (!region) {
-        group_io << "\r\n<p>The region <b>" << GetHTMLAttributeSafeString(path_i)
+        group_io << "\r\n<p>The region <b>" << OXAStringUtility::GetHTMLAttributeSafeString(path_i)
                  << "</b> does not exist in this domain.</p>";
         AddRegionSelectionFormToGroup(group_io);
     }
@@ -125,7 +125,7 @@ void OXAAdministrationProcessor::AddRegionSelectionFormToGroup(OXAString& group_
 {
     OXAString value;
     const OXADomainPreferences& domain = GetSecurityFormDomain(value);
-    const OXAString safeValue = GetHTMLAttributeSafeString(value);
+    const OXAString safeValue = OXAStringUtility::GetHTMLAttributeSafeString(value);
 
     group_io << kBoxTable << "\r\n<tr><td><b><font size=\"+1\">" << safeValue
              << "<br>&nbsp;&nbsp;:&nbsp;&nbsp;Region Management</font></b></td></tr>"
@@ -137,7 +137,7 @@ void OXAAdministrationProcessor::AddRegionSelectionFormToGroup(OXAString& group_
              << "<select name=\"" << kRegionManagementPostArgumentName_RegionPath << "\" size=\"25\">";
     const OXATokenizedString paths = domain.GetRegionPathsList();
     for (OXAUInt32 i = 0; i < paths.GetTokenCount(); ++i) {
-        group_io << "<option>" << GetHTMLAttributeSafeString(paths.GetToken(i)) << "</option>";
+        group_io << "<option>" << OXAStringUtility::GetHTMLAttributeSafeString(paths.GetToken(i)) << "</option>";
         // "/" sorts first: the separator parts it from the regions of their own.
         if (i == 0)
             group_io << "<option>" << kSelectionListSeparator << "</option>";
@@ -182,7 +182,8 @@ void OXAAdministrationProcessor::ProcessModifyRegion(OXAString& group_io)
         OXAString question;
         AppendHiddenField(question, kDomainManagementPostArgumentName_DomainName, value);
         AppendHiddenField(question, kRegionManagementPostArgumentName_RegionPath, selection);
-        question << "<FONT size=+1>Are you sure you want to delete the <B>" << GetHTMLAttributeSafeString(selection)
+        question << "<FONT size=+1>Are you sure you want to delete the <B>"
+                 << OXAStringUtility::GetHTMLAttributeSafeString(selection)
                  << "</B> region?<BR><BR></FONT><FONT size=+1><B>This action cannot be undone.</B></FONT><BR><BR>";
         AddQuestionFormToContainer(group_io, GetURLForAdminFunctionCode(kRegionDeletionAnswer), question, "Yes",
                                    kRegionManagementPostArgumentName_DeleteVerification, "No",
@@ -207,7 +208,8 @@ void OXAAdministrationProcessor::ProcessModifyRegion(OXAString& group_io)
                 LogChanges(message);
             }
         } else {
-            group_io << "\r\n<p>The region <b>" << GetHTMLAttributeSafeString(newPath) << "</b> was not "
+            group_io << "\r\n<p>The region <b>" << OXAStringUtility::GetHTMLAttributeSafeString(newPath)
+                     << "</b> was not "
                      << (create ? "created" : "made")
                      << ": a region path may not hold \"//\" or \"/../\", and may not name a region that "
                         "already exists.</p>";
@@ -242,7 +244,8 @@ void OXAAdministrationProcessor::ProcessRegionDeletionVerification(OXAString& gr
                 // A file stands where the data folder should be.
             }
             if (!dataDeleted) {
-                group_io << "\r\n<p>The data folder of the region <b>" << GetHTMLAttributeSafeString(path)
+                group_io << "\r\n<p>The data folder of the region <b>"
+                         << OXAStringUtility::GetHTMLAttributeSafeString(path)
                          << "</b> could not be deleted; the region was kept.</p>";
             } else if (domain->RemoveRegion(path) && SavePreferences()) {
                 OXAString message("Deleted region \"");
@@ -259,8 +262,9 @@ void OXAAdministrationProcessor::AddRegionPreferencesToGroup(const OXAString& do
 {
     OXARegionPreferences& region = GetDomainOfFormValue(domainValue_i).GetRegionPathPreferences(regionPath_i);
 
-    group_io << kBoxTable << "\r\n<tr><td><b><font size=\"+1\">" << GetHTMLAttributeSafeString(domainValue_i)
-             << GetHTMLAttributeSafeString(regionPath_i)
+    group_io << kBoxTable << "\r\n<tr><td><b><font size=\"+1\">"
+             << OXAStringUtility::GetHTMLAttributeSafeString(domainValue_i)
+             << OXAStringUtility::GetHTMLAttributeSafeString(regionPath_i)
              << "<br>&nbsp;&nbsp;:&nbsp;&nbsp;Region Preferences</font></b></td>"
              << "\r\n<tr><td>"
              << "\r\n<form action=\"" << GetURLForAdminFunctionCode(kRegionPreferencesChange) << "\" method=\"post\">";
@@ -296,7 +300,7 @@ void OXAAdministrationProcessor::AddRegionPreferencesToGroup(const OXAString& do
              << "<input type=\"radio\" name=\"" << kControlName_UseCustomErrorPageRadioButton << "\" value=\"yes\""
              << (customErrorPage ? " checked" : "") << ">Use <br><input type=\"text\" name=\""
              << kControlName_CustomErrorPage << "\" size=\"30\" maxlength=\"30\" value=\""
-             << GetHTMLAttributeSafeString(region.GetCustomErrorPage()) << "\"></td>"
+             << OXAStringUtility::GetHTMLAttributeSafeString(region.GetCustomErrorPage()) << "\"></td>"
              << "<td align=\"left\" valign=\"middle\">" << kGreyText
              << "OXA can display a different error page when a problem occurs in this region.  To enable this "
                 "feature, populate the input box with the path to the custom error page, relative to this "
@@ -330,7 +334,7 @@ void OXAAdministrationProcessor::AddRegionPreferencesToGroup(const OXAString& do
              << "</tr><tr>"
              << "<td align=\"left\" valign=\"top\">Extra path information:<br><input type=\"text\" name=\""
              << kControlName_FileUploadPath << "\" size=\"30\" value=\""
-             << GetHTMLAttributeSafeString(region.GetFileUploadPath()) << "\"></td>"
+             << OXAStringUtility::GetHTMLAttributeSafeString(region.GetFileUploadPath()) << "\"></td>"
              << "</tr><tr>"
              << "<td align=\"left\" valign=\"top\">Regular expression pattern list:<br>"
              << "<textarea cols=\"30\" rows=\"5\" name=\"" << kControlName_FileUploadPatterns << "\" wrap=\"off\">"
@@ -429,7 +433,7 @@ void OXAAdministrationProcessor::ProcessRegionPreferenceChanges(OXAString& group
         // A negative entry wraps around, as an unsigned number does.
         region->SetFileUploadMaxSize(static_cast<OXAUInt32>(OXAStringUtility::GetNumericalRepresentation(maxSize, 10)));
         if (uploadPathRefused)
-            notice << "\r\n<p>The upload folder <b>" << GetHTMLAttributeSafeString(uploadPath)
+            notice << "\r\n<p>The upload folder <b>" << OXAStringUtility::GetHTMLAttributeSafeString(uploadPath)
                    << "</b> was not saved: it must stay within the region, so it may not hold a \"..\" "
                       "segment.</p>";
         else

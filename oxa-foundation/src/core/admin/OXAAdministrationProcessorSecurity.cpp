@@ -21,7 +21,7 @@ void OXAAdministrationProcessor::AppendSecurityForm(OXAString& group_io, const O
 {
     group_io << "\r\n<center>\r\n<table width=\"95%\" border=\"0\" cellpadding=\"2\" cellspacing=\"1\">";
     if (domainValue_i)
-        group_io << "\r\n<tr><td><b><font size=\"+1\">" << GetHTMLAttributeSafeString(*domainValue_i)
+        group_io << "\r\n<tr><td><b><font size=\"+1\">" << OXAStringUtility::GetHTMLAttributeSafeString(*domainValue_i)
                  << "<br>&nbsp;&nbsp;:&nbsp;&nbsp;Security</font></b></td></tr>";
     else
         group_io << "\r\n<tr><td><b><font size=\"+1\">Server Security</font></b></td></tr>";
@@ -31,12 +31,12 @@ void OXAAdministrationProcessor::AppendSecurityForm(OXAString& group_io, const O
              << "\" method=\"post\">";
     if (domainValue_i)
         group_io << "<input type=\"hidden\" name=\"" << kDomainManagementPostArgumentName_DomainName << "\" value=\""
-                 << GetHTMLAttributeSafeString(*domainValue_i) << "\">";
+                 << OXAStringUtility::GetHTMLAttributeSafeString(*domainValue_i) << "\">";
     group_io << "\r\n<table border=\"0\">"
              << "\r\n<tr>"
              << kRowLabelCell << "<b>Administrator Username:</b></td>"
              << "<td align=\"left\" valign=\"top\"><input type=\"text\" name=\"" << kControlName_AdminUsername << "\" "
-             << "value=\"" << GetHTMLAttributeSafeString(username_i) << "\" size=\"30\"></td>"
+             << "value=\"" << OXAStringUtility::GetHTMLAttributeSafeString(username_i) << "\" size=\"30\"></td>"
              << "</tr>\r\n<tr>"
              << kRowLabelCell << "<b>Administrator Password:</b></td>"
              << "<td align=\"left\" valign=\"top\"><input type=\"password\" name=\"" << kControlName_AdminPassword1

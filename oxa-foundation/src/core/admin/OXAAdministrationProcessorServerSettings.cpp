@@ -126,7 +126,8 @@ void OXAAdministrationProcessor::AddServerSettingsFormToGroup(OXAString& group_i
         << "\r\n<table>"
         << "\r\n<tr><td align=\"right\" valign=\"top\">Example Path:</td>"
         << "<td align=\"left\" valign=\"top\"><input type=\"text\" name=\"" << kControlName_PHPINIExample
-        << "\" size=\"60\" value=\"" << GetHTMLAttributeSafeString(preferences.GetPHPINIExample()) << "\" "
+        << "\" size=\"60\" value=\"" << OXAStringUtility::GetHTMLAttributeSafeString(preferences.GetPHPINIExample())
+        << "\" "
         << "></td></tr>"
         << "\r\n<tr>" << kTableCell16
         << "<td align=\"left\" valign=\"middle\"><font size=\"-1\" color=\"#666666\">"

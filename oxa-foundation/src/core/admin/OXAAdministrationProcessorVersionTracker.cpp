@@ -7,6 +7,7 @@
 #include "OXAHTTP.h"
 #include "OXAModuleManager.h"
 #include "OXAModuleProxy.h"
+#include "OXAStringUtility.h"
 
 #include <cstdlib>
 
@@ -127,10 +128,9 @@ bool OXAAdministrationProcessor::GetModuleVersionTrackerTableRowDoProc(OXAModule
     const ModuleRowData& data = *static_cast<ModuleRowData*>(data_i);
     if (!proxy_i->IsLoaded()) {
         // Nothing to ask about a module that is not running.
+        const OXAString name = OXAStringUtility::GetHTMLAttributeSafeString(proxy_i->GetFileSystemName());
         AppendTrackerRow(*data.table,
-                         data.processor->GetModuleNameInAppropriateState(
-                             GetHTMLAttributeSafeString(proxy_i->GetFileSystemName()), false, false, false, false,
-                             true),
+                         data.processor->GetModuleNameInAppropriateState(name, false, false, false, false, true),
                          OXAString(), OXAString(), OXAString());
         return true;
     }
@@ -141,8 +141,8 @@ bool OXAAdministrationProcessor::GetModuleVersionTrackerTableRowDoProc(OXAModule
     AppendTrackerRow(*data.table,
                      data.processor->GetModuleNameInAppropriateState(proxy_i->GetName(), proxy_i->IsRegistered(),
                                                                      true, proxy_i->IsEnabled(), false, true),
-                     proxy_i->GetVersionNumber(), GetHTMLAttributeSafeString(latest),
-                     GetHTMLAttributeSafeString(note));
+                     proxy_i->GetVersionNumber(), OXAStringUtility::GetHTMLAttributeSafeString(latest),
+                     OXAStringUtility::GetHTMLAttributeSafeString(note));
     return true;
 }
 
@@ -167,7 +167,8 @@ void OXAAdministrationProcessor::AddModuleVersionTrackerFormToGroup(OXAString& g
     CheckLatestVersion(kCoreModuleName, OXACore::GetVersion(), GetCoreVersionTrackerURL(), latest, note);
     // What a tracker sends is shown as text, never run as markup or tags.
     AppendTrackerRow(table, OXAString("<b>") + kCoreModuleName + "</b>", OXACore::GetVersion(),
-                     GetHTMLAttributeSafeString(latest), GetHTMLAttributeSafeString(note));
+                     OXAStringUtility::GetHTMLAttributeSafeString(latest),
+                     OXAStringUtility::GetHTMLAttributeSafeString(note));
 
     ModuleRowData data{this, &table};
     GetModuleManager().WithEachModuleProxyDo(GetModuleVersionTrackerTableRowDoProc, &data);

@@ -1,6 +1,7 @@
 #include "OXADatabase.h"
 
 #include "OXADatabaseFieldDescriptor.h"
+#include "OXADatabaseNames.h"
 #include "OXADebug.h"
 #include "OXALogFile.h"
 #include "OXAODBCStatementObserver.h"
@@ -28,25 +29,6 @@ constexpr OXAUInt32 kCursorKeyset = 0x0010;
 constexpr OXAUInt32 kCursorDynamic = 0x0100;
 constexpr OXAUInt32 kCursorForwardOnly = 0x1000;
 constexpr OXAUInt32 kCursorForwardOnlyNext = 0x2000;
-
-const char* const kReservedWords[] = {
-    "Group",  "From",    "To",      "Unique",     "And",        "Commit",      "Column",   "Connect",
-    "Connection", "Disconnect", "Else", "Exception", "Or",      "Foreign",     "Index",    "Join",
-    "Not",    "Null",    "Order",   "Rollback",   "Select",     "Set",         "Table",    "Then",
-    "Union",  "Update",  "Using",   "Values",     "When",       "Where",       "In",       "Add",
-    "All",    "Alter",   "As",      "Between",    "By",         "Case",        "Check",    "Collate",
-    "Constraint", "Create", "Default", "Deferrable", "Delete",  "Distinct",    "Drop",     "Escape",
-    "Except", "Exists",  "Having",  "If",         "Insert",     "Intersect",   "Into",     "Is",
-    "On",     "Primary", "References", "Transaction"};
-
-// The reserved word the name equals ignoring letter case, or null.
-const char* FindReservedWord(const OXAString& name_i)
-{
-    for (const char* word : kReservedWords)
-        if (name_i.CompareTo(word, kOXAIgnoreCase) == kOXAEqual)
-            return word;
-    return nullptr;
-}
 
 OXAString WithoutBackquotes(const OXAString& name_i)
 {
@@ -88,7 +70,7 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
       myODBCConnection(connection_i),
       myODBCStatement(SQL_NULL_HSTMT),
       myName(WithoutBackquotes(name_i.GetString()), kOXAIgnoreCase),
-      mySQLName(NormalizeDatabaseName(name_i.GetString()), kOXAIgnoreCase),
+      mySQLName(OXADatabaseNames::NormalizeDatabaseName(name_i.GetString()), kOXAIgnoreCase),
       myDatabaseFolder(databaseFolder_i),
       myFirstField(nullptr),
       myFieldCount(0),
@@ -360,7 +342,7 @@ OXAUInt32 OXADatabase::GetColSize(SQLHDBC connection_i, const char* columnName_i
     if (!OXAODBCStatementObserver::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_i, &statement)))
         return 0;
     OXAString sql("select ");
-    sql += NormalizeFieldName(columnName_i);
+    sql += OXADatabaseNames::NormalizeFieldName(columnName_i);
     sql += " from ";
     sql += tableName_i;
     SQLRETURN result = ExecuteStatement(statement, sql);
@@ -374,70 +356,6 @@ OXAUInt32 OXADatabase::GetColSize(SQLHDBC connection_i, const char* columnName_i
         columnSize = 0;
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     return static_cast<OXAUInt32>(columnSize);
-}
-
-// ---------------------------------------------------------------------------
-// Names
-
-bool OXADatabase::LegalIDChar(const char& character_i)
-{
-    // Backquotes and brackets quote identifiers in some SQL dialects: a name
-    // holding one could close its own quoting.
-    if (character_i == '`' || character_i == '[' || character_i == ']')
-        return false;
-    return OXAStringUtility::IsAlphaDigit(character_i) || character_i == '-';
-}
-
-bool OXADatabase::TickReservedName(OXAString& name_io)
-{
-    if (name_io.IsEmpty() || name_io[0] == '`')
-        return false;
-    const bool needsTicks =
-        name_io.Contains('-') || !OXAStringUtility::IsAlpha(name_io[0]) || FindReservedWord(name_io) != nullptr;
-    if (!needsTicks)
-        return false;
-    name_io.Prepend('`');
-    name_io.Append('`');
-    return true;
-}
-
-namespace {
-
-// A name already in SQL form comes back unchanged: surrounding backquotes go
-// before the bytes are mapped and come back with the reserved-word rule.
-OXAString NormalizeName(const OXAString& name_i, OXAUInt32 maximumLength_i)
-{
-    OXAString name(name_i);
-    name.Trim(kTrimSet, kOXAToEnd);
-    name.Trim('`', kOXAToEnd);
-    if (name.GetLength() > maximumLength_i)
-        name.RemoveSubstring(maximumLength_i, kOXAToEnd);
-    for (OXAUInt32 i = 0; i < name.GetLength(); ++i)
-        if (!OXADatabase::LegalIDChar(name[i]))
-            name.SetAt(i, '_');
-    OXADatabase::TickReservedName(name);
-    return name;
-}
-
-} // namespace
-
-OXAString OXADatabase::NormalizeDatabaseName(const OXAString& name_i)
-{
-    return NormalizeName(name_i, 25);
-}
-
-OXAString OXADatabase::NormalizeFieldName(const OXAString& name_i)
-{
-    OXAString name(name_i);
-    name.Trim(kTrimSet, kOXAToEnd);
-    name.Trim('`', kOXAToEnd);
-    if (const char* word = FindReservedWord(name)) {
-        OXAString ticked("`");
-        ticked += word;
-        ticked += '`';
-        return ticked;
-    }
-    return NormalizeName(name, 63);
 }
 
 // ---------------------------------------------------------------------------
@@ -460,7 +378,8 @@ OXAString OXADatabase::GetFieldName(const OXAUInt32& index_i) const
 
 OXAUInt32 OXADatabase::GetFieldInfo(const OXAString& name_i)
 {
-    const OXADatabaseField* field = FindField(OXAStringID(NormalizeFieldName(name_i), kOXAIgnoreCase));
+    const OXADatabaseField* field =
+        FindField(OXAStringID(OXADatabaseNames::NormalizeFieldName(name_i), kOXAIgnoreCase));
     return field ? field->GetFlags() : 0;
 }
 
@@ -469,7 +388,7 @@ OXADatabaseField* OXADatabase::FindField(const OXAStringID& fieldID_i) const
     for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField())
         if (field->GetNameID() == fieldID_i)
             return field;
-    const OXAStringID normalized(NormalizeFieldName(fieldID_i.GetString()), kOXAIgnoreCase);
+    const OXAStringID normalized(OXADatabaseNames::NormalizeFieldName(fieldID_i.GetString()), kOXAIgnoreCase);
     for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField())
         if (field->GetNameID() == normalized)
             return field;

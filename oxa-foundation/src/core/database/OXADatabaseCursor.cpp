@@ -5,6 +5,7 @@
 
 #include "OXADatabaseBufferTypes.h"
 #include "OXADatabaseFieldDescriptor.h"
+#include "OXADatabaseNames.h"
 #include "OXAODBCStatementObserver.h"
 #include "OXAStringUtility.h"
 
@@ -643,7 +644,7 @@ OXAUInt32 OXADatabase::ODBCGetRecordCount()
 OXADatabaseField* OXADatabase::FindValueField(const OXAString& name_i, OXADatabaseField::FieldClass class_i,
                                               bool refusalSetsError_i, OXAUInt32& status_o)
 {
-    const OXAString normalized = NormalizeFieldName(name_i);
+    const OXAString normalized = OXADatabaseNames::NormalizeFieldName(name_i);
     OXADatabaseField* field = FindField(OXAStringID(normalized, kOXAIgnoreCase));
     if (!field) {
         status_o = kStatusNotFound;
@@ -693,7 +694,7 @@ OXANumber PrepareValue(const OXANumberField& field_i, const OXANumber& value_i)
         TKindField* field = OXADatabaseField::CastTo<TKindField>(                                                  \
             FindValueField(name_i, OXADatabaseField::TClass, true, status));                                       \
         if (!field) {                                                                                              \
-            myLastError = NormalizeFieldName(name_i);                                                              \
+            myLastError = OXADatabaseNames::NormalizeFieldName(name_i);                                            \
             return status;                                                                                         \
         }                                                                                                          \
         field->SetValue(PrepareValue(*field, value_i));                                                            \

@@ -2,6 +2,7 @@
 
 #include "OXADatabase.h"
 #include "OXADatabaseFieldDescriptor.h"
+#include "OXADatabaseNames.h"
 
 const char* const kOXADatabaseIDFieldName = "OXAIDFIELD";
 
@@ -37,7 +38,7 @@ OXAUInt8 OXADatabaseField::GetKind() const
 
 OXAString OXADatabaseField::GetSQLString() const
 {
-    return OXADatabase::NormalizeFieldName(GetName());
+    return OXADatabaseNames::NormalizeFieldName(GetName());
 }
 
 OXADatabaseField::FieldClass OXADatabaseField::GetFieldClassForKind(OXAUInt8 kind_i)

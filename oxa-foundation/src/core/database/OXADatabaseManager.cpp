@@ -4,6 +4,7 @@
 #include "OXADatabaseContext.h"
 #include "OXADatabaseField.h"
 #include "OXADatabaseFieldDescriptor.h"
+#include "OXADatabaseNames.h"
 #include "OXALogFile.h"
 #include "OXAODBCStatementObserver.h"
 #include "OXAStringUtility.h"
@@ -553,7 +554,7 @@ OXADatabase* OXADatabaseManager::FindDatabaseByName(const OXAString& name_i) con
 {
     if (!myConnected)
         return nullptr;
-    const OXAString normalized = OXADatabase::NormalizeDatabaseName(name_i);
+    const OXAString normalized = OXADatabaseNames::NormalizeDatabaseName(name_i);
     const OXAUInt32 normalizedID = OXAStringID(normalized, kOXAIgnoreCase).GetID();
     const OXAUInt32 givenID = OXAStringID(name_i, kOXAIgnoreCase).GetID();
     OXAString strippedNormalized(normalized);
@@ -613,7 +614,7 @@ OXAUInt32 OXADatabaseManager::OpenDatabase(const OXAString& name_i, OXADatabase*
 {
     if (!myConnected)
         return kStatusNotConnected;
-    const OXAString normalized = OXADatabase::NormalizeDatabaseName(name_i);
+    const OXAString normalized = OXADatabaseNames::NormalizeDatabaseName(name_i);
     if (normalized.IsEmpty())
         return kStatusInvalid;
     OXADatabase* table = FindDatabaseByName(normalized);
@@ -637,7 +638,7 @@ OXAUInt32 OXADatabaseManager::CreateDatabase(const OXAString& name_i, const OXAS
 {
     if (!myConnected)
         return kStatusNotConnected;
-    const OXAString normalized = OXADatabase::NormalizeDatabaseName(name_i);
+    const OXAString normalized = OXADatabaseNames::NormalizeDatabaseName(name_i);
     if (normalized.IsEmpty())
         return kStatusInvalid;
     SQLHSTMT statement = SQL_NULL_HSTMT;

@@ -4,6 +4,7 @@
 
 #include "OXADatabaseBufferTypes.h"
 #include "OXADatabaseFieldDescriptor.h"
+#include "OXADatabaseNames.h"
 #include "OXAStringUtility.h"
 
 #include <sqlext.h>
@@ -186,7 +187,7 @@ OXAUInt32 OXADatabase::ODBCAddNewRecord()
         OXAString literal;
         if ((field->GetFlags() & Descriptor::kAutoUniqueFlag) || !GetValueLiteral(*field, false, literal))
             continue;
-        names += NormalizeFieldName(field->GetName());
+        names += OXADatabaseNames::NormalizeFieldName(field->GetName());
         names += ',';
         values += literal;
         values += ',';
@@ -212,14 +213,14 @@ OXAUInt32 OXADatabase::ODBCAddNewRecord()
 
 OXAUInt32 OXADatabase::ODBCUpdateRecord()
 {
-    const OXAString uniqueIDName = NormalizeFieldName(myUniqueIDFieldName);
+    const OXAString uniqueIDName = OXADatabaseNames::NormalizeFieldName(myUniqueIDFieldName);
     OXAString sql("UPDATE ");
     sql += GetSQLName();
     sql += " SET ";
     OXAString keyLiteral;
     bool keyFound = false;
     for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField()) {
-        const OXAString column = NormalizeFieldName(field->GetName());
+        const OXAString column = OXADatabaseNames::NormalizeFieldName(field->GetName());
         if (column.CompareTo(uniqueIDName, kOXAIgnoreCase) == kOXAEqual) {
             if (!GetValueLiteral(*field, true, keyLiteral)) {
                 myLastError = kUniqueIDKindRefusedText;
@@ -327,7 +328,7 @@ OXAUInt32 OXADatabase::ODBCDeleteRecordByID(void* key_i, const OXAUInt32& size_i
     OXAString sql("DELETE FROM ");
     sql += GetSQLName();
     sql += " WHERE ";
-    sql += NormalizeFieldName(myUniqueIDFieldName);
+    sql += OXADatabaseNames::NormalizeFieldName(myUniqueIDFieldName);
     sql += '=';
     sql += keyLiteral;
     return ExecuteWrite("DeleteRecordByID", sql, kStatusNotFound);

@@ -3,6 +3,7 @@
 #include "OXADatabase.h"
 
 #include "OXADatabaseFieldDescriptor.h"
+#include "OXADatabaseNames.h"
 #include "OXALogFile.h"
 #include "OXAODBCStatementObserver.h"
 #include "OXAStringUtility.h"
@@ -52,7 +53,7 @@ bool IsUniqueIDColumn(const OXADatabaseField& field_i)
 OXAString GetColumnName(const OXAString& name_i)
 {
     OXAString column(name_i);
-    OXADatabase::TickReservedName(column);
+    OXADatabaseNames::TickReservedName(column);
     return column;
 }
 
@@ -217,7 +218,7 @@ OXAUInt32 OXADatabase::CheckSchemaChangeAllowed()
 
 OXAUInt32 OXADatabase::AddField(const OXAString& name_i, const OXAUInt32& flags_i)
 {
-    const OXAString name = NormalizeFieldName(name_i);
+    const OXAString name = OXADatabaseNames::NormalizeFieldName(name_i);
     if (OXAUInt32 status = CheckSchemaChangeAllowed())
         return status;
     if (FindField(OXAStringID(name, kOXAIgnoreCase)))
@@ -257,7 +258,7 @@ OXAUInt32 OXADatabase::ODBCAddField(const OXAString& normalizedName_i, const OXA
 
 OXAUInt32 OXADatabase::DeleteField(const OXAString& name_i)
 {
-    const OXAString name = NormalizeFieldName(name_i);
+    const OXAString name = OXADatabaseNames::NormalizeFieldName(name_i);
     if (OXAUInt32 status = CheckSchemaChangeAllowed())
         return status;
     return ODBCDeleteField(name);

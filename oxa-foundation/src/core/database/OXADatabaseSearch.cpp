@@ -4,6 +4,7 @@
 #include "OXADatabase.h"
 
 #include "OXADatabaseFieldDescriptor.h"
+#include "OXADatabaseNames.h"
 #include "OXAODBCStatementObserver.h"
 
 #include <sqlext.h>
@@ -203,7 +204,7 @@ bool OXADatabase::ParseFieldInfo(const OXAString& condition_i, OXAString& name_o
 OXAUInt32 OXADatabase::AppendConditionSQL(const OXADatabaseField& field_i, const OXAString& value_i,
                                           OXAUInt32 flags_i, OXAString& sql_io) const
 {
-    const OXAString name = NormalizeFieldName(field_i.GetName());
+    const OXAString name = OXADatabaseNames::NormalizeFieldName(field_i.GetName());
     const OXAUInt8 kind = field_i.GetKind();
     const bool negated = (flags_i & kConditionNegated) != 0;
     OXAString number;
@@ -321,7 +322,7 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
                 return kStatusNotFound;
             }
             orderClause += ' ';
-            orderClause += NormalizeFieldName(field->GetName());
+            orderClause += OXADatabaseNames::NormalizeFieldName(field->GetName());
             orderClause += direction;
             orderClause += ',';
         }

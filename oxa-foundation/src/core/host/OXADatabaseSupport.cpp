@@ -6,6 +6,7 @@
 #include "OXADatabaseContext.h"
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXADatabaseManager.h"
+#include "OXADatabaseNames.h"
 #include "OXADebug.h"
 #include "OXAModuleConnectionInfo.h"
 #include "OXANumber.h"
@@ -222,7 +223,7 @@ OXAAPI_Status OpenDatabase(DatabaseCall& call_i)
 
     // The unique-identifier name goes in before the columns are read, so
     // that its column is marked as the one the database fills in.
-    OXADatabase* listed = manager.FindDatabaseByName(OXADatabase::NormalizeDatabaseName(name));
+    OXADatabase* listed = manager.FindDatabaseByName(OXADatabaseNames::NormalizeDatabaseName(name));
     OXADatabase* named = listed && !listed->IsOpen() && uniqueIDName.IsNotEmpty() ? listed : nullptr;
     const OXAString previousName = named ? named->GetODBCUniqueIDFieldName() : OXAString();
     if (named)

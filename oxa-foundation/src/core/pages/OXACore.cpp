@@ -2,12 +2,12 @@
 
 #include "OXANumber.h"
 #include "OXAPreferencesFile.h"
+#include "OXASettings.h"
 #include "OXATag.h"
 #include "OXAThread.h"
 #include "OXATimestamp.h"
 #include "OXATokenizedString.h"
 
-#include <cstdlib>
 #include <unistd.h>
 
 #ifndef OXA_DEFAULT_ROOT_PATH
@@ -76,10 +76,7 @@ OXACore::~OXACore() = default;
 
 OXAString OXACore::GetDefaultRootPath()
 {
-    const char* setting = getenv(kDefaultRootSetting);
-    if (setting && *setting)
-        return setting;
-    return OXA_DEFAULT_ROOT_PATH;
+    return OXASettings::ReadSetting(kDefaultRootSetting, OXA_DEFAULT_ROOT_PATH);
 }
 
 void OXACore::Startup()

@@ -1,8 +1,8 @@
 #include "OXAStoredSecret.h"
 
 #include "OXACryptor.h"
+#include "OXASettings.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -51,23 +51,15 @@ OXAString WithoutLineBreaks(const OXAString& text_i)
 
 } // namespace
 
-OXAString OXAStoredSecret::ReadSetting(const char* variable_i, const char* default_i)
-{
-    const char* value = std::getenv(variable_i);
-    if (value && *value)
-        return OXAString(value);
-    return OXAString(default_i);
-}
-
 const OXAString& OXAStoredSecret::GetDefaultAdminPassword()
 {
-    static const OXAString ourPassword = ReadSetting(kAdminPasswordSetting, kAdminPasswordDefault);
+    static const OXAString ourPassword = OXASettings::ReadSetting(kAdminPasswordSetting, kAdminPasswordDefault);
     return ourPassword;
 }
 
 const OXAString& OXAStoredSecret::GetAdminPasswordKey()
 {
-    static const OXAString ourKey = ReadSetting(kAdminPasswordKeySetting, kAdminPasswordKeyDefault);
+    static const OXAString ourKey = OXASettings::ReadSetting(kAdminPasswordKeySetting, kAdminPasswordKeyDefault);
     return ourKey;
 }
 

@@ -1,4 +1,5 @@
 #include "OXADatabaseFieldDescriptor.h"
+#include "OXADatabaseNames.h"
 #include "OXADatabaseTestSupport.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ TEST_F(OXADatabaseSchema, PlainColumnsAreAddedByAlterTableWithTheirExactDefiniti
         ASSERT_EQ(2u, myRecorder.myStatements.size()) << c.name;
         EXPECT_EQ("SELECT * FROM people", myRecorder.myStatements[0]);
         EXPECT_EQ(c.statement, myRecorder.myStatements[1]);
-        const OXAString normalized = OXADatabase::NormalizeFieldName(c.name);
+        const OXAString normalized = OXADatabaseNames::NormalizeFieldName(c.name);
         EXPECT_EQ(Text(normalized), Text(table.GetExtendedErrorInformation()));
         EXPECT_EQ(c.fieldFlags, table.GetFieldInfo(normalized)) << c.name;
     }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -15,18 +14,6 @@ TEST(OXAStoredSecret, BuiltInSettingsWhenTheEnvironmentSaysNothing)
     ASSERT_TRUE(ourBuiltInSecretSettings);
     EXPECT_EQ("KVQ", Text(OXAStoredSecret::GetDefaultAdminPassword()));
     EXPECT_EQ("qorTellumVaspeGx", Text(OXAStoredSecret::GetAdminPasswordKey()));
-}
-
-TEST(OXAStoredSecret, ASettingIsTheVariableWhenSetAndNotEmpty)
-{
-    const char* variable = "OXA_STORED_SECRET_TEST_SETTING";
-    unsetenv(variable);
-    EXPECT_EQ("built-in", Text(OXAStoredSecret::ReadSetting(variable, "built-in")));
-    setenv(variable, "", 1);
-    EXPECT_EQ("built-in", Text(OXAStoredSecret::ReadSetting(variable, "built-in")));
-    setenv(variable, "from the environment", 1);
-    EXPECT_EQ("from the environment", Text(OXAStoredSecret::ReadSetting(variable, "built-in")));
-    unsetenv(variable);
 }
 
 TEST(OXAStoredSecret, SecretsComeBackAndAreStoredOnOneLine)

@@ -1,5 +1,5 @@
-// The name rules of OXADatabase and the masking of values in logged SQL.
-#include "OXADatabase.h"
+// The name rules that make table and field names SQL identifiers.
+#include "OXADatabaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +38,11 @@ TEST(OXADatabaseNames, TableAndFieldNamesBecomeSQLIdentifiers)
         {"", "", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.table, Text(OXADatabase::NormalizeDatabaseName(c.name))) << c.name;
-        EXPECT_EQ(c.field, Text(OXADatabase::NormalizeFieldName(c.name))) << c.name;
+        EXPECT_EQ(c.table, Text(OXADatabaseNames::NormalizeDatabaseName(c.name))) << c.name;
+        EXPECT_EQ(c.field, Text(OXADatabaseNames::NormalizeFieldName(c.name))) << c.name;
     }
     const std::string longName(80, 'f');
-    EXPECT_EQ(std::string(63, 'f'), Text(OXADatabase::NormalizeFieldName(longName.c_str())));
+    EXPECT_EQ(std::string(63, 'f'), Text(OXADatabaseNames::NormalizeFieldName(longName.c_str())));
 }
 
 TEST(OXADatabaseNames, TickReservedNameEnclosesOnlyWhatNeedsIt)
@@ -59,7 +59,7 @@ TEST(OXADatabaseNames, TickReservedNameEnclosesOnlyWhatNeedsIt)
     };
     for (const Case& c : cases) {
         OXAString name(c.name);
-        EXPECT_EQ(c.ticked, OXADatabase::TickReservedName(name)) << c.name;
+        EXPECT_EQ(c.ticked, OXADatabaseNames::TickReservedName(name)) << c.name;
         EXPECT_EQ(c.result, Text(name)) << c.name;
     }
 }
@@ -67,30 +67,9 @@ TEST(OXADatabaseNames, TickReservedNameEnclosesOnlyWhatNeedsIt)
 TEST(OXADatabaseNames, LegalIdentifierCharacters)
 {
     for (char c : std::string("azAZ09_-^\\"))
-        EXPECT_TRUE(OXADatabase::LegalIDChar(c)) << c;
+        EXPECT_TRUE(OXADatabaseNames::LegalIDChar(c)) << c;
     for (char c : std::string(" `[]'\";,.()*=\t\x80\xC3\xFF"))
-        EXPECT_FALSE(OXADatabase::LegalIDChar(c)) << int(static_cast<unsigned char>(c));
-}
-
-TEST(OXADatabaseNames, LoggedSQLKeepsItsShapeWithoutItsValues)
-{
-    struct Case {
-        const char* sql;
-        const char* masked;
-    };
-    const Case cases[] = {
-        {"INSERT INTO people (name,age) VALUES ('O''Brien',42)", "INSERT INTO people (name,age) VALUES (?,?)"},
-        {"UPDATE people SET card='4111 1111',pin=1234 WHERE OXAIDFIELD=7",
-         "UPDATE people SET card=?,pin=? WHERE OXAIDFIELD=?"},
-        {"DELETE FROM t2 WHERE col_2=-3.5e+10", "DELETE FROM t2 WHERE col_2=-?"},
-        {"SELECT * FROM `2nd` WHERE x LIKE '%a''b%'", "SELECT * FROM `2nd` WHERE x LIKE ?"},
-        {"ALTER TABLE people ADD age INTEGER NULL", "ALTER TABLE people ADD age INTEGER NULL"},
-        {"CREATE TABLE t (OXAIDFIELD DECIMAL(10,0) NOT NULL CONSTRAINT t PRIMARY KEY)",
-         "CREATE TABLE t (OXAIDFIELD DECIMAL(10,0) NOT NULL CONSTRAINT t PRIMARY KEY)"},
-        {"UPDATE t SET a='unterminated", "UPDATE t SET a=?"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.masked, Text(OXADatabase::MaskLiteralValues(c.sql))) << c.sql;
+        EXPECT_FALSE(OXADatabaseNames::LegalIDChar(c)) << int(static_cast<unsigned char>(c));
 }
 
 } // namespace
