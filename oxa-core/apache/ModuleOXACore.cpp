@@ -100,8 +100,9 @@ bool IsMultipart(const OXACGIEnvironmentVariables& variables_i)
     return variables_i.Get(OXACGIEnvironmentVariables::kContentType).BeginsWith(kMultipartFormData, kOXAIgnoreCase);
 }
 
-// Hands one item (not following links) and, for a folder, what it holds to
-// the user and group; the names in skip_i are left alone at the top level.
+// Hands one item (not following links) and, for a folder, everything below
+// it to the user and group. What stays root's is left out by the caller
+// (HandOverSupportFolder).
 void HandOver(const OXAString& path_i, uid_t user_i, gid_t group_i)
 {
     struct stat status;

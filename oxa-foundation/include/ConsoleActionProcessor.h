@@ -1,6 +1,6 @@
-// ConsoleActionProcessor: the action processor the front end and programs
-// without a web server use. URLs map below the web-server root folder with
-// "." and ".." segments dropped; streams go to the core's client
+// ConsoleActionProcessor: the action processor for programs without a web
+// server (tests, command-line tools). URLs map below the web-server root
+// folder with "." and ".." segments dropped; streams go to the core's client
 // (OXACore::SendDataStreamToClient with the request handle given).
 //
 // Ownership and threads: as OXAActionProcessor; the request handle is the

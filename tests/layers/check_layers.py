@@ -10,6 +10,10 @@ every include that reaches above its own layer. The layers, bottom up:
     foundation < pageparts < glue < preferences < database < pages < host
     < admin < console < frontend
 
+(Preferences and the database engine use nothing of each other; the build
+keeps each from seeing the other's headers, so the order between those two
+is only a convention here.)
+
 A file in a scanned folder that no rule places is an error too, so a new
 folder cannot slip past the check.
 
