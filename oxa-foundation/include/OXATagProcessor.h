@@ -206,7 +206,7 @@ private:
     void AddEmbeddedTagRow(const OXAString& embeddedTag_i);
 
     OXACore& myCore;
-    OXAModuleManager& myModuleManager;
+    [[maybe_unused]] OXAModuleManager& myModuleManager;
     OXAWebPageProcessor& myWebPageProcessor;
     OXAPreferences& myPreferences;
     OXADomainPreferences& myDomainPreferences;
