@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data_i, std::size_t si
     const OXAString once = ReadAndWrite(OXAFuzzBytes(data_i, size_i));
     const OXAString twice = ReadAndWrite(once);
     if (!OXAFuzzSame(once, twice)) {
-        std::fprintf(stderr, "written once:\n%.*s\nwritten again:\n%.*s\n", static_cast<int>(once.GetLength()),
-                     once.GetCStringAccess(), static_cast<int>(twice.GetLength()), twice.GetCStringAccess());
+        std::fputs("written once:\n", stderr);
+        std::fwrite(once.GetCStringAccess(), 1, once.GetLength(), stderr);
+        std::fputs("written again:\n", stderr);
+        std::fwrite(twice.GetCStringAccess(), 1, twice.GetLength(), stderr);
         OXA_FUZZ_CHECK(OXAFuzzSame(once, twice));
     }
     return 0;

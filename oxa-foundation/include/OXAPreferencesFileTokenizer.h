@@ -13,7 +13,8 @@
 // filled, and one filled again from inside its own block (a domain block
 // nested in itself) gets its DoPostLoadProcessing once, from the outer block.
 // Names, values and attribute texts go through the file text codec
-// (OXAPreferencesBaseObject::DecodeFromFile).
+// (OXAPreferencesBaseObject::DecodeFromFile); an attribute text is taken in
+// its normalised form without blanks at its ends, as it is written back.
 //
 // A reader lives for one load; the tree keeps no pointer into it. None of the
 // preference objects given to it are owned. Failures: a merge gives false only

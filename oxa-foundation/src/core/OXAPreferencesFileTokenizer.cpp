@@ -3,6 +3,7 @@
 #include "OXADebug.h"
 #include "OXADomainPreferencesContainer.h"
 #include "OXAPreferencesChildConversion.h"
+#include "OXAPreferencesText.h"
 #include "OXATokenizedString.h"
 
 namespace {
@@ -40,7 +41,13 @@ bool SplitStartTag(const OXAString& tag_i, OXAString& name_o, OXAString& attribu
     name_o.Trim(kBlanks, kOXAToEnd);
     attributes_o.Trim(kBlanks, kOXAToEnd);
     name_o = OXAPreferencesBaseObject::DecodeFromFile(name_o);
-    attributes_o = OXAPreferencesBaseObject::DecodeFromFile(attributes_o);
+    // The attribute text as the container will hold it, less the blanks at
+    // its ends that the next reading would trim: TAB-separated attributes
+    // are joined by blanks in identifier order, so one that ends in a blank
+    // could otherwise come last, and the block would change at every save.
+    attributes_o = OXAPreferencesText::TrimBlanks(
+        OXAPreferencesContainer::ProcessAttributesList(OXAPreferencesBaseObject::DecodeFromFile(attributes_o))
+            .GetString());
     return true;
 }
 

@@ -292,6 +292,9 @@ TEST(OXAPreferencesFileTokenizer, WritingWhatWasReadIsStable)
         "<OXA2>\n<domains>\n<domain name=\" x \">\nk=\"1\"\n</domain>\n</domains>\n</OXA2>\n",
         // Attribute texts that end inside a value or after "=".
         "<OXA2>\n<c a= >\nk=\"1\"\n</c>\n<c b=\"x\"=\"y\" >\nk=\"2\"\n</c>\n</OXA2>\n",
+        // TAB-separated attributes come out in identifier order, here the
+        // one with the blank at its end last.
+        "<OXA2>\n<c v=\"2\" \t k=\"1\">\nk=\"1\"\n</c>\n</OXA2>\n",
     };
     for (const char* file : files) {
         OXAPreferences first;
