@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ccache
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   apache2 apache2-dev
   libiodbc2 libiodbc2-dev libsqliteodbc sqlite3 libsqlite3-dev

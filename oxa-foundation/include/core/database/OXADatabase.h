@@ -172,7 +172,8 @@ public:
     // Builds one SELECT over the table, runs it on the table's statement and
     // leaves its result open, the cursor before the first row. 0; 'MIFt' a
     // condition that cannot be read or a value that is not a number of its
-    // field (last error: the condition); 'MNtF' an unknown field (last error:
+    // field (last error: the condition), or a search holding a NUL byte (last
+    // error: the search); 'MNtF' an unknown field (last error:
     // its name); 'MODr' the driver refused (logged). A failed search leaves
     // the cursor closed and the previous search's texts in place; no
     // statement runs when the search cannot be built.

@@ -10,10 +10,11 @@
 // between they may lag behind a changed host list.
 //
 // Only OXADomainPreferences children are mapped. A plain child named exactly
-// "domain" with a name attribute (a block read from the file) is turned into
-// one in place by DoPostLoadProcessing, getting its regions container and
-// region "/" when the block lacks them; any other plain child (a block named
-// "Domain", say) stays in the tree unmapped. A
+// "domain" with a name attribute that AddDomain would take (a block read from
+// the file) is turned into one in place by DoPostLoadProcessing, getting its
+// regions container and region "/" when the block lacks them; any other plain
+// child (a block named "Domain", or one whose name AddDomain refuses) stays in
+// the tree unmapped. A
 // domain whose "name" attribute cannot be read stays out of the maps, with a
 // state warning. The default domain "Default Domain" is never removed here.
 //

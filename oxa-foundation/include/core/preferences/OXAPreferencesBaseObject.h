@@ -9,7 +9,10 @@
 // attribute text holding LF, CR or "<" would read back as other items or
 // containers. EncodeForFile turns such bytes (and a few others, see the .cpp)
 // into "&#<decimal>;" and DecodeFromFile undoes it; every text without them,
-// "&#" codes and the keep-alive switch text is written unchanged.
+// "&#" codes and the keep-alive switch text is written unchanged. An
+// attribute text also gets a double quote or "=" coded where the tag would
+// otherwise not end at its own ">" (a value opened after "=" that no later
+// quote closes, a text ending in "="), so that it reads back as the same bytes.
 //
 // Thread safety: a node is changed by one thread at a time (see
 // OXAPreferencesContainer).

@@ -15,7 +15,14 @@
 // plain ones; when a typed child does follow one to convert, nothing is
 // changed and Convert gives false.
 //
-// Thread safety: as for the tree; the caller serialises changes.
+// Nor is a child rebuilt while the file reader is filling it: the reader
+// marks each container it fills with a ReadingScope, and a conversion that
+// would rebuild a marked child changes nothing and gives false (a damaged
+// file can make the reading of one block add a domain, and so convert, while
+// an enclosing block is still being read).
+//
+// Thread safety: as for the tree; the caller serialises changes. The marks
+// are kept per thread.
 #ifndef OXAPREFERENCESCHILDCONVERSION_H
 #define OXAPREFERENCESCHILDCONVERSION_H
 
@@ -45,6 +52,18 @@ public:
 
     // The child's normalised attribute text as a constructor takes it.
     static OXAString GetAttributeText(const OXAPreferencesContainer& child_i);
+
+    // Marks a container as being filled by the reader for the scope's life.
+    class ReadingScope
+    {
+    public:
+        explicit ReadingScope(const OXAPreferencesContainer& container_i);
+        ~ReadingScope();
+        ReadingScope(const ReadingScope&) = delete;
+        ReadingScope& operator=(const ReadingScope&) = delete;
+
+        static bool IsBeingRead(const OXAPreferencesContainer* container_i);
+    };
 };
 
 #endif

@@ -47,7 +47,9 @@ public:
     // children are plain containers, whatever the source's classes were.
     OXAPreferencesContainer& operator=(const OXAPreferencesContainer& other_i);
 
-    // True when the container has no item and no child (an empty child counts).
+    // True when neither the container nor any container below it holds an
+    // item: exactly the containers that the file writer leaves out, so that
+    // a tree read back from its file writes the same bytes again.
     bool IsEmpty() const;
     // Deletes every item, then every child.
     void Empty();

@@ -7,9 +7,14 @@
 // as its default), and whatever else the file holds is passed over silently.
 // A "domain" block (that name in exactly that letter case) that is not found
 // where it stands becomes a domain of the domains container (AddDomain),
-// wherever it stands; a name AddDomain refuses is read as a plain container.
+// wherever it stands, named by its "name" attribute; a block without one, or
+// with a name AddDomain refuses, is read as a plain container (with a state
+// warning). A container is never rebuilt by a conversion while it is being
+// filled, and one filled again from inside its own block (a domain block
+// nested in itself) gets its DoPostLoadProcessing once, from the outer block.
 // Names, values and attribute texts go through the file text codec
-// (OXAPreferencesBaseObject::DecodeFromFile).
+// (OXAPreferencesBaseObject::DecodeFromFile); an attribute text is taken in
+// its normalised form without blanks at its ends, as it is written back.
 //
 // A reader lives for one load; the tree keeps no pointer into it. None of the
 // preference objects given to it are owned. Failures: a merge gives false only
@@ -55,9 +60,10 @@ private:
     // new; null when there is no domains container or the name is refused.
     OXAPreferencesContainer* AddDomain(const OXAString& attributes_i, bool rebuildHostMap_i);
 
-    OXAModuleManagerPreferences* myModuleManagerPreferences;
+    // Kept for the readers to come; the reading itself needs only the domains.
+    [[maybe_unused]] OXAModuleManagerPreferences* myModuleManagerPreferences;
     OXADomainPreferencesContainer* myDomains;
-    OXAPreferences* myGlobalPreferences;
+    [[maybe_unused]] OXAPreferences* myGlobalPreferences;
 };
 
 #endif

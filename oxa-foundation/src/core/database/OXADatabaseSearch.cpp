@@ -292,6 +292,12 @@ OXAUInt32 OXADatabase::AppendConditionSQL(const OXADatabaseField& field_i, const
 OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
 {
     SQLFreeStmt(myODBCStatement, SQL_CLOSE);
+    // A statement text cannot carry a NUL byte: the driver would end it there,
+    // inside a quoted value.
+    if (search_i.Contains('\0')) {
+        myLastError = search_i;
+        return kStatusBadFormat;
+    }
 
     OXAString sql("SELECT * FROM ");
     sql += GetSQLName();

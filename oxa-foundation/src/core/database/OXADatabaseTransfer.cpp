@@ -25,7 +25,6 @@ constexpr OXAUInt32 kStatusNotFound = OXA_FCC("MNtF");
 constexpr OXAUInt32 kStatusOperationFailed = OXA_FCC("MOpF");
 constexpr OXAUInt32 kStatusUnsupported = OXA_FCC("MUnF");
 constexpr OXAUInt32 kStatusUnknown = OXA_FCC("MUnk");
-constexpr OXAUInt32 kStatusDriverRefused = OXA_FCC("MODr");
 constexpr OXAUInt32 kStatusInvalidFormat = OXA_FCC("MIFt");
 
 constexpr const char* kTrimSet = " \t\r\n";

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr OXAUInt32 kModuleFileSuffixLength = 3; // ".so"
-
 bool GetContentsItemSelectionProc_IsAnOXAModule(const OXAFolderSpecification::GetContentsItemSelectionProcOSData& entry_i)
 {
     return OXAString(entry_i.myName).EndsWith(".so", kOXAIgnoreCase);

@@ -28,7 +28,6 @@ const char kInfiniteLoopCorrectiveAction[] =
     "Check the page for OXA tags such as &lt;oxaIncludeFile&gt; and &lt;oxaGet&gt; that can lead to infinite "
     "loop conditions.  One example is &lt;oxaIncludeFile&gt; including a file that then includes itself.";
 const char kStopTagText[] = "<oxaStop>";
-const char kWhitespace[] = " \t\r\n";
 
 // Debug trace pieces.
 const char kIndent[] = "<td width=\"16\">&nbsp;&nbsp;&nbsp;&nbsp;</td>";

@@ -14,6 +14,14 @@ OXAStringID NameID(const OXAString& name_i)
     return OXAStringID(name_i, kOXAIgnoreCase);
 }
 
+// A TAB would split the name attribute, and quotes at its ends would be taken
+// off when it is read back.
+bool IsUsableName(const OXAString& trimmedName_i)
+{
+    return trimmedName_i.IsNotEmpty() && !trimmedName_i.Contains('\t') && !trimmedName_i.BeginsWith('"') &&
+           !trimmedName_i.EndsWith('"');
+}
+
 } // namespace
 
 OXADomainPreferencesContainer::OXADomainPreferencesContainer(OXAPreferences& parent_io)
@@ -58,9 +66,7 @@ OXADomainPreferences* OXADomainPreferencesContainer::AddDomain(const OXAString& 
 {
     added_o = false;
     const OXAString name = OXAPreferencesText::TrimBlanks(name_i);
-    // A TAB would split the name attribute, and quotes at its ends would be
-    // taken off when it is read back.
-    if (name.IsEmpty() || name.Contains('\t') || name.BeginsWith('"') || name.EndsWith('"'))
+    if (!IsUsableName(name))
         return nullptr;
     // Domains read from the file must be of the class before one is added
     // behind them; and the reader adds without mapping, so the children, not
@@ -184,10 +190,13 @@ void OXADomainPreferencesContainer::ConvertPlainDomains()
         [](const OXAPreferencesContainer& child_i) {
             if (OXADomainPreferences::FromContainer(&child_i))
                 return Kind::kTyped;
-            // Only "domain" in exactly these letters is a domain block.
+            // Only "domain" in exactly these letters is a domain block, and
+            // only one whose name AddDomain would take: a refused block stays
+            // plain, as the reader left it.
             OXAString name;
             return child_i.GetName() == OXADomainPreferences::kDomainPreferencesContainerName &&
-                           child_i.GetAttribute(kNameAttributeName, name)
+                           child_i.GetAttribute(kNameAttributeName, name) &&
+                           IsUsableName(OXAPreferencesText::TrimBlanks(name))
                        ? Kind::kConvert
                        : Kind::kPlain;
         },

@@ -1,6 +1,7 @@
 #include "OXAPreferencesBaseObject.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,77 @@ bool BeginsKeepAliveSwitchValue(const char* text_i, OXAUInt32 length_i, OXAUInt3
            std::memcmp(text_i + offset_i, kKeepAliveSwitchValue, valueLength) == 0;
 }
 
+// Whether the byte at offset_i must go out as a code whatever surrounds it.
+bool MustEscape(const char* text_i, OXAUInt32 length_i, OXAUInt32 offset_i,
+                OXAPreferencesBaseObject::FileField field_i)
+{
+    typedef OXAPreferencesBaseObject::FileField FileField;
+    switch (text_i[offset_i]) {
+    case '\n':
+    case '\r':
+    case '<':
+        return true;
+    case '&':
+        // Only an "&" that would read back as a code needs one itself.
+        return FileCodeAt(text_i, length_i, offset_i) != nullptr;
+    case '>':
+        // Would end a tag early.
+        return field_i != FileField::kValue;
+    case '=':
+        // The reader splits an item line at its first "=".
+        return field_i == FileField::kName;
+    case '"':
+        return EndsKeepAliveSwitchKey(text_i, offset_i) && BeginsKeepAliveSwitchValue(text_i, length_i, offset_i + 1);
+    default:
+        return false;
+    }
+}
+
+// An attribute text stands between a tag's name and its ">". The tokenizer
+// does not end a tag on a ">" right after "=", nor inside a double-quoted
+// value opened right after "=": a text whose last "=" opens a value that no
+// later quote closes, or that ends in "=", would swallow the lines after its
+// tag. This follows the tokenizer through the text as it will be written and
+// codes just that quote or that last "="; every attribute text that reads
+// back whole as it stands is left unchanged.
+void KeepTagClosable(const char* text_i, std::vector<bool>& escapes_io)
+{
+    const std::size_t length = escapes_io.size();
+    std::size_t lastQuote = length;
+    for (std::size_t i = 0; i < length; ++i)
+        if (text_i[i] == '"' && !escapes_io[i])
+            lastQuote = i;
+
+    enum class State { kInName, kAfterName, kAfterEquals, kInQuotedValue };
+    State state = State::kInName;
+    for (std::size_t i = 0; i < length; ++i) {
+        // A coded byte reads as its "&" first, an ordinary byte.
+        const char byte = escapes_io[i] ? '&' : text_i[i];
+        const bool whitespace = byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
+        switch (state) {
+        case State::kInName:
+            if (whitespace)
+                state = State::kAfterName;
+            break;
+        case State::kAfterName:
+            if (byte == '=')
+                state = State::kAfterEquals;
+            break;
+        case State::kAfterEquals:
+            if (byte == '"' && i >= lastQuote)
+                escapes_io[i] = true;
+            state = byte == '"' && i < lastQuote ? State::kInQuotedValue : State::kAfterName;
+            break;
+        case State::kInQuotedValue:
+            if (byte == '"')
+                state = State::kAfterName;
+            break;
+        }
+    }
+    if (state == State::kAfterEquals)
+        escapes_io[length - 1] = true;
+}
+
 } // namespace
 
 OXAPreferencesBaseObject::OXAPreferencesBaseObject(const OXAString& name_i) : myName(name_i, kOXAIgnoreCase) {}
@@ -80,39 +152,19 @@ OXAString OXAPreferencesBaseObject::EncodeForFile(const OXAString& text_i, FileF
 {
     const char* text = text_i.GetCStringAccess();
     const OXAUInt32 length = text_i.GetLength();
+    std::vector<bool> escapes(length);
+    for (OXAUInt32 i = 0; i < length; ++i)
+        escapes[i] = MustEscape(text, length, i, field_i);
+    if (field_i == FileField::kAttributes)
+        KeepTagClosable(text, escapes);
+
     OXAString encoded;
     encoded.Reserve(length);
     for (OXAUInt32 i = 0; i < length; ++i) {
-        const char byte = text[i];
-        bool escape = false;
-        switch (byte) {
-        case '\n':
-        case '\r':
-        case '<':
-            escape = true;
-            break;
-        case '&':
-            // Only an "&" that would read back as a code needs one itself.
-            escape = FileCodeAt(text, length, i) != nullptr;
-            break;
-        case '>':
-            // Would end a tag early.
-            escape = field_i != FileField::kValue;
-            break;
-        case '=':
-            // The reader splits an item line at its first "=".
-            escape = field_i == FileField::kName;
-            break;
-        case '"':
-            escape = EndsKeepAliveSwitchKey(text, i) && BeginsKeepAliveSwitchValue(text, length, i + 1);
-            break;
-        default:
-            break;
-        }
-        if (escape)
-            encoded.Append(FileCodeOf(byte));
+        if (escapes[i])
+            encoded.Append(FileCodeOf(text[i]));
         else
-            encoded.Append(byte);
+            encoded.Append(text[i]);
     }
     return encoded;
 }

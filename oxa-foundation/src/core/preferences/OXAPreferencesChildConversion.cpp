@@ -1,5 +1,15 @@
 #include "OXAPreferencesChildConversion.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The containers the reader of this thread is filling, outermost first.
+thread_local std::vector<const OXAPreferencesContainer*> ourContainersBeingRead;
+
+} // namespace
+
 bool OXAPreferencesChildConversion::Convert(OXAPreferencesContainer& parent_io, const Classifier& classify_i,
                                             const Factory& make_i)
 {
@@ -10,9 +20,11 @@ bool OXAPreferencesChildConversion::Convert(OXAPreferencesContainer& parent_io, 
             first = i;
     if (first == count)
         return true;
-    for (OXAUInt32 i = first; i < count; ++i)
-        if (classify_i(*parent_io.GetContainerAt(i)) == Kind::kTyped)
+    for (OXAUInt32 i = first; i < count; ++i) {
+        const OXAPreferencesContainer* child = parent_io.GetContainerAt(i);
+        if (classify_i(*child) == Kind::kTyped || ReadingScope::IsBeingRead(child))
             return false;
+    }
 
     for (OXAUInt32 i = first; i < count; ++i) {
         OXAPreferencesContainer* old = parent_io.GetContainerAt(first);
@@ -34,4 +46,20 @@ OXAString OXAPreferencesChildConversion::GetAttributeText(const OXAPreferencesCo
     OXAString attributes = child_i.GetAttributesList().GetString();
     attributes.Trim(" \t\r\n", kOXAToEnd);
     return attributes;
+}
+
+OXAPreferencesChildConversion::ReadingScope::ReadingScope(const OXAPreferencesContainer& container_i)
+{
+    ourContainersBeingRead.push_back(&container_i);
+}
+
+OXAPreferencesChildConversion::ReadingScope::~ReadingScope()
+{
+    ourContainersBeingRead.pop_back();
+}
+
+bool OXAPreferencesChildConversion::ReadingScope::IsBeingRead(const OXAPreferencesContainer* container_i)
+{
+    return std::find(ourContainersBeingRead.begin(), ourContainersBeingRead.end(), container_i) !=
+           ourContainersBeingRead.end();
 }

@@ -89,7 +89,14 @@ OXAPreferencesContainer::~OXAPreferencesContainer()
 
 bool OXAPreferencesContainer::IsEmpty() const
 {
-    return myItems.IsEmpty() && myContainers.IsEmpty();
+    if (!myItems.IsEmpty())
+        return false;
+    for (OXAUInt32 i = 0; i < GetContainerCount(); ++i) {
+        const OXAPreferencesContainer* child = GetContainerAt(i);
+        if (child && !child->IsEmpty())
+            return false;
+    }
+    return true;
 }
 
 void OXAPreferencesContainer::Empty()
@@ -287,19 +294,25 @@ void OXAPreferencesContainer::DoPostLoadProcessing() {}
 
 OXAString OXAPreferencesContainer::GetStringRepresentation(OXAUInt32 level_i) const
 {
-    if (IsEmpty())
+    // The children's blocks are made first: a container is left out when it
+    // has no item and every child is left out (IsEmpty, without walking the
+    // subtree twice).
+    OXAString items;
+    for (OXAUInt32 i = 0; i < GetItemCount(); ++i)
+        if (const OXAPreferencesItem* item = GetItemAt(i))
+            items.Append(item->GetStringRepresentation(level_i + 1));
+    OXAString children;
+    for (OXAUInt32 i = 0; i < GetContainerCount(); ++i)
+        if (const OXAPreferencesContainer* child = GetContainerAt(i))
+            children.Append(child->GetStringRepresentation(level_i + 1));
+    if (GetItemCount() == 0 && children.IsEmpty())
         return OXAString();
+
     const OXAString indention = GetLevelIndentionString(level_i);
     const OXAString name = EncodeForFile(GetName(), FileField::kName);
     OXAString block(indention);
     block.Append('<').Append(name).Append(EncodeForFile(myAttributesList.GetString(), FileField::kAttributes));
-    block.Append(">\n");
-    for (OXAUInt32 i = 0; i < GetItemCount(); ++i)
-        if (const OXAPreferencesItem* item = GetItemAt(i))
-            block.Append(item->GetStringRepresentation(level_i + 1));
-    for (OXAUInt32 i = 0; i < GetContainerCount(); ++i)
-        if (const OXAPreferencesContainer* child = GetContainerAt(i))
-            block.Append(child->GetStringRepresentation(level_i + 1));
+    block.Append(">\n").Append(items).Append(children);
     block.Append(indention).Append("</").Append(name).Append(">\n");
     return block;
 }

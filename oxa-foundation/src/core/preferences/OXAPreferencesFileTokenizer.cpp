@@ -1,6 +1,9 @@
 #include "OXAPreferencesFileTokenizer.h"
 
+#include "OXADebug.h"
 #include "OXADomainPreferencesContainer.h"
+#include "OXAPreferencesChildConversion.h"
+#include "OXAPreferencesText.h"
 #include "OXATokenizedString.h"
 
 namespace {
@@ -38,7 +41,13 @@ bool SplitStartTag(const OXAString& tag_i, OXAString& name_o, OXAString& attribu
     name_o.Trim(kBlanks, kOXAToEnd);
     attributes_o.Trim(kBlanks, kOXAToEnd);
     name_o = OXAPreferencesBaseObject::DecodeFromFile(name_o);
-    attributes_o = OXAPreferencesBaseObject::DecodeFromFile(attributes_o);
+    // The attribute text as the container will hold it, less the blanks at
+    // its ends that the next reading would trim: TAB-separated attributes
+    // are joined by blanks in identifier order, so one that ends in a blank
+    // could otherwise come last, and the block would change at every save.
+    attributes_o = OXAPreferencesText::TrimBlanks(
+        OXAPreferencesContainer::ProcessAttributesList(OXAPreferencesBaseObject::DecodeFromFile(attributes_o))
+            .GetString());
     return true;
 }
 
@@ -109,6 +118,8 @@ bool OXAPreferencesFileTokenizer::PopulatePreferencesContainer(OXAPreferencesCon
 {
     if (!container_i)
         return false;
+    // No conversion may rebuild (free) this container while it is filled.
+    const OXAPreferencesChildConversion::ReadingScope reading(*container_i);
     bool result = true;
     for (const TokenListEntry* token = first_i; token && token != stop_i; token = token->nextEntry) {
         if (IsPairedStartTag(token)) {
@@ -121,8 +132,11 @@ bool OXAPreferencesFileTokenizer::PopulatePreferencesContainer(OXAPreferencesCon
                     child = AddDomain(attributes, rebuildHostMap_i);
                 if (!child)
                     child = container_i->AddContainer(name, attributes);
+                // A "domain" block inside its own domain's block fills that
+                // domain again; the outer reading finishes it.
+                const bool reentered = OXAPreferencesChildConversion::ReadingScope::IsBeingRead(child);
                 result = PopulatePreferencesContainer(child, token->nextEntry, partner, rebuildHostMap_i);
-                if (result)
+                if (result && !reentered)
                     child->DoPostLoadProcessing();
             }
             token = partner;
@@ -139,15 +153,22 @@ OXAPreferencesContainer* OXAPreferencesFileTokenizer::AddDomain(const OXAString&
 {
     if (!myDomains)
         return nullptr;
-    // name="<name>": the name is what follows the five bytes of name=, less
-    // its quotes.
-    OXAString name = attributes_i.GetSubstring(5, kOXAToEnd);
-    name.Trim('"', kOXAToEnd);
+    // The name is read as the domains container reads it back: the "name"
+    // attribute of the normalised list, so no other attribute is taken for
+    // it and a block that becomes plain here is plain on every later read.
+    OXAString name;
+    if (!OXAPreferencesContainer(OXADomainPreferences::kDomainPreferencesContainerName, attributes_i)
+             .GetAttribute("name", name)) {
+        OXA_STATE_WARNING("A domain block without a readable name is kept as a plain container.");
+        return nullptr;
+    }
     bool added = false;
     const OXADomainPreferences* domain = myDomains->AddDomain(name, myDomains->GetGlobalPreferences(), added,
                                                               OXAString(), OXAString(), rebuildHostMap_i);
-    if (!domain)
+    if (!domain) {
+        OXA_STATE_WARNING("A domain block whose name cannot be used is kept as a plain container.");
         return nullptr;
+    }
     // The domain's container is reached as the domains container's child.
     return myDomains->FindContainer(OXAStringID(OXADomainPreferences::kDomainPreferencesContainerName, kOXAIgnoreCase),
                                     OXADomainPreferences::GetAttributesList(domain->GetDomainName()));

@@ -214,12 +214,15 @@ TEST_F(OXADatabaseSearchTest, SearchesThatCannotBeBuiltRunNothing)
     ASSERT_EQ(0u, myTable->MoveFirstRecord());
     myRecorder.Clear();
     struct Case {
-        const char* search;
+        std::string search;
         OXAUInt32 status;
-        const char* lastError;
+        std::string lastError;
     };
+    const std::string withNul("F='a\0' OR F='b'", 15);
     const Case cases[] = {
         {"F='abc", OXA_FCC("MIFt"), " F="},
+        // The driver would end the statement at the NUL, inside the quotes.
+        {withNul, OXA_FCC("MIFt"), withNul},
         {"   ", OXA_FCC("MIFt"), "    "},
         {"F='a' AND G", OXA_FCC("MIFt"), "G"},
         {"F 'a'", OXA_FCC("MIFt"), " F 'a'"},
@@ -228,7 +231,7 @@ TEST_F(OXADatabaseSearchTest, SearchesThatCannotBeBuiltRunNothing)
         {"F='a' ORDER BY G, ", OXA_FCC("MNtF"), ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.status, myTable->ExecuteSearch(c.search)) << c.search;
+        EXPECT_EQ(c.status, myTable->ExecuteSearch(OXAString(c.search.data(), c.search.size()))) << c.search;
         EXPECT_EQ(c.lastError, Text(myTable->GetExtendedErrorInformation())) << c.search;
     }
     EXPECT_TRUE(myRecorder.myStatements.empty());

@@ -65,7 +65,8 @@ TEST(OXACGIEnvironmentVariables, CopiesAreIndependentAndAssignmentReplacesEveryt
     EXPECT_EQ("POST", Text(copy.Get(CGI::kRequestMethod)));
     EXPECT_EQ("127.0.0.1", Text(copy.Get(CGI::kRemoteAddress)));
 
-    target = target;
+    const CGI& same = target;
+    target = same;
     EXPECT_EQ(3u, target.GetVariableCount());
 }
 

@@ -141,8 +141,8 @@ TEST_F(OXATagProcessingInfoTest, TypedReadsConvertTheValueText)
 
 TEST_F(OXATagProcessingInfoTest, VariablesByScope)
 {
-    const OXATagProcessingInfo::VariableScope site = OXA_FCC("Site");
-    Probe("<oxaProbe>", [site](OXATagProcessingInfo& info_i) {
+    Probe("<oxaProbe>", [](OXATagProcessingInfo& info_i) {
+        const OXATagProcessingInfo::VariableScope site = OXA_FCC("Site");
         EXPECT_TRUE(info_i.SetVariable(OXATagProcessingInfo::kPageScope, "Total", "5"));
         EXPECT_EQ(info_i.GetVariableCount(OXATagProcessingInfo::kPageScope), 1);
         OXAString name, value;

@@ -43,6 +43,8 @@ TEST_F(OXATagProcessorTest, BuiltInTags)
         {"stray closing tag", "a</oxaX>b", "a</oxaX>b"},
         {"unregistered tag with body", "<oxaX a=\"1\">in<b>side</b><oxaStop></oxaX>after<oxaY>", "after"},
         {"no error to report", "[<oxaGetErrorParameter name=\"type\">]", "[]"},
+        {"a lone \"<\" at the end", "a<", "a<"},
+        {"a lone \"<\" alone", "<", "<"},
     });
 }
 
@@ -108,6 +110,7 @@ TEST_F(OXATagProcessorTest, Bodies)
         {"bodies first, trimmed", "<oxaWrap>\r\n <oxaUpper text=\"a\"> \t</oxaWrap>", "[A]"},
         {"nested pairs inside out", "<oxaWrap>x<oxaWrap>y</oxaWrap></oxaWrap>!", "[x[y]]!"},
         {"output is run again", "<oxaEcho text={oxaMake}>!", "Y!"},
+        {"output ending in a lone \"<\"", "[<oxaEcho text=\"x<\">]<oxaEcho text=\"<\">", "[x<]<"},
         {"an unprocessed body", "<oxaRaw> <oxaStop> </oxaRaw>.", "&lt;oxaStop&gt;."},
         {"an empty body", "<oxaWrap></oxaWrap>", "[]"},
         {"letter case of the closing tag", "<oxaWrap>a</OXAWRAP>", "[a]"},

@@ -279,3 +279,28 @@ TEST_F(OXADomainPreferencesContainerTest, DomainsReadFromTheFileAreMappedWithThe
 }
 
 } // namespace
+
+// Quotes and "=" inside a name are the tag syntax of the file; such a domain
+// still comes back whole, with its login and regions.
+TEST_F(OXADomainPreferencesContainerTest, EveryNameAddDomainTakesSurvivesASaveAndALoad)
+{
+    for (const char* name : {"p\"=", "a=\"b", "x=", "say \"hi\" now", "a\" b=\"c", "n<oxa>&#34;"}) {
+        OXAPreferences preferences;
+        bool added = false;
+        OXADomainPreferences* domain = preferences.GetDomainPreferencesContainer().AddDomain(
+            name, preferences, added, "keeper", "secret", true);
+        ASSERT_NE(nullptr, domain) << name;
+        domain->AddRegion("/shop/");
+        const std::string file = Written(preferences);
+
+        OXAPreferences read;
+        ASSERT_TRUE(Read(read, file)) << file;
+        EXPECT_EQ(file, Written(read)) << name;
+        EXPECT_EQ((std::vector<std::string>{"Default Domain", name}), Tokens(read.GetDomainList())) << file;
+        OXADomainPreferences& readDomain = read.GetDomainPreferences(name);
+        EXPECT_EQ(name, Text(readDomain.GetDomainName()));
+        EXPECT_EQ("keeper", Text(readDomain.GetDomainAdminUsername()));
+        EXPECT_EQ("secret", Text(readDomain.GetDomainAdminPassword()));
+        EXPECT_EQ((std::vector<std::string>{"/", "/shop/"}), Tokens(readDomain.GetRegionPathsList()));
+    }
+}

@@ -62,13 +62,11 @@ TEST_F(OXAModuleRegionPreferencesTest, WithoutTheSwitchTheModuleBlockHoldsOnlyTh
               "\t\t\t\t\t</module>\n",
               RegionBlock());
 
-    // The last key removed: the empty private block goes, the module block
-    // stays while it holds that child.
+    // The last key removed: the empty private block goes, and the module
+    // block with it, as a reload of the file would leave nothing of it.
     ASSERT_TRUE(own->RemoveItem(key));
     EXPECT_EQ("\t\t\t\t<region path=\"/\">\n"
-              "\t\t\t\t\tshowUnprocessedTags=\"no\"\n"
-              "\t\t\t\t\t<module name=\"m\">\n"
-              "\t\t\t\t\t</module>\n",
+              "\t\t\t\t\tshowUnprocessedTags=\"no\"\n",
               RegionBlock());
 }
 

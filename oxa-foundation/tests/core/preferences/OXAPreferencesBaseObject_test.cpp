@@ -1,5 +1,8 @@
 #include "OXAPreferencesBaseObject.h"
 
+#include "OXAStringStream.h"
+#include "OXATagTokenizer.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -43,6 +46,9 @@ TEST(OXAPreferencesBaseObject, OrdinaryTextIsWrittenUnchanged)
             EXPECT_EQ(text, Encoded(text, field)) << text;
     EXPECT_EQ("x=y>z", Encoded("x=y>z", FileField::kValue));
     EXPECT_EQ(" name=\"PowerKey=\"no\"", Encoded(" name=\"PowerKey=\"no\"", FileField::kAttributes));
+    for (const char* attributes : {" name=\"Default Domain\"", " path=\"/\"", " a=\"x\" b=\"y\"", " a==\"b\"",
+                                   " name=\"p\"=\"\"", " a=x", " a= ", " a=\"\""})
+        EXPECT_EQ(attributes, Encoded(attributes, FileField::kAttributes));
 }
 
 TEST(OXAPreferencesBaseObject, BytesThatWouldBreakALineAreCoded)
@@ -62,6 +68,13 @@ TEST(OXAPreferencesBaseObject, BytesThatWouldBreakALineAreCoded)
         {"&#121;es", FileField::kValue, "&#38;#121;es"},
         {"x PowerKey=\"yes\"", FileField::kValue, "x PowerKey=&#34;yes\""},
         {" name=\"PowerKey=\"yes\"", FileField::kAttributes, " name=\"PowerKey=&#34;yes\""},
+        // A value that no later quote closes, or a last "=", would keep the
+        // tag open past its ">".
+        {" name=\"p\"=\"", FileField::kAttributes, " name=\"p\"=&#34;"},
+        {" name=\"a\" b=\"c", FileField::kAttributes, " name=\"a\" b=&#34;c"},
+        {" a=", FileField::kAttributes, " a&#61;"},
+        {" a=\"x\"=", FileField::kAttributes, " a=\"x\"&#61;"},
+        {" name=\"p\"=\"", FileField::kValue, " name=\"p\"=\""},
     };
     for (auto& c : cases)
         EXPECT_EQ(c.encoded, Encoded(c.text, c.field)) << c.text;
@@ -89,6 +102,13 @@ TEST(OXAPreferencesBaseObject, DecodingUndoesEncodingForAnyBytes)
             }
             if (field == FileField::kName) {
                 EXPECT_FALSE(encoded.Contains('=')) << text;
+            }
+            if (field == FileField::kAttributes) {
+                // The tag ends at its own ">" and nowhere else.
+                const OXAString tag = OXAString("<c") + encoded + ">";
+                OXATagTokenizer tokenizer(OXAStringStream(tag + "\tx=\"1\">\n"), true);
+                ASSERT_NE(nullptr, tokenizer.GetFirstTokenInList());
+                EXPECT_TRUE(tokenizer.GetFirstTokenInList()->token.text == tag) << text;
             }
         }
     }

@@ -236,13 +236,20 @@ TEST(OXAPreferencesContainer, ChildrenAreFoundByNameAndWholeAttributeList)
     EXPECT_NE(second, twin);
 }
 
-TEST(OXAPreferencesContainer, EmptinessCountsEmptyChildren)
+// A container is empty when no item stands anywhere below it, which is what
+// the writer leaves out.
+TEST(OXAPreferencesContainer, EmptinessLooksForItemsBelow)
 {
     OXAPreferencesContainer container("c", "");
     EXPECT_TRUE(container.IsEmpty());
     OXAPreferencesContainer* child = container.AddContainer("child", "");
+    OXAPreferencesContainer* grandchild = child->AddContainer("grandchild", "");
+    EXPECT_TRUE(container.IsEmpty());
+    EXPECT_TRUE(container.GetStringRepresentation(0).IsEmpty());
+    grandchild->AddItem("a", "1");
     EXPECT_FALSE(container.IsEmpty());
-    EXPECT_TRUE(child->IsEmpty());
+    EXPECT_FALSE(child->IsEmpty());
+    EXPECT_FALSE(container.GetStringRepresentation(0).IsEmpty());
     container.AddItem("a", "1");
     container.Empty();
     EXPECT_TRUE(container.IsEmpty());
@@ -288,7 +295,8 @@ TEST(OXAPreferencesContainer, DeepCopyMakesPlainContainers)
     EXPECT_TRUE(region->GetMemoryOnlyText().IsEmpty());
 
     EXPECT_TRUE(source.GetContainerAt(0)->GetStringRepresentation(1) == region->GetStringRepresentation(1));
-    target = target;
+    const OXAPreferencesContainer& same = target;
+    target = same;
     EXPECT_EQ(1u, target.GetItemCount()) << "assigning to itself changes nothing";
 }
 
@@ -307,8 +315,6 @@ TEST(OXAPreferencesContainer, BlockPutsItemsBeforeChildrenAndOmitsEmptyContainer
                  "\t<domains>\n"
                  "\t\t<domain name=\"Default Domain\">\n"
                  "\t\t\tvalidDomains=\"*\"\n"
-                 "\t\t\t<regions>\n"
-                 "\t\t\t</regions>\n"
                  "\t\t</domain>\n"
                  "\t</domains>\n"
                  "</OXA2>\n",

@@ -248,3 +248,60 @@ TEST(OXAPreferencesFileTokenizer, DomainBlocksAreFoundByTheirExactTagName)
                                               "\t\t\tvalidDomains=\"capital.example\"\n"
                                               "\t\t</Domain>\n"));
 }
+
+// A damaged file can make one block add or fill a domain while an enclosing
+// block is still being read; nothing being filled may be freed by that, and
+// what the file holds still lands in the tree.
+TEST(OXAPreferencesFileTokenizer, NoContainerIsFreedWhileItIsRead)
+{
+    struct {
+        const char* file;
+        const char* written;  // a piece of the file written afterwards
+    } cases[] = {
+        // The refused outer block stays plain; the nested domain is added.
+        {"<OXA2><domains><domain name=\"\"><domain name=\"x\"></domain>k=\"v\"</domain></domains></OXA2>",
+         "\t\t<domain name=\"\">\n\t\t\tk=\"v\"\n\t\t</domain>\n"},
+        // A domain block inside a region of that same domain.
+        {"<OXA2><domains><domain name=\"a\"><regions><region path=\"/x\"><domain name=\"a\"></domain>k=\"v\""
+         "</region></regions></domain></domains></OXA2>",
+         "\t\t\t\t<region path=\"/x\">\n\t\t\t\t\tk=\"v\"\n"},
+        {"<OXA2><domains><domain name=\"a\"><regions><domain name=\"a\"><regions><region path=\"/y\">k=\"w\""
+         "</region></regions></domain></regions></domain></domains></OXA2>",
+         "\t\t\t\t<region path=\"/y\">\n\t\t\t\t\tk=\"w\"\n"},
+    };
+    for (auto& c : cases) {
+        OXAPreferences preferences;
+        ASSERT_TRUE(Read(preferences, c.file)) << c.file;
+        const std::string written = Written(preferences);
+        EXPECT_NE(std::string::npos, written.find(c.written)) << written;
+    }
+}
+
+// Whatever tree the reader makes, writing it, reading that back and writing
+// again gives the same bytes.
+TEST(OXAPreferencesFileTokenizer, WritingWhatWasReadIsStable)
+{
+    const char* files[] = {
+        kFile,
+        // An empty child is no content: its parent is left out as well.
+        "<OXA2>\n<c>\n<d>\n</d>\n</c>\nk=\"1\"\n</OXA2>\n",
+        // Only the "name" attribute names a domain.
+        "<OXA2>\n<domains>\n<domain ab name=\"z\">\nk=\"1\"\n</domain>\n</domains>\n</OXA2>\n",
+        "<OXA2>\n<domains>\n<domain name=\"a\tb\">\nk=\"1\"\n</domain>\n</domains>\n</OXA2>\n",
+        "<OXA2>\n<domains>\n<domain name=\"\">\nk=\"1\"\n</domain>\n</domains>\n</OXA2>\n",
+        "<OXA2>\n<domains>\n<domain name=\" x \">\nk=\"1\"\n</domain>\n</domains>\n</OXA2>\n",
+        // Attribute texts that end inside a value or after "=".
+        "<OXA2>\n<c a= >\nk=\"1\"\n</c>\n<c b=\"x\"=\"y\" >\nk=\"2\"\n</c>\n</OXA2>\n",
+        // TAB-separated attributes come out in identifier order, here the
+        // one with the blank at its end last.
+        "<OXA2>\n<c v=\"2\" \t k=\"1\">\nk=\"1\"\n</c>\n</OXA2>\n",
+    };
+    for (const char* file : files) {
+        OXAPreferences first;
+        ASSERT_TRUE(Read(first, file)) << file;
+        const std::string once = Written(first);
+        OXAPreferences second;
+        ASSERT_TRUE(Read(second, once)) << once;
+        EXPECT_EQ(once, Written(second)) << file;
+    }
+}
