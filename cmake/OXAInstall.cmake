@@ -75,6 +75,16 @@ function(oxa_collect_targets dir pattern out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# oxa.load and the links name the final paths: the prefix is chosen when
+# configuring, and an install under another one (cmake --install --prefix)
+# would leave them wrong.
+install(CODE "
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL \"${CMAKE_INSTALL_PREFIX}\")
+    message(FATAL_ERROR \"This build was configured for the prefix ${CMAKE_INSTALL_PREFIX}, which oxa.load \"
+                        \"and the links name: configure with -DCMAKE_INSTALL_PREFIX=\${CMAKE_INSTALL_PREFIX} \"
+                        \"instead of installing with --prefix.\")
+  endif()")
+
 # The front end and its configuration.
 install(TARGETS mod_oxa LIBRARY DESTINATION ${OXA_INSTALL_APACHE_MODULE_DIR} PERMISSIONS ${OXA_FILE_PERMISSIONS})
 install(FILES ${OXA_PACKAGING_BINARY_DIR}/oxa.load ${OXA_PACKAGING_BINARY_DIR}/oxa.conf

@@ -22,6 +22,45 @@ TAG_MODULES = [name for name in os.environ.get("OXA_INSTALLED_TAG_MODULES", "").
 INSTALLATION = os.path.dirname(DEFAULT_ROOT)
 
 
+LIFECYCLE = r"""
+set -e
+for d in etc usr var; do
+    mkdir -p {folder}/overlay/$d-up {folder}/overlay/$d-work
+    mount -t overlay overlay -o lowerdir=/$d,upperdir={folder}/overlay/$d-up,workdir={folder}/overlay/$d-work /$d \
+        || {{ echo "overlay not available"; exit 0; }}
+done
+printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
+chmod 755 /usr/sbin/policy-rc.d
+present() {{ if [ -e "$1" ]; then echo present; else echo absent; fi; }}
+enabled() {{ if a2query -q -m oxa; then echo enabled; else echo disabled; fi; }}
+
+dpkg -i {package}
+echo "@installed.mpm=$(a2query -M)"
+echo "@installed.oxa=$(enabled)"
+echo "@installed.support=$(stat -c '%U:%G %a' {support})"
+echo "@installed.logs=$(stat -c '%U:%G %a' {support}/oxa-logs)"
+if apache2ctl -t; then echo "@installed.configtest=ok"; fi
+echo "prefs" > {support}/OXA-Preferences
+mkdir -p {support}/DB
+echo "data" > {support}/DB/site.db
+echo "log" > {support}/oxa-logs/OXA.log
+
+dpkg -r {name}
+echo "@removed.oxa=$(enabled)"
+echo "@removed.module=$(present {module})"
+echo "@removed.modules-folder=$(present {support}/Modules)"
+echo "@removed.conffile=$(present {conf}/oxa.load)"
+echo "@removed.preferences=$(present {support}/OXA-Preferences)"
+echo "@removed.database=$(present {support}/DB/site.db)"
+
+dpkg -P {name}
+echo "@purged.conffile=$(present {conf}/oxa.load)"
+echo "@purged.logs=$(present {support}/oxa-logs)"
+echo "@purged.preferences=$(present {support}/OXA-Preferences)"
+echo "@purged.database=$(present {support}/DB/site.db)"
+"""
+
+
 def run(*command):
     return subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           text=True).stdout
@@ -124,6 +163,41 @@ class PackageTest(unittest.TestCase):
             with self.subTest(script):
                 self.assertEqual(os.stat(os.path.join(self.control, script)).st_mode & 0o777, 0o755)
                 run("sh", "-n", os.path.join(self.control, script))
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "needs root and unshare")
+    def test_install_remove_purge(self):
+        # dpkg itself, on this machine's /etc, /usr and /var seen through
+        # overlays in a private mount namespace: nothing reaches the real
+        # folders. A policy-rc.d there keeps Apache from being (re)started.
+        script = LIFECYCLE.format(folder=self.folder, package=self.package, name=NAME, support=SUPPORT,
+                                  conf=CONF_DIR, module=f"{MODULE_DIR}/mod_oxa.so")
+        result = subprocess.run(["unshare", "--mount", "sh", "-c", script], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, timeout=300)
+        if "overlay not available" in result.stdout:
+            self.skipTest(result.stdout)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        states = dict(line.split("=", 1) for line in result.stdout.splitlines() if line.startswith("@"))
+        expected = {
+            # Installed: enabled on the prefork MPM, "OXA-Files" handed to the server's group.
+            "@installed.mpm": "prefork",
+            "@installed.oxa": "enabled",
+            "@installed.support": "root:www-data 1770",
+            "@installed.logs": "www-data:www-data 750",
+            "@installed.configtest": "ok",
+            # Removed: disabled, the program gone, the configuration files and the site's data kept.
+            "@removed.oxa": "disabled",
+            "@removed.module": "absent",
+            "@removed.modules-folder": "absent",
+            "@removed.conffile": "present",
+            "@removed.preferences": "present",
+            "@removed.database": "present",
+            # Purged: the configuration files and the logs gone, the site's data still there.
+            "@purged.conffile": "absent",
+            "@purged.logs": "absent",
+            "@purged.preferences": "present",
+            "@purged.database": "present",
+        }
+        self.assertEqual({key: states.get(key) for key in expected}, expected, result.stdout)
 
     @unittest.skipUnless(shutil.which("lintian"), "lintian is not installed")
     def test_lintian_finds_no_error(self):
