@@ -12,7 +12,8 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 "$top/scripts/install-deps.sh" --build
-OXA_BUILD_DIR=$build "$top/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release -DOXA_BUILD_TESTS=OFF "$@"
+OXA_BUILD_DIR=$build "$top/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release -DOXA_BUILD_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr "$@"
 
 packages=$(mktemp -d)
 trap 'rm -rf "$packages"' EXIT
