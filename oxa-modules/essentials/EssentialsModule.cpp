@@ -33,7 +33,7 @@ constexpr OXAUInt32 kBody = kOXATagOptionRequireClosingTag;
 // Registration order is the order of the preferences page's checkboxes.
 const OXAModuleTag kEssentialsTagList[] = {
     // tag                       options  handler (null: not available yet)
-    {kOXATagAuthenticate,        kEmpty,  nullptr},
+    {kOXATagAuthenticate,        kEmpty,  ProcessAuthenticate},
     {kOXATagButton,              kEmpty,  nullptr},
     {kOXATagCloak,               kBody,   nullptr},
     {kOXATagCounter,             kEmpty,  nullptr},
@@ -52,12 +52,12 @@ const OXAModuleTag kEssentialsTagList[] = {
     {kOXATagPGP,                 kBody,   nullptr},
     {kOXATagPostArgument,        kEmpty,  ProcessPostArgument},
     {kOXATagRandomNumber,        kEmpty,  nullptr},
-    {kOXATagRedirect,            kEmpty,  nullptr},
-    {kOXATagRequest,             kEmpty,  nullptr},
+    {kOXATagRedirect,            kEmpty,  ProcessRedirect},
+    {kOXATagRequest,             kEmpty,  ProcessRequest},
     {kOXATagRotate,              kEmpty,  nullptr},
     {kOXATagSet,                 kBody,   ProcessSet},
     {kOXATagSetCookie,           kBody,   nullptr},
-    {kOXATagSetResponseHeader,   kBody,   nullptr},
+    {kOXATagSetResponseHeader,   kBody,   ProcessSetResponseHeader},
     {kOXATagTime,                kEmpty,  nullptr},
     {kOXATagToken,               kBody,   nullptr},
     {kOXATagValidateData,        kEmpty,  nullptr},

@@ -6,6 +6,8 @@
 //   EssentialsVariables.cpp  oxaGet, oxaSet (page and site variables)
 //   EssentialsArguments.cpp  oxaPostArgument, oxaFieldContent,
 //                            oxaPathArgument, and AddPathArguments
+//   EssentialsRequest.cpp    oxaRequest, oxaSetResponseHeader, oxaRedirect,
+//                            oxaAuthenticate
 //   EssentialsLists.cpp      the list modes and delimiters these share
 //
 // Every handler takes the call's record and its output (which the skeleton
@@ -101,5 +103,18 @@ OXAString ProcessPathArgument_PerformGetAll(OXAModuleInfo* info_i, OXAString del
 // the tag's before the request's. Names and values are URL-encoded.
 void AddPathArguments(OXAModuleInfo* info_i, const bool& keepToken_i, const bool& tagPairsOnly_i,
                       OXAString& query_io);
+
+// ---------------------------------------------------------------------------
+// Request information and response
+
+// oxaRequest: one item of the request by its data word.
+OXAAPI_Status ProcessRequest(OXAModuleInfo* info_i, OXAString& output_io);
+// oxaSetResponseHeader: adds the header name with the tag's body as value.
+OXAAPI_Status ProcessSetResponseHeader(OXAModuleInfo* info_i, OXAString& output_io);
+// oxaRedirect: 302 to the url, and the page stops.
+OXAAPI_Status ProcessRedirect(OXAModuleInfo* info_i, OXAString& output_io);
+// oxaAuthenticate: a Basic challenge; 'MNAu' and status 401 unless the
+// request's credentials are exactly the tag's pair.
+OXAAPI_Status ProcessAuthenticate(OXAModuleInfo* info_i, OXAString& output_io);
 
 #endif
