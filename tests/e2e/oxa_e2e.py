@@ -254,8 +254,10 @@ class OXAServer:
         self.listener_count = listeners
         self.virtual_hosts = list(virtual_hosts)
         self.fixed_port = port
-        self.apache = os.environ.get("OXA_E2E_APACHE", "/usr/sbin/apache2")
-        self.apache_modules = os.environ.get("OXA_E2E_APACHE_MODULES", "/usr/lib/apache2/modules")
+        # Empty in a test that a build folder's first configuration made
+        # (the tag modules' folders come before Apache's is looked up).
+        self.apache = os.environ.get("OXA_E2E_APACHE") or "/usr/sbin/apache2"
+        self.apache_modules = os.environ.get("OXA_E2E_APACHE_MODULES") or "/usr/lib/apache2/modules"
         self.mod_oxa = os.environ["OXA_E2E_MOD_OXA"]
         self.ports = []
         self.folder = None
