@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   apache2 apache2-dev
   libiodbc2 libiodbc2-dev libsqliteodbc sqlite3 libsqlite3-dev
-  php-cli
+  php-cli libapache2-mod-php
   gnupg
   python3 python3-aiosmtpd dovecot-pop3d
   curl ca-certificates

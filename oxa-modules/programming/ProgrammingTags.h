@@ -41,8 +41,9 @@ OXAAPI_Status ProcessSwitch(OXAModuleInfo* info_i, OXAString& output_io);
 // <oxaLoop ...>body</oxaLoop> over repeated item parameters, an itemList, or
 // numbers from first to last (one instance and a continuation tag per call).
 // Statuses: 'MVEB' past the byte cap, 'MMRP' without a mode or without last,
-// 'MIPV' for first, last or iteration that are not numbers and for an index
-// name holding a double quote in numeric mode.
+// 'MIPV' for first, last, iteration or totalSize that are not numbers and for
+// an index name holding a double quote in numeric mode (the continuation tag
+// could not carry it).
 OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io);
 
 #endif

@@ -11,56 +11,54 @@ MODULE_FILE = "oxamodule-programming.so"
 TAGS = ["oxaComment", "oxaIf", "oxaIncrement", "oxaInlineIf", "oxaInlineString", "oxaLoop", "oxaMath", "oxaString",
         "oxaSwitch"]
 
-# (lhs, relationship, rhs or None, further parameters, numerical result,
-# alphabetical result): each row runs in both orders.
+# (lhs, relationship, rhs or None, results): each row runs in numerical and
+# alphabetical order, each without and with caseSensitive="yes"; results
+# holds the four answers in that order.
 RELATIONSHIPS = [
-    ("10", "equals", "10.0", "", "T", "F"),
-    ("10", "=", "9", "", "F", "F"),
-    ("10", "doesNotEqual", "10.0", "", "F", "T"),
-    ("a", "<>", "A", "", "F", "F"),
-    ("a", "<>", "A", 'caseSensitive="yes"', "T", "T"),
-    ("9", "lessThan", "10", "", "T", "F"),
-    ("b", "<", "A", "", "F", "F"),
-    ("b", "<", "A", 'caseSensitive="yes"', "F", "F"),
-    ("B", "<", "a", 'caseSensitive="yes"', "T", "T"),
-    ("10", "lessThanOrEqualTo", "9", "", "F", "T"),
-    ("abc", "<=", "ABC", "", "T", "T"),
-    ("10", "greaterThan", "9", "", "T", "F"),
-    ("", ">", "0", "", "F", "F"),
-    ("9", "greaterThanOrEqualTo", "10", "", "F", "T"),
-    ("-1", ">=", "-1.00", "", "T", "F"),
-    ("Programming", "contains", "GRAM", "", "T", "T"),
-    ("Programming", "contains", "GRAM", 'caseSensitive="yes"', "F", "F"),
-    ("Programming", "contains", "", "", "F", "F"),
-    ("Programming", "doesNotContain", "xyz", "", "T", "T"),
-    ("Programming", "doesNotContain", "", "", "T", "T"),
-    ("Programming", "beginsWith", "PRO", "", "T", "T"),
-    ("Programming", "beginsWith", "PRO", 'caseSensitive="yes"', "F", "F"),
-    ("Programming", "beginsWith", "", "", "F", "F"),
-    ("Programming", "doesNotBeginWith", "gram", "", "T", "T"),
-    ("Programming", "endsWith", "MING", "", "T", "T"),
-    ("Programming", "endsWith", "", "", "F", "F"),
-    ("Programming", "doesNotEndWith", "ming", "", "F", "F"),
-    ("", "isEmpty", None, "", "T", "T"),
-    ("x", "isEmpty", None, "", "F", "F"),
-    ("x", "isNotEmpty", None, "", "T", "T"),
-    ("", "isNotEmpty", None, "", "F", "F"),
-    ("a", "like", "a", "", "F", "F"),
+    ("10", "equals", "10.0", "TFTF"),
+    ("abc", "=", "ABC", "TTFF"),
+    ("10", "doesNotEqual", "10.0", "FTFT"),
+    ("a", "<>", "A", "FFTT"),
+    ("9", "lessThan", "10", "TFTF"),
+    ("B", "<", "a", "FFTT"),
+    ("10", "lessThanOrEqualTo", "9", "FTFT"),
+    ("abc", "<=", "ABC", "TTFF"),
+    ("10", "greaterThan", "9", "TFTF"),
+    ("a", ">", "B", "FFTT"),
+    ("", ">", "0", "FFFF"),
+    ("9", "greaterThanOrEqualTo", "10", "FTFT"),
+    ("-1", ">=", "-1.00", "TFTF"),
+    ("Programming", "contains", "GRAM", "TTFF"),
+    ("Programming", "contains", "", "FFFF"),
+    ("Programming", "doesNotContain", "GRAM", "FFTT"),
+    ("Programming", "doesNotContain", "", "TTTT"),
+    ("Programming", "beginsWith", "PRO", "TTFF"),
+    ("Programming", "beginsWith", "", "FFFF"),
+    ("Programming", "doesNotBeginWith", "PRO", "FFTT"),
+    ("Programming", "endsWith", "MING", "TTFF"),
+    ("Programming", "endsWith", "", "FFFF"),
+    ("Programming", "doesNotEndWith", "MING", "FFTT"),
+    ("", "isEmpty", None, "TTTT"),
+    ("x", "isEmpty", None, "FFFF"),
+    ("x", "isNotEmpty", None, "TTTT"),
+    ("", "isNotEmpty", None, "FFFF"),
+    ("a", "like", "a", "FFFF"),
 ]
 
 
-def inline_if(lhs, relationship, rhs, more, order):
+def inline_if(lhs, relationship, rhs, order, case_sensitive):
     tag = f'<oxaInlineIf lhs="{lhs}" relationship="{relationship}"'
     if rhs is not None:
         tag += f' rhs="{rhs}"'
-    return tag + f' {more} order="{order}" then="T" else="F">'
+    return tag + f' order="{order}" caseSensitive="{case_sensitive}" then="T" else="F">'
 
 
 def relationship_cases():
     cases = []
-    for lhs, relationship, rhs, more, numerical, alphabetical in RELATIONSHIPS:
-        for order, result in (("numerical", numerical), ("alphabetical", alphabetical)):
-            source = inline_if(lhs, relationship, rhs, more, order)
+    for lhs, relationship, rhs, results in RELATIONSHIPS:
+        settings = [(order, case) for case in ("no", "yes") for order in ("numerical", "alphabetical")]
+        for (order, case_sensitive), result in zip(settings, results):
+            source = inline_if(lhs, relationship, rhs, order, case_sensitive)
             cases.append(PageCase(source, source, body=result))
     return cases
 
