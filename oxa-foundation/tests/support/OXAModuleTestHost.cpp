@@ -4,6 +4,7 @@
 #include "ConsoleActionProcessor.h"
 #include "ConsoleOXACore.h"
 #include "ConsoleWebPageProcessor.h"
+#include "OXADatabaseManager.h"
 #include "OXADomainPreferences.h"
 #include "OXAFileStream.h"
 #include "OXAModuleProxy.h"
@@ -20,6 +21,10 @@
 #include <stdexcept>
 
 namespace {
+
+// The system's SQLite ODBC driver, which the install step links into the
+// Modules folder.
+constexpr char kSystemSQLiteDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 OXAString Bytes(const std::string& text_i)
 {
@@ -114,6 +119,8 @@ OXAModuleTestHost::OXAModuleTestHost() : myFolder(std::make_unique<OXATemporaryF
     std::filesystem::create_directories(files + "/oxa-logs");
     std::filesystem::create_directories(files + "/Modules");
     std::filesystem::create_directories(WebRoot());
+    std::filesystem::create_symlink(kSystemSQLiteDriver,
+                                    ModulesFolder() + "/" + OXADatabaseManager::kSQLiteDriverFileName);
     myCore = std::make_unique<ConsoleOXACore>(OXAFileSpecification(Bytes(*myFolder / "runtime")),
                                               OXAFolderSpecification(Bytes(files + "/oxa-logs")), myClient,
                                               myDisplay);
@@ -253,6 +260,16 @@ std::string OXAModuleTestHost::WebRoot() const
 std::string OXAModuleTestHost::ModulesFolder() const
 {
     return *myFolder / "OXA-Files/Modules";
+}
+
+std::string OXAModuleTestHost::RegionDatabase(const std::string& region_i)
+{
+    std::string folder = Text(Region(region_i).GetRegionDatabasePath());
+    if (folder.empty())
+        return folder;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + OXADatabaseManager::kSQLiteFileName;
 }
 
 std::string OXAModuleTestHost::MainLog()
