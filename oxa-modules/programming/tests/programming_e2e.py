@@ -163,9 +163,27 @@ class ProgrammingModule(ServerTestCase):
         answer = self.server.request("GET", "/big.oxa")
         self.assertIn(CAP_ERROR, answer.text)
 
-    def test_comment(self):
+    def test_comment_and_variables(self):
+        get = '<oxaGet name="v" defaultValue="unset">'
         run_page_cases(self, self.server, [
             PageCase("comment", "a<oxaComment>b<oxaLoop item=\"x\">y</oxaLoop></oxaComment>c", body="ac"),
+            PageCase("a comment around oxaSet leaves the variable unset",
+                     f'<oxaComment><oxaSet name="v">set</oxaSet></oxaComment>[{get}]', body="[unset]"),
+            PageCase("the same oxaSet outside a comment", f'<oxaSet name="v">set</oxaSet>[{get}]', body="[set]"),
+            PageCase("only the chosen clause sets",
+                     '<oxaIf lhs="1" relationship="=" rhs="2"><oxaSet name="v">then</oxaSet><oxaElse>'
+                     f'<oxaSet name="w">else</oxaSet></oxaIf>[{get}|<oxaGet name="w">]', body="[unset|else]"),
+            PageCase("variables in conditions and switches",
+                     '<oxaSet name="n">12</oxaSet><oxaInlineIf lhs={oxaGet name="n"} relationship=">" rhs="9" '
+                     'then="big" else="small">|<oxaSwitch value={oxaGet name="n"}><oxaCase value="12">twelve'
+                     '</oxaCase></oxaSwitch>', body="big|twelve"),
+            PageCase("a loop bounded by a variable, adding up in another",
+                     '<oxaSet name="last">4</oxaSet><oxaSet name="s"></oxaSet>'
+                     '<oxaLoop first="1" last={oxaGet name="last"} indexName="i">'
+                     '<oxaSet name="s"><oxaGet name="s">&oxaLoopIndexi;</oxaSet></oxaLoop>[<oxaGet name="s">]',
+                     body="[1234]"),
+            PageCase("an empty variable as last", '<oxaLoop first="1" last={oxaGet name="none"}>x</oxaLoop>',
+                     body_contains=["This problem usually occurs when an embedded tag returns a blank value."]),
         ])
 
     def test_oxa_loop_switched_off_in_one_region(self):
