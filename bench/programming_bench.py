@@ -8,7 +8,7 @@ programming and essentials modules and Debian's mod_php, side by side:
   loop4000.oxa  the same loop of 4,000 steps
 
 Runs wrk against each in turn and writes the rates, their ratios, and the
-time per request of the two loops (a loop's time grows linearly with its
+inverse rates of the two loops (a loop's time grows linearly with its
 length when the 4,000-step page takes about four times as long).
 
     python3 programming_bench.py MOD_OXA REPORT MODULE... [--duration S] [--connections N]
@@ -114,7 +114,7 @@ def main():
     lines.append(f"loop1000.oxa / static.html: {rates['loop1000.oxa'] / rates['static.html']:.3f}")
     per_1000 = 1000.0 / rates["loop1000.oxa"]
     per_4000 = 1000.0 / rates["loop4000.oxa"]
-    lines.append(f"time per request: 1,000 steps {per_1000:.3f} ms, 4,000 steps {per_4000:.3f} ms, "
+    lines.append(f"1/rate: 1,000 steps {per_1000:.3f} ms, 4,000 steps {per_4000:.3f} ms, "
                  f"ratio {per_4000 / per_1000:.2f} (4.00 is linear)")
     report = "\n".join(lines) + "\n"
     with open(options.report, "w") as out:
