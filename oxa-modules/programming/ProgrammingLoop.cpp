@@ -66,8 +66,9 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
                       "Make sure that the first and last parameters are supplied with valid numbers. This problem "
                       "usually occurs when an embedded tag returns a blank value.");
     }
-    // The continuation carries these two; neither could be read back from a
-    // tag of its own.
+    // The continuation tag could carry neither of the next two: a null
+    // iteration would be written empty, and a double quote would end the
+    // index name's value early.
     if (iteration.IsNull()) {
         return Refuse(info_i, kOXAStatusInvalidParameterValue,
                       "The loop tag in numeric step mode requires a valid number for its iteration parameter.",
