@@ -24,6 +24,7 @@ serve=(
 test=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   sqlite3 libsqlite3-dev
+  libapache2-mod-php
   gnupg
   python3-aiosmtpd dovecot-pop3d
   curl ca-certificates

@@ -92,6 +92,9 @@ public:
 
     // Adds a region of the default domain (made with its items).
     void AddRegion(const std::string& path_i);
+    // A region of the default domain, for its own settings
+    // (ShowUnprocessedOXATags, ...); the region "/" for an unknown path.
+    OXARegionPreferences& Region(const std::string& path_i);
     // The module's private preferences in a region.
     void SetPreference(const std::string& key_i, const std::string& value_i, const std::string& region_i = "/");
     std::optional<std::string> GetPreference(const std::string& key_i, const std::string& region_i = "/");
@@ -124,8 +127,6 @@ public:
     std::string Display() const { return myDisplay.str(); }
 
 private:
-    OXARegionPreferences& Region(const std::string& path_i);
-
     std::unique_ptr<OXATemporaryFolder> myFolder;
     std::ostringstream myClient;
     std::ostringstream myDisplay;

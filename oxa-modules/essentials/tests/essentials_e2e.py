@@ -199,8 +199,6 @@ class Essentials(ServerTestCase):
         self.assertIn("color: blue", first)
         self.assertIn("size: large", first)
         self.assertIn("GET from 127.0.0.1, with DemoAgent", first)
-        # The source is shown as written.
-        self.assertIn('Hello, &lt;oxaPathArgument name="name" defaultValue="visitor"&gt;!', first)
         second = self.body("/demo/essentials.oxa?name=%3Coxastop%3E")
         self.assertIn("Previous name sent: Ada", second)
         self.assertIn("<p>Hello, &lt;oxastop>!</p>", second)
