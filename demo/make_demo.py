@@ -4,9 +4,9 @@
 Each page SOURCE_FOLDER/<name>.oxa becomes OUTPUT_FOLDER/site/<name>.oxa:
 the page as written, framed, with its own source shown beside it, escaped
 here from the page's file (the page engine alone has no tag that reads a
-file). The title comes from the page's first <h1>. Style sheets are copied
-as they are; the demo's preferences file goes to OUTPUT_FOLDER, outside the
-document root. Adding a page is adding its file (and a link on the home page).
+file). The title comes from the page's first <h1>. Style sheets and the
+plain files that pages fetch are copied as they are; the demo's preferences
+file goes to OUTPUT_FOLDER, outside the document root. Adding a page is adding its file (and a link on the home page).
 """
 
 import os
@@ -66,7 +66,8 @@ def main(source_folder, output_folder):
                       + text + FRAME_BOTTOM)
             with open(os.path.join(site, name), "w", encoding="latin-1") as out:
                 out.write(framed)
-        elif name.endswith(".css"):
+        elif name.endswith((".css", ".html", ".txt")):
+            # Style sheets and the plain files that pages fetch or show.
             shutil.copyfile(source, os.path.join(site, name))
     shutil.copyfile(os.path.join(source_folder, "OXA-Preferences"),
                     os.path.join(output_folder, "OXA-Preferences"))
