@@ -68,7 +68,7 @@ public:
         if (found == myTags.end())
             return false;
         // Any non-null value: this dispatcher never reads it.
-        registration_o.moduleProxy = reinterpret_cast<OXAModuleProxy*>(this);
+        registration_o.module = this;
         registration_o.options = found->second.options;
         return true;
     }
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data_i, std::size_t si
     const OXAString url("/page.oxa");
     const OXAFolderSpecification webRoot(engine.webRoot.c_str());
 
-    OXACore& core = *engine.core;
+    ConsoleOXACore& core = *engine.core;
     OXAPreferences& preferences = core.myPreferences;
     OXADomainPreferences& domain = preferences.FindMatchingDomain("www.example.test");
     OXARegionPreferences& region = domain.GetRegionalPreferencesForScriptName(url);
