@@ -466,6 +466,59 @@ TEST_F(OXAEmailSendThreadTest, SpoolNamesAdvanceWhileTakenAlsoBetweenThreads)
         EXPECT_EQ(ReadFile(mySpoolFolder + "/" + name), "a\r\n.\r\n\r\n");
 }
 
+TEST_F(OXAEmailSendThreadTest, TheTraceLogTakesTheMainLogsRotationAndMask)
+{
+    const struct
+    {
+        const char* letter;
+        OXAUInt32 flags;
+        const char* file; // a regular expression, or null for no file
+    } cases[] = {
+        {"N", 0xFF, "trace\\.log"},
+        {"D", 0x1FF, "trace\\.[0-9]{4}\\.[0-9]{2}\\.[0-9]{2}\\.D\\.log"},
+        {"W", 0x01, "trace\\.[0-9]{4}\\.[0-9]{2}\\.[0-9]{2}\\.W\\.log"},
+        {"M", 0x01, "trace\\.[0-9]{4}\\.[0-9]{2}\\.M\\.log"},
+        {"X", 0x01, "trace\\.log"},
+        {"N", 0x04, nullptr}, // errors only: the notes are left out
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.letter);
+        oxamailtest::TemporaryFolder folder;
+        MailTestHost host(folder.Path() + "/trace");
+        host.SetLog(row.letter, row.flags);
+        {
+            OXAGlueIncThreadCount(host.Info());
+            OXAEmailSendThread thread("", "", "", "", "", "", "", "", OXANumber(), "", "", "", "", "", "", false,
+                                      host.Info());
+            thread.Trace("a note");
+        }
+        EXPECT_EQ(host.ThreadCount(), 0);
+        const std::set<std::string> files = FilesIn(folder.Path());
+        if (row.file == nullptr) {
+            EXPECT_TRUE(files.empty());
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_TRUE(std::regex_match(*files.begin(), std::regex(row.file))) << *files.begin();
+        EXPECT_NE(ReadFile(folder.Path() + "/" + *files.begin()).find("NOTE:\ta note"), std::string::npos);
+    }
+}
+
+TEST_F(OXAEmailSendThreadTest, AfterSendTheThreadCallsNothingButTheCountDecrement)
+{
+    auto mailServer = MailServer(1, kRefusingRecipient);
+    auto reports = ReportServer(1);
+    std::unique_ptr<OXAEmail> mail = NewMessage(Address(*mailServer), reports->GetURL(kActionPath));
+    ASSERT_TRUE(mail->Send(0));
+    const size_t before = myHost.Calls().size();
+    EXPECT_EQ(myHost.Calls().back(), "MTIN"); // the log path was asked for before
+    ASSERT_TRUE(myHost.WaitForThreads());
+    const std::vector<std::string> calls = myHost.Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(before), calls.end()),
+              std::vector<std::string>{"MTDE"});
+    EXPECT_EQ(reports->Finish().size(), 1u);
+}
+
 TEST_F(OXAEmailSendThreadTest, TwoThreadsFailingAtOnceLeaveTwoFilesAndTwoReports)
 {
     auto mailServer = MailServer(2, kRefusingRecipient);

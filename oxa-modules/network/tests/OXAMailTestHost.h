@@ -39,6 +39,19 @@ public:
     }
 
     _OXAAPI_ModuleProcessingInfo* Info() { return &myInfo; }
+
+    // What the log-path service answers: the rotation letter and the mask.
+    void SetLog(const std::string& letter_i, OXAUInt32 eventFlags_i)
+    {
+        myLogLetter = letter_i;
+        myEventFlags = eventFlags_i;
+    }
+    // The services called so far, as their four characters, in order.
+    std::vector<std::string> Calls()
+    {
+        std::lock_guard<std::mutex> lock(myMutex);
+        return myCalls;
+    }
     int ThreadCount() const { return myThreadCount; }
     std::vector<std::string> Notes()
     {
@@ -64,6 +77,10 @@ private:
                                   void* data2, OXAUInt32* data2Size, OXAUInt32* value)
     {
         MailTestHost* host = static_cast<MailTestHost*>(connID);
+        {
+            std::lock_guard<std::mutex> lock(host->myMutex);
+            host->myCalls.push_back(OXAFakeHostCode(selector));
+        }
         if (selector == kOXAServerIncThreadCount) {
             ++host->myThreadCount;
             return kOXAStatusSuccess;
@@ -74,8 +91,8 @@ private:
         }
         if (selector == kOXAServerGetLogFilePath) {
             if (value != nullptr)
-                *value = 0xFF;
-            return OXAFakeHostAnswer(data2, data2Size, "N" + host->myLogBase);
+                *value = host->myEventFlags;
+            return OXAFakeHostAnswer(data2, data2Size, host->myLogLetter + host->myLogBase);
         }
         if (selector == kOXAServerWriteToLog) {
             std::lock_guard<std::mutex> lock(host->myMutex);
@@ -86,6 +103,9 @@ private:
     }
 
     std::string myLogBase;
+    std::string myLogLetter = "N";
+    OXAUInt32 myEventFlags = 0xFF;
+    std::vector<std::string> myCalls;
     _OXAAPI_ModuleProcessingInfo myInfo;
     std::atomic<int> myThreadCount{0};
     std::mutex myMutex;

@@ -321,6 +321,17 @@ TEST_F(OXASMTPDialogueTest, NoMessageLinesSendNoData)
                                  ->SendFormattedMessage(Recipients(), OXATokenizedString());
     EXPECT_EQ(result, "No message text to send");
     EXPECT_EQ(server.Finish(), std::vector<std::string>{kHelo + kMail + kRcptA + kRcptB + kQuit});
+    // Linux's word for no domain never names the machine.
+    EXPECT_EQ(kHelo.find("(none)"), std::string::npos);
+    EXPECT_GT(kHelo.size(), 7u);
+
+    // The trace log, on the main log's base path without rotation.
+    const std::string trace = oxamailtest::ReadFile(myFolder.Path() + "/trace.log");
+    for (const char* line : {"send formatted message begin", "DNS lookup ok 127.0.0.1:", "server connection ok",
+                             "up to 250 chars of server response: 220 ready", "sending helo", "status code 250",
+                             "sending rcpt cmd", "sending mail quit", "status code to quit 221",
+                             "sending mail state closed"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line;
 }
 
 TEST(OXASMTPDotStuffing, LeadingDotsAreDoubledAndOnlyTheTerminatorIsALoneDot)
