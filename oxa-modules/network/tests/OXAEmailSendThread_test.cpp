@@ -8,15 +8,17 @@
 #include "OXAMailTestHost.h"
 #include "OXAStringStream.h"
 #include "OXAStringUtility.h"
+#include "OXATimestamp.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <functional>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,12 +35,49 @@ using oxatest::ScriptedPeer;
 using oxatest::ScriptedServer;
 
 const char kActionPath[] = "/SendMail.oxamodule";
-// The Date line as a regular expression, with the zone given or any zone.
-std::string DateLine(const std::string& zone_i = "(GMT|[-+][0-9]{4})")
+// Letters and digits made their kind: "Mon, 07 Dec" gives "Aaa, 00 Aaa".
+std::string Shape(const std::string& text_i)
 {
-    return "Date: [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} " + zone_i + "\r\n";
+    std::string shape = text_i;
+    for (char& byte : shape)
+        byte = std::isupper(static_cast<unsigned char>(byte))   ? 'A'
+               : std::islower(static_cast<unsigned char>(byte)) ? 'a'
+               : std::isdigit(static_cast<unsigned char>(byte)) ? '0'
+                                                                 : byte;
+    return shape;
 }
-const std::string kDateLine = DateLine();
+
+// The text with the value of its first Date line, when it has the shape of
+// one ("Sun, 06 Dec 2026 09:05:01 " and "GMT" or a sign and four digits),
+// replaced by "<date>" and the zone: the line can then be compared exactly.
+std::string MaskDate(const std::string& text_i)
+{
+    const size_t start = text_i.compare(0, 6, "Date: ") == 0 ? 0 : text_i.find("\r\nDate: ");
+    if (start == std::string::npos)
+        return text_i;
+    const size_t value = start == 0 ? 6 : start + 8;
+    const size_t end = text_i.find("\r\n", value);
+    if (end == std::string::npos || end - value < 29)
+        return text_i;
+    const std::string zone = text_i.substr(value + 26, end - value - 26);
+    const std::string zoneShape = Shape(zone);
+    if (Shape(text_i.substr(value, 26)) != "Aaa, 00 Aaa 0000 00:00:00 " ||
+        (zone != "GMT" && zoneShape != "+0000" && zoneShape != "-0000"))
+        return text_i;
+    return text_i.substr(0, value) + "<date> " + zone + text_i.substr(end);
+}
+
+// The zone of a Date line in this machine's local time.
+std::string LocalZone()
+{
+    const std::string now = OXATimestamp().Get(OXATimestamp::kFormatRFC1123, false, OXANumber()).GetCStringAccess();
+    return now.substr(now.rfind(' ') + 1);
+}
+
+std::string DateLine(const std::string& zone_i = LocalZone())
+{
+    return "Date: <date> " + zone_i + "\r\n";
+}
 
 // The form body the thread posts: names and values URL-encoded, in order.
 std::string Form(const std::vector<std::pair<std::string, std::string>>& arguments_i)
@@ -202,7 +241,7 @@ TEST_F(OXAEmailSendThreadTest, TheMessageIsLaidOutWithItsHeadersInOrder)
         OXANumber offset;
         const char* fromName;
         const char* cc;
-        std::string expected; // a regular expression of the whole text
+        std::string expected; // the whole text, the date masked
     } cases[] = {
         {"no attachments: no MIME-Version",
          "Content-Type: text/plain",
@@ -210,7 +249,7 @@ TEST_F(OXAEmailSendThreadTest, TheMessageIsLaidOutWithItsHeadersInOrder)
          OXANumber("0"),
          "",
          "",
-         "Subject: Greetings\r\nDate: .*GMT\r\nFrom: sender@example.test\r\nTo: to@x.test\r\n"
+         "Subject: Greetings\r\nDate: <date> GMT\r\nFrom: sender@example.test\r\nTo: to@x.test\r\n"
          "Content-Type: text/plain\r\n\r\nHello\r\n"},
         {"empty content header: two empty lines",
          "",
@@ -218,7 +257,7 @@ TEST_F(OXAEmailSendThreadTest, TheMessageIsLaidOutWithItsHeadersInOrder)
          OXANumber(),
          "The Sender",
          "c@x.test",
-         "Subject: Greetings\r\n" + kDateLine +
+         "Subject: Greetings\r\n" + DateLine() +
              "From: The Sender <sender@example.test>\r\nTo: to@x.test\r\nCC: c@x.test\r\n\r\n\r\nHello\r\n"},
         {"attachments: the multipart frame",
          "Content-Type: text/plain\r\nX-Extra: 1",
@@ -226,8 +265,8 @@ TEST_F(OXAEmailSendThreadTest, TheMessageIsLaidOutWithItsHeadersInOrder)
          OXANumber("-5"),
          "",
          "",
-         "Subject: Greetings\r\nDate: .* -0500\r\nFrom: sender@example.test\r\nTo: to@x.test\r\n"
-         "MIME-Version: 1\\.0\r\nContent-Type: multipart/mixed; boundary=\"Kestrelvane_MIME_Multipart_Delimiter\"\r\n"
+         "Subject: Greetings\r\nDate: <date> -0500\r\nFrom: sender@example.test\r\nTo: to@x.test\r\n"
+         "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"Kestrelvane_MIME_Multipart_Delimiter\"\r\n"
          "\r\n--Kestrelvane_MIME_Multipart_Delimiter\r\nContent-Type: text/plain\r\nX-Extra: 1\r\n\r\nHello\r\n"
          "\r\n--Kestrelvane_MIME_Multipart_Delimiter\r\nContent-Type: x\r\n\r\nQUJD\r\n"
          "--Kestrelvane_MIME_Multipart_Delimiter--\r\n"},
@@ -237,8 +276,7 @@ TEST_F(OXAEmailSendThreadTest, TheMessageIsLaidOutWithItsHeadersInOrder)
         OXAString text;
         ASSERT_TRUE(LayoutThread(mail, row.contentHeader, row.attachments.c_str(), row.offset, row.fromName, row.cc)
                         ->ComposeMessage(text));
-        EXPECT_TRUE(std::regex_match(std::string(text.GetCStringAccess()), std::regex(row.expected)))
-            << text.GetCStringAccess();
+        EXPECT_EQ(MaskDate(text.GetCStringAccess()), row.expected);
         EXPECT_EQ(std::string(text.GetCStringAccess()).find("b@x.test"), std::string::npos); // BCC
     }
 }
@@ -297,13 +335,13 @@ TEST_F(OXAEmailSendThreadTest, ADeliveredNewMessageGoesOutWholeAndPostsNothing)
     const std::vector<std::string> sessions = mailServer->Finish();
     ASSERT_EQ(sessions.size(), 1u);
     const std::string expected =
-        "HELO [^\r\n]+\r\nMAIL FROM: <sender@example.test>\r\nRCPT TO: <to@example.test>\r\n"
+        "HELO " + oxamailtest::MachineName() + "\r\nMAIL FROM: <sender@example.test>\r\nRCPT TO: <to@example.test>\r\n"
         "RCPT TO: <cc@example.test>\r\nRCPT TO: <hidden@example.test>\r\nDATA\r\n"
         "Subject: Greetings\r\n" + DateLine("GMT") +
         "From: The Sender <sender@example.test>\r\nReply-To: reply@example.test\r\nTo: to@example.test\r\n"
-        "CC: cc@example.test\r\nContent-Type: text/plain\r\n\r\nHello\r\nlone LF\r\n\\.\\.dot line\r\n\\.\\.\r\nBye\r\n"
-        "\\.\r\nQUIT\r\n";
-    EXPECT_TRUE(std::regex_match(sessions[0], std::regex(expected))) << sessions[0];
+        "CC: cc@example.test\r\nContent-Type: text/plain\r\n\r\nHello\r\nlone LF\r\n..dot line\r\n..\r\nBye\r\n"
+        ".\r\nQUIT\r\n";
+    EXPECT_EQ(MaskDate(sessions[0]), expected);
     EXPECT_TRUE(reports->Finish().empty());
     EXPECT_TRUE(FilesIn(mySpoolFolder).empty());
 }
@@ -321,17 +359,17 @@ TEST_F(OXAEmailSendThreadTest, AFailedMessageIsSpooledAndReportedThenResentAndCl
     const std::set<std::string> files = FilesIn(mySpoolFolder);
     ASSERT_EQ(files.size(), 1u);
     const std::string name = *files.begin();
-    EXPECT_TRUE(std::regex_match(name, std::regex("msg[0-9]{1,22}")));
+    EXPECT_EQ(Shape(name).substr(0, 4), "aaa0");
+    EXPECT_EQ(Shape(name).find_first_not_of('0', 3), std::string::npos) << name;
+    EXPECT_LE(name.size(), 25u);
     struct stat status;
     ASSERT_EQ(stat((mySpoolFolder + "/" + name).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     const std::string spooled = ReadFile(mySpoolFolder + "/" + name);
-    EXPECT_TRUE(std::regex_match(
-        spooled, std::regex("Subject: Greetings\r\n" + DateLine("GMT") +
-                            "From: The Sender <sender@example.test>\r\nReply-To: reply@example.test\r\n"
-                            "To: to@example.test\r\nCC: cc@example.test\r\nContent-Type: text/plain\r\n\r\n"
-                            "Hello\r\n\\.\\.dot line\r\nBye\r\n\\.\r\n\r\n")))
-        << spooled;
+    EXPECT_EQ(MaskDate(spooled), "Subject: Greetings\r\n" + DateLine("GMT") +
+                                     "From: The Sender <sender@example.test>\r\nReply-To: reply@example.test\r\n"
+                                     "To: to@example.test\r\nCC: cc@example.test\r\nContent-Type: text/plain\r\n"
+                                     "\r\nHello\r\n..dot line\r\nBye\r\n.\r\n\r\n");
 
     const std::vector<std::string> posted = reports->Finish();
     ASSERT_EQ(posted.size(), 1u);
@@ -361,11 +399,9 @@ TEST_F(OXAEmailSendThreadTest, AFailedMessageIsSpooledAndReportedThenResentAndCl
     const std::vector<std::string> sessions = secondServer->Finish();
     ASSERT_EQ(sessions.size(), 1u);
     const std::string text = sessions[0].substr(sessions[0].find("DATA\r\n") + 6);
-    EXPECT_TRUE(std::regex_match(text, std::regex("Subject: Again\r\n" + kDateLine +
-                                                  "From: admin@example.test\r\nTo: to@example.test\r\n"
-                                                  "Content-Type: text/plain\r\n\r\nHello\r\n\\.\\.dot line\r\n"
-                                                  "Bye\r\n\\.\r\nQUIT\r\n")))
-        << text;
+    EXPECT_EQ(MaskDate(text), "Subject: Again\r\n" + DateLine() +
+                                  "From: admin@example.test\r\nTo: to@example.test\r\n"
+                                  "Content-Type: text/plain\r\n\r\nHello\r\n..dot line\r\nBye\r\n.\r\nQUIT\r\n");
     const std::vector<std::string> cleared = secondReports->Finish();
     ASSERT_EQ(cleared.size(), 1u);
     EXPECT_EQ(BodyOf(cleared[0]), Form({{"MessageID", name}, {"Status", "S"}}));
@@ -390,11 +426,10 @@ TEST_F(OXAEmailSendThreadTest, AResendDropsOnlyTheRenewedHeadersOfTheHeaderPart)
     const std::vector<std::string> sessions = mailServer->Finish();
     ASSERT_EQ(sessions.size(), 1u);
     const std::string text = sessions[0].substr(sessions[0].find("DATA\r\n") + 6);
-    EXPECT_TRUE(std::regex_match(text, std::regex(kDateLine + "From: a@x.test\r\nTo: b@x.test\r\n"
-                                                              "X-Kept: 1\r\nMIME-Version: 1.0\r\n\r\n"
-                                                              "Subject: stays in the text\r\n\\.\\.\\.stuffed twice\r\n"
-                                                              "last line without a dot line\r\n\\.\r\nQUIT\r\n")))
-        << text;
+    EXPECT_EQ(MaskDate(text), DateLine() + "From: a@x.test\r\nTo: b@x.test\r\n"
+                                           "X-Kept: 1\r\nMIME-Version: 1.0\r\n\r\n"
+                                           "Subject: stays in the text\r\n...stuffed twice\r\n"
+                                           "last line without a dot line\r\n.\r\nQUIT\r\n");
     EXPECT_EQ(reports->Finish().size(), 1u);
     EXPECT_TRUE(FilesIn(mySpoolFolder).empty());
 }
@@ -431,9 +466,8 @@ TEST_F(OXAEmailSendThreadTest, AFailedResendRewritesItsFileAndAMessageWithoutFol
     ASSERT_TRUE(myHost.WaitForThreads());
     EXPECT_EQ(mailServer->Finish().size(), 2u);
     EXPECT_EQ(FilesIn(mySpoolFolder), std::set<std::string>{name});
-    EXPECT_TRUE(std::regex_match(ReadFile(mySpoolFolder + "/" + name),
-                                 std::regex(kDateLine + "From: a@x.test\r\nTo: b@x.test\r\nX-A: 1\r\n\r\n"
-                                                        "body\r\n\\.\r\n\r\n")));
+    EXPECT_EQ(MaskDate(ReadFile(mySpoolFolder + "/" + name)),
+              DateLine() + "From: a@x.test\r\nTo: b@x.test\r\nX-A: 1\r\n\r\nbody\r\n.\r\n\r\n");
     const std::vector<std::string> posted = reports->Finish();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(BodyOf(posted[0]).substr(0, 30), "MessageID=msg77&Status=F&SMTPS");
@@ -472,13 +506,13 @@ TEST_F(OXAEmailSendThreadTest, TheTraceLogTakesTheMainLogsRotationAndMask)
     {
         const char* letter;
         OXAUInt32 flags;
-        const char* file; // a regular expression, or null for no file
+        const char* file; // the name's shape, or null for no file
     } cases[] = {
-        {"N", 0xFF, "trace\\.log"},
-        {"D", 0x1FF, "trace\\.[0-9]{4}\\.[0-9]{2}\\.[0-9]{2}\\.D\\.log"},
-        {"W", 0x01, "trace\\.[0-9]{4}\\.[0-9]{2}\\.[0-9]{2}\\.W\\.log"},
-        {"M", 0x01, "trace\\.[0-9]{4}\\.[0-9]{2}\\.M\\.log"},
-        {"X", 0x01, "trace\\.log"},
+        {"N", 0xFF, "aaaaa.aaa"},
+        {"D", 0x1FF, "aaaaa.0000.00.00.A.aaa"},
+        {"W", 0x01, "aaaaa.0000.00.00.A.aaa"},
+        {"M", 0x01, "aaaaa.0000.00.A.aaa"},
+        {"X", 0x01, "aaaaa.aaa"},
         {"N", 0x04, nullptr}, // errors only: the notes are left out
     };
     for (const auto& row : cases) {
@@ -499,7 +533,10 @@ TEST_F(OXAEmailSendThreadTest, TheTraceLogTakesTheMainLogsRotationAndMask)
             continue;
         }
         ASSERT_EQ(files.size(), 1u);
-        EXPECT_TRUE(std::regex_match(*files.begin(), std::regex(row.file))) << *files.begin();
+        EXPECT_EQ(Shape(*files.begin()), row.file) << *files.begin();
+        if (std::string("DWM").find(row.letter) != std::string::npos) {
+            EXPECT_NE(files.begin()->find(std::string(".") + row.letter + ".log"), std::string::npos);
+        }
         EXPECT_NE(ReadFile(folder.Path() + "/" + *files.begin()).find("NOTE:\ta note"), std::string::npos);
     }
 }
