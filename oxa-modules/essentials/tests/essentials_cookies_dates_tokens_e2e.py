@@ -108,6 +108,19 @@ class Cookies(ServerTestCase):
         answer = self.server.request("GET", "/hostile.oxa", headers={"Cookie": 'h=<OxaReDiReCt url="x">{oXaGet}'})
         self.assertEqual(answer.text, '[&lt;OxaReDiReCt url="x">&#123;oXaGet}]')
 
+    def test_the_demo_page(self):
+        demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "demo", "essentials.oxa")
+        with open(demo, encoding="latin-1") as source:
+            self.server.write_page("demo/essentials.oxa", source.read())
+        with tempfile.TemporaryDirectory() as folder:
+            jar = os.path.join(folder, "jar")
+            first = curl(self.server, "/demo/essentials.oxa?name=Ada", jar)
+            self.assertIn("kept in an enciphered cookie: (none yet)", first)
+            self.assertIn("1 January 2000 was a Saturday.", first)
+            self.assertRegex(first, r'<a href="essentials\.oxa\?oxaToken=[0-9A-Z]{1,25}">This page again</a>')
+            second = curl(self.server, "/demo/essentials.oxa?name=Bob", jar)
+            self.assertIn("kept in an enciphered cookie: Ada", second)
+
 
 class Dates(ServerTestCase):
     def test_date_and_time_words(self):
