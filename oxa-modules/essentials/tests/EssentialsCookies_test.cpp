@@ -101,6 +101,18 @@ TEST_F(EssentialsCookiesTest, TheHeaderLineOfEachTag)
     }
 }
 
+TEST_F(EssentialsCookiesTest, AnExpiryThatIsNoDayStillGivesADate)
+{
+    // Whatever date the number makes; the line is written all the same.
+    for (const char* expiration : {"abc", "-1", "99999999999999", "2451544.99999999", ""}) {
+        const std::vector<std::string> lines = SetCookieLines(
+            myHost.RunPage(std::string("<oxaSetCookie name=\"a\" expiration=\"") + expiration + "\">v</oxaSetCookie>"));
+        ASSERT_EQ(1u, lines.size()) << expiration;
+        EXPECT_EQ(0u, lines[0].find(*expiration ? "a=v; path=/; expires=" : "a=v; path=/")) << lines[0];
+        EXPECT_EQ(std::string::npos, lines[0].find_first_of("\r\n")) << expiration;
+    }
+}
+
 TEST_F(EssentialsCookiesTest, TwoTagsGiveTwoLinesInTagOrder)
 {
     const OXAModuleTestPage page =
