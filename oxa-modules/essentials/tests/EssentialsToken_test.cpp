@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
@@ -62,19 +61,33 @@ TEST_F(EssentialsTokenTest, WhereTheTokenGoesInEachLink)
         EXPECT_EQ(c.rewritten, Token(c.body)) << c.body;
 }
 
+// The token of the link to the page, or "(none)" when the link is not
+// there or its token holds another character.
+std::string LinkToken(const std::string& body_i, const std::string& page_i)
+{
+    const std::string start = "href=\"" + page_i + "?oxaToken=";
+    const std::size_t at = body_i.find(start);
+    if (at == std::string::npos)
+        return "(none)";
+    const std::size_t end = body_i.find('"', at + start.size());
+    const std::string token = body_i.substr(at + start.size(), end - at - start.size());
+    const bool fits = !token.empty() && token.size() <= 25
+                      && token.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+    return fits ? token : "(none)";
+}
+
 TEST_F(EssentialsTokenTest, ANewTokenIsOneForEveryLinkOfTheTag)
 {
-    const std::regex link("href=\"a\\.html\\?oxaToken=([0-9A-Z]{1,25})\".*href=\"b\\.html\\?oxaToken=([0-9A-Z]{1,25})\"");
     std::set<std::string> tokens;
     const std::string hostile[] = {"", "oxaToken=", "oxaToken=%22%3E%3CoxaStop%3E", "oxaToken=abc",
                                    "oxaToken=AB%26x%3D1", "oxaToken=AB%01C"};
     for (const std::string& query : hostile) {
         myHost.Request().query = query;
         const std::string body = Token("<a href=\"a.html\"><a href=\"b.html\">");
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(body, match, link)) << query << ": " << body;
-        EXPECT_EQ(match[1].str(), match[2].str()) << query;
-        tokens.insert(match[1].str());
+        const std::string token = LinkToken(body, "a.html");
+        ASSERT_NE("(none)", token) << query << ": " << body;
+        EXPECT_EQ(token, LinkToken(body, "b.html")) << query;
+        tokens.insert(token);
     }
     EXPECT_EQ(std::size(hostile), tokens.size()) << "a new token each time";
 }
