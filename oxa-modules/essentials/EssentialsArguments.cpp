@@ -111,13 +111,14 @@ OXAString ProcessPathArgument_PerformGetAll(OXAModuleInfo* info_i, OXAString del
 void AddPathArguments(OXAModuleInfo* info_i, const bool& keepToken_i, const bool& tagPairsOnly_i,
                       OXAString& query_io)
 {
-    // Sorted by name, case-sensitively; a name added again keeps its first
-    // value.
+    // Each name with its "name=value" text, sorted by name, case-sensitively;
+    // a name added again keeps its first text.
     TOXADictionary<OXAString, OXAString> pairs;
 
     // The tag's pairs: a pathArgumentName and the pathArgumentValue right
     // after it. A name followed by another name is dropped; followed by any
-    // other parameter, that parameter goes with it.
+    // other parameter, that parameter goes with it. The page's author
+    // wrote them as they go into the link.
     const unsigned int count = OXAGlueGetTagParameterCount(info_i);
     OXAStringID parameter, next;
     OXAString name, value;
@@ -133,24 +134,24 @@ void AddPathArguments(OXAModuleInfo* info_i, const bool& keepToken_i, const bool
             continue;
         }
         if (next == kPathArgumentValueParameter)
-            pairs.Add(name, value);
+            pairs.Add(name, name + "=" + value);
         index += 2;
-    }
-
-    if (!tagPairsOnly_i) {
-        for (unsigned int index = 0; OXAGlueGetPathArgumentByIndex(info_i, index, name, value); ++index) {
-            if (keepToken_i || name.CompareTo(kTokenArgument, kOXAIgnoreCase) != kOXAEqual)
-                pairs.Add(name, value);
-        }
     }
 
     // The host hands the request's arguments decoded; each goes back
     // encoded, so that a value holding "&", "=" or a quote stays one value
     // of the link.
+    if (!tagPairsOnly_i) {
+        for (unsigned int index = 0; OXAGlueGetPathArgumentByIndex(info_i, index, name, value); ++index) {
+            if (keepToken_i || name.CompareTo(kTokenArgument, kOXAIgnoreCase) != kOXAEqual)
+                pairs.Add(name, QueryText(name) + "=" + QueryText(value));
+        }
+    }
+
     for (OXAUInt32 position = 0; position < pairs.GetElementCount(); ++position) {
         pairs.GetElement(position, name, value);
         if (query_io.IsNotEmpty())
             query_io << "&";
-        query_io << QueryText(name) << "=" << QueryText(value);
+        query_io << value;
     }
 }

@@ -27,6 +27,17 @@ OXAAPI_Status ProcessSet(OXAModuleInfo* info_i, OXAString& output_io)
     return ProcessVariables(info_i, output_io, OXATag(kOXATagSet));
 }
 
+// The two token tags share one handler, told apart by a flag.
+OXAAPI_Status ProcessTagToken(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    return ProcessToken(info_i, output_io, false);
+}
+
+OXAAPI_Status ProcessInlineToken(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    return ProcessToken(info_i, output_io, true);
+}
+
 constexpr OXAUInt32 kEmpty = kOXATagOptionProhibitClosingTag;
 constexpr OXAUInt32 kBody = kOXATagOptionRequireClosingTag;
 
@@ -37,16 +48,16 @@ const OXAModuleTag kEssentialsTagList[] = {
     {kOXATagButton,              kEmpty,  nullptr},
     {kOXATagCloak,               kBody,   nullptr},
     {kOXATagCounter,             kEmpty,  nullptr},
-    {kOXATagDate,                kEmpty,  nullptr},
+    {kOXATagDate,                kEmpty,  ProcessDateAndTime},
     {kOXATagDynamicPopup,        kEmpty,  nullptr},
     {kOXATagEncryptURL,          kEmpty,  nullptr},
     {kOXATagFieldContent,        kEmpty,  ProcessPostArgument},
     {kOXATagGet,                 kEmpty,  ProcessGet},
-    {kOXATagGetCookie,           kEmpty,  nullptr},
+    {kOXATagGetCookie,           kEmpty,  ProcessGetCookie},
     {kOXATagGuestbook,           kBody,   nullptr},
     {kOXATagInfoDumper,          kEmpty,  nullptr},
-    {kOXATagInlineToken,         kEmpty,  nullptr},
-    {kOXATagJulianDay,           kEmpty,  nullptr},
+    {kOXATagInlineToken,         kEmpty,  ProcessInlineToken},
+    {kOXATagJulianDay,           kEmpty,  ProcessJulianDay},
     {kOXATagLink,                kEmpty,  nullptr},
     {kOXATagPathArgument,        kEmpty,  ProcessPathArgument},
     {kOXATagPGP,                 kBody,   nullptr},
@@ -56,14 +67,14 @@ const OXAModuleTag kEssentialsTagList[] = {
     {kOXATagRequest,             kEmpty,  ProcessRequest},
     {kOXATagRotate,              kEmpty,  nullptr},
     {kOXATagSet,                 kBody,   ProcessSet},
-    {kOXATagSetCookie,           kBody,   nullptr},
+    {kOXATagSetCookie,           kBody,   ProcessSetCookie},
     {kOXATagSetResponseHeader,   kBody,   ProcessSetResponseHeader},
-    {kOXATagTime,                kEmpty,  nullptr},
-    {kOXATagToken,               kBody,   nullptr},
+    {kOXATagTime,                kEmpty,  ProcessDateAndTime},
+    {kOXATagToken,               kBody,   ProcessTagToken},
     {kOXATagValidateData,        kEmpty,  nullptr},
     {kOXATagDynamicList,         kEmpty,  nullptr},
     {kOXATagRollOver,            kEmpty,  nullptr},
-    {kOXATagInlineDoNotProcess,  kEmpty,  nullptr},
+    {kOXATagInlineDoNotProcess,  kEmpty,  ProcessNotDo},
     {kOXATagList,                kEmpty,  nullptr},
 };
 
@@ -84,8 +95,10 @@ const OXAModuleDescription kEssentialsModule = {
     kEssentialsActions,
     kOXAModuleUnmatchedActionSucceeds,     // another action name: 0, nothing written
     kOXAModuleRegionSwitch,                // a region preference "<tag>" = "no" switches it off
-    // The date and time block joins the checkboxes with the date tags.
-    {kOXAModuleCheckboxPage},
+    // The date and time block follows the checkboxes.
+    {kOXAModuleCheckboxPage, GetDateAndTimePreferencesHTMLStream, SetDateAndTimePreferences},
+    // The cookie key is read as the module loads.
+    {EssentialsCookieKeyLoad},
 };
 
 } // namespace

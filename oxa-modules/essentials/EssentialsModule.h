@@ -8,6 +8,10 @@
 //                            oxaPathArgument, and AddPathArguments
 //   EssentialsRequest.cpp    oxaRequest, oxaSetResponseHeader, oxaRedirect,
 //                            oxaAuthenticate
+//   EssentialsCookies.cpp    oxaSetCookie, oxaGetCookie and the cookie key
+//   EssentialsDateTime.cpp   oxaDate, oxaTime, oxaJulianDay and the date and
+//                            time block of the preferences page
+//   EssentialsToken.cpp      oxaToken, oxaInlineToken, oxaInlineDoNotProcess
 //   EssentialsLists.cpp      the list modes and delimiters these share
 //
 // Every handler takes the call's record and its output (which the skeleton
@@ -21,6 +25,7 @@
 #define ESSENTIALSMODULE_H
 
 #include "OXAModuleSkeleton.h"
+#include "OXANumber.h"
 #include "OXAString.h"
 #include "OXATag.h"
 
@@ -100,7 +105,8 @@ OXAString ProcessPathArgument_PerformGetAll(OXAModuleInfo* info_i, OXAString del
 // parameters pathArgumentName / pathArgumentValue and, unless
 // tagPairsOnly_i, the request's query arguments (without "oxaToken" unless
 // keepToken_i). Names sorted case-sensitively; a name's first value wins,
-// the tag's before the request's. Names and values are URL-encoded.
+// the tag's before the request's. The tag's pairs go in as written; the
+// request's names and values URL-encoded again.
 void AddPathArguments(OXAModuleInfo* info_i, const bool& keepToken_i, const bool& tagPairsOnly_i,
                       OXAString& query_io);
 
@@ -116,5 +122,78 @@ OXAAPI_Status ProcessRedirect(OXAModuleInfo* info_i, OXAString& output_io);
 // oxaAuthenticate: a Basic challenge; 'MNAu' and status 401 unless the
 // request's credentials are exactly the tag's pair.
 OXAAPI_Status ProcessAuthenticate(OXAModuleInfo* info_i, OXAString& output_io);
+
+// ---------------------------------------------------------------------------
+// Cookies
+
+// The cookie key's setting: 16 ASCII letters and digits, else the built-in
+// key; any other value is refused (see EssentialsCookieKeyLoad).
+constexpr char kCookieKeySetting[] = "OXA_COOKIE_KEY";
+
+// Reads OXA_COOKIE_KEY ('MIni'). Unset or empty: the built-in key. 16 ASCII
+// letters and digits: that key. Anything else is refused: the refusal goes
+// to the main log (never the value), and every tag that asks for
+// "useEncryption" then fails with 'MGen' until the setting is mended; plain
+// cookies keep working. Always true (a refused key does not stop the load).
+bool EssentialsCookieKeyLoad(OXAModuleInfo* info_i);
+
+// oxaSetCookie: one "Set-Cookie" line with the trimmed body (or
+// defaultValue) as value, enciphered on request; writes nothing.
+OXAAPI_Status ProcessSetCookie(OXAModuleInfo* info_i, OXAString& output_io);
+// oxaGetCookie: the request's cookie (deciphered on request, made inert),
+// defaultValue when that is empty.
+OXAAPI_Status ProcessGetCookie(OXAModuleInfo* info_i, OXAString& output_io);
+// The text cipher under the cookie key, as one unbroken Base64 run.
+OXAString ProcessSetCookie_EncryptCookieValue(const OXAString& value_i);
+// The deciphered value without its zero fill; empty when the text does not
+// decipher under the key (another key, altered, too short).
+OXAString ProcessGetCookie_DecryptCookieValue(const OXAString& text_i);
+// "expires=" and the RFC 1123 date of the Julian day, in the server's zone.
+OXAString ProcessSetCookie_SetJDExpiration(const OXAString& julianDay_i);
+
+// ---------------------------------------------------------------------------
+// Date, time and Julian day
+
+// oxaDate and oxaTime, told apart by the current tag's name.
+OXAAPI_Status ProcessDateAndTime(OXAModuleInfo* info_i, OXAString& output_io);
+// oxaJulianDay: formats the "julianDay" given, or computes one.
+OXAAPI_Status ProcessJulianDay(OXAModuleInfo* info_i, OXAString& output_io);
+// The component kind of OXAJulianDay::GetDateTimeValue for a format word
+// (letter case ignored); 16, the long date, for any other word.
+OXAUInt32 ProcessJulianDay_ResolveFormat(const OXAStringID& format_i);
+// 1 to 12 for a text whose first three letters name a month (any letter
+// case); otherwise its leading number, cut to a whole number.
+OXAUInt32 ProcessJulianDay_ResolveMonth(const OXAString& month_i);
+// Adds step_i units ("seconds", "minutes", "hours", "days") to the day;
+// 'MInv' with the error texts, and the day unchanged, for another unit.
+OXAAPI_Status ProcessJulianDay_AddRelativeStep(OXAModuleInfo* info_i, int step_i, const OXAStringID& units_i,
+                                               OXANumber& julianDay_io);
+// The date and time block of the preferences page, and its store (the
+// skeleton's extra pair: both assign or leave the output, answer 0).
+OXAAPI_Status GetDateAndTimePreferencesHTMLStream(OXAModuleInfo* info_i, OXAString& output_io);
+OXAAPI_Status SetDateAndTimePreferences(OXAModuleInfo* info_i, OXAString& output_io);
+
+// ---------------------------------------------------------------------------
+// Session tokens and inline do-not-process
+
+// The request's argument that carries the session token.
+constexpr char kTokenOXATokenName[] = "oxaToken";
+
+// oxaToken (inline_i false: every double-quoted HREF= and ACTION= of the
+// body's tags) and oxaInlineToken (inline_i true: the "url" parameter) with
+// the token and, by mode, query arguments added. 'MMRP' when oxaInlineToken
+// has no url.
+OXAAPI_Status ProcessToken(OXAModuleInfo* info_i, OXAString& output_io, bool inline_i);
+// A new session token (OXAGenerateSessionToken: 128 random bits in radix
+// 36). The token tags carry on the request's "oxaToken" instead when it is
+// one this scheme could have written (OXAIsSessionToken).
+OXAString GenerateToken(OXAModuleInfo* info_i);
+// Inserts insertion_i into the URL text_io[start_i, end_i) (see
+// EssentialsToken.cpp); pageName_i is the page's own file name, for a link
+// to an anchor of the page. Gives the offset to search on from.
+OXAUInt32 ParseURLAndInsertToken(OXAString& text_io, const OXAString& insertion_i, OXAUInt32 start_i,
+                                 OXAUInt32 end_i, const OXAString& pageName_i);
+// oxaInlineDoNotProcess: "data" inside the engine's do-not-process tag.
+OXAAPI_Status ProcessNotDo(OXAModuleInfo* info_i, OXAString& output_io);
 
 #endif

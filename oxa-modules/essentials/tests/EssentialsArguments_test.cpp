@@ -165,8 +165,12 @@ TEST(EssentialsAddPathArgumentsTest, BuildsTheQueryText)
         {"a name followed by another parameter: both passed over",
          {{"pathArgumentName", "x"}, {"mode", "m"}, {"pathArgumentValue", "1"}}, {}, false, false, "", ""},
         {"a name at the end", {{"pathArgumentValue", "0"}, {"pathArgumentName", "x"}}, {}, false, false, "", ""},
-        {"values go back encoded", {{"pathArgumentName", "a b"}, {"pathArgumentValue", "x&y=\"z\""}},
-         {{"q", "<oxaStop>"}}, false, false, "", "a%20b=x%26y%3D%22z%22&q=%3CoxaStop%3E"},
+        {"the tag's pairs as written, the request's encoded again",
+         {{"pathArgumentName", "a b"}, {"pathArgumentValue", "x%26y"}}, {{"q", "<oxaStop>&\"z\""}, {"r s", "1"}},
+         false, false, "", "a b=x%26y&q=%3CoxaStop%3E%26%22z%22&r%20s=1"},
+        {"a tag pair and a request argument of one name: the tag's",
+         {{"pathArgumentName", "a b"}, {"pathArgumentValue", "tag"}}, {{"a b", "request"}}, false, false, "",
+         "a b=tag"},
         {"nothing at all", {}, {}, false, false, "x", "x"},
     };
     for (const auto& c : cases)

@@ -194,7 +194,8 @@ TEST_F(EssentialsModuleTest, ThePreferencesPageHasElevenRowsOfCheckboxes)
     }
     EXPECT_NE(std::string::npos,
               page.find("value=\"yes\">oxaList</td><td width=\"33%\">&nbsp;</td></tr>\r\n</table>\r\n</td>\r\n</tr>"
-                        "\r\n</table>"))
+                        // then the date and time block
+                        "\r\n<tr>\r\n<td><table width=\"95%\" border=\"0\""))
         << page;
     EXPECT_EQ(0u, page.find("<table width=\"100%\" border=\"2\" cellspacing=\"1\" cellpadding=\"4\" "
                             "align=\"center\">\r\n<tr>\r\n<td>"));

@@ -7,6 +7,7 @@ the redirect and the challenge; and request data holding the system's tags,
 which comes back inert from every tag."""
 
 import os
+import re
 import sqlite3
 from urllib.parse import quote
 
@@ -246,7 +247,9 @@ class Switch(ServerTestCase):
         region_page = self.server.region_list("Edit...", "/switch/")
         edit = self.server.region_module(MODULE_FILE, "Edit...", "/switch/", region_page=region_page)
         self.assertIn("Deselect any OXA tags that should be disabled for this region.", edit)
-        self.assertEqual(edit.count('<input type="checkbox"'), len(TAGS))
+        # One box per tag, then the date and time block's own.
+        self.assertEqual(len(re.findall(r'<input type="checkbox" name="[^"]+" value="yes"', edit)), len(TAGS))
+        self.assertEqual(edit.count('<input type="checkbox"'), len(TAGS) + 1)
         self.assertEqual(edit.count(" CHECKED>"), len(TAGS))
         self.assertEqual(self.body("/switch/p.oxa"), "[1]")
 
