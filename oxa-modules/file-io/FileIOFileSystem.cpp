@@ -325,7 +325,7 @@ OXAAPI_Status ProcessFileSystem(OXAModuleInfo* info_i, OXAString& output_io)
     if (mode == kFileSystemFunction_Copy)
         return Copy(info_i, item, target);
     OXAString error("The value &quot;");
-    error << mode.GetString() << "&quot; is an invalid mode value.";
+    error << OXAStringUtility::GetHTMLEncodedString(mode.GetString()) << "&quot; is an invalid mode value.";
     OXAString suggestion("Please set the &quot;");
     suggestion << kFileSystemParameter_Function.GetString() << "&quot; parameter equal to a valid mode value.";
     OXAGlueSetErrorInformation(info_i, error, suggestion);

@@ -3,6 +3,7 @@
 #include "OXAFile.h"
 #include "OXAFileReplacement.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAStringUtility.h"
 #include "OXATextFile.h"
 
 #include <unistd.h>
@@ -86,8 +87,9 @@ OXAAPI_Status ProcessModifyFile(OXAModuleInfo* info_i, OXAString& output_io)
         return WriteToFile(info_i, file, body, appendCRLF);
     if (mode == kModifyFileFunctionAppend)
         return AppendToFile(info_i, file, body, appendCRLF);
+    // The mode is shown as written, encoded: it may come from the request.
     OXAString error("The value \"");
-    error << mode.GetString() << "\" is an invalid mode value.";
+    error << OXAStringUtility::GetHTMLEncodedString(mode.GetString()) << "\" is an invalid mode value.";
     OXAString suggestion("Please set the \"");
     suggestion << kModifyFileFunctionParameterName.GetString() << "\" parameter equal to a valid mode value.";
     OXAGlueSetErrorInformation(info_i, error, suggestion);

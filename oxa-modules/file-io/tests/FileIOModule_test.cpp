@@ -298,6 +298,9 @@ TEST_F(FileIOModuleTest, ModifyFileErrors)
          "The value \"replace\" is an invalid mode value."},
         {"<oxaModifyFile mode=\"replace\" fileLocation=\"top.txt\">x</oxaModifyFile>after", "Invalid Parameter Value",
          "Please set the \"mode\" parameter equal to a valid mode value."},
+        // Shown encoded: the mode may come from the request.
+        {"<oxaModifyFile mode=\"a&b\" fileLocation=\"top.txt\">x</oxaModifyFile>after", "Invalid Parameter Value",
+         "The value \"a&amp;b\" is an invalid mode value."},
         {"<oxaModifyFile fileLocation=\"top.txt\">x</oxaModifyFile>after", "Missing Required Parameter",
          "missing its &quot;mode&quot; parameter."},
         {"<oxaModifyFile mode=\"write\">x</oxaModifyFile>after", "Missing Required Parameter",
