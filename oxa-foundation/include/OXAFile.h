@@ -62,8 +62,11 @@ public:
     // when anything exists at the path (it is left untouched; the check and
     // the creation are one step, so of two callers only one succeeds), when
     // the folder cannot be made or the file cannot be created. Throws
-    // IsNotAFolder when a folder above is an existing file.
-    static bool Create(const OXAFileSpecification& specification_i);
+    // IsNotAFolder when a folder above is an existing file. The file gets
+    // mode_i and the folders folderMode_i, less the process's file-creation
+    // mask.
+    static bool Create(const OXAFileSpecification& specification_i, OXAUInt32 mode_i = 0666,
+                       OXAUInt32 folderMode_i = 0777);
 
     // Up to count_i bytes at offset_i (which becomes the position); the
     // position moves past what was done; answers that count.

@@ -31,8 +31,11 @@
 class OXAFileReplacement : public OXAObject
 {
 public:
-    // Makes the temporary file (and the target's missing parent folders).
-    explicit OXAFileReplacement(const OXAFileSpecification& target_i);
+    // Makes the temporary file (and the target's missing parent folders),
+    // with mode_i and folderMode_i less the file-creation mask. A target
+    // that exists gives its own mode at Commit; a new one keeps mode_i.
+    explicit OXAFileReplacement(const OXAFileSpecification& target_i, OXAUInt32 mode_i = 0666,
+                                OXAUInt32 folderMode_i = 0777);
     OXAFileReplacement(const OXAFileReplacement&) = delete;
     OXAFileReplacement& operator=(const OXAFileReplacement&) = delete;
     ~OXAFileReplacement() override;

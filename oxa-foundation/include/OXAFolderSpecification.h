@@ -60,11 +60,11 @@ public:
         return *this;
     }
 
-    // Makes the folder and every missing folder above it (mode 0777, less
-    // the process's file-creation mask). True only when this call made the
+    // Makes the folder and every missing folder above it (mode_i, less the
+    // process's file-creation mask). True only when this call made the
     // folder itself: false when it already existed or could not be made.
     // Throws IsNotAFolder when a folder on the way is an existing file.
-    bool Create() const;
+    bool Create(OXAUInt32 mode_i = 0777) const;
 
     // Deletes the folder with all it holds; true when it is gone. Symbolic
     // links inside are removed, never followed; a path that is itself a link

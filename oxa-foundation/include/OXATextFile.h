@@ -22,7 +22,11 @@ public:
     // A new text file object opened with permission_i, or null.
     static std::unique_ptr<OXATextFile> Open(const OXAFileSpecification& specification_i,
                                              AccessPermission permission_i);
-    static bool Create(const OXAFileSpecification& specification_i) { return OXAFile::Create(specification_i); }
+    static bool Create(const OXAFileSpecification& specification_i, OXAUInt32 mode_i = 0666,
+                       OXAUInt32 folderMode_i = 0777)
+    {
+        return OXAFile::Create(specification_i, mode_i, folderMode_i);
+    }
 
     // The next line without its end; the position moves just past the end.
     // The empty text both for an empty line and at the end of the file:

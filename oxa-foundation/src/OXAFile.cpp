@@ -71,17 +71,17 @@ bool OXAFile::Close()
     return closed;
 }
 
-bool OXAFile::Create(const OXAFileSpecification& specification_i)
+bool OXAFile::Create(const OXAFileSpecification& specification_i, OXAUInt32 mode_i, OXAUInt32 folderMode_i)
 {
     if (specification_i.Exists())
         return false;
     OXAFolderSpecification parent = specification_i.GetParentFolder(1);
     // A folder made by someone else meanwhile serves as well.
-    if (!parent.Exists() && !parent.Create() && !parent.IsAFolder())
+    if (!parent.Exists() && !parent.Create(folderMode_i) && !parent.IsAFolder())
         return false;
     // Exclusive, so that two callers never both believe they made the file.
     int descriptor = open(specification_i.GetOperatingSystemPathname().GetCStringAccess(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode_i));
     if (descriptor < 0)
         return false;
     close(descriptor);

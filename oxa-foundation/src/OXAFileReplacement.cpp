@@ -39,7 +39,9 @@ void SyncFolder(const OXAFolderSpecification& folder_i)
 
 }  // namespace
 
-OXAFileReplacement::OXAFileReplacement(const OXAFileSpecification& target_i) : myTarget(target_i)
+OXAFileReplacement::OXAFileReplacement(const OXAFileSpecification& target_i, OXAUInt32 mode_i,
+                                       OXAUInt32 folderMode_i)
+    : myTarget(target_i)
 {
     OXAString name = myTarget.GetName();
     if (name.IsEmpty())
@@ -48,7 +50,7 @@ OXAFileReplacement::OXAFileReplacement(const OXAFileSpecification& target_i) : m
         OXAFolderSpecification folder = myTarget.GetParentFolder(1);
         for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
             OXAFileSpecification candidate(folder, "." + name + "." + RandomSuffix());
-            if (OXAFile::Create(candidate)) {
+            if (OXAFile::Create(candidate, mode_i, folderMode_i)) {
                 myTemporary = candidate;
                 myFile = OXATextFile::Open(myTemporary, OXAFile::kReadWritePermission);
                 if (!myFile)

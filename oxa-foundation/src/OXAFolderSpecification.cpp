@@ -111,7 +111,7 @@ void OXAFolderSpecification::CheckKind() const
         throw IsNotAFolder();
 }
 
-bool OXAFolderSpecification::Create() const
+bool OXAFolderSpecification::Create(OXAUInt32 mode_i) const
 {
     OXAString path = GetOperatingSystemPathname();
     path.TrimRight(kPlatformPathDelimiter, kOXAToEnd);
@@ -126,10 +126,10 @@ bool OXAFolderSpecification::Create() const
         if (above.Exists())
             continue;
         // Another process may make it meanwhile: what counts is that it is there.
-        if (mkdir(above.GetPath().GetCStringAccess(), 0777) != 0 && !above.IsAFolder())
+        if (mkdir(above.GetPath().GetCStringAccess(), static_cast<mode_t>(mode_i)) != 0 && !above.IsAFolder())
             break;
     }
-    return mkdir(path.GetCStringAccess(), 0777) == 0;
+    return mkdir(path.GetCStringAccess(), static_cast<mode_t>(mode_i)) == 0;
 }
 
 bool OXAFolderSpecification::Delete() const

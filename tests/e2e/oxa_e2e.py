@@ -387,6 +387,20 @@ class OXAServer:
         os.chmod(path, 0o644)
         return path
 
+    def hand_to_children(self, relative, host=None):
+        """Makes a folder below the document root (when missing) and hands
+        it, with all it holds, to the children's user and group, so that
+        pages may change files there; nothing to do when not run as root."""
+        path = os.path.join(self.document_root_of(host), relative)
+        os.makedirs(path, exist_ok=True)
+        account = self._server_account()
+        if account:
+            uid, gid = pwd.getpwnam(account[0]).pw_uid, grp.getgrnam(account[1]).gr_gid
+            for folder, names, files in os.walk(path):
+                for name in [folder] + [os.path.join(folder, each) for each in names + files]:
+                    os.chown(name, uid, gid, follow_symlinks=False)
+        return path
+
     # Life cycle ------------------------------------------------------------
     def __enter__(self):
         self.folder = tempfile.mkdtemp(prefix="oxa-e2e-")

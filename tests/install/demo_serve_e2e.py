@@ -126,6 +126,8 @@ class DemoServeTest(unittest.TestCase):
                  ["disappears with it", "<oxaStop>"]),
                 ("abort.oxa", ["This is the last paragraph"], ["never sent", "</body>"]),
                 ("debug.oxa", ["Begin OXA Debug Information", "A sentence kept as written."], ["<oxaDebug"]),
+                ("fileio.oxa", ["This text lives in fileio-notes.txt", "this file is 1", "exists: False",
+                                "is a folder: True", '"fileio-notes.txt"', "[]"], ["<oxaGetFileInfo", "<oxaListFolder"]),
                 ("mistake.oxa", ["Invalid Format", "has a prohibited closing tag",
                                  "&lt;oxaGetErrorParameter name=&quot;type&quot;&gt;"], ["never reaches the"]),
             ]
