@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Requests per second through Apache with mod_oxa (static file, text-only
-# page, page with 50 tags) measured with wrk in one run; the rates and their
-# ratios go to build/apache_bench.txt and to the terminal.
+# Requests per second and CPU time per request through one Apache with
+# mod_oxa, mod_php and mod_include (static files, the same page in PHP and
+# through includes, engine pages with tags, without tags and of 100 KB),
+# measured with wrk in interleaved rounds; the rates and their ratios go to
+# build/apache_bench.txt and to the terminal.
 #   ./bench/apache_bench.sh [duration seconds]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

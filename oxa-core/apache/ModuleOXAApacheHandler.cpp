@@ -11,6 +11,13 @@ ModuleOXAApacheHandler::ModuleOXAApacheHandler(request_rec* request_i, OXAString
     OXAHeaderBlock::Apply(*response_io, *this);
 }
 
+ModuleOXAApacheHandler::ModuleOXAApacheHandler(request_rec* request_i, const OXAString& response_i,
+                                               OXAUInt32& bodyStart_o)
+    : myRequest(request_i)
+{
+    OXAHeaderBlock::Apply(response_i, *this, bodyStart_o);
+}
+
 ModuleOXAApacheHandler::~ModuleOXAApacheHandler() = default;
 
 void ModuleOXAApacheHandler::SetContentType(const OXAString& contentType_i)

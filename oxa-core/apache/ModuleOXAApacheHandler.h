@@ -21,6 +21,9 @@ public:
     // so that response_io holds the body; a text without a header block is
     // left whole and the response keeps Apache's defaults.
     ModuleOXAApacheHandler(request_rec* request_i, OXAString* response_io);
+    // Applies the header block of response_i to the request and leaves the
+    // text alone: its body begins at bodyStart_o.
+    ModuleOXAApacheHandler(request_rec* request_i, const OXAString& response_i, OXAUInt32& bodyStart_o);
     ModuleOXAApacheHandler(const ModuleOXAApacheHandler&) = delete;
     ModuleOXAApacheHandler& operator=(const ModuleOXAApacheHandler&) = delete;
     ~ModuleOXAApacheHandler() override;

@@ -108,28 +108,38 @@ bool ModuleOXACore::ProcessOXAAction(request_rec* request_i)
 // ---------------------------------------------------------------------------
 // Write-back
 
-bool ModuleOXACore::SendDataStreamToClient(const OXAString& data_i, void* request_i)
+namespace {
+
+void WriteToClient(const char* bytes_i, OXAUInt32 count_i, request_rec* request_i)
 {
-    request_rec* request = static_cast<request_rec*>(request_i);
-    if (request->header_only)
-        return true;
-    const char* next = data_i.GetCStringAccess();
-    OXAUInt32 remaining = data_i.GetLength();
+    if (request_i->header_only)
+        return;
+    const char* next = bytes_i;
+    OXAUInt32 remaining = count_i;
     while (remaining > 0) {
-        const int written = ap_rwrite(next, static_cast<int>(remaining), request);
+        const int written = ap_rwrite(next, static_cast<int>(remaining), request_i);
         if (written < 1)
             break;
         next += written;
         remaining -= static_cast<OXAUInt32>(written);
     }
+}
+
+} // namespace
+
+bool ModuleOXACore::SendDataStreamToClient(const OXAString& data_i, void* request_i)
+{
+    WriteToClient(data_i.GetCStringAccess(), data_i.GetLength(), static_cast<request_rec*>(request_i));
     return true;
 }
 
 bool ModuleOXACore::SendResponse(const OXAString& response_i, request_rec* request_i)
 {
-    OXAString body(response_i);
-    const ModuleOXAApacheHandler headers(request_i, &body);
-    return SendDataStreamToClient(body, request_i);
+    // The body is written from where it begins: no copy of the page.
+    OXAUInt32 bodyStart = 0;
+    const ModuleOXAApacheHandler headers(request_i, response_i, bodyStart);
+    WriteToClient(response_i.GetCStringAccess() + bodyStart, response_i.GetLength() - bodyStart, request_i);
+    return true;
 }
 
 OXAString ModuleOXACore::MapURLToOSSpecificPhysicalPath(const OXAString& url_i, void*)

@@ -12,7 +12,13 @@
 #include "OXAStringStream.h"
 #include "TOXAApacheProcessor.h"
 
+#include <apr_file_info.h>
+#include <httpd.h>
+
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +44,35 @@ bool ReadPageFile(const OXAFileSpecification& file_i, OXAString& source_o)
     source_o.ReleaseBuffer(static_cast<OXASInt32>(filled));
     file->Close();
     return true;
+}
+
+// A regular file whose size Apache has found, read in one piece; false when
+// it cannot be opened or read (the caller then takes the general way, which
+// reports it).
+bool ReadKnownFile(const char* path_i, apr_off_t size_i, OXAString& source_o)
+{
+    if (size_i < 0 || static_cast<unsigned long long>(size_i) >= 0x7FFFFFFFull)
+        return false;
+    const int descriptor = open(path_i, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const OXAUInt32 size = static_cast<OXAUInt32>(size_i);
+    char* bytes = source_o.GetBuffer(size);
+    OXAUInt32 filled = 0;
+    bool failed = false;
+    while (filled < size) {
+        const ssize_t got = read(descriptor, bytes + filled, size - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            failed = true;
+        if (got <= 0)
+            break;
+        filled += static_cast<OXAUInt32>(got);
+    }
+    source_o.ReleaseBuffer(static_cast<OXASInt32>(failed ? 0 : filled));
+    close(descriptor);
+    return !failed;
 }
 
 // The page stream on its way into the web page processor, whose constructor
@@ -127,6 +162,13 @@ bool ModuleOXAPageRoad::AdministratorLoginPasses(bool serverAdministration_i) co
 
 int ModuleOXAPageRoad::ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o) const
 {
+    // Apache has looked the page up already: a regular file is read as it
+    // found it, with no further look-ups.
+    const request_rec* request = myRequest.GetRequest();
+    if (request->finfo.filetype == APR_REG && request->filename
+        && pageItem_io.GetPath() == OXAString(request->filename)
+        && ReadKnownFile(request->filename, request->finfo.size, source_o))
+        return 0;
     if (pageItem_io.IsAFolder()) {
         OXAFileSpecification defaultFile;
         if (myCore.GetDefaultFileForURL(myHost, myScriptName, OXAFolderSpecification(pageItem_io), defaultFile))

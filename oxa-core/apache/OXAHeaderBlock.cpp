@@ -33,12 +33,22 @@ OXAHeaderBlock::Sink::~Sink() = default;
 
 bool OXAHeaderBlock::Apply(OXAString& response_io, Sink& sink_io)
 {
-    OXAUInt32 end = 0;
-    if (!response_io.Find(kBlockEnd, 0, kOXAToEnd, 0, end))
+    OXAUInt32 bodyStart = 0;
+    if (!Apply(static_cast<const OXAString&>(response_io), sink_io, bodyStart))
         return false;
+    response_io.RemoveSubstring(0, bodyStart);
+    return true;
+}
 
-    OXAString block = response_io.GetSubstring(0, end);
-    response_io.RemoveSubstring(0, end + sizeof(kBlockEnd) - 1);
+bool OXAHeaderBlock::Apply(const OXAString& response_i, Sink& sink_io, OXAUInt32& bodyStart_o)
+{
+    bodyStart_o = 0;
+    OXAUInt32 end = 0;
+    if (!response_i.Find(kBlockEnd, 0, kOXAToEnd, 0, end))
+        return false;
+    bodyStart_o = end + sizeof(kBlockEnd) - 1;
+
+    OXAString block = response_i.GetSubstring(0, end);
 
     block.ReplaceAll("\r\n", "\n");
     block.ReplaceAll(": ", ":");

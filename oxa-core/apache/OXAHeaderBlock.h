@@ -40,6 +40,9 @@ public:
     // becomes ":" first, so a value loses the blank after any colon. False,
     // with nothing changed, when the text has no header block.
     static bool Apply(OXAString& response_io, Sink& sink_io);
+    // The same without cutting: the text stays whole and bodyStart_o is
+    // where its body begins (0 when there is no header block, and false).
+    static bool Apply(const OXAString& response_i, Sink& sink_io, OXAUInt32& bodyStart_o);
 
     // The leading decimal number of a "Status" value (as strtol reads it),
     // or kInvalidStatusReplacement.

@@ -68,6 +68,38 @@ std::vector<std::pair<int, int>> Shape(const OXATagTokenizer& tokenizer_i)
     return shape;
 }
 
+// Keeps plain HTML tags inside the text, as the tag processor asks.
+class FoldingTokenizer : public OXATagTokenizer
+{
+public:
+    FoldingTokenizer(const OXADataStream& stream_i, bool pairHTML_i) : OXATagTokenizer(pairHTML_i)
+    {
+        myFoldPlainHTMLTags = true;
+        Process(stream_i);
+    }
+};
+
+// The tag tokens that folding keeps, in order, with their types.
+std::vector<std::pair<int, OXAString>> KeptTags(const OXATagTokenizer& tokenizer_i, bool folded_i)
+{
+    std::vector<std::pair<int, OXAString>> kept;
+    bool previousIsText = false;
+    for (const Entry* entry = tokenizer_i.GetFirstTokenInList(); entry; entry = entry->nextEntry) {
+        const OXAUInt8 type = entry->token.type;
+        if (folded_i) {
+            OXA_FUZZ_CHECK(!(!IsTag(type) && previousIsText));
+            previousIsText = !IsTag(type);
+        }
+        if (!IsTag(type))
+            continue;
+        if (!folded_i && !(type & 0x80)
+            && (type == OXATagTokenizer::kHTMLClosingTagToken || !entry->token.text.Contains("{")))
+            continue;
+        kept.emplace_back(type, entry->token.text);
+    }
+    return kept;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data_i, std::size_t size_i)
@@ -81,6 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data_i, std::size_t si
     WalkingTokenizer reference(OXAStringStream(page), pairHTML);
     OXA_FUZZ_CHECK(Shape(tokenizer) == Shape(reference));
     OXA_FUZZ_CHECK(tokenizer.GetPageLength() == page.GetLength());
+    if (!pairHTML) {
+        FoldingTokenizer folded(OXAStringStream(page), false);
+        Shape(folded);
+        OXA_FUZZ_CHECK(KeptTags(tokenizer, false) == KeptTags(folded, true));
+        OXAString joined;
+        folded.EmptyTokenList(joined);
+        OXA_FUZZ_CHECK(OXAFuzzSame(joined, page));
+    }
 
     // The tag processor retokenizes a tag's output in place: replace one
     // token's text by a piece of the page and retokenize it.

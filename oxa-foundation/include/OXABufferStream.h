@@ -14,6 +14,7 @@ public:
     OXABufferStream(const void* blockAddress_i, OXAUInt32 size_i);
 
     bool GetNextByte(char& byte_o) const override;
+    bool TakeRemainingBytes(const char*& bytes_o, OXAUInt32& count_o, const OXAString*& whole_o) const override;
 
 private:
     const char* myStart;

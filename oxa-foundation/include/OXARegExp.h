@@ -37,6 +37,10 @@
 // to be compiled once: a second Compile appends its units to the first's and
 // goes on numbering groups. After a failed compilation Execute finds nothing.
 //
+// Speed: an expression without groups that needs a certain byte (the "b"
+// of "a*b") finds nothing at once in a text without that byte, rather than
+// trying every offset.
+//
 // Thread safety: one object is used by one thread at a time; there is no
 // shared state between objects.
 #ifndef OXAREGEXP_H
@@ -100,6 +104,11 @@ public:
     OXASInt32 CheckPattern(const OXAString& text_i, OXAUInt32 offset_i) const;
     OXASInt32 CheckPattern(const char* text_i, OXAUInt32 textLength_i, OXAUInt32 offset_i) const;
 
+    // A byte that every match of this node holds (a single-byte item that
+    // must occur at least once, outside any alternation or group): true with
+    // it in byte_o; false when no such byte is known.
+    bool FindRequiredByte(OXAUInt8& byte_o) const;
+
     static void SetBits(OXAUInt8 byte_i, OXAUInt8* set_io) { set_io[byte_i >> 3] |= (OXAUInt8)(0x80 >> (byte_i & 7)); }
     static bool CheckBits(OXAUInt8 byte_i, const OXAUInt8* set_i)
     {
@@ -162,6 +171,10 @@ private:
     OXAUInt32 myGroupCount = 0;
     OXARegExpPattern myTopPattern;
     bool myCompilationFailed = false;
+    // A byte every match holds, or -1: a text without it after the start
+    // has no match, found without trying each offset. Kept only for
+    // expressions without groups, whose failed tries leave nothing behind.
+    int myRequiredByte = -1;
 };
 
 #endif

@@ -15,6 +15,7 @@ public:
     explicit OXAStringStream(const OXAString& string_i);
 
     bool GetNextByte(char& byte_o) const override;
+    bool TakeRemainingBytes(const char*& bytes_o, OXAUInt32& count_o, const OXAString*& whole_o) const override;
     // Moves the reader to offset_i; false (reader unchanged) when the offset
     // is at or past the length.
     bool SetByteOffset(OXAUInt32 offset_i);

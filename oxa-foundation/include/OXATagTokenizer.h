@@ -24,6 +24,10 @@
 // become invalid when their entry is joined into another (ConcatenateTokens),
 // replaced (Retokenize) or freed (EmptyTokenList).
 //
+// Scanning: a stream that keeps its bytes in memory is scanned in place
+// (text runs are found with memchr and copied once into their token); any
+// other stream is read to its end first.
+//
 // Failures: an exception thrown by the stream ends Process quietly, keeping
 // what was read; an allocation failure propagates. Null entries where one is
 // required, and a non-closing token given to FindAssociatedStartTag, are
@@ -144,11 +148,25 @@ protected:
     TokenListEntry* myFirstTokenInList = nullptr;
     TokenListEntry* myLastTokenInList = nullptr;
     const bool myPairHTMLClosingTags;
+    // When set (and HTML closing tags are not paired), HTML closing tags and
+    // HTML start tags without a "{" stay inside the text around them, and a
+    // "<" that starts no tag does not split the text: for a reader that only
+    // acts on engine tags and on HTML tags that may embed one. The texts
+    // still join to the input. Retokenize passes it on. Off by default.
+    bool myFoldPlainHTMLTags = false;
 
 private:
     class PairingIndex;
 
     TokenListEntry* AppendEntry(OXAUInt8 type_i);
+    // Tokenizes count_i bytes; whole_i, when not null, is the string whose
+    // whole value they are (a single text token then shares it).
+    void ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const OXAString* whole_i);
+    // The end of the token that a "<" at start_i begins: past its ">" with
+    // complete_o set, or the end of the input; type_o is its type (text when
+    // the "<" starts no tag, then ending just past the byte that told so).
+    static OXAUInt32 ScanTag(const char* bytes_i, OXAUInt32 count_i, OXAUInt32 start_i, OXAUInt8& type_o,
+                             bool& complete_o);
 
     // Set while Process runs: finds start tags without walking the list.
     PairingIndex* myPairingIndex = nullptr;

@@ -12,3 +12,13 @@ bool OXABufferStream::GetNextByte(char& byte_o) const
     byte_o = myStart[myCursor++];
     return true;
 }
+
+bool OXABufferStream::TakeRemainingBytes(const char*& bytes_o, OXAUInt32& count_o, const OXAString*& whole_o) const
+{
+    const OXAUInt32 cursor = myCursor < mySize ? myCursor : mySize;
+    bytes_o = myStart ? myStart + cursor : "";
+    count_o = mySize - cursor;
+    whole_o = nullptr;
+    myCursor = mySize;
+    return true;
+}

@@ -464,6 +464,34 @@ OXASInt32 OXARegExpPattern::CheckPattern(const char* text_i, OXAUInt32 textLengt
     return (OXASInt32)length;
 }
 
+bool OXARegExpPattern::FindRequiredByte(OXAUInt8& byte_o) const
+{
+    if (myMinimum == 0 || (myFlags & (kAlternation | kGroup | kZeroOrMore | kZeroOrOne)))
+        return false;
+    const OXAUInt32 subPatternCount = mySubPatterns.GetElementCount();
+    if (subPatternCount == 0) {
+        if (myFlags & (kAnyByte | kNegatedSet))
+            return false;
+        int found = -1;
+        for (int value = 0; value < 256; ++value) {
+            if (!CheckBits((OXAUInt8)value, mySet))
+                continue;
+            if (found >= 0)
+                return false; // a set of several bytes
+            found = value;
+        }
+        if (found < 0)
+            return false;
+        byte_o = (OXAUInt8)found;
+        return true;
+    }
+    for (OXAUInt32 i = 0; i < subPatternCount; ++i) {
+        if (mySubPatterns[i]->FindRequiredByte(byte_o))
+            return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // OXARegExp
 
@@ -497,6 +525,8 @@ OXAUInt32 OXARegExp::Compile(const OXAString& expression_i)
     // A partly built tree could match what the expression does not say.
     if (result != 0)
         myCompilationFailed = true;
+    OXAUInt8 required = 0;
+    myRequiredByte = result == 0 && myGroupCount == 0 && myTopPattern.FindRequiredByte(required) ? required : -1;
     return result;
 }
 
@@ -506,6 +536,8 @@ bool OXARegExp::Execute(const OXAString& text_i, OXAUInt32 start_i)
     if (myCompilationFailed || start_i >= length)
         return false;
     const char* text = text_i.GetCStringAccess();
+    if (myRequiredByte >= 0 && !std::memchr(text + start_i, myRequiredByte, length - start_i))
+        return false;
     for (OXAUInt32 offset = start_i; offset < length; ++offset) {
         const OXASInt32 matched = myTopPattern.CheckPattern(text, length, offset);
         if (matched >= 0) {

@@ -19,3 +19,14 @@ bool OXAStringStream::SetByteOffset(OXAUInt32 offset_i)
     myCursor = offset_i;
     return true;
 }
+
+bool OXAStringStream::TakeRemainingBytes(const char*& bytes_o, OXAUInt32& count_o, const OXAString*& whole_o) const
+{
+    const OXAUInt32 length = myString.GetLength();
+    const OXAUInt32 cursor = myCursor < length ? myCursor : length;
+    bytes_o = myString.GetCStringAccess() + cursor;
+    count_o = length - cursor;
+    whole_o = cursor == 0 ? &myString : nullptr;
+    myCursor = length;
+    return true;
+}

@@ -445,3 +445,53 @@ TEST(OXARegExpPattern, SetBitLayout)
     EXPECT_TRUE(OXARegExpPattern::CheckBits(0x41, set));
     EXPECT_FALSE(OXARegExpPattern::CheckBits(0x40, set));
 }
+
+// An expression without groups that needs a byte gives up at once on a text
+// without it. The same expression as one group, which tries every offset,
+// must find exactly what it finds.
+TEST(OXARegExp, ARequiredByteMissingMeansNoMatch)
+{
+    ExpectMatches({
+        {"a*b", std::string(4096, 'a'), kNone, 0},
+        {"a*b", std::string(4096, 'a') + "b", 0, 4097},
+        {"a*b", "bxa", 0, 1},
+        {"a*b", "bab", 1, 2, 1},
+        {"a*b", "bax", kNone, 0, 1}, // the "b" before the start does not count
+        {"x?y*z+", "xyy", kNone, 0},
+        {"x?y*z+", "yyz", 0, 3},
+        {"[b]{2}c", "bbb", kNone, 0},
+        {"a|b", "b", 0, 1}, // either alternative will do: nothing is required
+        {"[ab]", "b", 0, 1},
+        {"a{0,2}", "bbb", 0, 0},
+    });
+
+    const char* const pieces[] = {"a", "b", "a*", "b+", "[ab]", "[^a]", ".", "c?", "^", "$", "b{2}", "a{0,3}",
+                                  "\\.", "\\d", "x"};
+    const char* const texts[] = {"", "a", "b", "ab", "ba", "aab\nb", "c.b", "xbb", "1a2b", "aaaa", "bbbx"};
+    unsigned seed = 23;
+    for (int round = 0; round < 3000; ++round) {
+        std::string expression;
+        const int count = 1 + (int)((seed = seed * 1103515245u + 12345u) >> 16) % 4;
+        for (int piece = 0; piece < count; ++piece)
+            expression += pieces[((seed = seed * 1103515245u + 12345u) >> 16) % (sizeof pieces / sizeof *pieces)];
+        if (((seed = seed * 1103515245u + 12345u) >> 16) % 3 == 0)
+            expression += "|b";
+        OXARegExp plain;
+        OXARegExp grouped;
+        if (plain.Compile(Text(expression)) != 0 || grouped.Compile(Text("(" + expression + ")")) != 0)
+            continue;
+        for (const char* text : texts) {
+            for (OXAUInt32 from = 0; from < 3; ++from) {
+                const bool found = plain.Execute(Text(text), from);
+                ASSERT_EQ(grouped.Execute(Text(text), from), found) << expression << " on \"" << text << '"';
+                if (!found)
+                    continue;
+                OXAUInt32 start = 0, length = 0, groupStart = 0, groupLength = 0;
+                plain.GetMatch(start, length);
+                grouped.GetMatch(groupStart, groupLength);
+                EXPECT_EQ(groupStart, start) << expression << " on \"" << text << '"';
+                EXPECT_EQ(groupLength, length) << expression << " on \"" << text << '"';
+            }
+        }
+    }
+}

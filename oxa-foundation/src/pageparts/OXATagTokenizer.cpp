@@ -4,6 +4,7 @@
 #include "OXAStringStream.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -259,66 +260,51 @@ OXATagTokenizer::TokenListEntry* OXATagTokenizer::AppendEntry(OXAUInt8 type_i)
 
 void OXATagTokenizer::Process(const OXADataStream& stream_i)
 {
+    const char* bytes = nullptr;
+    OXAUInt32 count = 0;
+    const OXAString* whole = nullptr;
+    std::string gathered;
+    if (!stream_i.TakeRemainingBytes(bytes, count, whole))
+    {
+        // A stream that keeps no block is read up front: the tokens depend
+        // only on the bytes, so the list comes out as if read as it goes.
+        char byte = 0;
+        while (ReadNextByte(stream_i, byte))
+            gathered += byte;
+        bytes = gathered.data();
+        count = static_cast<OXAUInt32>(gathered.size());
+        whole = nullptr;
+    }
+    ProcessBytes(bytes, count, whole);
+}
+
+OXAUInt32 OXATagTokenizer::ScanTag(const char* bytes_i, OXAUInt32 count_i, OXAUInt32 start_i, OXAUInt8& type_o,
+                                   bool& complete_o)
+{
     enum State
     {
-        kStartOfToken,
-        kAfterOpen,           // "<"
-        kAfterOpenO,          // "<o"
-        kAfterOpenOX,         // "<ox"
-        kAfterOpenOXA,        // "<oxa"
+        kAfterOpen,      // "<"
+        kAfterOpenO,     // "<o"
+        kAfterOpenOX,    // "<ox"
+        kAfterOpenOXA,   // "<oxa"
         kInTagName,
-        kAfterClose,          // "</"
-        kAfterCloseO,         // "</o"
-        kAfterCloseOX,        // "</ox"
-        kAfterCloseOXA,       // "</oxa"
-        kInText,
+        kAfterClose,     // "</"
+        kAfterCloseO,    // "</o"
+        kAfterCloseOX,   // "</ox"
+        kAfterCloseOXA,  // "</oxa"
         kAfterName,
         kAfterWhitespace,
         kAfterEquals,
         kInQuotedValue,
     };
 
-    PairingIndex pairingIndex(myPairHTMLClosingTags);
-    PairingIndex* const outerPairingIndex = myPairingIndex;
-    myPairingIndex = &pairingIndex;
-    struct Restore
+    type_o = kHTMLTagToken;
+    complete_o = false;
+    State state = kAfterOpen;
+    OXAUInt32 position = start_i + 1;
+    for (; position < count_i; ++position)
     {
-        PairingIndex*& pointer;
-        PairingIndex* value;
-        ~Restore() { pointer = value; }
-    } restore{myPairingIndex, outerPairingIndex};
-
-    // The current token's bytes are gathered here and stored into its text
-    // when it ends: growing a string byte by byte would copy it over and over.
-    std::string bytes;
-    TokenListEntry* current = nullptr;
-    State state = kStartOfToken;
-    char byte = 0;
-    while (ReadNextByte(stream_i, byte))
-    {
-        if (state == kStartOfToken)
-        {
-            current = AppendEntry(byte == '<' ? kHTMLTagToken : kTextToken);
-            bytes.assign(1, byte);
-            state = byte == '<' ? kAfterOpen : kInText;
-            continue;
-        }
-        if (state == kInText)
-        {
-            if (byte != '<')
-            {
-                bytes += byte;
-                continue;
-            }
-            current->token.text.Assign(bytes.data(), static_cast<OXAUInt32>(bytes.size()));
-            current = AppendEntry(kHTMLTagToken);
-            bytes.assign(1, byte);
-            state = kAfterOpen;
-            continue;
-        }
-
-        bytes += byte;
-        bool complete = false;
+        const char byte = bytes_i[position];
         switch (state)
         {
         case kAfterOpen:
@@ -326,15 +312,16 @@ void OXATagTokenizer::Process(const OXADataStream& stream_i)
                 state = kAfterOpenO;
             else if (byte == '/')
             {
-                current->token.type = kHTMLClosingTagToken;
+                type_o = kHTMLClosingTagToken;
                 state = kAfterClose;
             }
             else if (IsLetterOrDigit(byte))
                 state = kInTagName;
             else
             {
-                current->token.type = kTextToken;
-                state = kInText;
+                // Not a tag: the "<" begins text, which runs to the next "<".
+                type_o = kTextToken;
+                return position + 1;
             }
             break;
         case kAfterOpenO:
@@ -348,19 +335,22 @@ void OXATagTokenizer::Process(const OXADataStream& stream_i)
         case kAfterOpenOXA:
         case kAfterCloseOXA:
             if (byte == '>')
-                complete = true;
-            else
             {
-                if (IsLetterOrDigit(byte))
-                    current->token.type = state == kAfterOpenOXA ? kOXATagToken : kOXAClosingTagToken;
-                state = kInTagName;
+                complete_o = true;
+                return position + 1;
             }
+            if (IsLetterOrDigit(byte))
+                type_o = state == kAfterOpenOXA ? kOXATagToken : kOXAClosingTagToken;
+            state = kInTagName;
             break;
         case kInTagName:
             if (IsWhitespace(byte))
                 state = kAfterName;
             else if (byte == '>')
-                complete = true;
+            {
+                complete_o = true;
+                return position + 1;
+            }
             break;
         case kAfterClose:
             state = byte == 'o' || byte == 'O' ? kAfterCloseO : kInTagName;
@@ -369,7 +359,10 @@ void OXATagTokenizer::Process(const OXADataStream& stream_i)
             if (IsWhitespace(byte))
                 state = kAfterWhitespace;
             else if (byte == '>')
-                complete = true;
+            {
+                complete_o = true;
+                return position + 1;
+            }
             else if (byte == '=')
                 state = kAfterEquals;
             break;
@@ -377,40 +370,104 @@ void OXATagTokenizer::Process(const OXADataStream& stream_i)
             if (byte == '=')
                 state = kAfterEquals;
             else if (byte == '>')
-                complete = true;
+            {
+                complete_o = true;
+                return position + 1;
+            }
             break;
         case kAfterEquals:
             state = byte == '"' ? kInQuotedValue : kAfterName;
             break;
         case kInQuotedValue:
             if (byte == '"')
+            {
                 state = kAfterName;
-            break;
-        case kStartOfToken:
-        case kInText:
+                break;
+            }
+            {
+                // Straight to the closing quote.
+                const void* const quote = std::memchr(bytes_i + position, '"', count_i - position);
+                if (quote == nullptr)
+                    return count_i;
+                position = static_cast<OXAUInt32>(static_cast<const char*>(quote) - bytes_i) - 1;
+            }
             break;
         }
+    }
+    // A "<" that the input ends right after starts no tag: readers of the
+    // list take every tag token to hold at least one byte of a name.
+    if (state == kAfterOpen)
+        type_o = kTextToken;
+    return count_i;
+}
 
+void OXATagTokenizer::ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const OXAString* whole_i)
+{
+    PairingIndex pairingIndex(myPairHTMLClosingTags);
+    PairingIndex* const outerPairingIndex = myPairingIndex;
+    myPairingIndex = &pairingIndex;
+    struct Restore
+    {
+        PairingIndex*& pointer;
+        PairingIndex* value;
+        ~Restore() { pointer = value; }
+    } restore{myPairingIndex, outerPairingIndex};
+
+    // Text gathers from textStart up to the next token that has to stand
+    // alone; a folded HTML tag and a "<" that starts no tag stay in it.
+    OXAUInt32 textStart = 0;
+    OXAUInt32 position = 0;
+    const auto endText = [&](OXAUInt32 end_i) {
+        if (end_i == textStart)
+            return;
+        TokenListEntry* const text = AppendEntry(kTextToken);
+        if (whole_i != nullptr && textStart == 0 && end_i == count_i)
+            text->token.text = *whole_i;  // the whole input: shared, not copied
+        else
+            text->token.text.Assign(bytes_i + textStart, end_i - textStart);
+        textStart = end_i;
+    };
+    while (position < count_i)
+    {
+        if (bytes_i[position] != '<')
+        {
+            const void* const open = std::memchr(bytes_i + position, '<', count_i - position);
+            position = open ? static_cast<OXAUInt32>(static_cast<const char*>(open) - bytes_i) : count_i;
+            continue;
+        }
+        OXAUInt8 type = kTextToken;
+        bool complete = false;
+        const OXAUInt32 end = ScanTag(bytes_i, count_i, position, type, complete);
+        if (type == kTextToken)
+        {
+            // Text that the "<" begins is a token of its own, unless folding.
+            if (!myFoldPlainHTMLTags)
+                endText(position);
+            position = end;
+            continue;
+        }
+        if (myFoldPlainHTMLTags && !myPairHTMLClosingTags &&
+            (type == kHTMLClosingTagToken ||
+             (type == kHTMLTagToken && std::memchr(bytes_i + position, '{', end - position) == nullptr)))
+        {
+            position = end;
+            continue;
+        }
+        endText(position);
+        TokenListEntry* const tag = AppendEntry(type);
+        tag->token.text.Assign(bytes_i + position, end - position);
+        position = end;
+        textStart = end;
         if (complete)
         {
-            current->token.text.Assign(bytes.data(), static_cast<OXAUInt32>(bytes.size()));
-            bytes.clear();
-            if (pairingIndex.IsTracked(current->token.type))
-                pairingIndex.AddStartTag(current);
-            pairingIndex.myCompletedToken = current;
+            if (pairingIndex.IsTracked(type))
+                pairingIndex.AddStartTag(tag);
+            pairingIndex.myCompletedToken = tag;
             LastTokenInListIsComplete();
             pairingIndex.myCompletedToken = nullptr;
-            state = kStartOfToken;
         }
     }
-    if (state != kStartOfToken)
-    {
-        current->token.text.Assign(bytes.data(), static_cast<OXAUInt32>(bytes.size()));
-        // A "<" that the stream ends right after starts no tag: readers of the
-        // list take every tag token to hold at least one byte of a name.
-        if (state == kAfterOpen)
-            current->token.type = kTextToken;
-    }
+    endText(count_i);
 }
 
 void OXATagTokenizer::LastTokenInListIsComplete()
@@ -470,6 +527,7 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
     }
 
     OXATagTokenizer retokenizer(myPairHTMLClosingTags);
+    retokenizer.myFoldPlainHTMLTags = myFoldPlainHTMLTags;
     retokenizer.Process(OXAStringStream(oldEntry->token.text));
     OXA_ASSERT_POINTER(retokenizer.myFirstTokenInList);
     OXA_ASSERT_POINTER(retokenizer.myLastTokenInList);

@@ -100,6 +100,91 @@ Entry* EntryAt(const OXATagTokenizer& tokenizer_i, int position_i)
     return entry;
 }
 
+
+// Gives its bytes one at a time only, as a network or file stream does: the
+// tokenizer cannot scan it in place.
+class ByteStream : public OXADataStream
+{
+public:
+    explicit ByteStream(const std::string& bytes_i) : myBytes(bytes_i) {}
+    bool GetNextByte(char& byte_o) const override
+    {
+        if (myOffset >= myBytes.size())
+            return false;
+        byte_o = myBytes[myOffset++];
+        return true;
+    }
+
+private:
+    const std::string myBytes;
+    mutable std::size_t myOffset = 0;
+};
+
+// Keeps plain HTML tags inside the text, as the tag processor asks.
+class FoldingTokenizer : public OXATagTokenizer
+{
+public:
+    explicit FoldingTokenizer(bool pairHTML_i) : OXATagTokenizer(pairHTML_i) { myFoldPlainHTMLTags = true; }
+    FoldingTokenizer(const OXADataStream& stream_i, bool pairHTML_i) : FoldingTokenizer(pairHTML_i)
+    {
+        Process(stream_i);
+    }
+};
+
+// The tag tokens a folding tokenizer keeps, with the position of each one's
+// partner among them; and checks that its text tokens are neither empty nor
+// next to each other.
+std::string KeptTags(const OXATagTokenizer& tokenizer_i, bool folded_i)
+{
+    const auto kept = [folded_i](const Entry* entry_i) {
+        const OXAUInt8 type = entry_i->token.type;
+        if (!(type & 0x02))
+            return false;
+        if (folded_i || (type & 0x80))
+            return true;
+        return type != OXATagTokenizer::kHTMLClosingTagToken && Text(entry_i->token.text).find('{') != std::string::npos;
+    };
+    std::map<const Entry*, int> positions;
+    int position = 0;
+    bool previousIsText = false;
+    for (const Entry* entry = tokenizer_i.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+    {
+        if (kept(entry))
+            positions[entry] = position++;
+        if (folded_i)
+        {
+            const bool isText = !(entry->token.type & 0x02);
+            EXPECT_FALSE(isText && previousIsText);
+            EXPECT_FALSE(entry->token.text.IsEmpty());
+            previousIsText = isText;
+        }
+    }
+    std::string description;
+    for (const Entry* entry = tokenizer_i.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+    {
+        if (!kept(entry))
+            continue;
+        description += std::to_string(entry->token.type) + "{" + Text(entry->token.text) + "}";
+        const Entry* const partner = entry->typeSpecificData.endTag.associatedStartTagToken;
+        if (partner != nullptr)
+            description += "@" + std::to_string(positions.count(partner) ? positions.at(partner) : -1);
+        description += ' ';
+    }
+    return description;
+}
+
+std::string RandomPage(std::mt19937& random_io)
+{
+    const char* const pieces[] = {"<", "</", "oxa", "OXA", "A", "b", ">", " ", "=", "\"", "x", "<oxaA>", "</oxaA>",
+                                  "<oxaB x=\"1\">", "</oxab>", "<OXAb>", "<div>", "</DIV>", "<p>", "</p >", "<!--",
+                                  "\t", "{", "{oxaA}", "<a b={oxaA}>"};
+    std::string page;
+    const int pieceCount = static_cast<int>(random_io() % 40);
+    for (int piece = 0; piece < pieceCount; ++piece)
+        page += pieces[random_io() % (sizeof pieces / sizeof pieces[0])];
+    return page;
+}
+
 }  // namespace
 
 TEST(OXATagTokenizer, TokenKinds)
@@ -157,7 +242,100 @@ TEST(OXATagTokenizer, TokenKinds)
     {
         EXPECT_EQ(test.tokens, DescribeTokens<OXATagTokenizer>(test.page, false)) << test.page;
         EXPECT_EQ(test.tokens, DescribeTokens<OXATagTokenizer>(test.page, true)) << test.page;
+        // A stream read a byte at a time gives the same tokens.
+        OXATagTokenizer bytewise(ByteStream(test.page), false);
+        EXPECT_EQ(test.tokens, Describe(bytewise)) << test.page;
     }
+}
+
+// A stream scanned in place, one read a byte at a time, one of caller's
+// memory and one partly read already all give the tokens of their bytes.
+TEST(OXATagTokenizer, EveryKindOfStreamGivesTheTokensOfItsBytes)
+{
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 2000; ++round)
+    {
+        const std::string page = RandomPage(random);
+        const bool pairHTML = (round & 1) != 0;
+        const std::string expected = DescribeTokens<OXATagTokenizer>(page, pairHTML);
+        OXATagTokenizer bytewise(ByteStream(page), pairHTML);
+        ASSERT_EQ(expected, Describe(bytewise)) << page;
+        OXATagTokenizer buffer(OXABufferStream(page.data(), static_cast<OXAUInt32>(page.size())), pairHTML);
+        ASSERT_EQ(expected, Describe(buffer)) << page;
+
+        const std::size_t skip = page.empty() ? 0 : random() % page.size();
+        const std::string rest = DescribeTokens<OXATagTokenizer>(page.substr(skip), pairHTML);
+        OXAStringStream partlyRead(Bytes(page));
+        OXABufferStream partlyReadBuffer(page.data(), static_cast<OXAUInt32>(page.size()));
+        char byte = 0;
+        for (std::size_t read = 0; read < skip; ++read)
+        {
+            ASSERT_TRUE(partlyRead.GetNextByte(byte));
+            ASSERT_TRUE(partlyReadBuffer.GetNextByte(byte));
+        }
+        OXATagTokenizer fromString(partlyRead, pairHTML);
+        OXATagTokenizer fromBuffer(partlyReadBuffer, pairHTML);
+        ASSERT_EQ(rest, Describe(fromString)) << page << " from " << skip;
+        ASSERT_EQ(rest, Describe(fromBuffer)) << page << " from " << skip;
+        // Taken: nothing is left to read.
+        EXPECT_FALSE(partlyRead.GetNextByte(byte));
+    }
+}
+
+TEST(OXATagTokenizer, FoldingKeepsEngineTagsAndHTMLTagsThatMayEmbedOne)
+{
+    const struct
+    {
+        bool pairHTML;
+        std::string page;
+        std::string tokens;
+    } cases[] = {
+        {false, "", ""},
+        {false, "plain text", "00{plain text}"},
+        {false, "a<b>c</b>d", "00{a<b>c</b>d}"},
+        {false, "<p>x</p><oxaGet name=\"v\"></p>", "00{<p>x</p>} 82{<oxaGet name=\"v\">} 00{</p>}"},
+        {false, "x < y<\tz<oxaA>1</oxaA>!", "00{x < y<\tz} 92{<oxaA>}@3 00{1} A2{</oxaA>}@1 00{!}"},
+        {false, "<!-- <oxaGet name=x> -->", "00{<!-- } 82{<oxaGet name=x>} 00{ -->}"},
+        // An HTML start tag with a "{" may embed an engine tag: it stays a tag.
+        {false, "<a href={oxaGet name=\"u\"}>x</a>", "02{<a href={oxaGet name=\"u\"}>} 00{x</a>}"},
+        {false, "<a title=\"{\">", "02{<a title=\"{\">}"},
+        {false, "</a b={oxaA}>", "00{</a b={oxaA}>}"},
+        // Quirks of tag ends hold inside the text as well.
+        {false, "<o>te<oxaA>xt> x", "00{<o>te<oxaA>xt> x}"},
+        {false, "<a href=\"x><oxaA>\">z", "00{<a href=\"x><oxaA>\">z}"},
+        // The end of the input inside a tag.
+        {false, "x<div", "00{x<div}"},
+        {false, "x<div a={oxaA", "00{x} 02{<div a={oxaA}"},
+        {false, "x<", "00{x<}"},
+        {false, "<oxaIf a=\"b", "82{<oxaIf a=\"b}"},
+        // HTML closing tags that pair keep every HTML tag.
+        {true, "<div><oxaA>x</oxaA></DIV>", "12{<div>}@4 92{<oxaA>}@3 00{x} A2{</oxaA>}@1 22{</DIV>}@0"},
+    };
+    for (const auto& test : cases)
+    {
+        FoldingTokenizer tokenizer(OXAStringStream(Bytes(test.page)), test.pairHTML);
+        EXPECT_EQ(test.tokens, Describe(tokenizer)) << test.page;
+        EXPECT_EQ(test.page, Joined(tokenizer));
+    }
+
+    // Random pages: the same tags, pairs and text as without folding.
+    std::mt19937 random(1214);
+    for (int round = 0; round < 3000; ++round)
+    {
+        const std::string page = RandomPage(random);
+        OXATagTokenizer plain(OXAStringStream(Bytes(page)), false);
+        FoldingTokenizer folded(OXAStringStream(Bytes(page)), false);
+        ASSERT_EQ(KeptTags(plain, false), KeptTags(folded, true)) << page;
+        ASSERT_EQ(page, Joined(folded));
+    }
+
+    // Retokenizing keeps folding.
+    FoldingTokenizer tokenizer(OXAStringStream("<oxaA>"), false);
+    Entry* token = tokenizer.GetFirstTokenInList();
+    Entry* last = token;
+    token->token.text = "<p>x</p><oxaB>";
+    tokenizer.Retokenize(token, last);
+    EXPECT_EQ("00{<p>x</p>} 82{<oxaB>}", Describe(tokenizer));
 }
 
 TEST(OXATagTokenizer, Pairing)

@@ -216,6 +216,11 @@ private:
     OXATagDispatcher& myDispatcher;
     // The length of the closing tag of the paired tag being carried out.
     OXAUInt32 myClosingTagLength = 0;
+    // What the walk found for the tag it is carrying out (this token), read
+    // by CallOXATag instead of a second look-up; embedded tags look up their own.
+    const TokenListEntry* myFoundToken = nullptr;
+    bool myFoundRegistered = false;
+    OXATagDispatcher::Registration myFoundRegistration;
     // The token at which the walk noticed the abort; the page ends there.
     TokenListEntry* myAbortToken = nullptr;
 };

@@ -24,6 +24,8 @@ public:
                         const OXAString& value_i);
 
     static bool GetSwitch(const OXAPreferencesContainer& container_i, const OXAString& key_i, bool default_i);
+    // The same with the key made once (case ignored), for switches read per tag.
+    static bool GetSwitch(const OXAPreferencesContainer& container_i, const OXAStringID& key_i, bool default_i);
     static void SetSwitch(OXAPreferencesContainer& container_io, const OXAString& key_i, bool itemDefault_i,
                           bool value_i);
 

@@ -74,6 +74,8 @@ public:
     void ShowUnprocessedOXATags(const bool& show_i);
     // "debugEmbeddedTags": no; reading creates the item.
     bool DebugEmbeddedOXATags();
+    // The same value, read without adding the item.
+    bool IsDebuggingEmbeddedOXATags() const;
     void DebugEmbeddedOXATags(const bool& debug_i);
 
     // "defaultLanguage": English.

@@ -116,6 +116,9 @@ OXAString OXATagProcessor::Process(const OXADataStream& stream_i, const bool& st
         mySwitchToErrorPage = false;
     }
     EmptyTokenList();
+    // An HTML tag matters only when it may embed an engine tag, or when a
+    // malformed one is to be reported: the others can stay in the text.
+    myFoldPlainHTMLTags = !myRegionPreferences.IsDebuggingEmbeddedOXATags();
     OXAString output;
     for (;;) {
         myProcessingCanContinue = true;
@@ -314,8 +317,13 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
 
     // Read by CallOXATag for this tag only (its embedded tags have no body).
     myClosingTagLength = closingLength;
+    myFoundToken = token;
+    myFoundRegistered = registered;
+    myFoundRegistration = registration;
     const char* tagBuffer = token->token.text.GetCStringAccess();
-    if (ProcessOXATag(token, token->token.text, tagBuffer, 0, paired) == 0) {
+    const OXAUInt32 tagEnd = ProcessOXATag(token, token->token.text, tagBuffer, 0, paired);
+    myFoundToken = nullptr;
+    if (tagEnd == 0) {
         OXA_STATE_WARNING("OXA tag was not processed properly");
         SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, name,
                       token->token.text, OXAString());
@@ -410,10 +418,13 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
         token_i->token.type = kConsumedToken;
         output = text_io.GetSubstring(info.myTagBodyOffset, info.myTagBodyLength);
     } else {
-        OXATagDispatcher::Registration registration;
-        const bool registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
-        if (!registered)
-            registration.options = 0;
+        OXATagDispatcher::Registration registration = myFoundRegistration;
+        bool registered = myFoundRegistered;
+        if (token_i != myFoundToken) {
+            registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
+            if (!registered)
+                registration.options = 0;
+        }
         const bool builtIn = AllowUnregisteredTag(tag);
         if (myProcessingCanContinue && ProcessingCanContinue() && (registered || builtIn)) {
             const bool paired = token_i->token.type == kPairedOXATagToken;

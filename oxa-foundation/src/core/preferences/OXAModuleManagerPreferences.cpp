@@ -25,7 +25,9 @@ OXAModuleManagerPreferences::~OXAModuleManagerPreferences() = default;
 
 bool OXAModuleManagerPreferences::AreAllModulesDisabled() const
 {
-    return OXAPreferencesItemAccess::GetSwitch(*this, kDisableAllModulesItemName, false);
+    // Read for every tag of every page: the key is made once.
+    static const OXAStringID key(kDisableAllModulesItemName, kOXAIgnoreCase);
+    return OXAPreferencesItemAccess::GetSwitch(*this, key, false);
 }
 
 void OXAModuleManagerPreferences::DisableAllModules(bool disable_i)

@@ -35,6 +35,15 @@ bool OXAPreferencesItemAccess::GetSwitch(const OXAPreferencesContainer& containe
     return value;
 }
 
+bool OXAPreferencesItemAccess::GetSwitch(const OXAPreferencesContainer& container_i, const OXAStringID& key_i,
+                                         bool default_i)
+{
+    bool value = default_i;
+    if (const OXAPreferencesItem* item = container_i.FindItem(key_i))
+        item->GetValue(value);
+    return value;
+}
+
 void OXAPreferencesItemAccess::SetSwitch(OXAPreferencesContainer& container_io, const OXAString& key_i,
                                          bool itemDefault_i, bool value_i)
 {

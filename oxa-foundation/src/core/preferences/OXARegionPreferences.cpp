@@ -104,6 +104,11 @@ bool OXARegionPreferences::DebugEmbeddedOXATags()
     return debug;
 }
 
+bool OXARegionPreferences::IsDebuggingEmbeddedOXATags() const
+{
+    return Access::GetSwitch(*this, kRegionPreferencesItemName_DebugEmbeddedTags, false);
+}
+
 void OXARegionPreferences::DebugEmbeddedOXATags(const bool& debug_i)
 {
     Access::SetSwitch(*this, kRegionPreferencesItemName_DebugEmbeddedTags, false, debug_i);
