@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr char kSQLiteODBCDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
 OXAString Bytes(const std::string& text_i)
 {
     return OXAString(text_i.data(), static_cast<OXAUInt32>(text_i.size()));
@@ -113,6 +115,9 @@ OXAModuleTestHost::OXAModuleTestHost() : myFolder(std::make_unique<OXATemporaryF
     const std::string files = *myFolder / "OXA-Files";
     std::filesystem::create_directories(files + "/oxa-logs");
     std::filesystem::create_directories(files + "/Modules");
+    // The SQLite ODBC driver where the install step links it, so that the
+    // database services reach each region's own file.
+    std::filesystem::create_symlink(kSQLiteODBCDriver, files + "/Modules/libsqlite3odbc.dylib");
     std::filesystem::create_directories(WebRoot());
     myCore = std::make_unique<ConsoleOXACore>(OXAFileSpecification(Bytes(*myFolder / "runtime")),
                                               OXAFolderSpecification(Bytes(files + "/oxa-logs")), myClient,
@@ -196,9 +201,16 @@ OXAModuleTestPage OXAModuleTestHost::RunPage(const std::string& source_i, const 
                                       OXAFileSystemItem(Bytes(path)), Bytes(url_i), stream,
                                       OXAStringID(Bytes(myRequest.method), kOXAIgnoreCase));
     GiveRequest(processor, myRequest, url_i);
+    for (const auto& variable : myRequest.pageVariables)
+        processor.SetPageVariable(Bytes(variable.first), Bytes(variable.second), 0);
     const std::string response = Text(processor.GetProcessedStream());
 
     OXAModuleTestPage page;
+    for (OXAUInt16 index = 0; index < processor.GetPageVariableCount(); ++index) {
+        OXAString name, value;
+        if (processor.GetPageVariable(index, name, value))
+            page.variables[Text(name)] = Text(value);
+    }
     const std::size_t end = response.find("\r\n\r\n");
     page.header = end == std::string::npos ? response : response.substr(0, end + 4);
     page.body = end == std::string::npos ? std::string() : response.substr(end + 4);

@@ -15,6 +15,9 @@
 //     host.SetPreference("oxaSample", "no");
 //     EXPECT_EQ("", host.RunPage("<oxaSample name=\"Ada\">").body);
 //
+// The Modules folder holds the SQLite ODBC driver's link, so the database
+// services reach each region's own SQLite file.
+//
 // Requests are served by the default domain (it answers every host); its
 // region "/" and any added with AddRegion hold the module's preferences. The
 // request data set through Request() goes to every later page and action
@@ -26,6 +29,7 @@
 #ifndef OXAMODULETESTHOST_H
 #define OXAMODULETESTHOST_H
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -51,6 +55,7 @@ struct OXAModuleTestRequest
     std::string clientAddress = "192.0.2.10";   // REMOTE_ADDR
     std::string user;                           // Basic credentials (REMOTE_USER, AUTH_TYPE)
     std::string password;
+    Fields pageVariables;                       // what a page starts with, as if earlier tags set them
 
     OXAModuleTestRequest& AddPostField(const std::string& name_i, const std::string& value_i);
     OXAModuleTestRequest& AddHeader(const std::string& name_i, const std::string& value_i);
@@ -63,6 +68,7 @@ struct OXAModuleTestPage
     std::string header;
     std::string body;
     int status = 200; // from the "Status: " line, 200 without one
+    std::map<std::string, std::string> variables; // the page variables when it was done (names as set)
 
     // The value of the header line of that name (letter case ignored);
     // empty when there is none.
