@@ -7,7 +7,8 @@
 //     during one message;
 //   - appends one line per message to the file OXA_TEST_DATABASE_TRACE: each
 //     database call as its selector, "=", and its answer ("0" for success),
-//     separated by blanks ('MBtS' answers, which the glue repeats, left out).
+//     separated by blanks ('MBtS' answers, which the glue repeats, left out);
+//     a field addition shows the descriptor it sent ("MFAd:0x02060019=0").
 // Both are read at every message; the test sets them around a page.
 #include "DatabaseModule.h"
 
@@ -38,6 +39,16 @@ OXAUInt32 Word(const std::string& text_i)
     for (std::size_t i = 0; i < 4; ++i)
         word = (word << 8) | static_cast<unsigned char>(i < text_i.size() ? text_i[i] : ' ');
     return word;
+}
+
+// What the trace shows of a call's arguments.
+std::string Argument(OXAUInt32 selector_i, const OXAUInt32* value_i)
+{
+    if (selector_i != kOXADBAddField || !value_i)
+        return std::string();
+    char text[16];
+    std::snprintf(text, sizeof text, ":0x%08X", *value_i);
+    return text;
 }
 
 // The code the fault list gives the call-th call of the selector, or 0.
@@ -76,7 +87,8 @@ OXAAPI_Status FaultyDatabase(void* connID_i, OXAAPI_DatabaseFunction selector_i,
     if (status == kOXAStatusBufferTooSmall)
         --ourCallCounts[selector_i];
     else
-        ourTrace += (ourTrace.empty() ? "" : " ") + Code(selector_i) + "=" + Code(status);
+        ourTrace += (ourTrace.empty() ? "" : " ") + Code(selector_i) + Argument(selector_i, value_io) + "=" +
+                    Code(status);
     return status;
 }
 
