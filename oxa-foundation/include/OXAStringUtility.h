@@ -69,9 +69,10 @@ public:
 
     // Writes "&lt;" in place of each "<" that begins "<oxa" or "</oxa" and
     // "&#123;" in place of each "{" that begins "{oxa" (an embedded tag), in
-    // any letter case, so text taken from a request or written by a visitor
-    // is never run as an engine tag. Gives the number of replacements. Every
-    // tag that writes such text back calls it.
+    // any letter case, and drops the byte 0x01 (the engine's parameter
+    // delimiter), so text taken from a request or written by a visitor is
+    // never run as an engine tag. Gives the number of replacements and
+    // dropped bytes. Every tag that writes such text back calls it.
     static OXAUInt32 NeutralizeEngineTags(OXAString& string_io);
     static OXAString GetEngineTagSafeString(const OXAString& string_i);
 

@@ -365,6 +365,13 @@ OXAUInt32 OXAStringUtility::NeutralizeEngineTags(OXAString& string_io)
     OXAUInt32 count = 0;
     OXAUInt32 position = 0;
     OXAUInt32 found = 0;
+    // The engine's parameter delimiter goes first, so that no tag forms
+    // around it afterwards ("<\x01oxa").
+    while (string_io.Find('\x01', position, kOXAToEnd, 0, found)) {
+        string_io.RemoveSubstring(found, 1);
+        ++count;
+        position = found;
+    }
     // "<oxa" and "</oxa" begin engine tags; "{oxa" begins an embedded tag,
     // which runs inside any HTML attribute value a module writes back.
     for (const char opener : {'<', '{'}) {

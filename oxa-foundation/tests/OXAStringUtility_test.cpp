@@ -216,6 +216,8 @@ TEST(OXAStringUtility, NeutralizeEngineTags)
         {"<a href={oxaGetX}>", "<a href=&#123;oxaGetX}>", 1},
         {"{OXA {ox { oxa {/oxa", "&#123;OXA {ox { oxa {/oxa", 1},
         {"<oxa{oxa", "&lt;oxa&#123;oxa", 2},
+        {"a\x01" "b\x01\x01", "ab", 3},
+        {"<\x01oxaStop>{\x01OXA", "&lt;oxaStop>&#123;OXA", 4},
     };
     for (auto& c : cases) {
         OXAString s(c.text);

@@ -4,6 +4,7 @@
 #include "ConsoleActionProcessor.h"
 #include "ConsoleOXACore.h"
 #include "ConsoleWebPageProcessor.h"
+#include "OXADatabaseManager.h"
 #include "OXADomainPreferences.h"
 #include "OXAFileStream.h"
 #include "OXAModuleProxy.h"
@@ -21,7 +22,9 @@
 
 namespace {
 
-constexpr char kSQLiteODBCDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+// The system's SQLite ODBC driver, which the install step links into the
+// Modules folder.
+constexpr char kSystemSQLiteDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 OXAString Bytes(const std::string& text_i)
 {
@@ -115,10 +118,9 @@ OXAModuleTestHost::OXAModuleTestHost() : myFolder(std::make_unique<OXATemporaryF
     const std::string files = *myFolder / "OXA-Files";
     std::filesystem::create_directories(files + "/oxa-logs");
     std::filesystem::create_directories(files + "/Modules");
-    // The SQLite ODBC driver where the install step links it, so that the
-    // database services reach each region's own file.
-    std::filesystem::create_symlink(kSQLiteODBCDriver, files + "/Modules/libsqlite3odbc.dylib");
     std::filesystem::create_directories(WebRoot());
+    std::filesystem::create_symlink(kSystemSQLiteDriver,
+                                    ModulesFolder() + "/" + OXADatabaseManager::kSQLiteDriverFileName);
     myCore = std::make_unique<ConsoleOXACore>(OXAFileSpecification(Bytes(*myFolder / "runtime")),
                                               OXAFolderSpecification(Bytes(files + "/oxa-logs")), myClient,
                                               myDisplay);
@@ -265,6 +267,16 @@ std::string OXAModuleTestHost::WebRoot() const
 std::string OXAModuleTestHost::ModulesFolder() const
 {
     return *myFolder / "OXA-Files/Modules";
+}
+
+std::string OXAModuleTestHost::RegionDatabase(const std::string& region_i)
+{
+    std::string folder = Text(Region(region_i).GetRegionDatabasePath());
+    if (folder.empty())
+        return folder;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + OXADatabaseManager::kSQLiteFileName;
 }
 
 std::string OXAModuleTestHost::MainLog()

@@ -15,13 +15,12 @@
 //     host.SetPreference("oxaSample", "no");
 //     EXPECT_EQ("", host.RunPage("<oxaSample name=\"Ada\">").body);
 //
-// The Modules folder holds the SQLite ODBC driver's link, so the database
-// services reach each region's own SQLite file.
-//
 // Requests are served by the default domain (it answers every host); its
 // region "/" and any added with AddRegion hold the module's preferences. The
 // request data set through Request() goes to every later page and action
-// until ResetRequest.
+// until ResetRequest. The Modules folder holds the system's SQLite ODBC
+// driver as "libsqlite3odbc.dylib" (as the install step links it), so a
+// module's database services reach the region's own SQLite file.
 //
 // Ownership: the host owns the core, the folders (removed with it) and the
 // module (unloaded with it). One thread; fatal failures of the set-up throw
@@ -121,6 +120,9 @@ public:
     std::string ModulesFolder() const;
     // The main log so far.
     std::string MainLog();
+    // The region's own SQLite file, once a page or action of the region has
+    // connected to its database; empty before.
+    std::string RegionDatabase(const std::string& region_i = "/");
     // What the core displayed (start-up notes and the like).
     std::string Display() const { return myDisplay.str(); }
 

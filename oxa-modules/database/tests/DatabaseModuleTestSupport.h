@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,15 +90,8 @@ protected:
         sqlite3_close(database);
         return done;
     }
-    // The region's SQLite file (made by the first tag that used it).
-    std::string DatabaseFile()
-    {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(myHost.Folder())) {
-            if (entry.path().filename() == "oxa_sqlite3.db")
-                return entry.path().string();
-        }
-        return std::string();
-    }
+    // The SQLite file of the region "/" (made by the first tag that used it).
+    std::string DatabaseFile() { return myHost.RegionDatabase(); }
 
     OXAModuleTestHost myHost;
 };

@@ -3,6 +3,7 @@
 // export and import through the region check.
 #include "DatabaseModuleTestSupport.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 

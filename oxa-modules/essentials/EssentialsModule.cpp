@@ -1,0 +1,96 @@
+// The essentials module's entry: its description on the module skeleton,
+// which registers the 32 tags and the two actions at 'MIni', switches each
+// tag per region, dispatches tags and actions to the handlers below and
+// shows and stores the checkbox preferences page.
+//
+// A row without a handler belongs to a tag or action that this version does
+// not carry out yet: it answers 'MUnF', "... is not available yet.".
+#include "EssentialsModule.h"
+
+#include "OXAModuleAPIGlue.h"
+
+namespace {
+
+// "logEntry" and "fileServer" until 'MIni', then the names the host
+// registered them under ("logEntry.oxamodule", "fileServer.oxamodule").
+OXAStringID myLogEntryAction("logEntry", kOXAIgnoreCase);
+OXAStringID myFileServerAction("fileServer", kOXAIgnoreCase);
+
+// oxaGet and oxaSet share one handler, which tells them apart.
+OXAAPI_Status ProcessGet(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    return ProcessVariables(info_i, output_io, OXATag(kOXATagGet));
+}
+
+OXAAPI_Status ProcessSet(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    return ProcessVariables(info_i, output_io, OXATag(kOXATagSet));
+}
+
+constexpr OXAUInt32 kEmpty = kOXATagOptionProhibitClosingTag;
+constexpr OXAUInt32 kBody = kOXATagOptionRequireClosingTag;
+
+// Registration order is the order of the preferences page's checkboxes.
+const OXAModuleTag kEssentialsTagList[] = {
+    // tag                       options  handler (null: not available yet)
+    {kOXATagAuthenticate,        kEmpty,  nullptr},
+    {kOXATagButton,              kEmpty,  nullptr},
+    {kOXATagCloak,               kBody,   nullptr},
+    {kOXATagCounter,             kEmpty,  nullptr},
+    {kOXATagDate,                kEmpty,  nullptr},
+    {kOXATagDynamicPopup,        kEmpty,  nullptr},
+    {kOXATagEncryptURL,          kEmpty,  nullptr},
+    {kOXATagFieldContent,        kEmpty,  nullptr},
+    {kOXATagGet,                 kEmpty,  ProcessGet},
+    {kOXATagGetCookie,           kEmpty,  nullptr},
+    {kOXATagGuestbook,           kBody,   nullptr},
+    {kOXATagInfoDumper,          kEmpty,  nullptr},
+    {kOXATagInlineToken,         kEmpty,  nullptr},
+    {kOXATagJulianDay,           kEmpty,  nullptr},
+    {kOXATagLink,                kEmpty,  nullptr},
+    {kOXATagPathArgument,        kEmpty,  nullptr},
+    {kOXATagPGP,                 kBody,   nullptr},
+    {kOXATagPostArgument,        kEmpty,  nullptr},
+    {kOXATagRandomNumber,        kEmpty,  nullptr},
+    {kOXATagRedirect,            kEmpty,  nullptr},
+    {kOXATagRequest,             kEmpty,  nullptr},
+    {kOXATagRotate,              kEmpty,  nullptr},
+    {kOXATagSet,                 kBody,   ProcessSet},
+    {kOXATagSetCookie,           kBody,   nullptr},
+    {kOXATagSetResponseHeader,   kBody,   nullptr},
+    {kOXATagTime,                kEmpty,  nullptr},
+    {kOXATagToken,               kBody,   nullptr},
+    {kOXATagValidateData,        kEmpty,  nullptr},
+    {kOXATagDynamicList,         kEmpty,  nullptr},
+    {kOXATagRollOver,            kEmpty,  nullptr},
+    {kOXATagInlineDoNotProcess,  kEmpty,  nullptr},
+    {kOXATagList,                kEmpty,  nullptr},
+};
+
+const OXAModuleAction kEssentialsActions[] = {
+    // action       handler  the name the host hands back
+    {"logEntry",   nullptr, &myLogEntryAction},
+    {"fileServer", nullptr, &myFileServerAction},
+};
+
+const OXAModuleDescription kEssentialsModule = {
+    "Essentials Module",                   // kOXAEssentialsModuleName
+    "3.2.3",                               // version
+    "The OXA Developers",                  // author
+    "http://versiontracker.oxa.example/",  // version-tracker address
+    "essentials/EssentialsModule",         // source path of the assertion texts
+    kOXAModuleUsesDatabase,
+    kEssentialsTagList,
+    kEssentialsActions,
+    kOXAModuleUnmatchedActionSucceeds,     // another action name: 0, nothing written
+    kOXAModuleRegionSwitch,                // a region preference "<tag>" = "no" switches it off
+    // The date and time block joins the checkboxes with the date tags.
+    {kOXAModuleCheckboxPage},
+};
+
+} // namespace
+
+OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAModuleProcessRequest(kEssentialsModule, info_i);
+}

@@ -1,0 +1,296 @@
+// oxaGet and oxaSet: page variables (the host's, for one request) and site
+// variables (records of the table "__OXADB__Variables__", shared with the
+// programming module's increment tag).
+#include "EssentialsLists.h"
+#include "EssentialsModule.h"
+
+#include "OXAModuleAPIGlue.h"
+
+namespace {
+
+const OXAStringID kScopeParameter("scope", kOXAIgnoreCase);
+const OXAStringID kODBCDataSourceParameter("odbcDataSource", kOXAIgnoreCase);
+const OXAStringID kODBCUsernameParameter("odbcUsername", kOXAIgnoreCase);
+const OXAStringID kODBCPasswordParameter("odbcPassword", kOXAIgnoreCase);
+
+const OXAStringID kPageScope("page", kOXAIgnoreCase);
+const OXAStringID kSiteScope("site", kOXAIgnoreCase);
+const OXAStringID kGetVariableValue("getVariableValue", kOXAIgnoreCase);
+
+// The site variables' table and its layout.
+const char kVariablesDatabaseName[] = "__OXADB__Variables__";
+const char kNameField[] = "Name";
+const char kValueField[] = "Value";
+constexpr OXAUInt32 kNameFieldDescriptor = 0x02060032;  // indexed text of 50
+constexpr OXAUInt32 kValueFieldDescriptor = 0x00070000; // long text
+constexpr OXAUInt32 kVariablesFieldCount = 2;
+constexpr OXAUInt32 kSharedOpenMode = 2;
+constexpr OXAUInt32 kExclusiveOpenMode = 3;
+
+// What oxaSet trims from its body.
+const char kBlankSet[] = " \t\r\n";
+
+const char kContactAdministrator[] = "Contact the system administrator and report this problem.";
+
+// Records the texts for the page and logs the error text.
+void ReportDatabaseError(OXAModuleInfo* info_i, const OXAString& error_i, const OXAString& suggestion_i)
+{
+    OXAGlueSetErrorInformation(info_i, error_i, suggestion_i);
+    OXAGlueAddErrorToServerLog(info_i, error_i);
+}
+
+OXAString OpenFailureText(const char* access_i)
+{
+    return OXAString("The database system was unable to open the &quot;") + kVariablesDatabaseName
+           + "&quot; database" + access_i + ".";
+}
+
+// The site variables of one tag call: the database services initialised
+// with the tag's connection data, the table opened (and built on its first
+// use); the destructor closes the table and ends the services, whatever
+// happened before.
+class SiteVariables
+{
+public:
+    SiteVariables(OXAModuleInfo* info_i, const OXATag& tag_i) : myInfo(info_i)
+    {
+        myStatus = Open(tag_i);
+    }
+    ~SiteVariables()
+    {
+        Close();
+        OXAGlueDBTerminate(myInfo);
+    }
+    SiteVariables(const SiteVariables&) = delete;
+    SiteVariables& operator=(const SiteVariables&) = delete;
+
+    // The table is open with its two fields.
+    bool IsReady() const { return myReady; }
+    // The opening's status: 0 also for a table of another layout.
+    OXAAPI_Status GetStatus() const { return myStatus; }
+    OXAUInt32 GetID() const { return myID; }
+
+    // Makes the first record whose Name equals the name, letter case
+    // ignored, the current record. The name reaches the search quoted, so a
+    // quote in it is a quote; a "*" at either end is the search's wildcard,
+    // and the records it also brings are passed over.
+    bool FindVariable(const OXAString& name_i)
+    {
+        OXAString quoted(name_i);
+        quoted.ReplaceAll('\'', OXAString("''"));
+        if (OXAGlueDBExecuteSearch(myInfo, myID, OXAString(kNameField) + "='" + quoted + "'") != kOXAStatusSuccess)
+            return false;
+        for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(myInfo, myID); moved == kOXAStatusSuccess;
+             moved = OXAGlueDBMoveNextRecord(myInfo, myID)) {
+            if (OXAGlueDBGetTextFieldValue(myInfo, myID, kNameField).CompareTo(name_i, kOXAIgnoreCase) == kOXAEqual)
+                return true;
+        }
+        return false;
+    }
+
+    void Close()
+    {
+        if (myID != 0)
+            OXAGlueDBCloseDatabase(myInfo, myID);
+        myID = 0;
+    }
+
+private:
+    OXAAPI_Status Open(const OXATag& tag_i)
+    {
+        OXAString source, user, password;
+        OXAGlueGetTagParameter(myInfo, kODBCDataSourceParameter, 0, source, OXAString());
+        OXAGlueGetTagParameter(myInfo, kODBCUsernameParameter, 0, user, OXAString());
+        OXAGlueGetTagParameter(myInfo, kODBCPasswordParameter, 0, password, OXAString());
+        if (OXAAPI_Status status = OXAGlueDBInitialize(myInfo, source, user, password)) {
+            ReportDatabaseError(myInfo, "The database system failed to initialize.", kContactAdministrator);
+            return status;
+        }
+        if (OXAAPI_Status status =
+                OXAGlueDBOpenDatabase(myInfo, kVariablesDatabaseName, kSharedOpenMode, myID, OXAString())) {
+            myID = 0;
+            ReportDatabaseError(myInfo, OpenFailureText(""),
+                                "The database may be locked for exclusive use.  Try again in a few moments.");
+            return status;
+        }
+        const OXAUInt32 fieldCount = OXAGlueDBGetFieldCount(myInfo, myID);
+        if (fieldCount == 0) {
+            // Just made by the open: it gets its fields now.
+            if (OXAAPI_Status status = Variables_BuildDatabase(myInfo, myID))
+                return status;
+        } else if (fieldCount != kVariablesFieldCount) {
+            const OXAString tagName = tag_i.GetName();
+            ReportDatabaseError(myInfo,
+                                OXAString("The &quot;") + kVariablesDatabaseName
+                                    + "&quot; database is not the proper database layout for " + tagName + " use.",
+                                OXAString("Delete the &quot;") + kVariablesDatabaseName + "&quot; database and "
+                                    + tagName + " will recreate it automatically.");
+            Close();
+            return kOXAStatusSuccess;
+        }
+        myReady = true;
+        return kOXAStatusSuccess;
+    }
+
+    OXAModuleInfo* myInfo;
+    OXAUInt32 myID = 0;
+    OXAAPI_Status myStatus = kOXAStatusSuccess;
+    bool myReady = false;
+};
+
+// Every site variable of the current search, as an item of that kind.
+OXAString ListSiteVariables(OXAModuleInfo* info_i, SiteVariables& table_i, const OXAString& delimiter_i,
+                            EssentialsListKind kind_i)
+{
+    OXAString list;
+    const OXAUInt32 id = table_i.GetID();
+    if (OXAGlueDBExecuteSearch(info_i, id, OXAString()) != kOXAStatusSuccess)
+        return list;
+    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id); moved == kOXAStatusSuccess;
+         moved = OXAGlueDBMoveNextRecord(info_i, id)) {
+        const OXAString name = kind_i == kEssentialsListValues ? OXAString()
+                                                                : OXAGlueDBGetTextFieldValue(info_i, id, kNameField);
+        const OXAString value = kind_i == kEssentialsListNames
+                                    ? OXAString()
+                                    : OXAGlueDBGetLongTextFieldValue(info_i, id, kValueField);
+        EssentialsAppendListItem(list, delimiter_i, kind_i, name, value);
+    }
+    return list;
+}
+
+OXAString ListPageVariables(OXAModuleInfo* info_i, const OXAString& delimiter_i, EssentialsListKind kind_i)
+{
+    OXAString list;
+    OXAString name, value;
+    for (OXAUInt32 index = 0; OXAGlueGetPageVariableByIndex(info_i, index, name, value); ++index)
+        EssentialsAppendListItem(list, delimiter_i, kind_i, name, value);
+    return list;
+}
+
+// oxaGet: the text found, which the caller turns into the output.
+OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, OXAString& text_o)
+{
+    OXAStringID mode;
+    OXAGlueGetTagParameter(info_i, kEssentialsModeParameter, 0, mode, kGetVariableValue);
+    const OXAString delimiter = EssentialsGetListDelimiter(info_i, mode);
+    const EssentialsListKind kind = EssentialsGetListKind(mode);
+    if (!site_i) {
+        if (kind != kEssentialsListNone) {
+            text_o = ListPageVariables(info_i, delimiter, kind);
+            return kOXAStatusSuccess;
+        }
+        OXAString name;
+        if (!OXAGlueGetRequiredTagParameter(info_i, kEssentialsNameParameter, 0, name))
+            return kOXAStatusMissingRequiredParameter;
+        OXAGlueGetPageVariable(info_i, name, text_o, OXAString());
+        return kOXAStatusSuccess;
+    }
+    SiteVariables table(info_i, tag_i);
+    if (!table.IsReady())
+        return table.GetStatus();
+    if (kind != kEssentialsListNone) {
+        text_o = ListSiteVariables(info_i, table, delimiter, kind);
+        return kOXAStatusSuccess;
+    }
+    OXAString name;
+    if (!OXAGlueGetRequiredTagParameter(info_i, kEssentialsNameParameter, 0, name))
+        return kOXAStatusMissingRequiredParameter;
+    if (table.FindVariable(name))
+        text_o = OXAGlueDBGetLongTextFieldValue(info_i, table.GetID(), kValueField);
+    return kOXAStatusSuccess;
+}
+
+// oxaSet in the site scope: the first record of that name gets the value,
+// or a new record is added. The status of the last database call.
+OXAAPI_Status SetSiteVariable(OXAModuleInfo* info_i, const OXATag& tag_i, const OXAString& name_i,
+                              const OXAString& value_i)
+{
+    SiteVariables table(info_i, tag_i);
+    if (!table.IsReady())
+        return table.GetStatus();
+    const OXAUInt32 id = table.GetID();
+    if (table.FindVariable(name_i)) {
+        OXAAPI_Status status = OXAGlueDBSetLongTextFieldValue(info_i, id, kValueField, value_i);
+        if (status == kOXAStatusSuccess)
+            status = OXAGlueDBUpdateRecord(info_i, id);
+        return status;
+    }
+    OXAAPI_Status status = OXAGlueDBCreateRecord(info_i, id);
+    if (status == kOXAStatusSuccess)
+        status = OXAGlueDBSetTextFieldValue(info_i, id, kNameField, name_i);
+    if (status == kOXAStatusSuccess)
+        status = OXAGlueDBSetLongTextFieldValue(info_i, id, kValueField, value_i);
+    if (status == kOXAStatusSuccess)
+        status = OXAGlueDBAddRecord(info_i, id);
+    return status;
+}
+
+OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, const OXAString& defaultValue_i)
+{
+    OXAString name;
+    if (!OXAGlueGetRequiredTagParameter(info_i, kEssentialsNameParameter, 0, name))
+        return kOXAStatusMissingRequiredParameter;
+    OXAString value = OXAGlueGetTagBody(info_i);
+    value.Trim(kBlankSet, kOXAToEnd);
+    if (value.IsEmpty())
+        value = defaultValue_i;
+    if (site_i)
+        return SetSiteVariable(info_i, tag_i, name, value);
+    if (!OXAGlueSetPageVariable(info_i, name, value)) {
+        OXAGlueSetErrorInformation(info_i, "The page variable could not be set.",
+                                   "Please contact the webmaster to report this problem.");
+        return kOXAStatusGeneralError;
+    }
+    return kOXAStatusSuccess;
+}
+
+} // namespace
+
+OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, const OXATag& tag_i)
+{
+    const bool isGet = tag_i == OXATag(kOXATagGet);
+    if (!isGet && tag_i != OXATag(kOXATagSet))
+        return kOXAStatusSuccess;
+    OXAStringID scope;
+    OXAGlueGetTagParameter(info_i, kScopeParameter, 0, scope, kPageScope);
+    OXAString defaultValue;
+    OXAGlueGetTagParameter(info_i, kEssentialsDefaultValueParameter, 0, defaultValue, OXAString());
+    const bool site = scope == kSiteScope;
+    if (!isGet)
+        return SetVariable(info_i, tag_i, site, defaultValue);
+    OXAString text;
+    const OXAAPI_Status status = GetVariable(info_i, tag_i, site, text);
+    // Assigned whatever the status: a failing oxaGet still gives the default.
+    output_io = text.IsEmpty() ? defaultValue : text;
+    return status;
+}
+
+OXAAPI_Status Variables_BuildDatabase(OXAModuleInfo* info_i, OXAUInt32& databaseID_io)
+{
+    OXAAPI_Status status = OXAGlueDBCloseDatabase(info_i, databaseID_io);
+    databaseID_io = 0;
+    if (status)
+        return status;
+    status = OXAGlueDBOpenDatabase(info_i, kVariablesDatabaseName, kExclusiveOpenMode, databaseID_io, OXAString());
+    if (status) {
+        databaseID_io = 0;
+        ReportDatabaseError(info_i, OpenFailureText(" for exclusive access"), kContactAdministrator);
+        return status;
+    }
+    status = OXAGlueDBAddField(info_i, databaseID_io, kNameField, kNameFieldDescriptor);
+    if (status == kOXAStatusSuccess)
+        status = OXAGlueDBAddField(info_i, databaseID_io, kValueField, kValueFieldDescriptor);
+    if (status)
+        return status;
+    status = OXAGlueDBCloseDatabase(info_i, databaseID_io);
+    databaseID_io = 0;
+    if (status)
+        return status;
+    status = OXAGlueDBOpenDatabase(info_i, kVariablesDatabaseName, kSharedOpenMode, databaseID_io, OXAString());
+    if (status) {
+        databaseID_io = 0;
+        ReportDatabaseError(info_i, OpenFailureText(" for shared access"), kContactAdministrator);
+        return status;
+    }
+    return kOXAStatusSuccess;
+}
