@@ -8,7 +8,8 @@
 //   - appends one line per message to the file OXA_TEST_DATABASE_TRACE: each
 //     database call as its selector, "=", and its answer ("0" for success),
 //     separated by blanks ('MBtS' answers, which the glue repeats, left out);
-//     a field addition shows the descriptor it sent ("MFAd:0x02060019=0").
+//     a field addition shows the descriptor it sent ("MFAd:0x02060019=0"),
+//     an open its mode and unique-ID field name ("MDOp:2:OXAIDFIELD=0").
 // Both are read at every message; the test sets them around a page.
 #include "DatabaseModule.h"
 
@@ -42,12 +43,15 @@ OXAUInt32 Word(const std::string& text_i)
 }
 
 // What the trace shows of a call's arguments.
-std::string Argument(OXAUInt32 selector_i, const OXAUInt32* value_i)
+std::string Argument(OXAUInt32 selector_i, const OXAUInt32* value_i, const void* data2_i)
 {
-    if (selector_i != kOXADBAddField || !value_i)
-        return std::string();
-    char text[16];
-    std::snprintf(text, sizeof text, ":0x%08X", *value_i);
+    char text[16] = "";
+    if (selector_i == kOXADBAddField && value_i) {
+        std::snprintf(text, sizeof text, ":0x%08X", *value_i);
+    } else if (selector_i == kOXADBOpenDatabase && value_i) {
+        std::snprintf(text, sizeof text, ":%u:", *value_i);
+        return text + std::string(data2_i ? static_cast<const char*>(data2_i) : "");
+    }
     return text;
 }
 
@@ -87,7 +91,7 @@ OXAAPI_Status FaultyDatabase(void* connID_i, OXAAPI_DatabaseFunction selector_i,
     if (status == kOXAStatusBufferTooSmall)
         --ourCallCounts[selector_i];
     else
-        ourTrace += (ourTrace.empty() ? "" : " ") + Code(selector_i) + Argument(selector_i, value_io) + "=" +
+        ourTrace += (ourTrace.empty() ? "" : " ") + Code(selector_i) + Argument(selector_i, value_io, data2_io) + "=" +
                     Code(status);
     return status;
 }

@@ -11,6 +11,9 @@
 
 namespace {
 
+// An open that succeeded, whatever its arguments.
+const std::regex kOpened("MDOp:[^ ]*=0");
+
 class OXADatabaseModuleFaultsTest : public DatabaseModuleTest
 {
 protected:
@@ -32,7 +35,8 @@ protected:
             EXPECT_EQ(0u, line.find("MIni=")) << line;
             EXPECT_NE(std::string::npos, line.rfind(" MTrm=0")) << line;
             EXPECT_EQ(line.size() - 7, line.rfind(" MTrm=0")) << line;
-            EXPECT_EQ(Count(line, "MDOp=0"), Count(line, "MDCl=")) << line;
+            EXPECT_EQ(std::distance(std::sregex_iterator(line.begin(), line.end(), kOpened), std::sregex_iterator()),
+                      Count(line, "MDCl=")) << line;
         }
         unsetenv("OXA_TEST_DATABASE_FAULTS");
         unsetenv("OXA_TEST_DATABASE_TRACE");
@@ -72,6 +76,20 @@ protected:
 };
 
 const char kAdvice[] = "Contact the system administrator and report this problem.";
+
+TEST_F(OXADatabaseModuleFaultsTest, AMissingPageVariableSetsAFieldOnlyInAnUpdate)
+{
+    const TagAttributes value = {{"databaseName", "T"}, {"fieldName", "Name"}, {"pageVariableName", "missing"}};
+    TagAttributes add = {{"mode", "addRecord"}};
+    add.insert(add.end(), value.begin(), value.end());
+    Output(add);
+    EXPECT_EQ(std::string::npos, LastTrace().find("MFSV"));
+    TagAttributes update = {{"mode", "updateRecord"}};
+    update.insert(update.end(), value.begin(), value.end());
+    Output(update);
+    EXPECT_EQ(2, Count(LastTrace(), "MFSV=0")) << "one per record";
+    EXPECT_EQ((std::vector<std::string>{"", ""}), Query("SELECT Name FROM T"));
+}
 
 TEST_F(OXADatabaseModuleFaultsTest, EachFailingServiceShowsItsTextsAndLogsWhereItShould)
 {
@@ -177,19 +195,33 @@ TEST_F(OXADatabaseModuleFaultsTest, OpensEachModeAsItNeedsAndAnEmptyDatabaseAgai
 {
     const std::string open = "MIni=0 MDCt=0 MDNI=0 ";
     Output({{"mode", "listFields"}, {"databaseName", "T"}});
-    EXPECT_EQ(open + "MDOp=0 MFCt=0 MFII=0 MOFT=0 MDCl=0 MTrm=0", LastTrace());
-    // Another mode word opens and closes, nothing more.
-    Output({{"mode", "frobnicate"}, {"databaseName", "T"}});
-    EXPECT_EQ(open + "MDOp=0 MDCl=0 MTrm=0", LastTrace());
+    EXPECT_EQ(open + "MDOp:2:OXAIDFIELD=0 MFCt=0 MFII=0 MOFT=0 MDCl=0 MTrm=0", LastTrace());
+    // Another mode word opens and closes, nothing more; the unique-ID field
+    // name trimmed.
+    Output({{"mode", "frobnicate"}, {"databaseName", "T"}, {"uniqueIDFieldName", " Key\t"}});
+    EXPECT_EQ(open + "MDOp:2:Key=0 MDCl=0 MTrm=0", LastTrace());
+    // Field changes open with mode 3 (here refused: T holds a record),
+    // every other mode with 2.
+    for (const char* mode : {"addField", "deleteField"}) {
+        myHost.RunPage(ModifyTag({{"mode", mode}, {"databaseName", "T"}, {"fieldName", "Extra"},
+                                  {"fieldType", "Text"}}));
+        EXPECT_EQ(0u, LastTrace().find(open + "MDOp:3:OXAIDFIELD=0 ")) << mode;
+    }
+    for (const char* mode : {"addRecord", "updateRecord", "deleteRecord", "export"}) {
+        Output({{"mode", mode}, {"databaseName", "T"}, {"keyFieldName", "Name"}, {"fieldValue", "nobody"},
+                {"fileLocation", "t.txt"}});
+        EXPECT_EQ(0u, LastTrace().find(open + "MDOp:2:OXAIDFIELD=0 ")) << mode;
+    }
 
     Output({{"mode", "export"}, {"databaseName", "T"}, {"fileLocation", "t.txt"}});
     // Into a database with fields straight away; into one without, opened
     // again first.
     Output({{"mode", "import"}, {"databaseName", "T"}, {"fileLocation", "t.txt"}});
-    EXPECT_EQ(open + "MDOp=0 MFCt=0 MImp=0 MDCl=0 MTrm=0", LastTrace());
+    EXPECT_EQ(open + "MDOp:2:OXAIDFIELD=0 MFCt=0 MImp=0 MDCl=0 MTrm=0", LastTrace());
     Output({{"mode", "createDatabase"}, {"databaseName", "Empty"}});
     Output({{"mode", "import"}, {"databaseName", "Empty"}, {"fileLocation", "t.txt"}});
-    EXPECT_EQ("MIni=0 MDCt=0 MDNI=0 MDNI=0 MDOp=0 MFCt=0 MDCl=0 MDOp=0 MImp=0 MDCl=0 MTrm=0", LastTrace());
+    EXPECT_EQ("MIni=0 MDCt=0 MDNI=0 MDNI=0 MDOp:2:OXAIDFIELD=0 MFCt=0 MDCl=0 MDOp:3:=0 MImp=0 MDCl=0 MTrm=0",
+              LastTrace());
     EXPECT_EQ(std::vector<std::string>{"Ann"}, Query("SELECT Name FROM Empty"));
 }
 
