@@ -36,7 +36,9 @@ const OXAStringID kReverseOrderParameter("reverseOrder", kOXAIgnoreCase);
 const char kDefaultUniqueIDFieldName[] = "OXAIDFIELD";
 const char kBlanks[] = " \t\r\n";
 
-constexpr OXAUInt32 kReadOnlyOpenMode = 2;
+// The open modes the services take (the outcome does not depend on them):
+// 3 where the database's fields change, 2 elsewhere.
+constexpr OXAUInt32 kSharedOpenMode = 2;
 constexpr OXAUInt32 kExclusiveOpenMode = 3;
 
 // The type words of "addField" and "listFields", by native kind (1 to 7).
@@ -67,14 +69,14 @@ struct ModeWord
 
 // The modes that work on an opened database.
 const ModeWord kModesOnADatabase[] = {
-    {"listFields", Mode::kListFields, kReadOnlyOpenMode},
+    {"listFields", Mode::kListFields, kSharedOpenMode},
     {"addField", Mode::kAddField, kExclusiveOpenMode},
     {"deleteField", Mode::kDeleteField, kExclusiveOpenMode},
-    {"addRecord", Mode::kAddRecord, kReadOnlyOpenMode},
-    {"updateRecord", Mode::kUpdateRecord, kReadOnlyOpenMode},
-    {"deleteRecord", Mode::kDeleteRecord, kReadOnlyOpenMode},
-    {"export", Mode::kExport, kReadOnlyOpenMode},
-    {"import", Mode::kImport, kReadOnlyOpenMode},
+    {"addRecord", Mode::kAddRecord, kSharedOpenMode},
+    {"updateRecord", Mode::kUpdateRecord, kSharedOpenMode},
+    {"deleteRecord", Mode::kDeleteRecord, kSharedOpenMode},
+    {"export", Mode::kExport, kSharedOpenMode},
+    {"import", Mode::kImport, kSharedOpenMode},
 };
 
 bool IsWord(const OXAString& text_i, const char* word_i)
@@ -88,7 +90,7 @@ ModeWord FindMode(const OXAString& mode_i)
         if (IsWord(mode_i, row.word))
             return row;
     }
-    return {"", Mode::kOther, kReadOnlyOpenMode};
+    return {"", Mode::kOther, kSharedOpenMode};
 }
 
 OXAString GetParameter(OXAModuleInfo* info_i, const OXAStringID& name_i)

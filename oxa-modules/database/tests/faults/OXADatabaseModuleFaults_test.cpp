@@ -7,12 +7,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <sstream>
 
 namespace {
-
-// An open that succeeded, whatever its arguments.
-const std::regex kOpened("MDOp:[^ ]*=0");
 
 class OXADatabaseModuleFaultsTest : public DatabaseModuleTest
 {
@@ -35,8 +32,7 @@ protected:
             EXPECT_EQ(0u, line.find("MIni=")) << line;
             EXPECT_NE(std::string::npos, line.rfind(" MTrm=0")) << line;
             EXPECT_EQ(line.size() - 7, line.rfind(" MTrm=0")) << line;
-            EXPECT_EQ(std::distance(std::sregex_iterator(line.begin(), line.end(), kOpened), std::sregex_iterator()),
-                      Count(line, "MDCl=")) << line;
+            EXPECT_EQ(Opened(line), Count(line, "MDCl=")) << line;
         }
         unsetenv("OXA_TEST_DATABASE_FAULTS");
         unsetenv("OXA_TEST_DATABASE_TRACE");
@@ -62,6 +58,17 @@ protected:
     {
         const std::vector<std::string> lines = TraceLines();
         return lines.empty() ? std::string() : lines.back();
+    }
+    // The opens of a trace line that succeeded, whatever their arguments.
+    static int Opened(const std::string& line_i)
+    {
+        std::istringstream calls(line_i);
+        int count = 0;
+        for (std::string call; calls >> call;) {
+            if (call.compare(0, 4, "MDOp") == 0 && call.size() >= 2 && call.compare(call.size() - 2, 2, "=0") == 0)
+                ++count;
+        }
+        return count;
     }
     static int Count(const std::string& text_i, const std::string& piece_i)
     {
@@ -250,11 +257,10 @@ TEST_F(OXADatabaseModuleFaultsTest, AddFieldHandsTheServicesItsDescriptor)
         if (c.flags)
             tag.push_back({"fieldFlags", c.flags});
         RunFaulty("MFAd=MOpF", tag);
-        const std::regex added("MFAd:(0x[0-9A-F]{8})=MOpF");
-        std::smatch match;
         const std::string trace = LastTrace();
-        ASSERT_TRUE(std::regex_search(trace, match, added)) << trace;
-        EXPECT_EQ(c.descriptor, match[1].str()) << c.type;
+        const std::size_t added = trace.find("MFAd:");
+        ASSERT_NE(std::string::npos, added) << trace;
+        EXPECT_EQ(std::string(c.descriptor) + "=MOpF", trace.substr(added + 5, 15)) << c.type;
     }
 }
 
