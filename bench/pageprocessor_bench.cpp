@@ -31,7 +31,7 @@ public:
     {
         if (tag_i != myEcho)
             return false;
-        registration_o.moduleProxy = reinterpret_cast<OXAModuleProxy*>(this);
+        registration_o.module = this;
         registration_o.options = 0;
         return true;
     }

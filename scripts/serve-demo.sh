@@ -1,20 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and serves the demo site (demo/) through
-# a private Apache on 127.0.0.1, printing its URL; Ctrl-C stops it. Nothing
-# under /etc/oxa or /etc/apache2 is touched: the server, its configuration and
-# the system's folders live in a temporary folder that goes away at the end.
+# Installs what serving needs, builds, and serves the demo site through a
+# private Apache on 127.0.0.1, printing its URL. The build is installed into
+# a temporary staging folder and Apache reads the installed oxa.load and
+# oxa.conf from there, as a real install's Apache does. Nothing under
+# /etc/oxa or /etc/apache2 is touched. Ctrl-C, `kill <pid>` (SIGTERM) or
+# SIGHUP stops Apache and removes the temporary folder.
 #   OXA_DEMO_PORT=8080 ./scripts/serve-demo.sh     (a fixed port; default: a free one)
+#   OXA_ADMIN_PASSWORD=secret ./scripts/serve-demo.sh   (the administrator's password)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh"
-"$top/scripts/build.sh" "$@"
+"$top/scripts/install-deps.sh" --serve
+"$top/scripts/build.sh" -DOXA_BUILD_TESTS=OFF "$@"
 build=${OXA_BUILD_DIR:-$top/build}
-modules=()
-if [ -d "$build/oxa-modules" ]; then
-  while IFS= read -r -d '' module; do modules+=("$module"); done \
-    < <(find "$build/oxa-modules" -name 'oxamodule-*.so' -print0)
-fi
-port_option=()
-if [ -n "${OXA_DEMO_PORT:-}" ]; then port_option=(--port "$OXA_DEMO_PORT"); fi
-exec python3 "$top/tests/e2e/oxa_e2e.py" serve "$top/demo" "$build/oxa-core/apache/mod_oxa.so" \
-  "${modules[@]}" "${port_option[@]}" ${OXA_DEMO_ONCE:+--once}
+exec python3 "$top/scripts/oxa_staged_server.py" serve-demo "$build" \
+  ${OXA_DEMO_PORT:+--port "$OXA_DEMO_PORT"} ${OXA_DEMO_ONCE:+--once}

@@ -34,7 +34,7 @@ OXAString TextOrEmpty(const char* text_i)
 } // namespace
 
 ModuleOXACore::ModuleOXACore(const OXAFileSpecification& rootFile_i, const OXAFolderSpecification& logsFolder_i)
-    : OXACore(rootFile_i, logsFolder_i)
+    : OXAHostCore(rootFile_i, logsFolder_i)
 {
 }
 

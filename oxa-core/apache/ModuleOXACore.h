@@ -23,8 +23,8 @@
 #define MODULEOXACORE_H
 
 #include "OXACGIEnvironmentVariables.h"
-#include "OXACore.h"
 #include "OXAFolderSpecification.h"
+#include "OXAHostCore.h"
 #include "OXAString.h"
 #include "OXATypes.h"
 
@@ -33,7 +33,7 @@
 struct request_rec;
 struct ModuleOXAServerConfig;
 
-class ModuleOXACore : public OXACore
+class ModuleOXACore : public OXAHostCore
 {
 public:
     ModuleOXACore(const OXAFileSpecification& rootFile_i, const OXAFolderSpecification& logsFolder_i);

@@ -73,6 +73,14 @@ public:
     // Performs the request (see above); true unless the exchange failed.
     bool Process(bool followRedirections_i);
 
+    // Takes one reply as the stream read it (its code and text): a 301 or 302
+    // with a "Location:" line, while redirections are followed and fewer than
+    // kOXAMaximumRedirections were, moves the URL on, counts it and gives true
+    // (the request is to be sent again); any other reply becomes the response
+    // (split into headers and data) and gives false. Process runs on it.
+    bool TakeReply(OXAUInt32 code_i, const OXAString& reply_i, bool followRedirections_i,
+                   OXAUInt32& redirectionCount_io);
+
     // The body of the last reply.
     OXAString GetResponseData() const { return myResponseData; }
     // The header block (status line included, final blank line excluded).

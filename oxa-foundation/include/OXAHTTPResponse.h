@@ -92,7 +92,8 @@ private:
     OXAString myLastModified;
     TOXADictionary<OXAString, OXAString> myHeaders;
     OXAString myExtraLines;
-    OXAUInt32 myLanguageNumber;
+    // Given by the page processor; nothing here reads it yet.
+    [[maybe_unused]] OXAUInt32 myLanguageNumber;
 };
 
 #endif

@@ -211,7 +211,8 @@ constexpr OXAUInt32 kOXALogLevelError = OXA_FCC("MLgE");
 constexpr OXAUInt32 kOXALogLevelWarning = OXA_FCC("MLgW");
 constexpr OXAUInt32 kOXALogLevelNote = OXA_FCC("MLgN");
 
-// The option word of kOXAServerRegisterForTag.
+// The option word of kOXAServerRegisterForTag (the tag processor reads the
+// same bits from a registration).
 constexpr OXAUInt32 kOXATagOptionUnprocessedBody = 0x02;   // the body is handed over unprocessed
 constexpr OXAUInt32 kOXATagOptionRequireClosingTag = 0x10;
 constexpr OXAUInt32 kOXATagOptionProhibitClosingTag = 0x20;

@@ -96,6 +96,11 @@ public:
     static void SplitHostAndPort(const OXAString& host_i, OXAUInt16 defaultPort_i, OXAString& name_o,
                                  OXAUInt16& port_o);
 
+    // How ReadResponse reads what arrived: the reply code (the number in the
+    // first 15 bytes, see above) and the reply text (what arrived less a
+    // leading code, so "HTTP/1.0 ..." stays whole).
+    static OXAUInt32 ReadResponseCode(const OXAString& received_i, OXAString& response_o);
+
 private:
     void Connect(const OXAIPAddress& address_i, OXAUInt16 port_i, OXAUInt32 connectTimeout_i);
     void CloseSocket();

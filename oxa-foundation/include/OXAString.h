@@ -65,17 +65,19 @@ public:
 
     void IncrementReferenceCount()
     {
-        if (!myIsPermanent)
+        if (!IsPermanent())
             myReferenceCount.fetch_add(1, std::memory_order_relaxed);
     }
-    // The decrement that reaches 0 deletes the representation.
+    // The decrement that reaches 0 deletes the representation. The empty
+    // value is told by its address, so that wherever the compiler knows a
+    // string holds it, the delete is provably never reached.
     void DecrementReferenceCount()
     {
-        if (!myIsPermanent && myReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (!IsPermanent() && myReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }
     // The permanent empty value is never unique: nobody writes into it.
-    bool IsUnique() const { return !myIsPermanent && myReferenceCount.load(std::memory_order_acquire) == 1; }
+    bool IsUnique() const { return !IsPermanent() && myReferenceCount.load(std::memory_order_acquire) == 1; }
 
     char* GetBaseAddress() const { return static_cast<char*>(GetAddress()); }
     OXAUInt32 GetLength() const { return myLength; }
@@ -93,7 +95,7 @@ public:
     // destroyed (its count is not kept), so strings in other statics may refer
     // to it while the process ends, and unloading a module's copy of the
     // foundation leaves nothing of it on the heap.
-    static OXAStringRepresentation* GetEmptyStringRepresentation();
+    static inline OXAStringRepresentation* GetEmptyStringRepresentation();
 
     // A new buffer of exactly the length holding the bytes (no terminator).
     OXABuffer GetValueBuffer() const;
@@ -109,16 +111,27 @@ private:
 
     struct PermanentTag {};
     // Constant: the empty value is ready before any dynamic initialisation.
-    constexpr explicit OXAStringRepresentation(PermanentTag)
-        : OXABuffer(ourEmptyStringBytes), myIsPermanent(true)
-    {
-    }
+    constexpr explicit OXAStringRepresentation(PermanentTag) : OXABuffer(ourEmptyStringBytes) {}
+
+    bool IsPermanent() const { return this == GetEmptyStringRepresentation(); }
 
     OXAUInt32 myLength = 0;
     std::atomic<OXAUInt32> myReferenceCount{1};
     bool myIsLocked = false;
-    bool myIsPermanent = false;
 };
+
+union OXAStringRepresentation::PermanentStorage
+{
+    constexpr PermanentStorage() : myRepresentation(PermanentTag()) {}
+    ~PermanentStorage() {}
+
+    OXAStringRepresentation myRepresentation;
+};
+
+inline OXAStringRepresentation* OXAStringRepresentation::GetEmptyStringRepresentation()
+{
+    return &ourEmptyStringStorage.myRepresentation;
+}
 
 class OXAString : public OXAObject
 {

@@ -54,6 +54,10 @@ public:
     // & < > " as entities, 0xA0..0xFF as named entities, 0x80..0x9F as "&#nnn;";
     // every other byte is copied.
     static OXAString GetHTMLEncodedString(const OXAString& string_i);
+    // For a value inside an HTML attribute or element that a page then runs
+    // through the engine: & < > " and { as entities (so no embedded engine
+    // tag runs), every other byte as it is.
+    static OXAString GetHTMLAttributeSafeString(const OXAString& string_i);
     // Named entities (letter case significant) to their bytes; numeric
     // references and unknown names stay.
     static void HTMLDecode(OXAString& string_io);

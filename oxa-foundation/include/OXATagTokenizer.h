@@ -8,7 +8,8 @@
 // unchanged. A "<" that is followed by neither a letter, a digit nor "/"
 // starts text. A tag ends at its first ">" that is not inside a double-quoted
 // value opened right after "="; a stream that ends inside a tag leaves that
-// tag as far as it got, unpaired.
+// tag as far as it got, unpaired, except a lone "<" at the very end, which is
+// text (every tag token holds at least "<" and one more byte).
 //
 // Pairing: each time a tag is completed by its ">", LastTokenInListIsComplete
 // pairs a closing tag with the nearest unpaired start tag before it of the

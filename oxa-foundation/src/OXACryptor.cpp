@@ -25,8 +25,8 @@ bool OXACryptor::SHA1Verify(const OXABuffer& data_i, const OXABuffer& digest_i)
 
 namespace {
 
-const char kRadix64EncTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-const char kHexEncTable[] = "0123456789ABCDEF";
+constexpr char kRadix64EncTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kHexEncTable[] = "0123456789ABCDEF";
 
 // Built at compile time, so that codecs called from other units' static
 // initialisers find them ready.

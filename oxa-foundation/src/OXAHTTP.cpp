@@ -174,29 +174,32 @@ bool OXAHTTP::Process(bool followRedirections_i)
         const OXAUInt32 code = stream->GetResponseCode();
         const OXAString reply = stream->GetResponse();
         stream.reset();
+        if (!TakeReply(code, reply, followRedirections_i, redirectionCount))
+            return true;
+    }
+}
 
-        bool redirected = false;
-        if (code == 100 || code == 101) {
-            // The interim reply's header block is set aside; the final split
-            // below takes the real one.
-            myResponseData << reply;
-            SplitResponseData();
-        } else if ((code == 301 || code == 302) && followRedirections_i &&
-                   redirectionCount < kOXAMaximumRedirections) {
-            // Without a Location line the reply is dropped.
-            OXAString location;
-            if (FindLocation(reply, location)) {
-                FollowRedirection(location);
-                ++redirectionCount;
-                redirected = true;
-            }
-        } else {
-            myResponseData << reply;
-        }
-
-        if (!redirected) {
-            SplitResponseData();
+bool OXAHTTP::TakeReply(OXAUInt32 code_i, const OXAString& reply_i, bool followRedirections_i,
+                        OXAUInt32& redirectionCount_io)
+{
+    myResponseData.Empty();
+    if (code_i == 100 || code_i == 101) {
+        // The interim reply's header block is set aside; the final split
+        // below takes the real one.
+        myResponseData << reply_i;
+        SplitResponseData();
+    } else if ((code_i == 301 || code_i == 302) && followRedirections_i &&
+               redirectionCount_io < kOXAMaximumRedirections) {
+        // Without a Location line the reply is dropped.
+        OXAString location;
+        if (FindLocation(reply_i, location)) {
+            FollowRedirection(location);
+            ++redirectionCount_io;
             return true;
         }
+    } else {
+        myResponseData << reply_i;
     }
+    SplitResponseData();
+    return false;
 }

@@ -265,9 +265,17 @@ bool OXANetworkingStream::ReadResponse()
         myResponseCode = 0;
         return false;
     }
-    const OXAUInt32 consumed = CrackNum(collected.GetSubstring(0, kCodeScanLength), myResponseCode);
-    myResponse = collected.RemoveSubstring(0, consumed);
+    myResponseCode = ReadResponseCode(collected, myResponse);
     return myResponse.IsNotEmpty();
+}
+
+OXAUInt32 OXANetworkingStream::ReadResponseCode(const OXAString& received_i, OXAString& response_o)
+{
+    OXAUInt32 code = 0;
+    const OXAUInt32 consumed = CrackNum(received_i.GetSubstring(0, kCodeScanLength), code);
+    OXAString response = received_i;
+    response_o = response.RemoveSubstring(0, consumed);
+    return code;
 }
 
 bool OXANetworkingStream::GetHostName(OXAString& name_o)

@@ -31,21 +31,8 @@ OXAStringRepresentation::OXAStringRepresentation(OXAUInt32 length_i)
 
 OXAStringRepresentation::~OXAStringRepresentation() = default;
 
-union OXAStringRepresentation::PermanentStorage
-{
-    constexpr PermanentStorage() : myRepresentation(PermanentTag()) {}
-    ~PermanentStorage() {}
-
-    OXAStringRepresentation myRepresentation;
-};
-
 char OXAStringRepresentation::ourEmptyStringBytes[32];
 OXAStringRepresentation::PermanentStorage OXAStringRepresentation::ourEmptyStringStorage;
-
-OXAStringRepresentation* OXAStringRepresentation::GetEmptyStringRepresentation()
-{
-    return &ourEmptyStringStorage.myRepresentation;
-}
 
 void OXAStringRepresentation::MakeUniqueCopy(OXAStringRepresentation*& stringRepresentation_io,
                                              OXAUInt32 length_i)

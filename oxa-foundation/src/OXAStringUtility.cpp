@@ -209,6 +209,25 @@ OXAString OXAStringUtility::GetHTMLEncodedString(const OXAString& string_i)
     return result;
 }
 
+OXAString OXAStringUtility::GetHTMLAttributeSafeString(const OXAString& string_i)
+{
+    OXAString safe;
+    safe.Reserve(string_i.GetLength());
+    for (OXAUInt32 i = 0; i < string_i.GetLength(); ++i) {
+        const char byte = string_i[i];
+        switch (byte) {
+        case '&': safe.Append("&amp;"); break;
+        case '<': safe.Append("&lt;"); break;
+        case '>': safe.Append("&gt;"); break;
+        case '"': safe.Append("&quot;"); break;
+        // An embedded tag inside an HTML tag would run when the page is processed.
+        case '{': safe.Append("&#123;"); break;
+        default: safe.Append(byte); break;
+        }
+    }
+    return safe;
+}
+
 void OXAStringUtility::HTMLDecode(OXAString& string_io)
 {
     const OXAString source(string_io);

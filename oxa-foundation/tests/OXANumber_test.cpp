@@ -671,17 +671,19 @@ TEST(OXANumber, DivideIntoSeparateQuotientAndRemainder)
 TEST(OXANumber, OperandMayBeTheNumberItself)
 {
     OXANumber number("12.5");
+    // Through a second name: the operand is the number itself.
+    const OXANumber& same = number;
     number += number;
     EXPECT_EQ("25", Show(number));
-    number -= number;
+    number -= same;
     EXPECT_EQ("0", Show(number));
     number = "-1.5";
     number *= number;
     EXPECT_EQ("2.25", Show(number));
-    number /= number;
+    number /= same;
     EXPECT_EQ("1", Show(number));
     number = "7.5";
-    number %= number;
+    number %= same;
     EXPECT_EQ("0", Show(number));
 }
 

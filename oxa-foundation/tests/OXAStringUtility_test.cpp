@@ -126,6 +126,23 @@ TEST(OXAStringUtility, HTMLEncode)
     EXPECT_EQ("&nbsp;&yuml;", Bytes(OXAStringUtility::GetHTMLEncodedString("\xA0\xFF")));
 }
 
+TEST(OXAStringUtility, HTMLAttributeSafe)
+{
+    struct Case
+    {
+        const char* text;
+        const char* safe;
+    };
+    for (const Case& c : {Case{"&<>\"", "&amp;&lt;&gt;&quot;"},
+                          Case{"{oxaGet name=\"x\"}", "&#123;oxaGet name=&quot;x&quot;}"},
+                          Case{"a'b\t}\xE9\x85", "a'b\t}\xE9\x85"},
+                          Case{"", ""}}) {
+        EXPECT_EQ(c.safe, Bytes(OXAStringUtility::GetHTMLAttributeSafeString(c.text))) << c.text;
+    }
+    // A NUL byte inside the text is kept, not an end.
+    EXPECT_EQ(std::string("a\0&lt;", 6), Bytes(OXAStringUtility::GetHTMLAttributeSafeString(OXAString("a\0<", 3))));
+}
+
 // Every byte from A0 up round-trips through its named entity.
 TEST(OXAStringUtility, EntityTableRoundTrips)
 {

@@ -92,7 +92,8 @@ TEST(OXAStringCore, AssignmentForms)
     OXAString other("other");
     s = other;
     EXPECT_EQ(other.GetCStringAccess(), s.GetCStringAccess());
-    s = s;
+    const OXAString& same = s;
+    s = same;
     EXPECT_EQ("other", Bytes(s));
     s.Empty();
     EXPECT_TRUE(s.IsEmpty());
@@ -497,7 +498,7 @@ TEST(OXAStringOperations, FindAndContainsForms)
     EXPECT_EQ(4u, found);
     EXPECT_TRUE(s.Find('w', 0, kOXAToEnd, 0, found));
     EXPECT_EQ(5u, found);
-    EXPECT_TRUE(s.Find("xtwo" + 1, 3, 0, kOXAToEnd, 0, found));
+    EXPECT_TRUE(s.Find(&"xtwo"[1], 3, 0, kOXAToEnd, 0, found));
     EXPECT_EQ(4u, found);
     EXPECT_TRUE(s.Find(s, 0, kOXAToEnd, 0, found));
     EXPECT_EQ(0u, found);

@@ -68,7 +68,7 @@ TEST_F(TOXADictionaryTest, AddKeepsKeysInOrder)
     EXPECT_EQ((std::vector<OXAUInt32>{1, 3, 5}), Keys(dictionary));
 
     std::string value;
-    OXAUInt32 key;
+    OXAUInt32 key = 0;
     EXPECT_TRUE(dictionary.GetElement(2, key, value));
     EXPECT_EQ(5u, key);
     EXPECT_EQ("five", value);

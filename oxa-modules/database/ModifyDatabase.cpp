@@ -1,6 +1,8 @@
 #include "ModifyDatabase.h"
 
-#include "OXADatabaseFieldDescriptor.h"
+#include "DatabaseSession.h"
+
+#include "core/database/OXADatabaseFieldDescriptor.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
 
@@ -20,9 +22,6 @@ namespace {
 
 const OXAStringID kModeParameter("mode", kOXAIgnoreCase);
 const OXAStringID kDatabaseNameParameter("databaseName", kOXAIgnoreCase);
-const OXAStringID kDataSourceParameter("odbcDataSource", kOXAIgnoreCase);
-const OXAStringID kUserNameParameter("odbcUsername", kOXAIgnoreCase);
-const OXAStringID kPasswordParameter("odbcPassword", kOXAIgnoreCase);
 const OXAStringID kUniqueIDFieldNameParameter("uniqueIDFieldName", kOXAIgnoreCase);
 const OXAStringID kResultVariableNameParameter("resultVariableName", kOXAIgnoreCase);
 const OXAStringID kFieldTypeParameter("fieldType", kOXAIgnoreCase);
@@ -105,59 +104,6 @@ OXAString Trimmed(OXAString text_i)
     text_i.Trim(kBlanks, kOXAToEnd);
     return text_i;
 }
-
-// The database services of one tag call: started by the constructor, ended
-// by the destructor whatever path the call took.
-class DatabaseServices
-{
-public:
-    explicit DatabaseServices(OXAModuleInfo* info_i) : myInfo(info_i)
-    {
-        myStatus = OXAGlueDBInitialize(info_i, GetParameter(info_i, kDataSourceParameter),
-                                       GetParameter(info_i, kUserNameParameter),
-                                       GetParameter(info_i, kPasswordParameter));
-    }
-    ~DatabaseServices() { OXAGlueDBTerminate(myInfo); }
-    DatabaseServices(const DatabaseServices&) = delete;
-    DatabaseServices& operator=(const DatabaseServices&) = delete;
-
-    OXAAPI_Status Status() const { return myStatus; }
-
-private:
-    OXAModuleInfo* myInfo;
-    OXAAPI_Status myStatus;
-};
-
-// A database opened by the tag; closed by the destructor whatever the mode
-// did (a failed open leaves nothing to close).
-class OpenedDatabase
-{
-public:
-    explicit OpenedDatabase(OXAModuleInfo* info_i) : myInfo(info_i) {}
-    ~OpenedDatabase() { Close(); }
-    OpenedDatabase(const OpenedDatabase&) = delete;
-    OpenedDatabase& operator=(const OpenedDatabase&) = delete;
-
-    OXAAPI_Status Open(const OXAString& name_i, OXAUInt32 mode_i, const OXAString& uniqueIDFieldName_i)
-    {
-        Close();
-        const OXAAPI_Status status = OXAGlueDBOpenDatabase(myInfo, name_i, mode_i, myID, uniqueIDFieldName_i);
-        myIsOpen = status == kOXAStatusSuccess;
-        return status;
-    }
-    void Close()
-    {
-        if (myIsOpen)
-            OXAGlueDBCloseDatabase(myInfo, myID);
-        myIsOpen = false;
-    }
-    OXAUInt32 ID() const { return myID; }
-
-private:
-    OXAModuleInfo* myInfo;
-    OXAUInt32 myID = 0;
-    bool myIsOpen = false;
-};
 
 // Every database name of the connection, in the order the services give.
 OXAAPI_Status GetDatabaseNames(OXAModuleInfo* info_i, std::vector<OXAString>& names_o)

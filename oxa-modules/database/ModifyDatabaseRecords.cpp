@@ -3,7 +3,7 @@
 // that the dispatcher (ModifyDatabase.cpp) opened and closes afterwards.
 #include "ModifyDatabase.h"
 
-#include "OXADatabaseFieldDescriptor.h"
+#include "core/database/OXADatabaseFieldDescriptor.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXANumber.h"
 #include "OXAStringUtility.h"

@@ -4,6 +4,10 @@
 // names the module's tags and declares the handlers the tables call, each
 // defined in the file of its family:
 //   EssentialsVariables.cpp  oxaGet, oxaSet (page and site variables)
+//   EssentialsArguments.cpp  oxaPostArgument, oxaFieldContent,
+//                            oxaPathArgument, and AddPathArguments
+//   EssentialsRequest.cpp    oxaRequest, oxaSetResponseHeader, oxaRedirect,
+//                            oxaAuthenticate
 //   EssentialsLists.cpp      the list modes and delimiters these share
 //
 // Every handler takes the call's record and its output (which the skeleton
@@ -69,5 +73,48 @@ OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, cons
 // names the table as it is left open (0: none is); the failing step's
 // status, or 0.
 OXAAPI_Status Variables_BuildDatabase(OXAModuleInfo* info_i, OXAUInt32& databaseID_io);
+
+// ---------------------------------------------------------------------------
+// POST and path arguments
+
+// oxaPostArgument and oxaFieldContent (the posted form fields), and
+// oxaPathArgument (the query arguments of the URL): one argument by name,
+// its occurrences joined, or the whole set listed. 0, or 'MMRP' without a
+// mode and without a name.
+OXAAPI_Status ProcessPostArgument(OXAModuleInfo* info_i, OXAString& output_io);
+OXAAPI_Status ProcessPathArgument(OXAModuleInfo* info_i, OXAString& output_io);
+
+// The occurrences of one argument joined by the delimiter (no delimiter
+// before the first non-empty text), defaultValue_i when that is empty.
+OXAString ProcessPostArgument_PerformGetName(OXAModuleInfo* info_i, OXAString name_i, OXAString defaultValue_i,
+                                             OXAString delimiter_i);
+OXAString ProcessPathArgument_PerformGetName(OXAModuleInfo* info_i, OXAString name_i, OXAString defaultValue_i,
+                                             OXAString delimiter_i);
+// Every argument in the host's order, by kind (1 names, 2 values, 3 "name:
+// value"), joined by the delimiter.
+OXAString ProcessPostArgument_PerformGetAll(OXAModuleInfo* info_i, OXAString delimiter_i, OXAUInt32 kind_i);
+OXAString ProcessPathArgument_PerformGetAll(OXAModuleInfo* info_i, OXAString delimiter_i, OXAUInt32 kind_i);
+
+// Appends a query text ("name=value" pairs joined by "&", "&" also before
+// the first when query_io is not empty) made of the tag's pairs of
+// parameters pathArgumentName / pathArgumentValue and, unless
+// tagPairsOnly_i, the request's query arguments (without "oxaToken" unless
+// keepToken_i). Names sorted case-sensitively; a name's first value wins,
+// the tag's before the request's. Names and values are URL-encoded.
+void AddPathArguments(OXAModuleInfo* info_i, const bool& keepToken_i, const bool& tagPairsOnly_i,
+                      OXAString& query_io);
+
+// ---------------------------------------------------------------------------
+// Request information and response
+
+// oxaRequest: one item of the request by its data word.
+OXAAPI_Status ProcessRequest(OXAModuleInfo* info_i, OXAString& output_io);
+// oxaSetResponseHeader: adds the header name with the tag's body as value.
+OXAAPI_Status ProcessSetResponseHeader(OXAModuleInfo* info_i, OXAString& output_io);
+// oxaRedirect: 302 to the url, and the page stops.
+OXAAPI_Status ProcessRedirect(OXAModuleInfo* info_i, OXAString& output_io);
+// oxaAuthenticate: a Basic challenge; 'MNAu' and status 401 unless the
+// request's credentials are exactly the tag's pair.
+OXAAPI_Status ProcessAuthenticate(OXAModuleInfo* info_i, OXAString& output_io);
 
 #endif

@@ -18,7 +18,8 @@ module_fields, region_module, save_module_preferences, and
 module_preferences from the preferences file), a region's data
 folder and SQLite file (region_folder, region_database), multipart posts
 (post_multipart), the child that serves a connection (child_pid), more
-listeners and name-based virtual hosts (listeners=, VirtualHost). Every
+listeners and name-based virtual hosts (listeners=, VirtualHost), and a
+scripted TCP peer for what the server sends out (ScriptedServer). Every
 server has the SQLite ODBC driver linked into its Modules folder, as the
 install step does.
 
@@ -48,6 +49,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import urllib.parse
@@ -255,8 +257,10 @@ class OXAServer:
         self.listener_count = listeners
         self.virtual_hosts = list(virtual_hosts)
         self.fixed_port = port
-        self.apache = os.environ.get("OXA_E2E_APACHE", "/usr/sbin/apache2")
-        self.apache_modules = os.environ.get("OXA_E2E_APACHE_MODULES", "/usr/lib/apache2/modules")
+        # Empty in a test that a build folder's first configuration made
+        # (the tag modules' folders come before Apache's is looked up).
+        self.apache = os.environ.get("OXA_E2E_APACHE") or "/usr/sbin/apache2"
+        self.apache_modules = os.environ.get("OXA_E2E_APACHE_MODULES") or "/usr/lib/apache2/modules"
         self.mod_oxa = os.environ["OXA_E2E_MOD_OXA"]
         self.ports = []
         self.folder = None
@@ -839,6 +843,134 @@ def run_page_cases(test, server, cases):
                 test.assertEqual(answer.body, expected)
             for piece in case.body_contains:
                 test.assertIn(piece.encode("latin-1") if isinstance(piece, str) else piece, answer.body)
+
+
+SCRIPT_WAIT = 60.0
+
+
+class ScriptedServer:
+    """A TCP peer on 127.0.0.1 for what the server sends out (a page that
+    fetches over HTTP, mail sent to a server): it accepts up to `connections`
+    connections one after the other and runs script(peer, index) on each,
+    keeping the bytes each received. Every wait is bounded (SCRIPT_WAIT), so
+    a client that misbehaves fails the test instead of hanging it.
+
+        with ScriptedServer(ScriptedServer.answer(b"HTTP/1.0 200 OK\\r\\n\\r\\nhi")) as peer:
+            ... a page fetches peer.url("/x") ...
+        peer.received[0]   # the request, byte for byte
+    """
+
+    def __init__(self, script, connections=1):
+        self.script = script
+        self.connections = connections
+        self.received = []
+        self._stop = threading.Event()
+        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.bind(("127.0.0.1", 0))
+        self._listener.listen(16)
+        self._listener.settimeout(0.1)
+        self.port = self._listener.getsockname()[1]
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}{path}"
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exception):
+        self.finish()
+        return False
+
+    def finish(self):
+        """Takes no more connections and waits for the running script; the
+        bytes each connection received."""
+        self._stop.set()
+        self._thread.join(SCRIPT_WAIT)
+        self._listener.close()
+        return self.received
+
+    def _run(self):
+        for index in range(self.connections):
+            deadline = time.monotonic() + SCRIPT_WAIT
+            connection = None
+            while connection is None and not self._stop.is_set() and time.monotonic() < deadline:
+                try:
+                    connection, _ = self._listener.accept()
+                except socket.timeout:
+                    continue
+            if connection is None:
+                return
+            peer = ScriptedPeer(connection, self._stop)
+            try:
+                self.script(peer, index)
+            finally:
+                connection.close()
+                self.received.append(peer.data)
+
+    @staticmethod
+    def answer(reply):
+        """A script that reads one HTTP request and sends the reply (bytes)."""
+        def script(peer, index):
+            peer.read_http_request()
+            peer.send(reply)
+        return script
+
+    @staticmethod
+    def silent(peer, index):
+        """A script that reads and never answers, until the client closes."""
+        peer.wait_for_close()
+
+
+class ScriptedPeer:
+    """One accepted connection of a ScriptedServer: what came (data) and
+    bounded reads."""
+
+    def __init__(self, connection, stop):
+        self.connection = connection
+        self.stop = stop
+        self.data = b""
+        connection.settimeout(0.05)
+
+    def _read_some(self, deadline):
+        """False once the client closed, the server stops or the deadline
+        passed."""
+        if self.stop.is_set() or time.monotonic() >= deadline:
+            return False
+        try:
+            chunk = self.connection.recv(65536)
+        except socket.timeout:
+            return True
+        except OSError:
+            return False
+        self.data += chunk
+        return bool(chunk)
+
+    def read_http_request(self):
+        """The header block and as many body bytes as its Content-Length says."""
+        deadline = time.monotonic() + SCRIPT_WAIT
+        while b"\r\n\r\n" not in self.data:
+            if not self._read_some(deadline):
+                return
+        head, _, _ = self.data.partition(b"\r\n\r\n")
+        length = re.search(rb"\r\nContent-Length: *(\d+)", head, re.I)
+        wanted = len(head) + 4 + (int(length.group(1)) if length else 0)
+        while len(self.data) < wanted and self._read_some(deadline):
+            pass
+
+    def send(self, data):
+        try:
+            self.connection.sendall(data)
+        except OSError:
+            pass
+
+    def wait_for_close(self):
+        """Reads until the client closes (or the server stops, or the bound
+        passes)."""
+        deadline = time.monotonic() + SCRIPT_WAIT
+        while self._read_some(deadline):
+            pass
 
 
 def main():

@@ -404,7 +404,13 @@ void OXATagTokenizer::Process(const OXADataStream& stream_i)
         }
     }
     if (state != kStartOfToken)
+    {
         current->token.text.Assign(bytes.data(), static_cast<OXAUInt32>(bytes.size()));
+        // A "<" that the stream ends right after starts no tag: readers of the
+        // list take every tag token to hold at least one byte of a name.
+        if (state == kAfterOpen)
+            current->token.type = kTextToken;
+    }
 }
 
 void OXATagTokenizer::LastTokenInListIsComplete()

@@ -143,8 +143,13 @@ TEST(OXATagTokenizer, TokenKinds)
         {"<oxaSet v=\"1 > 0\" w=2>", "82{<oxaSet v=\"1 > 0\" w=2>}"},
         {"<a href= \"x>y\">", "02{<a href= \"x>} 00{y\">}"},
         {"<a b='x>y'>", "02{<a b='x>} 00{y'>}"},
-        // A stream that ends inside a tag leaves it as far as it got.
-        {"x<", "00{x} 02{<}"},
+        // A stream that ends inside a tag leaves it as far as it got; a lone
+        // "<" at the end starts no tag.
+        {"x<", "00{x} 00{<}"},
+        {"<", "00{<}"},
+        {"x<<", "00{x} 00{<<}"},
+        {"<o", "02{<o}"},
+        {"</", "22{</}"},
         {"<oxaIf a=\"b", "82{<oxaIf a=\"b}"},
         {"</oxaIf", "A2{</oxaIf}"},
     };
@@ -249,7 +254,7 @@ TEST(OXATagTokenizer, CompletionIsReportedOncePerTagWithItsWholeText)
     } tokenizer;
     tokenizer.Process(OXAStringStream("a<b>c<oxaA x=\">\">d</oxaA>< x<"));
     EXPECT_EQ((std::vector<std::string>{"<b>", "<oxaA x=\">\">", "</oxaA>"}), tokenizer.completed);
-    EXPECT_EQ("00{a} 02{<b>} 00{c} 92{<oxaA x=\">\">}@5 00{d} A2{</oxaA>}@3 00{< x} 02{<}", Describe(tokenizer));
+    EXPECT_EQ("00{a} 02{<b>} 00{c} 92{<oxaA x=\">\">}@5 00{d} A2{</oxaA>}@3 00{< x} 00{<}", Describe(tokenizer));
 }
 
 // A subclass may change tokens as they complete; pairing then still follows

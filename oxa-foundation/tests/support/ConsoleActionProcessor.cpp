@@ -5,12 +5,12 @@
 
 ConsoleActionProcessor::ConsoleActionProcessor(OXACore& core_i, OXAPreferences& preferences_i,
                                                OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
-                                               OXAModuleManager& moduleManager_i,
+                                               OXAModuleHost& moduleHost_i,
                                                const OXAFolderSpecification& engineFolder_i,
                                                const OXAFolderSpecification& webServerRoot_i,
                                                const OXAStringID& requestMethod_i, const OXAString& url_i,
                                                OXAUInt32 languageCode_i, void* request_i)
-    : OXAActionProcessor(core_i, preferences_i, domain_i, region_i, moduleManager_i, engineFolder_i, webServerRoot_i,
+    : OXAActionProcessor(core_i, preferences_i, domain_i, region_i, moduleHost_i, engineFolder_i, webServerRoot_i,
                          requestMethod_i, url_i, languageCode_i),
       myRequest(request_i)
 {

@@ -14,7 +14,7 @@ class ConsoleActionProcessor : public OXAActionProcessor
 {
 public:
     ConsoleActionProcessor(OXACore& core_i, OXAPreferences& preferences_i, OXADomainPreferences& domain_i,
-                           OXARegionPreferences& region_i, OXAModuleManager& moduleManager_i,
+                           OXARegionPreferences& region_i, OXAModuleHost& moduleHost_i,
                            const OXAFolderSpecification& engineFolder_i,
                            const OXAFolderSpecification& webServerRoot_i, const OXAStringID& requestMethod_i,
                            const OXAString& url_i, OXAUInt32 languageCode_i, void* request_i = nullptr);

@@ -2,7 +2,7 @@
 
 ConsoleOXACore::ConsoleOXACore(const OXAFileSpecification& rootFile_i, const OXAFolderSpecification& logsFolder_i,
                                std::ostream& client_io, std::ostream& display_io)
-    : OXACore(rootFile_i, logsFolder_i), myClientStream(client_io), myDisplayStream(display_io)
+    : OXAHostCore(rootFile_i, logsFolder_i), myClientStream(client_io), myDisplayStream(display_io)
 {
 }
 

@@ -7,11 +7,11 @@
 #ifndef CONSOLEOXACORE_H
 #define CONSOLEOXACORE_H
 
-#include "OXACore.h"
+#include "OXAHostCore.h"
 
 #include <iostream>
 
-class ConsoleOXACore : public OXACore
+class ConsoleOXACore : public OXAHostCore
 {
 public:
     ConsoleOXACore(const OXAFileSpecification& rootFile_i, const OXAFolderSpecification& logsFolder_i,

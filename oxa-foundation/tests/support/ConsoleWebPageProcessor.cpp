@@ -1,6 +1,6 @@
 #include "ConsoleWebPageProcessor.h"
 
-#include "OXACore.h"
+#include "OXAHostCore.h"
 #include "OXADomainPreferences.h"
 #include "OXAFileStream.h"
 #include "OXAPreferences.h"
@@ -9,19 +9,19 @@
 
 ConsoleWebPageProcessor::ConsoleWebPageProcessor(OXACore& core_i, OXAPreferences& preferences_i,
                                                  OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
-                                                 OXAModuleManager& moduleManager_i,
+                                                 OXAModuleHost& moduleHost_i,
                                                  const OXAFolderSpecification& engineFolder_i,
                                                  const OXAFolderSpecification& webServerRoot_i,
                                                  const OXAFileSystemItem& pageFile_i, const OXAString& url_i,
                                                  OXADataStream*& pageStream_io, const OXAStringID& requestMethod_i)
-    : OXAWebPageProcessor(core_i, preferences_i, domain_i, region_i, moduleManager_i, engineFolder_i,
+    : OXAWebPageProcessor(core_i, preferences_i, domain_i, region_i, moduleHost_i, engineFolder_i,
                           webServerRoot_i, pageFile_i, url_i, pageStream_io, requestMethod_i)
 {
 }
 
 ConsoleWebPageProcessor::~ConsoleWebPageProcessor() = default;
 
-std::unique_ptr<ConsoleWebPageProcessor> ConsoleWebPageProcessor::Load(OXACore& core_i,
+std::unique_ptr<ConsoleWebPageProcessor> ConsoleWebPageProcessor::Load(OXAHostCore& core_i,
                                                                        const OXAFolderSpecification& webServerRoot_i,
                                                                        const OXAString& host_i, const OXAString& url_i)
 {

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class OXAHostCore;
+
 class ConsoleWebPageProcessor : public OXAWebPageProcessor
 {
 public:
@@ -24,7 +26,7 @@ public:
     static constexpr OXAUInt32 kPageBufferSize = 1024;
 
     ConsoleWebPageProcessor(OXACore& core_i, OXAPreferences& preferences_i, OXADomainPreferences& domain_i,
-                            OXARegionPreferences& region_i, OXAModuleManager& moduleManager_i,
+                            OXARegionPreferences& region_i, OXAModuleHost& moduleHost_i,
                             const OXAFolderSpecification& engineFolder_i,
                             const OXAFolderSpecification& webServerRoot_i, const OXAFileSystemItem& pageFile_i,
                             const OXAString& url_i, OXADataStream*& pageStream_io,
@@ -34,7 +36,7 @@ public:
     // A processor for the page that url_i names below webServerRoot_i, in the
     // domain and region of the core's preferences that serve host_i and the
     // URL; a GET request.
-    static std::unique_ptr<ConsoleWebPageProcessor> Load(OXACore& core_i,
+    static std::unique_ptr<ConsoleWebPageProcessor> Load(OXAHostCore& core_i,
                                                          const OXAFolderSpecification& webServerRoot_i,
                                                          const OXAString& host_i, const OXAString& url_i);
 

@@ -67,7 +67,25 @@ void GiveRequest(OXAProcessorBase& processor_io, const OXAModuleTestRequest& req
         variables.Set(OXACGIEnvironmentVariables::kAuthType, Bytes(request_i.password));
     }
     variables.Set(OXACGIEnvironmentVariables::kAllHTTP, Bytes(allHTTP));
-    variables.ParseAndSetAllHTTP(Bytes(allHTTP));
+    // The headers that have variables of their own, with their values as
+    // sent, as the front end sets them.
+    static const struct
+    {
+        const char* header;
+        OXACGIEnvironmentVariables::Variable variable;
+    } kHeaderVariables[] = {
+        {"Content-Type", OXACGIEnvironmentVariables::kContentType},
+        {"Content-Length", OXACGIEnvironmentVariables::kContentLength},
+        {"Accept", OXACGIEnvironmentVariables::kHTTPAccept},
+        {"User-Agent", OXACGIEnvironmentVariables::kHTTPUserAgent},
+        {"Referer", OXACGIEnvironmentVariables::kHTTPReferer},
+    };
+    for (const auto& header : request_i.headers) {
+        for (const auto& known : kHeaderVariables) {
+            if (strcasecmp(header.first.c_str(), known.header) == 0)
+                variables.Set(known.variable, Bytes(header.second));
+        }
+    }
     processor_io.SetCGIEnvironmentVariables(variables);
     processor_io.AddHTMLRequestFields(Bytes(allHTTP));
     processor_io.AddURLPathArguments(Bytes(request_i.query));

@@ -95,6 +95,9 @@ public:
 
     // Adds a region of the default domain (made with its items).
     void AddRegion(const std::string& path_i);
+    // A region of the default domain, for its own settings
+    // (ShowUnprocessedOXATags, ...); the region "/" for an unknown path.
+    OXARegionPreferences& Region(const std::string& path_i);
     // The module's private preferences in a region.
     void SetPreference(const std::string& key_i, const std::string& value_i, const std::string& region_i = "/");
     std::optional<std::string> GetPreference(const std::string& key_i, const std::string& region_i = "/");
@@ -127,8 +130,6 @@ public:
     std::string Display() const { return myDisplay.str(); }
 
 private:
-    OXARegionPreferences& Region(const std::string& path_i);
-
     std::unique_ptr<OXATemporaryFolder> myFolder;
     std::ostringstream myClient;
     std::ostringstream myDisplay;

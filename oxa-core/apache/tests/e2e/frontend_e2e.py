@@ -108,6 +108,10 @@ class Pages(ServerTestCase):
                      headers={"Content-Type": "text/html"}, body_contains=["/missing.oxa"]),
             PageCase("the action suffix inside the path is a page", "page road",
                      path="/x.oxamodule/page.oxa", body="page road"),
+            # A "<" that nothing follows is text, in the page and in a tag's output.
+            PageCase("a page ending in a lone <", "a<", body="a<"),
+            PageCase("a module tag's output ending in a lone <", '[<oxaE2EEcho query="q">',
+                     path="/echo-lt.oxa?q=x%3C", body="[x<"),
         ])
 
     def test_head_gets_headers_only(self):

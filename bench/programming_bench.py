@@ -1,0 +1,127 @@
+"""Requests per second through one private Apache with mod_oxa, the
+programming and essentials modules and Debian's mod_php, side by side:
+
+  static.html   the page below as a static file (what the others render)
+  vars.oxa      20 page variables set and written, and a 10-step loop
+  vars.php      the same page written in PHP
+  loop1000.oxa  a numeric loop of 1,000 steps
+  loop4000.oxa  the same loop of 4,000 steps
+
+Runs wrk against each in turn and writes the rates, their ratios, and the
+inverse rates of the two loops (a loop's time grows linearly with its
+length when the 4,000-step page takes about four times as long).
+
+    python3 programming_bench.py MOD_OXA REPORT MODULE... [--duration S] [--connections N]
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from oxa_e2e import OXAServer  # noqa: E402
+
+MOD_PHP = "/usr/lib/apache2/modules/libphp8.2.so"
+PHP_CONFIG = (f"LoadModule php_module {MOD_PHP}\n"
+              '<FilesMatch "\\.php$">\n    SetHandler application/x-httpd-php\n</FilesMatch>\n')
+VARIABLES = 20
+LOOP_STEPS = 10
+
+
+def oxa_page():
+    lines = ["<html><body>"]
+    lines += [f'<oxaSet name="v{n}">value {n}</oxaSet>' for n in range(1, VARIABLES + 1)]
+    lines += [f'<p><oxaGet name="v{n}"></p>' for n in range(1, VARIABLES + 1)]
+    lines.append(f'<ul><oxaLoop first="1" last="{LOOP_STEPS}" indexName="i"><li>item &oxaLoopIndexi;</li>'
+                 "</oxaLoop></ul>")
+    lines.append("</body></html>")
+    return "\n".join(lines) + "\n"
+
+
+def php_page():
+    lines = ["<html><body>"]
+    lines += [f'<?php $v{n} = "value {n}"; ?>' for n in range(1, VARIABLES + 1)]
+    lines += [f"<p><?php echo $v{n}; ?></p>" for n in range(1, VARIABLES + 1)]
+    lines.append(f"<ul><?php for ($i = 1; $i <= {LOOP_STEPS}; $i++) {{ ?><li>item <?php echo $i; ?></li>"
+                 "<?php } ?></ul>")
+    lines.append("</body></html>")
+    return "\n".join(lines) + "\n"
+
+
+def loop_page(steps):
+    return f'<oxaLoop first="1" last="{steps}" indexName="i">&oxaLoopIndexi; </oxaLoop>\n'
+
+
+def rendered():
+    """What both dynamic pages send: the static file's text."""
+    lines = ["<html><body>"] + [""] * VARIABLES
+    lines += [f"<p>value {n}</p>" for n in range(1, VARIABLES + 1)]
+    lines.append("<ul>" + "".join(f"<li>item {i}</li>" for i in range(1, LOOP_STEPS + 1)) + "</ul>")
+    lines.append("</body></html>")
+    return "\n".join(lines) + "\n"
+
+
+def rate(url, duration, connections):
+    result = subprocess.run(["wrk", "-t2", f"-c{connections}", f"-d{duration}s", url],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=True, text=True)
+    match = re.search(r"Requests/sec:\s*([0-9.]+)", result.stdout)
+    if not match or "Non-2xx" in result.stdout:
+        raise RuntimeError(f"wrk on {url}:\n{result.stdout}")
+    return float(match.group(1))
+
+
+def squeeze(text):
+    return re.sub(r"\s+", "", text)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("mod_oxa")
+    parser.add_argument("report")
+    parser.add_argument("modules", nargs="+")
+    parser.add_argument("--duration", type=int, default=5)
+    parser.add_argument("--connections", type=int, default=8)
+    options = parser.parse_args()
+    os.environ["OXA_E2E_MOD_OXA"] = os.path.abspath(options.mod_oxa)
+    pages = {"static.html": rendered(), "vars.oxa": oxa_page(), "vars.php": php_page(),
+             "loop1000.oxa": loop_page(1000), "loop4000.oxa": loop_page(4000)}
+    modules = [os.path.abspath(module) for module in options.modules]
+    with OXAServer(pages=pages, modules=modules, servers=8, extra_config=PHP_CONFIG) as server:
+        base = f"http://127.0.0.1:{server.port}/"
+        # Every page answers, and the three renderings of one page agree.
+        answers = {}
+        for name in pages:
+            answer = server.request("GET", "/" + name)
+            if answer.status != 200:
+                raise RuntimeError(f"{name}: {answer}")
+            answers[name] = answer.text
+        for name in ("vars.oxa", "vars.php"):
+            if squeeze(answers[name]) != squeeze(answers["static.html"]):
+                raise RuntimeError(f"{name} renders otherwise:\n{answers[name]}")
+        for steps in (1000, 4000):
+            if squeeze(answers[f"loop{steps}.oxa"]) != "".join(str(i) for i in range(1, steps + 1)):
+                raise RuntimeError(f"loop{steps}.oxa: {answers[f'loop{steps}.oxa'][:200]}")
+        for name in pages:
+            rate(base + name, 1, options.connections)  # warm-up: children, caches
+        rates = {name: rate(base + name, options.duration, options.connections) for name in pages}
+
+    lines = [f"{name:14s} {value:10.1f} requests/s" for name, value in rates.items()]
+    lines.append(f"vars.oxa / static.html:     {rates['vars.oxa'] / rates['static.html']:.3f}")
+    lines.append(f"vars.oxa / vars.php:        {rates['vars.oxa'] / rates['vars.php']:.3f}")
+    lines.append(f"vars.php / static.html:     {rates['vars.php'] / rates['static.html']:.3f}")
+    lines.append(f"loop1000.oxa / static.html: {rates['loop1000.oxa'] / rates['static.html']:.3f}")
+    per_1000 = 1000.0 / rates["loop1000.oxa"]
+    per_4000 = 1000.0 / rates["loop4000.oxa"]
+    lines.append(f"1/rate: 1,000 steps {per_1000:.3f} ms, 4,000 steps {per_4000:.3f} ms, "
+                 f"ratio {per_4000 / per_1000:.2f} (4.00 is linear)")
+    report = "\n".join(lines) + "\n"
+    with open(options.report, "w") as out:
+        out.write(report)
+    print(report, end="")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,52 @@
+// OXATagDispatcher: the tag processor's way to the tag modules. It answers
+// which module serves a tag (with the option word the module registered) and
+// carries out a module tag.
+//
+// The tag processor asks FindTag for every engine tag it meets, built-in tags
+// included (a module may register a built-in name; the built-in still wins),
+// and calls ProcessTag only for a tag that FindTag found and that is not
+// built-in. Pages go through the module host (OXAModuleHost) unless given a
+// dispatcher of their own, as tests do.
+//
+// Thread safety: a dispatcher is called by the request's thread only, but one
+// dispatcher may serve several requests of one process in turn.
+#ifndef OXATAGDISPATCHER_H
+#define OXATAGDISPATCHER_H
+
+#include "OXAModuleAPI.h"
+#include "OXAString.h"
+#include "OXATypes.h"
+
+class OXADomainPreferences;
+class OXARegionPreferences;
+class OXATag;
+class OXATagProcessingInfo;
+
+class OXATagDispatcher
+{
+public:
+    // What FindTag found: the module, as a handle that only the dispatcher
+    // that answered reads, and its option word (the kOXATagOption... bits of
+    // OXAModuleAPI.h).
+    struct Registration
+    {
+        void* module = nullptr;
+        OXAUInt32 options = 0;
+    };
+
+    virtual ~OXATagDispatcher() = default;
+
+    // The module that serves the tag in that domain and region; false, the
+    // output untouched, when none does.
+    virtual bool FindTag(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                         Registration& registration_o) = 0;
+
+    // Carries out the tag through the module FindTag gave: fills output_io
+    // (empty on entry) and answers the module's status (0 for success; the
+    // module's texts for a failure through info_io.SetErrorInformation).
+    virtual OXAAPI_Status ProcessTag(const Registration& registration_i, OXATagProcessingInfo& info_io,
+                                     OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                                     OXAString& output_io) = 0;
+};
+
+#endif

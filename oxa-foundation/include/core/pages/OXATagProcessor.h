@@ -1,0 +1,223 @@
+// OXATagProcessor: turns the token list of one page into the page's output.
+//
+// It tokenizes the page (HTML closing tags are not paired), walks the tokens
+// and has every engine tag carried out: the built-in control tags here
+// (oxaStop, oxaAbort, oxaDoNotProcess, oxaGetErrorParameter, oxaDebug), any
+// other tag by its module through the tag dispatcher. Bodies are processed
+// inside out before their tag unless the registration asks for the body
+// unprocessed (option 0x02) or the tag is oxaDoNotProcess; embedded tags
+// ("{oxaX ...}" as a parameter value, in engine tags and in HTML attribute
+// values) are carried out while their tag is parsed, and their output becomes
+// the value (between 0x01 bytes inside an engine tag, double quotes inside an
+// HTML tag) and is never processed again. A tag's output is tokenized again in
+// place; while it begins with an engine tag the walk stays at that position,
+// and the 258th examination in a row of one position stops the page as an
+// infinite loop ('MInf', with a warning in the main log).
+//
+// Tags run on the token list in place: a paired tag is joined with its body
+// into one token, an output replaces its token's text and is retokenized
+// there, and the page is copied once, at the end.
+//
+// Errors: a tag error saves its data (SaveErrorData) and the failing tag's
+// output becomes "<oxaStop>", which stops the pass; the page then runs again
+// through the region's custom error page when it uses one and its file
+// exists, else through the built-in template; an error there leads to one
+// more pass through the template. At most four passes. The last error saved
+// is the one shown.
+//
+// oxaAbort: the output of the page is the text produced before the abort
+// point. The walk ends at once at every level; an enclosing tag whose body
+// held the abort is never carried out and its start tag produces nothing (as
+// a tag after oxaStop), while the text of its body before the abort stays.
+// An abort inside an embedded tag ends the page after the tag that held it
+// (that tag is not carried out).
+//
+// Debug trace: oxaDebug mode="on" (showBody="yes") starts a trace of HTML
+// table rows; mode="display" writes it into the page, "clear" empties it,
+// "off" stops it. It carries over from pass to pass.
+//
+// Ownership: the references given at construction (the dispatcher among
+// them) must outlive the processor. Failures: exceptions of the
+// dispatcher, the tokenizer or the custom error page's file (a folder in its
+// place throws) leave Process. One thread: the request's.
+#ifndef OXATAGPROCESSOR_H
+#define OXATAGPROCESSOR_H
+
+#include "OXADataStream.h"
+#include "OXAString.h"
+#include "OXATag.h"
+#include "OXATagDispatcher.h"
+#include "OXATagTokenizer.h"
+#include "OXATypes.h"
+
+class OXACore;
+class OXADomainPreferences;
+class OXAPreferences;
+class OXARegionPreferences;
+class OXATagProcessingInfo;
+class OXAWebPageProcessor;
+
+class OXATagProcessor : private OXATagTokenizer
+{
+public:
+    using OXATagTokenizer::TokenListEntry;
+
+    // The error that stopped the walk (the last one saved).
+    struct TagErrorData
+    {
+        OXAAPI_Status status = 0;
+        OXAString type;
+        OXAString explanation;
+        OXAString correctiveAction;
+        OXAString tagName;
+        OXAString completeTag;
+        OXAString context;
+    };
+
+    static const OXATag kOXAAbortTag;
+    static const OXATag kOXADebugTag;
+    static const OXATag kOXADoNotProcessTag;
+    static const OXATag kOXAGetErrorParameterTag;
+    static const OXATag kOXAStopTag;
+
+    static constexpr char kOXAGetErrorParameter_Name[] = "name";
+    static constexpr char kOXAGetErrorParameter_Type[] = "type";
+    static constexpr char kOXAGetErrorParameter_Explanation[] = "explanation";
+    static constexpr char kOXAGetErrorParameter_CorrectiveAction[] = "correctiveAction";
+    static constexpr char kOXAGetErrorParameter_TagName[] = "tagName";
+    static constexpr char kOXAGetErrorParameter_FullTag[] = "completeTag";
+    static constexpr char kOXAGetErrorParameter_Context[] = "context";
+
+    static constexpr char kOXADebugParameter_Mode[] = "mode";
+    static constexpr char kOXADebugParameter_ShowBody[] = "showBody";
+    static constexpr char kOXADebugParameter_On[] = "on";
+    static constexpr char kOXADebugParameter_Off[] = "off";
+    static constexpr char kOXADebugParameter_Display[] = "display";
+    static constexpr char kOXADebugParameter_Clear[] = "clear";
+
+    // Examinations of one position in a row that pass; the next one fires.
+    static constexpr OXAUInt32 kMaximumRepetitions = 257;
+    // Passes through the page and the error pages.
+    static constexpr OXAUInt32 kMaximumPasses = 4;
+    // Room kept after the output for a header block put in front of it.
+    static constexpr OXAUInt32 kOutputHeadroom = 1024;
+    // The read buffer of the custom error page.
+    static constexpr OXAUInt32 kErrorPageBufferSize = 1024;
+
+    // Module tags go through the dispatcher (the module host for pages).
+    OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i, OXAWebPageProcessor& webPageProcessor_i,
+                    OXAPreferences& preferences_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i);
+    OXATagProcessor(const OXATagProcessor&) = delete;
+    OXATagProcessor& operator=(const OXATagProcessor&) = delete;
+    ~OXATagProcessor() override;
+
+    // The complete output of the page ("\r\n" when it would be empty).
+    // startWithErrorPage_i: the caller has saved error data and wants only
+    // the error page. options_i is handed down (no bit changes anything);
+    // resultFlags_o, when given, is set to 0.
+    OXAString Process(const OXADataStream& stream_i, const bool& startWithErrorPage_i, unsigned int options_i,
+                      unsigned int* resultFlags_o);
+
+    // Keeps the error (its type from the status texts; 0x01 bytes in the
+    // complete tag and the context become double quotes) and switches to the
+    // error page. A later call overwrites the earlier data.
+    void SaveErrorData(const OXAAPI_Status& status_i, const OXAString& explanation_i,
+                       const OXAString& correctiveAction_i, const OXAString& tagName_i,
+                       const OXAString& completeTag_i, const OXAString& context_i);
+    const TagErrorData& GetErrorData() const { return myErrorData; }
+
+    // Processes the tokens from first_i through last_i, both included.
+    void ProcessTokenList(TokenListEntry* first_i, TokenListEntry* last_i, unsigned int options_i);
+
+    // Carries out one tag: text_io (the token's text) is replaced by the
+    // output. nameOffset_i/nameLength_i: the tag name within the text;
+    // bodyOffset_i: where the body begins (after the start tag's ">").
+    void CallOXATag(TokenListEntry* token_i, OXAString& text_io, unsigned int nameOffset_i,
+                    unsigned int nameLength_i, bool hasBody_i, unsigned int bodyOffset_i);
+
+    static bool AllowUnregisteredTag(const OXATag& tag_i);
+    static bool RequireClosingTag(const OXATag& tag_i, const OXATagDispatcher::Registration& info_i);
+    static bool ProhibitClosingTag(const OXATag& tag_i, const OXATagDispatcher::Registration& info_i);
+    bool ProcessingCanContinue() const { return true; }
+
+    // Recognisers: each returns the position after what it recognised, or 0.
+    // Those that carry out embedded tags change text_io and fetch buffer_io
+    // again.
+    static OXAUInt32 ProcessOptionalWhitespace(const char*& buffer_io, OXAUInt32 position_i);
+    static OXAUInt32 ProcessWhitespace(const char*& buffer_io, OXAUInt32 position_i);
+    static OXAUInt32 ProcessAlphanumeric(const char*& buffer_io, OXAUInt32 position_i);
+    static OXAUInt32 ProcessAlphabetic(const char*& buffer_io, OXAUInt32 position_i);
+    static OXAUInt32 ProcessDigit(const char*& buffer_io, OXAUInt32 position_i);
+    static OXAUInt32 ProcessOXATagName(const char*& buffer_io, OXAUInt32 position_i);
+    static OXAUInt32 ProcessHTMLTagName(const char*& buffer_io, OXAUInt32 position_i);
+    static OXAUInt32 ProcessOXATagParameterName(const char*& buffer_io, OXAUInt32 position_i);
+    OXAUInt32 ProcessOXATagParameterValue(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
+                                          OXAUInt32 position_i);
+    OXAUInt32 ProcessOXATagParameter(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
+                                     OXAUInt32 position_i);
+    OXAUInt32 ProcessOXATagParameterList(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
+                                         OXAUInt32 position_i);
+    OXAUInt32 ProcessOXAEmbeddedTag(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
+                                    OXAUInt32 position_i);
+    OXAUInt32 ProcessOXATag(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
+                            OXAUInt32 position_i, bool hasBody_i);
+    OXAUInt32 ProcessHTMLTag(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
+                             OXAUInt32 position_i);
+
+    bool IsDebugMode() const { return myDebugMode; }
+    const OXAString& GetDebugText() const { return myDebugText; }
+
+private:
+    // The texts of the tokens from the first through last_i into output_o.
+    void JoinTokens(const TokenListEntry* last_i, OXAString& output_o) const;
+    // One pass's source; false when the pass has none.
+    bool TokenizePassSource(OXAUInt32 pass_i, const OXADataStream& page_i);
+    // Both answer through done_o whether the token is done (false: the walk
+    // stays at token_io, the first token of the output) and whether the
+    // repetition counter starts again.
+    void ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io, unsigned int options_i, bool& done_o,
+                         bool& resetCounter_o);
+    bool ProcessHTMLStartTag(TokenListEntry* token_i);
+    void FireInfiniteLoopGuard(TokenListEntry* token_i);
+    // A paired tag's start, body and closing tag joined into the start token.
+    void JoinPairedTag(TokenListEntry* start_i, TokenListEntry*& last_io);
+    // The token dropped: empty text, consumed.
+    static void ConsumeToken(TokenListEntry* token_i);
+    // The parameters of the tag text into the processing information.
+    void CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32 position_i);
+    void CarryOutGetErrorParameter(OXATagProcessingInfo& info_i, OXAString& output_o) const;
+    void CarryOutDebug(OXATagProcessingInfo& info_i, OXAString& output_o);
+    // A closing-tag error: saved, and the output stops the page.
+    void SaveTagError(const OXAString& explanation_i, const OXAString& correctiveAction_i, const OXAString& tagName_i,
+                      const OXAString& completeTag_i, OXAString& output_o);
+
+    // Debug trace rows.
+    void AddFoundTagRow(const OXAString& tagName_i);
+    void AddProcessingRows(const OXAString& tagName_i);
+    void AddParameterRow(const OXAString& name_i, const OXAString& value_i);
+    void AddBodyRows(const OXAString& body_i);
+    void AddResultRows(const OXAString& output_i);
+    void AddEmbeddedTagRow(const OXAString& embeddedTag_i);
+
+    OXACore& myCore;
+    OXAWebPageProcessor& myWebPageProcessor;
+    OXAPreferences& myPreferences;
+    OXADomainPreferences& myDomainPreferences;
+    OXARegionPreferences& myRegionPreferences;
+    bool myProcessingCanContinue = true;
+    bool myAborted = false;
+    bool myDebugMode = false;
+    bool myDebugShowBody = false;
+    OXAString myDebugText;
+    bool mySwitchToErrorPage = false;
+    TagErrorData myErrorData;
+    bool myLogTagUse = false;
+
+    OXATagDispatcher& myDispatcher;
+    // The length of the closing tag of the paired tag being carried out.
+    OXAUInt32 myClosingTagLength = 0;
+    // The token at which the walk noticed the abort; the page ends there.
+    TokenListEntry* myAbortToken = nullptr;
+};
+
+#endif

@@ -1,0 +1,111 @@
+// OXAWebPageProcessor: turns one requested page into the complete response
+// text, the HTTP header block followed by the processed page.
+//
+// The front end builds one per page request (through a subclass that maps
+// URLs and delivers the stream), fills the request state, may set a status
+// (404 for a missing page, 401 for refused credentials), calls
+// GetProcessedStream once and hands the result to SendStreamToDestination.
+// A status of 401 or 404 found after the first pass, set before processing
+// or by a tag, runs the error page once more with fixed explanations (the
+// 404 one shows the URL HTML-encoded); other statuses leave the page as it
+// came out. An engine exception (OXAException) during processing makes the
+// body "<HTML><BODY>exception!</BODY></HTML>"; the header block, built for
+// the final body's length, is always put in front. Other exceptions pass.
+//
+// Besides the request state it holds what tags share during the request:
+// the page variables (names in any letter case; bit 0 of the flags protects a
+// variable from change for the rest of the request), the request's cookies
+// and the HTTP response under construction.
+//
+// Ownership: takes over the page stream at construction (the caller's pointer
+// becomes null) and owns the response; the references of the base must
+// outlive it; the tag dispatcher, when one is set, is not owned. One thread:
+// the request's.
+#ifndef OXAWEBPAGEPROCESSOR_H
+#define OXAWEBPAGEPROCESSOR_H
+
+#include "OXADataStream.h"
+#include "OXAFileSpecification.h"
+#include "OXAFileSystemItem.h"
+#include "OXAFolderSpecification.h"
+#include "OXAHTTPResponse.h"
+#include "OXAProcessorBase.h"
+#include "OXAString.h"
+#include "OXAStringID.h"
+#include "OXATypes.h"
+#include "TOXADictionary.h"
+
+class OXATagDispatcher;
+
+class OXAWebPageProcessor : public OXAProcessorBase
+{
+public:
+    struct PageVariableData
+    {
+        OXAString value;
+        // Bit 0: write-protected; the other bits are kept, not read.
+        OXAUInt32 flags = 0;
+    };
+    static constexpr OXAUInt32 kPageVariableWriteProtected = 1;
+
+    // The body that replaces the page after an engine exception.
+    static constexpr char kExceptionBody[] = "<HTML><BODY>exception!</BODY></HTML>";
+
+    OXAWebPageProcessor(OXACore& core_i, OXAPreferences& preferences_i, OXADomainPreferences& domain_i,
+                        OXARegionPreferences& region_i, OXAModuleHost& moduleHost_i,
+                        const OXAFolderSpecification& engineFolder_i, const OXAFolderSpecification& webServerRoot_i,
+                        const OXAFileSystemItem& pageFile_i, const OXAString& url_i,
+                        OXADataStream*& pageStream_io, const OXAStringID& requestMethod_i);
+    OXAWebPageProcessor(const OXAWebPageProcessor&) = delete;
+    OXAWebPageProcessor& operator=(const OXAWebPageProcessor&) = delete;
+    ~OXAWebPageProcessor() override;
+
+    // The header block and the processed page.
+    OXAString GetProcessedStream() override;
+    // The file-system path of a URL below the web-server root (the custom
+    // error page is found through it).
+    virtual OXAString MapURLToOSSpecificPhysicalPath(const OXAString& url_i) = 0;
+
+    OXAUInt32 GetPageID() const { return myPageID; }
+    OXAFileSpecification GetURLFileSpecificationInFileSystem() const;
+    OXAFolderSpecification GetURLParentFolderInFileSystem() const { return myPageFolder; }
+    const OXAString& GetURL() const { return myURL; }
+
+    // Page variables ---------------------------------------------------------
+    // Adds or replaces; false (nothing changed) for a protected variable. New
+    // flags are ORed into the stored ones.
+    bool SetPageVariable(const OXAString& name_i, const OXAString& value_i, OXAUInt32 flags_i);
+    // value_o is emptied first.
+    bool GetPageVariable(const OXAString& name_i, OXAString& value_o) const;
+    // By position in ascending identifier order.
+    bool GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const;
+    OXAUInt16 GetPageVariableCount() const;
+
+    // The value of the last "name=" piece of the COOKIE field (pieces split
+    // at "; ", name compared with letter case), undecoded; empty otherwise.
+    OXAString GetCookie(const OXAString& name_i) const;
+
+    // The response ------------------------------------------------------------
+    void SetHTTPResponseStatus(OXAHTTPResponse::StatusCode code_i, const OXAString* text_i);
+    void SetHTTPResponseHeader(const OXAString& name_i, const OXAString& value_i);
+    void SetHTTPResponseURI(const OXAString& uri_i);
+    OXAHTTPResponse& GetHTTPResponse() const { return *myHTTPResponse; }
+
+    // The dispatcher the page's tags go through; null (the default) for the
+    // module host.
+    void SetTagDispatcher(OXATagDispatcher* dispatcher_i) { myTagDispatcher = dispatcher_i; }
+
+private:
+    OXAString ProcessPage();
+
+    OXADataStream* myPageStream;
+    OXAUInt32 myPageID;
+    OXAFileSystemItem myPageFile;
+    OXAFolderSpecification myPageFolder;
+    OXAString myURL;
+    TOXADictionary<OXAStringID, PageVariableData> myPageVariables;
+    OXAHTTPResponse* myHTTPResponse;
+    OXATagDispatcher* myTagDispatcher = nullptr;
+};
+
+#endif

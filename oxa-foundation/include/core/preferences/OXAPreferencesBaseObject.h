@@ -1,0 +1,68 @@
+// The named node of the preference tree, and the text codec of the
+// preferences file that every node's line goes through.
+//
+// A node's name keeps the letter case it was given (that is what the file
+// shows) and is compared by its OXAStringID computed with kOXAIgnoreCase:
+// lookups everywhere in the tree take identifiers made with kOXAIgnoreCase.
+//
+// File text codec: the file is line- and tag-based, so a name, value or
+// attribute text holding LF, CR or "<" would read back as other items or
+// containers. EncodeForFile turns such bytes (and a few others, see the .cpp)
+// into "&#<decimal>;" and DecodeFromFile undoes it; every text without them,
+// "&#" codes and the keep-alive switch text is written unchanged. An
+// attribute text also gets a double quote or "=" coded where the tag would
+// otherwise not end at its own ">" (a value opened after "=" that no later
+// quote closes, a text ending in "="), so that it reads back as the same bytes.
+//
+// Thread safety: a node is changed by one thread at a time (see
+// OXAPreferencesContainer).
+#ifndef OXAPREFERENCESBASEOBJECT_H
+#define OXAPREFERENCESBASEOBJECT_H
+
+#include "OXAObject.h"
+#include "OXAString.h"
+#include "OXAStringID.h"
+#include "OXATypes.h"
+
+class OXAPreferencesBaseObject : public OXAObject
+{
+public:
+    // The parts of a file line a text can stand in.
+    enum class FileField {
+        kName,       // an item's key or a container's name
+        kValue,      // an item's value
+        kAttributes  // a container's normalised attribute text
+    };
+
+    explicit OXAPreferencesBaseObject(const OXAString& name_i);
+    OXAPreferencesBaseObject(const OXAPreferencesBaseObject& other_i) = default;
+    ~OXAPreferencesBaseObject() override;
+
+    // Copies the name only.
+    OXAPreferencesBaseObject& operator=(const OXAPreferencesBaseObject& other_i);
+
+    bool IsNamed(const OXAStringID& name_i) const { return myName == name_i; }
+    OXAString GetName() const { return myName.GetString(); }
+    const OXAStringID& GetNameID() const { return myName; }
+
+    // The node's text in the preferences file at nesting level level_i.
+    virtual OXAString GetStringRepresentation(OXAUInt32 level_i) const = 0;
+
+    // level_i TABs, at most 40.
+    static OXAString GetLevelIndentionString(OXAUInt32 level_i);
+
+    static OXAString EncodeForFile(const OXAString& text_i, FileField field_i);
+    static OXAString DecodeFromFile(const OXAString& text_i);
+
+    // An item's line: indentation, the encoded key, "=", the encoded value in
+    // double quotes, LF. The keep-alive switch text PowerKey="yes" comes out
+    // only for the root's own "PowerKey" item (level 1) holding exactly "yes".
+    static OXAString GetItemLine(OXAUInt32 level_i, const OXAString& name_i, const OXAString& value_i);
+
+    static constexpr OXAUInt32 kMaximumIndentionLevel = 40;
+
+private:
+    OXAStringID myName;
+};
+
+#endif

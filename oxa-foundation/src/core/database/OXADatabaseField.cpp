@@ -1,0 +1,171 @@
+#include "OXADatabaseField.h"
+
+#include "OXADatabase.h"
+#include "OXADatabaseFieldDescriptor.h"
+#include "OXADatabaseNames.h"
+
+const char* const kOXADatabaseIDFieldName = "OXAIDFIELD";
+
+OXADatabaseField::OXADatabaseField(const OXAString& name_i, const OXAUInt32& flags_i, FieldClass class_i)
+    : myName(name_i, kOXAIgnoreCase), myFlags(flags_i), myNextField(nullptr), myPreviousField(nullptr),
+      myFieldClass(class_i)
+{
+}
+
+OXADatabaseField::~OXADatabaseField()
+{
+    // The rest of the list goes one field at a time: a long list must not
+    // nest one destructor per field.
+    OXADatabaseField* next = myNextField;
+    myNextField = nullptr;
+    while (next) {
+        OXADatabaseField* after = next->myNextField;
+        next->myNextField = nullptr;
+        delete next;
+        next = after;
+    }
+}
+
+OXAUInt32 OXADatabaseField::GetLength() const
+{
+    return OXADatabaseFieldDescriptor::GetLength(myFlags);
+}
+
+OXAUInt8 OXADatabaseField::GetKind() const
+{
+    return OXADatabaseFieldDescriptor::GetKind(myFlags);
+}
+
+OXAString OXADatabaseField::GetSQLString() const
+{
+    return OXADatabaseNames::NormalizeFieldName(GetName());
+}
+
+OXADatabaseField::FieldClass OXADatabaseField::GetFieldClassForKind(OXAUInt8 kind_i)
+{
+    typedef OXADatabaseFieldDescriptor D;
+    switch (kind_i) {
+    case D::kBooleanKind:
+    case D::kBitKind:
+        return kBooleanFieldClass;
+    case D::kIntegerKind:
+    case D::kSQLIntegerKind:
+    case D::kSmallIntKind:
+    case D::kTinyIntKind:
+        return kIntegerFieldClass;
+    case D::kUIntegerKind:
+        return kUIntegerFieldClass;
+    case D::kFloatKind:
+    case D::kDecimalKind:
+    case D::kSQLFloatKind:
+    case D::kRealKind:
+    case D::kDoubleKind:
+        return kFloatFieldClass;
+    case D::kNumberKind:
+    case D::kNumericKind:
+    case D::kBigIntKind:
+        return kNumberFieldClass;
+    case D::kTextKind:
+    case D::kCharKind:
+    case D::kVarCharKind:
+        return kTextFieldClass;
+    case D::kLongTextKind:
+    case D::kLongVarCharKind:
+        return kLongTextFieldClass;
+    default:
+        return kNoFieldClass;
+    }
+}
+
+OXADatabaseField* OXADatabaseField::MakeField(const OXAString& name_i, const OXAUInt32& flags_i)
+{
+    switch (GetFieldClassForKind(OXADatabaseFieldDescriptor::GetKind(flags_i))) {
+    case kBooleanFieldClass:
+        return new OXABooleanField(name_i, flags_i, false);
+    case kIntegerFieldClass:
+        return new OXAIntegerField(name_i, flags_i, 0);
+    case kUIntegerFieldClass:
+        return new OXAUIntegerField(name_i, flags_i, 0u);
+    case kFloatFieldClass:
+        return new OXAFloatField(name_i, flags_i, 0.0);
+    case kNumberFieldClass:
+        return new OXANumberField(name_i, flags_i, OXANumber("0"));
+    case kTextFieldClass:
+        return new OXATextField(name_i, flags_i, OXAString());
+    case kLongTextFieldClass:
+        return new OXALongTextField(name_i, flags_i, OXAString());
+    case kNoFieldClass:
+        break;
+    }
+    return nullptr;
+}
+
+OXABooleanField::OXABooleanField(const OXAString& name_i, const OXAUInt32& flags_i, const bool& value_i)
+    : ValueField(name_i, flags_i, value_i)
+{
+}
+
+void OXABooleanField::ClearValue()
+{
+    myValue = false;
+}
+
+OXAIntegerField::OXAIntegerField(const OXAString& name_i, const OXAUInt32& flags_i, const int& value_i)
+    : ValueField(name_i, flags_i, value_i)
+{
+}
+
+void OXAIntegerField::ClearValue()
+{
+    myValue = 0;
+}
+
+OXAUIntegerField::OXAUIntegerField(const OXAString& name_i, const OXAUInt32& flags_i, const unsigned int& value_i)
+    : ValueField(name_i, flags_i, value_i)
+{
+}
+
+void OXAUIntegerField::ClearValue()
+{
+    myValue = 0;
+}
+
+OXAFloatField::OXAFloatField(const OXAString& name_i, const OXAUInt32& flags_i, const double& value_i)
+    : ValueField(name_i, flags_i, value_i)
+{
+}
+
+void OXAFloatField::ClearValue()
+{
+    myValue = 0.0;
+}
+
+OXANumberField::OXANumberField(const OXAString& name_i, const OXAUInt32& flags_i, const OXANumber& value_i)
+    : ValueField(name_i, flags_i, value_i)
+{
+}
+
+void OXANumberField::ClearValue()
+{
+    myValue = OXAString();
+}
+
+OXATextField::OXATextField(const OXAString& name_i, const OXAUInt32& flags_i, const OXAString& value_i)
+    : ValueField(name_i, flags_i, value_i)
+{
+}
+
+void OXATextField::ClearValue()
+{
+    myValue.Empty();
+}
+
+OXALongTextField::OXALongTextField(const OXAString& name_i, const OXAUInt32& flags_i, const OXAString& value_i)
+    : ValueField(name_i, flags_i, value_i)
+{
+}
+
+void OXALongTextField::ClearValue()
+{
+    myValue.Empty();
+}

@@ -1,0 +1,373 @@
+// Schema changes of OXADatabase: column definitions for the driver at hand,
+// adding and dropping columns of a table that holds no records.
+#include "OXADatabase.h"
+
+#include "OXADatabaseFieldDescriptor.h"
+#include "OXADatabaseNames.h"
+#include "OXALogFile.h"
+#include "OXAODBCStatementObserver.h"
+#include "OXAStringUtility.h"
+
+#include <sqlext.h>
+
+namespace {
+
+typedef OXADatabaseFieldDescriptor Descriptor;
+
+constexpr OXAUInt32 kStatusHasRecords = OXA_FCC("MIRq");
+constexpr OXAUInt32 kStatusFieldExists = OXA_FCC("MUnq");
+constexpr OXAUInt32 kStatusNotFound = OXA_FCC("MNtF");
+constexpr OXAUInt32 kStatusDriverRefused = OXA_FCC("MODr");
+constexpr OXAUInt32 kStatusUnknown = OXA_FCC("MUnk");
+
+constexpr OXAUInt32 kSupportDropColumn = 0x0008;
+constexpr OXAUInt32 kSupportAnswersAlterTable = 0x0010;
+
+const char* const kNoTypeMapping = "ODBC data type mapping not found.";
+const char* const kTypeNotSupported = "Type not supported by ODBC driver.";
+const char* const kTableNotOpen = "The database is not open.";
+
+// Longer than any table name the name rules make, so a table of the data
+// source can never be taken for it.
+const char* const kRebuildSuffix = "__oxa_rebuild_in_progress";
+
+bool Succeeded(SQLRETURN result_i)
+{
+    return OXAODBCStatementObserver::Succeeded(result_i);
+}
+
+OXAString WithoutBackquotesAndHyphens(const OXAString& text_i)
+{
+    OXAString text(text_i);
+    text.ReplaceAll('`', OXAString());
+    text.ReplaceAll('-', OXAString());
+    return text;
+}
+
+bool IsUniqueIDColumn(const OXADatabaseField& field_i)
+{
+    return field_i.GetName().CompareTo(kOXADatabaseIDFieldName, kOXAIgnoreCase) == kOXAEqual;
+}
+
+// The column as statements name it.
+OXAString GetColumnName(const OXAString& name_i)
+{
+    OXAString column(name_i);
+    OXADatabaseNames::TickReservedName(column);
+    return column;
+}
+
+bool HasPlainType(const OXAODBCDataTypeMap& map_i, OXAUInt8 kind_i, OXAODBCDataType& type_o)
+{
+    return map_i.Find(Descriptor::MakeKindBits(kind_i), type_o);
+}
+
+// The definition's kind and length of a native kind; SQL kinds pass.
+void MapNativeKind(const OXAODBCDataTypeMap& map_i, OXAUInt32& flags_io)
+{
+    OXAUInt8 kind = Descriptor::GetKind(flags_io);
+    OXAUInt32 length = Descriptor::GetLength(flags_io);
+    OXAODBCDataType type;
+    switch (kind) {
+    case Descriptor::kBooleanKind: kind = Descriptor::kBitKind; break;
+    case Descriptor::kIntegerKind:
+    case Descriptor::kUIntegerKind: kind = Descriptor::kSQLIntegerKind; break;
+    case Descriptor::kFloatKind:
+    case Descriptor::kNumberKind: kind = Descriptor::kDoubleKind; break;
+    case Descriptor::kTextKind:
+        for (OXAUInt8 candidate : {Descriptor::kVarCharKind, Descriptor::kCharKind, Descriptor::kLongVarCharKind}) {
+            if (!HasPlainType(map_i, candidate, type))
+                continue;
+            kind = candidate;
+            if (candidate == Descriptor::kLongVarCharKind)
+                length = 0;
+            break;
+        }
+        break;
+    case Descriptor::kLongTextKind:
+        for (OXAUInt8 candidate : {Descriptor::kLongVarCharKind, Descriptor::kVarCharKind, Descriptor::kCharKind}) {
+            if (!HasPlainType(map_i, candidate, type))
+                continue;
+            kind = candidate;
+            if (candidate != Descriptor::kLongVarCharKind)
+                length |= type.GetFieldMaxLength() & Descriptor::kLengthMask;
+            break;
+        }
+        break;
+    default: break;
+    }
+    flags_io = (flags_io & ~(Descriptor::kKindMask | Descriptor::kLengthMask)) | Descriptor::MakeKindBits(kind) |
+               (length & Descriptor::kLengthMask);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Column definitions
+
+OXAUInt32 OXADatabase::FieldInfo(const OXAString& name_i, OXAUInt32& flags_io, OXAString& definition_io)
+{
+    const OXAString column = GetColumnName(name_i);
+    if (!myTypeMap) {
+        myLastError = kNoTypeMapping;
+        return kStatusUnknown;
+    }
+    MapNativeKind(*myTypeMap, flags_io);
+
+    OXAODBCDataType type;
+    if (!myTypeMap->Find(flags_io & (Descriptor::kKindMask | Descriptor::kAutoUniqueFlag), type)) {
+        myLastError = kNoTypeMapping;
+        return kStatusDriverRefused;
+    }
+    const OXAString typeName = type.GetFieldTypeName();
+
+    bool sized = false;
+    OXAUInt32 length = Descriptor::GetLength(flags_io);
+    switch (Descriptor::GetKind(flags_io)) {
+    case Descriptor::kNumericKind: case Descriptor::kDecimalKind: case Descriptor::kSQLFloatKind:
+    case Descriptor::kRealKind: case Descriptor::kDoubleKind:
+        sized = true;
+        break;
+    case Descriptor::kCharKind: case Descriptor::kTimeKind: case Descriptor::kTimestampKind:
+    case Descriptor::kVarCharKind: case Descriptor::kBinaryKind: case Descriptor::kVarBinaryKind:
+    case Descriptor::kWCharKind: case Descriptor::kWVarCharKind: {
+        sized = true;
+        if (length == 0)
+            length = 250;
+        // A type narrower than the default gets its own maximum as well.
+        const OXAUInt32 maximum = type.GetFieldMaxLength();
+        if (maximum != 0 && length > maximum)
+            length = maximum;
+        flags_io = (flags_io & ~Descriptor::kLengthMask) | (length & Descriptor::kLengthMask);
+        break;
+    }
+    case Descriptor::kSQLIntegerKind: case Descriptor::kSmallIntKind: case Descriptor::kDateTimeKind:
+    case Descriptor::kLongVarCharKind: case Descriptor::kLongVarBinaryKind: case Descriptor::kBigIntKind:
+    case Descriptor::kTinyIntKind: case Descriptor::kBitKind: case Descriptor::kWLongVarCharKind:
+        break;
+    default:
+        myLastError = kTypeNotSupported;
+        return kStatusDriverRefused;
+    }
+
+    OXAString definition(column);
+    definition += " ";
+    if (sized) {
+        OXAString sizedType(typeName);
+        const OXAString size = "(" + OXAStringUtility::GetStringRepresentation(length) + ")";
+        if (sizedType.Contains("()", kOXAIgnoreCase))
+            sizedType.ReplaceAll("()", size, kOXAIgnoreCase);
+        else
+            sizedType += size;
+        definition += sizedType;
+    } else {
+        definition += typeName;
+    }
+    if (flags_io & Descriptor::kAutoUniqueFlag)
+        definition += " NOT NULL";
+    else if (mySupportFlags & kSupportAnswersAlterTable)
+        definition += " NULL";
+    if ((mySupportFlags & kSupportAnswersAlterTable) && (flags_io & Descriptor::kUniqueFlag)) {
+        flags_io |= Descriptor::kIndexedFlag;
+        definition += WithoutBackquotesAndHyphens(" CONSTRAINT " + column + "UNQ UNIQUE");
+    }
+    definition_io += definition;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+
+SQLRETURN OXADatabase::ExecuteDefinition(const OXAString& sql_i, const char* functionName_i)
+{
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    SQLRETURN result = SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement);
+    if (result != SQL_SUCCESS) {
+        if (statement != SQL_NULL_HSTMT && result == SQL_SUCCESS_WITH_INFO)
+            SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        if (functionName_i)
+            ODBCGetErrorInfo(result, functionName_i, SQL_NULL_HSTMT, "SQLAllocHandle failed.", OXAString(), true,
+                             true);
+        return SQL_ERROR;
+    }
+    result = ExecuteStatement(statement, sql_i);
+    // A copy of no rows may answer "no data"; it did what was asked.
+    if (result == SQL_NO_DATA)
+        result = SQL_SUCCESS;
+    if (!Succeeded(result) && functionName_i)
+        ODBCGetErrorInfo(result, functionName_i, statement, "SQLExecDirect failed.", sql_i, true, true);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return result;
+}
+
+OXAUInt32 OXADatabase::CheckSchemaChangeAllowed()
+{
+    if (!IsOpen()) {
+        myLastError = kTableNotOpen;
+        return kStatusNotFound;
+    }
+    // A count that failed is no zero: nothing may be dropped on it.
+    OXAUInt32 count = 0;
+    if (CountRecords(count) != 0)
+        return kStatusDriverRefused;
+    return count == 0 ? 0 : kStatusHasRecords;
+}
+
+// ---------------------------------------------------------------------------
+// Adding and dropping columns
+
+OXAUInt32 OXADatabase::AddField(const OXAString& name_i, const OXAUInt32& flags_i)
+{
+    const OXAString name = OXADatabaseNames::NormalizeFieldName(name_i);
+    if (OXAUInt32 status = CheckSchemaChangeAllowed())
+        return status;
+    if (FindField(OXAStringID(name, kOXAIgnoreCase)))
+        return kStatusFieldExists;
+    const OXAUInt32 status = ODBCAddField(name, flags_i);
+    if (status == 0)
+        myLastError = name;
+    return status;
+}
+
+OXAUInt32 OXADatabase::ODBCAddField(const OXAString& normalizedName_i, const OXAUInt32& flags_i)
+{
+    OXAUInt32 flags = flags_i;
+    OXAUInt32 status = 0;
+    if (flags & Descriptor::kUniqueFlag) {
+        bool swapped = false;
+        status = RebuildTable(nullptr, normalizedName_i, flags, "AddField", swapped);
+        if (!swapped)
+            return status;
+    } else {
+        OXAString sql = "ALTER TABLE " + GetSQLName() + " ADD ";
+        if (OXAUInt32 refused = FieldInfo(normalizedName_i, flags, sql))
+            return refused;
+        WriteToLog(sql, OXALogFile::kErrorEvent);
+        if (!Succeeded(ExecuteDefinition(sql, "AddField")))
+            return kStatusDriverRefused;
+    }
+    AddFieldToList(normalizedName_i, flags);
+    if (flags & Descriptor::kIndexedFlag) {
+        const OXAString indexName = WithoutBackquotesAndHyphens("index" + GetSQLName() + "_" + normalizedName_i);
+        const OXAString sql = "CREATE INDEX " + indexName + " ON " + GetSQLName() + "(" + normalizedName_i + ")";
+        if (!Succeeded(ExecuteDefinition(sql, "AddField")))
+            status = kStatusDriverRefused;
+    }
+    return status;
+}
+
+OXAUInt32 OXADatabase::DeleteField(const OXAString& name_i)
+{
+    const OXAString name = OXADatabaseNames::NormalizeFieldName(name_i);
+    if (OXAUInt32 status = CheckSchemaChangeAllowed())
+        return status;
+    return ODBCDeleteField(name);
+}
+
+OXAUInt32 OXADatabase::ODBCDeleteField(const OXAString& normalizedName_i)
+{
+    OXADatabaseField* field = FindField(OXAStringID(normalizedName_i, kOXAIgnoreCase));
+    if (!field) {
+        myLastError = normalizedName_i;
+        return kStatusNotFound;
+    }
+    OXAUInt32 status = 0;
+    if (mySupportFlags & kSupportDropColumn) {
+        if (field->GetFlags() & Descriptor::kUniqueFlag) {
+            const OXAString sql = "ALTER TABLE " + GetSQLName() + " DROP CONSTRAINT " +
+                                  WithoutBackquotesAndHyphens(normalizedName_i + "UNQ");
+            if (!Succeeded(ExecuteDefinition(sql, "DeleteField")))
+                return kStatusDriverRefused;
+        }
+        if (!Succeeded(ExecuteDefinition("ALTER TABLE " + GetSQLName() + " DROP COLUMN " + normalizedName_i,
+                                         "DeleteField")))
+            return kStatusDriverRefused;
+    } else {
+        OXAUInt32 noFlags = 0;
+        bool swapped = false;
+        status = RebuildTable(field, OXAString(), noFlags, "DeleteField", swapped);
+        // A swapped table lacks the column even when an index could not be
+        // made again: the field goes with it.
+        if (!swapped)
+            return status;
+    }
+    RemoveField(field);
+    return status;
+}
+
+OXAUInt32 OXADatabase::RebuildTable(const OXADatabaseField* dropped_i, const OXAString& newName_i,
+                                    OXAUInt32& newFlags_io, const char* functionName_i, bool& swapped_o)
+{
+    swapped_o = false;
+    const OXAString table = GetSQLName();
+    OXAString columns, columnsCopied;
+    for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField()) {
+        if (field == dropped_i)
+            continue;
+        OXAString definition;
+        if (IsUniqueIDColumn(*field)) {
+            definition = " " + OXAString(kOXADatabaseIDFieldName) + " INTEGER NOT NULL CONSTRAINT " + table +
+                         " PRIMARY KEY";
+        } else {
+            // A column without a definition would be lost: no rebuild.
+            OXAUInt32 flags = field->GetFlags();
+            if (OXAUInt32 status = FieldInfo(field->GetName(), flags, definition))
+                return status;
+        }
+        if (columns.IsNotEmpty()) {
+            columns += ", ";
+            columnsCopied += ", ";
+        }
+        columns += definition;
+        columnsCopied += GetColumnName(field->GetName());
+    }
+    if (newName_i.IsNotEmpty()) {
+        OXAString definition;
+        if (OXAUInt32 status = FieldInfo(newName_i, newFlags_io, definition))
+            return status;
+        if (columns.IsNotEmpty())
+            columns += ", ";
+        columns += definition;
+    }
+
+    OXAString stripped(table);
+    stripped.Trim('`', kOXAToEnd);
+    const OXAString temporary = GetColumnName(stripped + kRebuildSuffix);
+
+    // No statement may still read the table when it is dropped.
+    SQLFreeStmt(myODBCStatement, SQL_CLOSE);
+    // What an interrupted rebuild left behind.
+    ExecuteDefinition("DROP TABLE " + temporary, nullptr);
+    if (!Succeeded(ExecuteDefinition("CREATE TABLE " + temporary + "(" + columns + ")", functionName_i)))
+        return kStatusDriverRefused;
+    // The old table goes only once its rows are safe in the new one.
+    const bool copied = columnsCopied.IsEmpty() ||
+                        Succeeded(ExecuteDefinition("INSERT INTO " + temporary + " (" + columnsCopied + ") SELECT " +
+                                                        columnsCopied + " FROM " + table,
+                                                    functionName_i));
+    if (!copied || !Succeeded(ExecuteDefinition("DROP TABLE " + table, functionName_i))) {
+        ExecuteDefinition("DROP TABLE " + temporary, nullptr);
+        return kStatusDriverRefused;
+    }
+    if (!Succeeded(ExecuteDefinition("ALTER TABLE " + temporary + " RENAME TO " + table, functionName_i))) {
+        WriteToLog("ODBC: The rows of " + table + " are kept in " + temporary + ".", OXALogFile::kErrorEvent);
+        return kStatusDriverRefused;
+    }
+    swapped_o = true;
+
+    // The old table's indexes went with it.
+    OXAUInt32 status = 0;
+    for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField()) {
+        const OXAUInt32 flags = field->GetFlags();
+        if (field == dropped_i || IsUniqueIDColumn(*field) || !(flags & Descriptor::kIndexedFlag) ||
+            (flags & Descriptor::kAutoUniqueFlag))
+            continue;
+        const OXAString indexName = WithoutBackquotesAndHyphens("index_" + table + "_" + field->GetName());
+        const OXAString sql = "CREATE INDEX " + indexName + " ON " + table + "(" + field->GetSQLString() + ")";
+        if (!Succeeded(ExecuteDefinition(sql, functionName_i))) {
+            status = kStatusDriverRefused;
+            break;
+        }
+    }
+    return status;
+}

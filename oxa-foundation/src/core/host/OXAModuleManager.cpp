@@ -1,0 +1,443 @@
+#include "OXAModuleManager.h"
+
+#include "OXAActionProcessingInfo.h"
+#include "OXACore.h"
+#include "OXADebug.h"
+#include "OXADomainPreferences.h"
+#include "OXAFileSystemItemArray.h"
+#include "OXAModuleManagerPreferences.h"
+#include "OXAModuleProxy.h"
+#include "OXARegionPreferences.h"
+#include "OXAStringUtility.h"
+#include "OXATag.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool GetContentsItemSelectionProc_IsAnOXAModule(const OXAFolderSpecification::GetContentsItemSelectionProcOSData& entry_i)
+{
+    return OXAString(entry_i.myName).EndsWith(".so", kOXAIgnoreCase);
+}
+
+void DeleteTagRegistrationList(OXAModuleManager::TagRegistrationList*& list_io)
+{
+    OXA_ASSERT_POINTER(list_io);
+    delete list_io;
+    list_io = nullptr;
+}
+
+// "|__key__|" replaced by each value in turn.
+OXAString FillIn(const char* template_i, std::initializer_list<std::pair<const char*, OXAString>> values_i)
+{
+    OXAString text(template_i);
+    for (const auto& value : values_i)
+        text.ReplaceAll(OXAString("|__") + value.first + "__|", value.second);
+    return text;
+}
+
+} // namespace
+
+// --- nested containers -------------------------------------------------------------
+
+void OXAModuleManager::TagRegistrationList::Add(OXAModuleProxy* proxy_i, OXAUInt32 options_i)
+{
+    TagRegistrationInformation information;
+    information.moduleProxy = proxy_i;
+    information.options = options_i;
+    Prepend(information);
+}
+
+bool OXAModuleManager::TagRegistrationList::Remove(const OXAModuleProxy* proxy_i)
+{
+    TagRegistrationInformation information;
+    for (OXAUInt32 position = 0; GetElement(position, information); ++position) {
+        if (information.moduleProxy == proxy_i)
+            return TOXAProtectedArray<TagRegistrationInformation>::Remove(position, information);
+    }
+    return false;
+}
+
+OXAModuleProxy* OXAModuleManager::AcknowledgedModules::operator[](OXAUInt32 index_i) const
+{
+    OXAModuleProxy* proxy = nullptr;
+    GetElement(index_i, proxy);
+    return proxy;
+}
+
+bool OXAModuleManager::AcknowledgedModules::Find(const OXAModuleProxy* proxy_i, OXAUInt32& index_o) const
+{
+    for (OXAUInt32 index = GetElementCount(); index > 0; --index) {
+        if ((*this)[index - 1] == proxy_i) {
+            index_o = index - 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OXAModuleManager::AcknowledgedModules::Find(OXAUInt32 moduleID_i, OXAModuleProxy*& proxy_o) const
+{
+    for (OXAUInt32 index = GetElementCount(); index > 0; --index) {
+        OXAModuleProxy* proxy = (*this)[index - 1];
+        if (proxy && proxy->GetID() == moduleID_i) {
+            proxy_o = proxy;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OXAModuleManager::AcknowledgedModules::Add(OXAModuleProxy* proxy_i)
+{
+    OXAUInt32 index = 0;
+    if (Find(proxy_i, index))
+        return false;
+    Prepend(proxy_i);
+    return true;
+}
+
+bool OXAModuleManager::AcknowledgedModules::Remove(const OXAModuleProxy* proxy_i)
+{
+    OXAUInt32 index = 0;
+    OXAModuleProxy* removed = nullptr;
+    return Find(proxy_i, index) && TOXAProtectedArray<OXAModuleProxy*>::Remove(index, removed);
+}
+
+// --- the manager ---------------------------------------------------------------------
+
+OXAModuleManager::OXAModuleManager(OXACore& core_i, OXAModuleManagerPreferences& preferences_i,
+                                   const OXAFolderSpecification& modulesFolder_i)
+    : myCore(core_i), myPreferences(preferences_i), myModulesFolder(modulesFolder_i),
+      myTagRegistrations(nullptr, DeleteTagRegistrationList)
+{
+}
+
+OXAModuleManager::~OXAModuleManager()
+{
+    myIsClosing = true;
+    IgnoreAllModules();
+    myActionRegistrations.Empty();
+    myTagRegistrations.Empty();
+}
+
+void OXAModuleManager::AckowledgeAllModulesOnDisk()
+{
+    OXAFileSystemItemArray entries;
+    myModulesFolder.GetContents(entries, GetContentsItemSelectionProc_IsAnOXAModule);
+    for (OXAUInt32 index = 0; index < entries.GetCount(); ++index)
+        AcknowledgeModule(OXAFileSpecification(entries[index]));
+}
+
+OXAModuleProxy* OXAModuleManager::AcknowledgeModule(const OXAFileSpecification& file_i)
+{
+    OXAModuleProxy* proxy = nullptr;
+    if (!IsModuleAcknowledged(file_i, proxy)) {
+        proxy = new OXAModuleProxy(myCore, *this, file_i);
+        myModules.Add(proxy);
+    }
+    const OXAString fileName = proxy->GetFileSystemName();
+    if (myPreferences.ModuleIsToBeLoaded(fileName) && !proxy->IsLoaded())
+        LoadModule(proxy);
+    if (myPreferences.ModuleIsToBeEnabled(fileName))
+        proxy->Enable();
+    return proxy;
+}
+
+bool OXAModuleManager::IsModuleAcknowledged(const OXAFileSpecification& file_i, OXAModuleProxy*& proxy_o) const
+{
+    const OXAString fileName = file_i.GetName();
+    for (OXAUInt32 index = myModules.GetCount(); index > 0; --index) {
+        OXAModuleProxy* proxy = myModules[index - 1];
+        if (proxy && proxy->GetFileSystemName().CompareTo(fileName, kOXAIgnoreCase) == kOXAEqual) {
+            proxy_o = proxy;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OXAModuleManager::IsModuleAcknowledged(const OXAModuleProxy* proxy_i) const
+{
+    OXAUInt32 index = 0;
+    return myModules.Find(proxy_i, index);
+}
+
+bool OXAModuleManager::IsModuleLoaded(const OXAModuleProxy* proxy_i) const
+{
+    OXA_ASSERT_POINTER(proxy_i);
+    return proxy_i->IsLoaded();
+}
+
+bool OXAModuleManager::LoadModule(OXAModuleProxy* proxy_i)
+{
+    OXA_ASSERT_POINTER(proxy_i);
+    if (!proxy_i->IsLoaded())
+        proxy_i->Load();
+    if (!proxy_i->IsLoaded())
+        return false;
+    ShowAndLogNote(FillIn("Loaded Module \"|__oxaModuleName__| |__oxaModuleVersion__|\" (|__oxaModuleAuthor__|).",
+                          {{"oxaModuleName", proxy_i->GetName()},
+                           {"oxaModuleVersion", proxy_i->GetVersionNumber()},
+                           {"oxaModuleAuthor", proxy_i->GetAuthor()}}));
+    return true;
+}
+
+bool OXAModuleManager::UnloadModule(OXAModuleProxy* proxy_i)
+{
+    OXA_ASSERT_POINTER(proxy_i);
+    // Unloading empties the name and version: the text is made first.
+    const OXAString text = FillIn("Unloaded Module \"|__oxaModuleName__| |__oxaModuleVersion__|\".",
+                                  {{"oxaModuleName", proxy_i->GetName()},
+                                   {"oxaModuleVersion", proxy_i->GetVersionNumber()}});
+    if (!proxy_i->Unload())
+        return false;
+    ShowAndLogNote(text);
+    return true;
+}
+
+void OXAModuleManager::IgnoreModule(OXAModuleProxy*& proxy_io)
+{
+    if (!proxy_io)
+        return;
+    const OXAString text =
+        FillIn("Ignoring Module \"|__oxaModuleName__|\".", {{"oxaModuleName", proxy_io->GetFileSystemName()}});
+    myModules.Remove(proxy_io);
+    UnregisterModuleResponseToAllTags(proxy_io);
+    UnregisterModuleResponseToAllActions(proxy_io);
+    if (!myIsClosing)
+        myCore.DisplayMessage(text, OXACore::kDisplayOXAPrefix);
+    delete proxy_io;
+    proxy_io = nullptr;
+}
+
+void OXAModuleManager::IgnoreAllModules()
+{
+    while (OXAModuleProxy* proxy = myModules[0])
+        IgnoreModule(proxy);
+}
+
+OXAModuleProxy* OXAModuleManager::GetModuleProxy(OXAUInt32 moduleID_i) const
+{
+    OXAModuleProxy* proxy = nullptr;
+    myModules.Find(moduleID_i, proxy);
+    return proxy;
+}
+
+OXAModuleProxy* OXAModuleManager::GetModuleProxy(double moduleID_i) const
+{
+    // A form value may be anything: only what truncates to an identifier is one.
+    const double truncated = std::trunc(moduleID_i);
+    if (!(truncated >= 0.0 && truncated <= 4294967295.0))
+        return nullptr;
+    return GetModuleProxy(static_cast<OXAUInt32>(truncated));
+}
+
+void OXAModuleManager::WithEachModuleProxyDo(DoProc doProc_i, void* data_i) const
+{
+    OXA_ASSERT_POINTER(doProc_i);
+    std::vector<std::pair<OXAString, OXAModuleProxy*>> byName;
+    for (OXAUInt32 index = 0; index < myModules.GetCount(); ++index) {
+        OXAModuleProxy* proxy = myModules[index];
+        if (!proxy)
+            continue;
+        OXAString name = proxy->GetFileSystemName();
+        OXA_ASSERT_STATE(name.IsNotEmpty());
+        byName.emplace_back(name.ConvertToLowercase(), proxy);
+    }
+    std::sort(byName.begin(), byName.end(),
+              [](const auto& left_i, const auto& right_i) { return left_i.first < right_i.first; });
+    for (const auto& entry : byName) {
+        if (!doProc_i(entry.second, data_i))
+            break;
+    }
+}
+
+// --- tags ---------------------------------------------------------------------------
+
+OXAModuleManager::TagRegistrationList& OXAModuleManager::GetTagRegistrationList(const OXATag& tag_i)
+{
+    TagRegistrationList* list = nullptr;
+    while (!myTagRegistrations.Find(tag_i.GetID(), list)) {
+        TagRegistrationList* fresh = new TagRegistrationList;
+        if (myTagRegistrations.Add(tag_i.GetID(), fresh))
+            return *fresh;
+        delete fresh; // another thread made it first
+    }
+    return *list;
+}
+
+void OXAModuleManager::RegisterModuleResponseToTag(OXAModuleProxy* proxy_i, const OXATag& tag_i, OXAUInt32 options_i)
+{
+    OXA_ASSERT_POINTER(proxy_i);
+    GetTagRegistrationList(tag_i).Add(proxy_i, options_i);
+    myCore.GetLogFile().AddNote(
+        FillIn("The module \"|__oxaModuleName__| |__oxaModuleVersion__|\" has registered its response to the "
+               "<|__oxaTagName__|> tag with the options |__oxaTagProcessingOptions__|.",
+               {{"oxaModuleName", proxy_i->GetName()},
+                {"oxaModuleVersion", proxy_i->GetVersionNumber()},
+                {"oxaTagName", tag_i.GetName()},
+                {"oxaTagProcessingOptions", OXAStringUtility::GetStringRepresentation(options_i, 2, 32)}}));
+}
+
+void OXAModuleManager::UnregisterModuleResponseToTag(OXAModuleProxy* proxy_i, const OXATag& tag_i)
+{
+    OXA_ASSERT_POINTER(proxy_i);
+    TagRegistrationList* list = nullptr;
+    if (myTagRegistrations.Find(tag_i.GetID(), list))
+        list->Remove(proxy_i);
+    myCore.GetLogFile().AddNote(
+        FillIn("The module \"|__oxaModuleName__| |__oxaModuleVersion__|\" has unregistered its response to the "
+               "<|__oxaTagName__|> tag.",
+               {{"oxaModuleName", proxy_i->GetName()},
+                {"oxaModuleVersion", proxy_i->GetVersionNumber()},
+                {"oxaTagName", tag_i.GetName()}}));
+}
+
+void OXAModuleManager::UnregisterModuleResponseToAllTags(const OXAModuleProxy* proxy_i)
+{
+    OXAUInt32 key = 0;
+    TagRegistrationList* list = nullptr;
+    for (OXAUInt32 position = 0; myTagRegistrations.GetElement(position, key, list); ++position)
+        list->Remove(proxy_i);
+}
+
+bool OXAModuleManager::ModulesAreSwitchedOff() const
+{
+    return myCore.ShutdownIsInProgress() || myPreferences.AreAllModulesDisabled();
+}
+
+OXAModuleManager::Availability OXAModuleManager::GetAvailability(OXAModuleProxy& proxy_i,
+                                                                 OXADomainPreferences& domain_i,
+                                                                 OXARegionPreferences& region_i) const
+{
+    // A module that is not enabled is passed over before its switches are
+    // looked at (which would make them).
+    if (!proxy_i.IsEnabled())
+        return Availability::kPassesOver;
+    const OXAString fileName = proxy_i.GetFileSystemName();
+    if (!domain_i.GetModulePreferences(fileName).IsEnabled())
+        return Availability::kHides;
+    if (!region_i.GetModulePreferences(fileName).IsEnabled())
+        return Availability::kPassesOver;
+    return Availability::kServes;
+}
+
+bool OXAModuleManager::GetTagRegistrationInformation(const OXATag& tag_i, OXADomainPreferences& domain_i,
+                                                     OXARegionPreferences& region_i,
+                                                     TagRegistrationInformation& information_o) const
+{
+    if (ModulesAreSwitchedOff())
+        return false;
+    // Only registrations make lists: a page's unknown tags leave nothing behind.
+    TagRegistrationList* list = nullptr;
+    if (!myTagRegistrations.Find(tag_i.GetID(), list))
+        return false;
+    for (OXAUInt32 position = 0; list->GetElement(position, information_o); ++position) {
+        switch (GetAvailability(*information_o.moduleProxy, domain_i, region_i)) {
+        case Availability::kServes:
+            return true;
+        case Availability::kHides:
+            return false;
+        case Availability::kPassesOver:
+            break;
+        }
+    }
+    return false;
+}
+
+bool OXAModuleManager::FindTag(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                               OXATagDispatcher::Registration& registration_o)
+{
+    TagRegistrationInformation information;
+    if (!GetTagRegistrationInformation(tag_i, domain_i, region_i, information))
+        return false;
+    registration_o.module = information.moduleProxy;
+    registration_o.options = information.options;
+    return true;
+}
+
+OXAAPI_Status OXAModuleManager::ProcessTag(const OXATagDispatcher::Registration& registration_i,
+                                           OXATagProcessingInfo& info_io, OXADomainPreferences& domain_i,
+                                           OXARegionPreferences& region_i, OXAString& output_io)
+{
+    OXA_ASSERT_POINTER(registration_i.module);
+    return static_cast<OXAModuleProxy*>(registration_i.module)->ProcessTag(info_io, domain_i, region_i, output_io);
+}
+
+// --- actions ---------------------------------------------------------------------------
+
+OXAString OXAModuleManager::GetNormalizedModuleActionName(const OXAString& name_i)
+{
+    OXAString name;
+    for (OXAUInt32 index = 0; index < name_i.GetLength(); ++index) {
+        const char character = name_i[index];
+        if (character == '\t' || character == '\r' || character == '\n' || character == ' ')
+            continue;
+        name += (character == ',' || character == '.') ? '_' : character;
+    }
+    OXAStringUtility::URLEncode(name, false);
+    name += OXACore::kOXAModuleActionSuffix;
+    return name;
+}
+
+OXAStringID OXAModuleManager::RegisterModuleResponseToAction(OXAModuleProxy* proxy_i, const OXAString& name_i)
+{
+    OXA_ASSERT_POINTER(proxy_i);
+    const OXAStringID action(GetNormalizedModuleActionName(name_i), kOXAIgnoreCase);
+    // The first registration of a name keeps it.
+    myActionRegistrations.Add(action, proxy_i);
+    return action;
+}
+
+bool OXAModuleManager::UnregisterModuleResponseToAction(OXAModuleProxy* proxy_i, const OXAString& name_i)
+{
+    const OXAStringID action(GetNormalizedModuleActionName(name_i), kOXAIgnoreCase);
+    OXAModuleProxy* holder = nullptr;
+    if (!myActionRegistrations.Remove(action, holder))
+        return false;
+    if (holder != proxy_i) {
+        myActionRegistrations.Add(action, holder);
+        return false;
+    }
+    return true;
+}
+
+void OXAModuleManager::UnregisterModuleResponseToAllActions(const OXAModuleProxy* proxy_i)
+{
+    OXAStringID action;
+    OXAModuleProxy* holder = nullptr;
+    for (OXAUInt32 position = 0; myActionRegistrations.GetElement(position, action, holder);) {
+        if (holder == proxy_i)
+            myActionRegistrations.Remove(action);
+        else
+            ++position;
+    }
+}
+
+OXAModuleProxy* OXAModuleManager::GetActionModule(const OXAStringID& action_i) const
+{
+    OXAModuleProxy* proxy = nullptr;
+    myActionRegistrations.Find(action_i, proxy);
+    return proxy;
+}
+
+OXAString OXAModuleManager::ProcessModuleAction(OXAActionProcessingInfo& action_i, OXADomainPreferences& domain_i,
+                                                OXARegionPreferences& region_i)
+{
+    OXAModuleProxy* proxy = GetActionModule(action_i.GetActionName());
+    // An action answers under the switches that govern the module's tags.
+    if (!proxy || ModulesAreSwitchedOff() || GetAvailability(*proxy, domain_i, region_i) != Availability::kServes)
+        return OXAString();
+    return proxy->ProcessAction(action_i, domain_i, region_i);
+}
+
+void OXAModuleManager::ShowAndLogNote(const OXAString& text_i) const
+{
+    myCore.DisplayMessage(text_i, OXACore::kDisplayOXAPrefix);
+    myCore.GetLogFile().AddNote(text_i);
+}

@@ -1,0 +1,370 @@
+#include "OXAModuleProxy.h"
+
+#include "OXAActionProcessingInfo.h"
+#include "OXACore.h"
+#include "OXADatabaseManager.h"
+#include "OXADatabaseSupport.h"
+#include "OXADebug.h"
+#include "OXAModuleConnectionInfo.h"
+#include "OXAModuleManager.h"
+#include "OXAServerMemoryFunctions.h"
+#include "OXAServerSupport.h"
+#include "OXAStringUtility.h"
+#include "OXATag.h"
+#include "OXATagProcessingInfo.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::atomic<OXAUInt32> ourNextModuleID{0};
+
+constexpr OXAUInt32 kTraceFlags = 36; // time before, message only
+
+} // namespace
+
+// Counts one call into the module for as long as it lives.
+class OXAModuleProxy::InUse
+{
+public:
+    explicit InUse(OXAModuleProxy& proxy_i) : myProxy(proxy_i) { myProxy.IncrementInUseCount(); }
+    ~InUse() { myProxy.DecrementInUseCount(); }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+private:
+    OXAModuleProxy& myProxy;
+};
+
+OXAModuleProxy::OXAModuleProxy(OXACore& core_i, OXAModuleManager& manager_i, const OXAFileSpecification& file_i)
+    : myCore(core_i), myManager(manager_i), myFile(file_i), myLibrary(file_i), myID(++ourNextModuleID)
+{
+}
+
+OXAModuleProxy::~OXAModuleProxy()
+{
+    Unload();
+}
+
+OXAString OXAModuleProxy::GetFileSystemName() const
+{
+    return myFile.GetName();
+}
+
+OXAFolderSpecification OXAModuleProxy::GetModuleParentFolderSpecification() const
+{
+    return myCore.GetSupportFolderSpecification(OXACore::kModulesSupportFolder, true);
+}
+
+OXAUInt32 OXAModuleProxy::GetDeveloperIDNumber() const
+{
+    return static_cast<OXAUInt32>(OXAStringUtility::GetNumericalRepresentation(myDeveloperID, 10));
+}
+
+bool OXAModuleProxy::IsBusy() const
+{
+    OXACriticalSection::Scope locked(myInUseLock);
+    return myInUseCount != 0;
+}
+
+bool OXAModuleProxy::Enable()
+{
+    if (!IsRegistered())
+        return false;
+    myEnabled = true;
+    return true;
+}
+
+bool OXAModuleProxy::Disable()
+{
+    myEnabled = false;
+    return true;
+}
+
+void OXAModuleProxy::IncrementInUseCount()
+{
+    OXACriticalSection::Scope locked(myInUseLock);
+    ++myInUseCount;
+}
+
+void OXAModuleProxy::DecrementInUseCount()
+{
+    OXACriticalSection::Scope locked(myInUseLock);
+    OXA_ASSERT_STATE(myInUseCount > 0);
+    --myInUseCount;
+}
+
+void OXAModuleProxy::RegisterResponseToTag(const OXATag& tag_i, OXAUInt32 options_i)
+{
+    myManager.RegisterModuleResponseToTag(this, tag_i, options_i);
+}
+
+void OXAModuleProxy::UnregisterResponseToTag(const OXATag& tag_i)
+{
+    myManager.UnregisterModuleResponseToTag(this, tag_i);
+}
+
+OXAStringID OXAModuleProxy::RegisterResponseToAction(const OXAString& name_i)
+{
+    return myManager.RegisterModuleResponseToAction(this, name_i);
+}
+
+bool OXAModuleProxy::UnregisterResponseToAction(const OXAString& name_i)
+{
+    return myManager.UnregisterModuleResponseToAction(this, name_i);
+}
+
+void OXAModuleProxy::AddFailureToLog(const OXAString& text_i) const
+{
+    myCore.GetLogFile().AddFailure(text_i);
+}
+
+void OXAModuleProxy::AddErrorToLog(const OXAString& text_i) const
+{
+    myCore.GetLogFile().AddError(text_i);
+}
+
+void OXAModuleProxy::AddWarningToLog(const OXAString& text_i) const
+{
+    myCore.GetLogFile().AddWarning(text_i);
+}
+
+void OXAModuleProxy::AddNoteToLog(const OXAString& text_i) const
+{
+    myCore.GetLogFile().AddNote(text_i);
+}
+
+OXAString OXAModuleProxy::GetMessageAboutModule(const char* before_i, const char* after_i) const
+{
+    return OXAString(before_i) + myName + after_i;
+}
+
+OXAAPI_Status OXAModuleProxy::CallModule(_OXAModuleConnectionInfo& connection_io)
+{
+    OXA_ASSERT_POINTER(myEntryPoint);
+    connection_io.moduleProxy = this;
+    _OXAAPI_ModuleProcessingInfo info{};
+    info.version_i = kOXAModuleInterfaceVersion;
+    info.connID_i = &connection_io;
+    info.message_i = connection_io.message;
+    info.OXAServerSupportFunction = OXAServerSupportFunctionProc;
+    info.OXADatabaseSupportFunction = OXADatabaseSupportFunctionProc;
+    info.OXAServerAllocateMemory = OXAServerAllocateMemoryProc;
+    info.OXAServerDeallocateMemory = OXAServerDeallocateMemoryProc;
+    return myEntryPoint(&info);
+}
+
+OXAAPI_Status OXAModuleProxy::CallModuleWithPrivateDatabase(_OXAModuleConnectionInfo& connection_io)
+{
+    // Whatever the module opens in it goes when the call returns.
+    OXADatabaseManager database{OXAString(), OXAString(), OXAString()};
+    database.SetLogFile(myCore.GetLogFile());
+    database.SetContext(myCore);
+    connection_io.db = &database;
+    return CallModule(connection_io);
+}
+
+void OXAModuleProxy::CloseLibrary()
+{
+    // The entry point goes first: should the close throw, the library is
+    // forgotten by its wrapper all the same and must not be called again.
+    myEntryPoint = nullptr;
+    myManager.UnregisterModuleResponseToAllTags(this);
+    myLibrary.Unload();
+}
+
+bool OXAModuleProxy::Load()
+{
+    if (IsBusy() || IsLoaded())
+        return false;
+    myRegistered = false;
+    bool entryPointFound = false;
+    try {
+        OXAAPI_ProcessOXARequestProc entryPoint = myLibrary.Load();
+        if (!entryPoint) {
+            fputs("Library cannot be loaded\n", stderr);
+            throw OXASharedLibrary::LoadFailure();
+        }
+        myEntryPoint = entryPoint;
+        entryPointFound = true;
+
+        _OXAModuleConnectionInfo connection;
+        connection.message = kOXAMessageInitialize;
+        if (CallModuleWithPrivateDatabase(connection) == kOXAStatusSuccess) {
+            myRegistered = true;
+            return true;
+        }
+        CloseLibrary();
+        AddErrorToLog(GetMessageAboutModule("The module \"", "\" failed initialization and was therefore unloaded."));
+        return false;
+    } catch (...) {
+        // A library that did not open, or opened without the entry point,
+        // is no module: nothing to log.
+        if (!entryPointFound)
+            return false;
+    }
+    // Closed only here: the exception object of a module that threw lives in
+    // the module's code until its handler has ended.
+    if (myEntryPoint) {
+        try {
+            CloseLibrary();
+        } catch (...) {
+            // The wrapper has let go of the library; the error below says enough.
+        }
+    }
+    AddErrorToLog(GetMessageAboutModule("Due to an exception while loading the module \"", "\", it was unloaded."));
+    return false;
+}
+
+bool OXAModuleProxy::Unload()
+{
+    if (IsBusy() || !IsLoaded())
+        return false;
+    try {
+        _OXAModuleConnectionInfo connection;
+        connection.message = kOXAMessageTerminate;
+        CallModuleWithPrivateDatabase(connection);
+        Disable();
+        myName.Empty();
+        myVersionNumber.Empty();
+        myAuthor.Empty();
+        CloseLibrary();
+        return true;
+    } catch (...) {
+        AddErrorToLog(
+            GetMessageAboutModule("Due to an exception while unloading the module \"", "\", it was not unloaded."));
+        return false;
+    }
+}
+
+void OXAModuleProxy::WriteTrace(const char* what_i, const OXAString& name_i, OXAUInt32 pageID_i,
+                                const OXAString& host_i, const OXAString& scriptName_i) const
+{
+    OXAString line = OXAStringUtility::GetStringRepresentation(pageID_i, 10, 1);
+    line += what_i;
+    line += name_i;
+    line += "  ";
+    line += host_i;
+    line += "  ";
+    line += scriptName_i;
+    myCore.DisplayMessage(line, kTraceFlags);
+}
+
+void OXAModuleProxy::WarnIfNotLoaded() const
+{
+    if (!IsLoaded())
+        OXA_STATE_WARNING("!IsLoaded()");
+}
+
+OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                         OXARegionPreferences& region_i, OXAString& output_o)
+{
+    const bool tracing = myCore.DebugWindowIsOpen();
+    if (tracing)
+        WriteTrace("  BGN-TAG  ", tag_i.GetTag().GetName(), tag_i.GetPageID(), tag_i.GetVirtualHost(),
+                   tag_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));
+    OXAAPI_Status status = kNotCalledStatus;
+    {
+        InUse inUse(*this);
+        try {
+            if (IsEnabled()) {
+                _OXAModuleConnectionInfo connection;
+                connection.message = kOXAMessageProcessTag;
+                connection.domainPreferences = &domain_i;
+                connection.regionPreferences = &region_i;
+                connection.tagProcessingInfo = &tag_i;
+                connection.db = &tag_i.GetDatabaseManager();
+                status = CallModule(connection);
+                if (status == kOXAStatusSuccess)
+                    output_o = connection.output;
+            }
+        } catch (...) {
+            status = kExceptionStatus;
+            AddErrorToLog(GetMessageAboutModule("An exception occurred during ProcessTag for the module \"", "\"."));
+        }
+    }
+    if (tracing)
+        WriteTrace("  END-TAG  ", tag_i.GetTag().GetName(), tag_i.GetPageID(), tag_i.GetVirtualHost(),
+                   tag_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));
+    return status;
+}
+
+OXAString OXAModuleProxy::ProcessAction(OXAActionProcessingInfo& action_i, OXADomainPreferences& domain_i,
+                                        OXARegionPreferences& region_i)
+{
+    const bool tracing = myCore.DebugWindowIsOpen();
+    const OXAString shownName = action_i.GetShownActionName();
+    if (tracing)
+        WriteTrace("  BGN-ACT  ", shownName, action_i.GetPageID(), action_i.GetVirtualHost(),
+                   action_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));
+    OXAString result;
+    {
+        InUse inUse(*this);
+        WarnIfNotLoaded();
+        try {
+            if (IsLoaded()) {
+                _OXAModuleConnectionInfo connection;
+                connection.message = kOXAMessageProcessAction;
+                connection.domainPreferences = &domain_i;
+                connection.regionPreferences = &region_i;
+                connection.actionProcessingInfo = &action_i;
+                connection.db = &action_i.GetDatabaseManager();
+                if (CallModule(connection) == kOXAStatusSuccess)
+                    result = connection.output;
+                else
+                    AddWarningToLog(GetMessageAboutModule("The module \"", "\" failed to process its action."));
+            }
+        } catch (...) {
+            result.Empty();
+            AddErrorToLog(
+                GetMessageAboutModule("An exception occurred during ProcessAction for the module \"", "\"."));
+        }
+    }
+    if (tracing)
+        WriteTrace("  END-ACT  ", shownName, action_i.GetPageID(), action_i.GetVirtualHost(),
+                   action_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));
+    return result;
+}
+
+OXAString OXAModuleProxy::GetPreferencesHTMLStream(OXADomainPreferences& domain_i, OXARegionPreferences& region_i)
+{
+    InUse inUse(*this);
+    WarnIfNotLoaded();
+    try {
+        if (!IsLoaded())
+            return OXAString();
+        _OXAModuleConnectionInfo connection;
+        connection.message = kOXAMessageGetPreferences;
+        connection.domainPreferences = &domain_i;
+        connection.regionPreferences = &region_i;
+        if (CallModuleWithPrivateDatabase(connection) == kOXAStatusSuccess)
+            return connection.output;
+        AddWarningToLog(GetMessageAboutModule("The module \"", "\" failed to return its preferences HTML."));
+    } catch (...) {
+        AddErrorToLog(
+            GetMessageAboutModule("An exception occurred during GetPreferencesHTML for the module \"", "\"."));
+    }
+    return OXAString();
+}
+
+void OXAModuleProxy::SetPreferencesFromPostArgumentsList(TOXANameValuePairList<OXAStringID, OXAString>& postArguments_i,
+                                                         OXADomainPreferences& domain_i,
+                                                         OXARegionPreferences& region_i)
+{
+    InUse inUse(*this);
+    WarnIfNotLoaded();
+    try {
+        if (!IsLoaded())
+            return;
+        _OXAModuleConnectionInfo connection;
+        connection.message = kOXAMessageSetPreferences;
+        connection.domainPreferences = &domain_i;
+        connection.regionPreferences = &region_i;
+        connection.postArgumentsList = &postArguments_i;
+        if (CallModuleWithPrivateDatabase(connection) != kOXAStatusSuccess)
+            AddWarningToLog(GetMessageAboutModule("The module \"", "\" failed to set its preferences."));
+    } catch (...) {
+        AddErrorToLog(GetMessageAboutModule("An exception occurred during SetPreferences for the module \"", "\"."));
+    }
+}

@@ -1,0 +1,786 @@
+#include "OXATagProcessor.h"
+
+#include "OXACore.h"
+#include "OXADebug.h"
+#include "OXADomainPreferences.h"
+#include "OXAErrorPageProcessor.h"
+#include "OXAFileStream.h"
+#include "OXAModuleAPI.h"
+#include "OXAPreferences.h"
+#include "OXARegionPreferences.h"
+#include "OXAStringStream.h"
+#include "OXAStringUtility.h"
+#include "OXATagProcessingInfo.h"
+#include "OXAWebPageProcessor.h"
+
+const OXATag OXATagProcessor::kOXAAbortTag("oxaAbort");
+const OXATag OXATagProcessor::kOXADebugTag("oxaDebug");
+const OXATag OXATagProcessor::kOXADoNotProcessTag("oxaDoNotProcess");
+const OXATag OXATagProcessor::kOXAGetErrorParameterTag("oxaGetErrorParameter");
+const OXATag OXATagProcessor::kOXAStopTag("oxaStop");
+
+namespace {
+
+const char kSyntaxErrorExplanation[] = "The code being processed had a syntactical error.";
+const char kSyntaxErrorCorrectiveAction[] = "Check the code for spelling errors or misplaced text.";
+const char kInfiniteLoopExplanation[] = "The code being processed led to an infinite loop condition.";
+const char kInfiniteLoopCorrectiveAction[] =
+    "Check the page for OXA tags such as &lt;oxaIncludeFile&gt; and &lt;oxaGet&gt; that can lead to infinite "
+    "loop conditions.  One example is &lt;oxaIncludeFile&gt; including a file that then includes itself.";
+const char kStopTagText[] = "<oxaStop>";
+
+// Debug trace pieces.
+const char kIndent[] = "<td width=\"16\">&nbsp;&nbsp;&nbsp;&nbsp;</td>";
+const char kRowStart[] = "\r\n<tr>";
+const char kRowEnd[] = "</td></tr>";
+const char kCodeRowEnd[] = "</code></td></tr>";
+
+constexpr OXAUInt32 kLongestDisplayedResult = 511;
+
+bool IsWhitespace(char c_i)
+{
+    return c_i == ' ' || c_i == '\t' || c_i == '\n' || c_i == '\r';
+}
+
+bool IsLetter(char c_i)
+{
+    return (c_i >= 'A' && c_i <= 'Z') || (c_i >= 'a' && c_i <= 'z');
+}
+
+bool IsDigit(char c_i)
+{
+    return c_i >= '0' && c_i <= '9';
+}
+
+bool IsAlphanumeric(char c_i)
+{
+    return IsLetter(c_i) || IsDigit(c_i) || c_i == '-';
+}
+
+OXAString Encoded(const OXAString& text_i)
+{
+    return OXAStringUtility::GetHTMLEncodedString(text_i);
+}
+
+OXAString Bracketed(const OXAString& name_i)
+{
+    return OXAString("<") + name_i + ">";
+}
+
+// A row of the trace that shows a text in code type, indented once.
+OXAString NameRow(const OXAString& text_i)
+{
+    return OXAString(kRowStart) + kIndent + "<td colspan=\"2\"><code>" + Encoded(text_i) + kCodeRowEnd;
+}
+
+OXAString IndentedRow(const char* content_i)
+{
+    return OXAString(kRowStart) + kIndent + "<td colspan=\"2\">" + content_i + kRowEnd;
+}
+
+// The end of a value enclosed by delimiter_i at position_i, or 0.
+OXAUInt32 DelimitedValueEnd(const char* buffer_i, OXAUInt32 position_i, char delimiter_i)
+{
+    OXAUInt32 p = position_i + 1;
+    while (buffer_i[p] != delimiter_i) {
+        if (buffer_i[p] == '\0')
+            return 0;
+        ++p;
+    }
+    return p + 1;
+}
+
+} // namespace
+
+OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i,
+                                 OXAWebPageProcessor& webPageProcessor_i, OXAPreferences& preferences_i,
+                                 OXADomainPreferences& domain_i, OXARegionPreferences& region_i)
+    : OXATagTokenizer(false), myCore(core_i), myWebPageProcessor(webPageProcessor_i), myPreferences(preferences_i),
+      myDomainPreferences(domain_i), myRegionPreferences(region_i), myDispatcher(dispatcher_i)
+{
+    myLogTagUse = myPreferences.GetLoggingLevels().Contains("TagUse", kOXAIgnoreCase);
+}
+
+OXATagProcessor::~OXATagProcessor() = default;
+
+// Passes --------------------------------------------------------------------------
+
+OXAString OXATagProcessor::Process(const OXADataStream& stream_i, const bool& startWithErrorPage_i,
+                                   unsigned int options_i, unsigned int* resultFlags_o)
+{
+    if (resultFlags_o)
+        *resultFlags_o = 0;
+    OXAUInt32 pass = 0;
+    if (startWithErrorPage_i) {
+        pass = 1;
+        mySwitchToErrorPage = false;
+    }
+    EmptyTokenList();
+    OXAString output;
+    for (;;) {
+        myProcessingCanContinue = true;
+        myAbortToken = nullptr;
+        TokenizePassSource(pass, stream_i);
+        if (pass >= kMaximumPasses) {
+            EmptyTokenList();
+            break;
+        }
+        ++pass;
+        if (myFirstTokenInList)
+            ProcessTokenList(myFirstTokenInList, myLastTokenInList, options_i);
+        if (myAborted) {
+            // The page ends at the abort point.
+            if (myAbortToken)
+                JoinTokens(myAbortToken, output);
+            EmptyTokenList();
+            break;
+        }
+        if (!mySwitchToErrorPage) {
+            JoinTokens(myLastTokenInList, output);
+            EmptyTokenList();
+            break;
+        }
+        EmptyTokenList();
+        mySwitchToErrorPage = false;
+    }
+    if (output.IsEmpty())
+        output = "\r\n";
+    return output;
+}
+
+void OXATagProcessor::JoinTokens(const TokenListEntry* last_i, OXAString& output_o) const
+{
+    // One copy of the page, with room for the header block that the web page
+    // processor puts in front of it.
+    output_o.Reserve(GetConcatLength(myFirstTokenInList, last_i) + kOutputHeadroom + 1);
+    for (const TokenListEntry* entry = myFirstTokenInList; entry; entry = entry->nextEntry) {
+        output_o.Append(entry->token.text);
+        if (entry == last_i)
+            break;
+    }
+}
+
+bool OXATagProcessor::TokenizePassSource(OXAUInt32 pass_i, const OXADataStream& page_i)
+{
+    if (pass_i == 0) {
+        OXATagTokenizer::Process(page_i);
+        return true;
+    }
+    if (pass_i == 1 && myRegionPreferences.UseCustomErrorPage()) {
+        // No page named: there is nothing to map, so the template serves.
+        const OXAString scriptName = myRegionPreferences.GetCustomErrorPageFullScriptName();
+        if (scriptName.IsNotEmpty()) {
+            const OXAFileSpecification page(myWebPageProcessor.MapURLToOSSpecificPhysicalPath(scriptName));
+            if (page.Exists()) {
+                const OXAFileStream stream(page, kErrorPageBufferSize);
+                OXATagTokenizer::Process(stream);
+                return true;
+            }
+        }
+    }
+    if (pass_i == 1 || pass_i == 2) {
+        const OXAStringStream stream(OXAErrorPageProcessor::GetDefaultErrorPage(myErrorData.status));
+        OXATagTokenizer::Process(stream);
+        return true;
+    }
+    return false;
+}
+
+void OXATagProcessor::SaveErrorData(const OXAAPI_Status& status_i, const OXAString& explanation_i,
+                                    const OXAString& correctiveAction_i, const OXAString& tagName_i,
+                                    const OXAString& completeTag_i, const OXAString& context_i)
+{
+    myErrorData.status = status_i;
+    myErrorData.type = OXAErrorPageProcessor::GetErrorString(status_i);
+    myErrorData.explanation = explanation_i;
+    myErrorData.correctiveAction = correctiveAction_i;
+    myErrorData.tagName = tagName_i;
+    myErrorData.completeTag = completeTag_i;
+    myErrorData.completeTag.ReplaceAll('\x01', OXAString('"'));
+    myErrorData.context = context_i;
+    myErrorData.context.ReplaceAll('\x01', OXAString('"'));
+    mySwitchToErrorPage = true;
+}
+
+// The walk ----------------------------------------------------------------------------
+
+void OXATagProcessor::ProcessTokenList(TokenListEntry* first_i, TokenListEntry* last_i, unsigned int options_i)
+{
+    OXA_ASSERT_STATE_TEXT(first_i != nullptr, "firstToken_i");
+    OXA_ASSERT_STATE_TEXT(last_i != nullptr, "lastToken_i");
+    // The entry after the range stays in place whatever happens inside it.
+    TokenListEntry* const stop = last_i->nextEntry;
+    TokenListEntry* last = last_i;
+    TokenListEntry* token = first_i;
+    OXAUInt32 repetitions = 0;
+    while (token && token != stop && !mySwitchToErrorPage) {
+        if (repetitions >= kMaximumRepetitions) {
+            FireInfiniteLoopGuard(token);
+            repetitions = 0;
+            token = token->nextEntry;
+            continue;
+        }
+        ++repetitions;
+        bool done = true;
+        bool resetCounter = true;
+        switch (token->token.type) {
+        case kHTMLTagToken:
+        case kPairedHTMLTagToken:
+            resetCounter = ProcessHTMLStartTag(token);
+            break;
+        case kOXATagToken:
+        case kPairedOXATagToken:
+            ProcessStartTag(token, last, options_i, done, resetCounter);
+            break;
+        default:
+            break;
+        }
+        if (!done)
+            continue;
+        if (resetCounter)
+            repetitions = 0;
+        if (myAborted) {
+            if (!myAbortToken)
+                myAbortToken = token;
+            return;
+        }
+        token = token->nextEntry;
+    }
+}
+
+bool OXATagProcessor::ProcessHTMLStartTag(TokenListEntry* token_i)
+{
+    OXAString& text = token_i->token.text;
+    const char* buffer = text.GetCStringAccess();
+    OXA_ASSERT_STATE_TEXT(buffer[0] == '<', "sequence[0] == kHTMLTagFirstCharacter");
+    const OXAUInt32 nameEnd = ProcessHTMLTagName(buffer, 1);
+    OXA_ASSERT_STATE_TEXT(nameEnd > 1, "htmlTagName.IsNotEmpty()");
+    const OXAString name = text.GetSubstring(1, nameEnd - 1);
+    if (ProcessHTMLTag(token_i, text, buffer, 0) != 0)
+        return true;
+    if (myRegionPreferences.DebugEmbeddedOXATags()) {
+        SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, name, text,
+                      OXAString());
+        return false;
+    }
+    return true;
+}
+
+void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io, unsigned int options_i,
+                                      bool& done_o, bool& resetCounter_o)
+{
+    TokenListEntry* const token = token_io;
+    const bool paired = token->token.type == kPairedOXATagToken;
+    const char* buffer = token->token.text.GetCStringAccess();
+    const OXAUInt32 nameEnd = ProcessOXATagName(buffer, 1);
+    OXA_ASSERT_STATE_TEXT(nameEnd > 4, "oxaTagName.GetLength() > 3");
+    const OXAString name = token->token.text.GetSubstring(1, nameEnd - 1);
+    const OXATag tag(name);
+    if (myDebugMode)
+        AddFoundTagRow(name);
+
+    OXATagDispatcher::Registration registration;
+    const bool registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
+    if (!registered)
+        registration.options = 0;
+    if ((!registered && !AllowUnregisteredTag(tag)) || !myProcessingCanContinue) {
+        if (!myRegionPreferences.ShowUnprocessedOXATags()) {
+            if (paired)
+                JoinPairedTag(token, last_io);
+            ConsumeToken(token);
+        }
+        return;
+    }
+
+    OXAUInt32 closingLength = 0;
+    if (paired) {
+        TokenListEntry* const end = token->typeSpecificData.startTag.associatedEndTagToken;
+        OXA_ASSERT_STATE_TEXT(end != nullptr, "currentToken->token.typeSpecificData.startTag.associatedEndTagToken");
+        // A closing tag may hold blanks before its ">".
+        closingLength = end == token ? 0 : end->token.text.GetLength();
+        if (!(registration.options & kOXATagOptionUnprocessedBody) && tag != kOXADoNotProcessTag) {
+            OXA_ASSERT_STATE_TEXT(end->previousEntry != nullptr,
+                                  "currentToken->token.typeSpecificData.startTag.associatedEndTagToken->previousEntry");
+            if (end->previousEntry != token)
+                ProcessTokenList(token->nextEntry, end->previousEntry, options_i);
+            if (myAborted) {
+                // The body ended the page: this tag is never carried out.
+                ConsumeToken(token);
+                return;
+            }
+        }
+        JoinPairedTag(token, last_io);
+    }
+
+    // Read by CallOXATag for this tag only (its embedded tags have no body).
+    myClosingTagLength = closingLength;
+    const char* tagBuffer = token->token.text.GetCStringAccess();
+    if (ProcessOXATag(token, token->token.text, tagBuffer, 0, paired) == 0) {
+        OXA_STATE_WARNING("OXA tag was not processed properly");
+        SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, name,
+                      token->token.text, OXAString());
+        resetCounter_o = false;
+        return;
+    }
+    if (myAborted)
+        return;
+    if (token->token.type != kConsumedToken) {
+        // The output is walked from its first token, at this same position.
+        Retokenize(token_io, last_io);
+        done_o = false;
+    }
+}
+
+void OXATagProcessor::JoinPairedTag(TokenListEntry* start_i, TokenListEntry*& last_io)
+{
+    TokenListEntry* const end = start_i->typeSpecificData.startTag.associatedEndTagToken;
+    if (!end || end == start_i)
+        return;
+    if (last_io == end)
+        last_io = start_i;
+    TokenListEntry* start = start_i;
+    ConcatenateTokens(start, end);
+    start_i->typeSpecificData.startTag.associatedEndTagToken = start_i;
+}
+
+void OXATagProcessor::ConsumeToken(TokenListEntry* token_i)
+{
+    token_i->token.type = kConsumedToken;
+    token_i->token.text.Empty();
+}
+
+void OXATagProcessor::FireInfiniteLoopGuard(TokenListEntry* token_i)
+{
+    const OXAString& text = token_i->token.text;
+    OXAString message("Infinite Loop Detected (recursive overflow).  DOMAIN: \"");
+    message << myDomainPreferences.GetDomainName() << "\"  URL: \""
+            << myWebPageProcessor.GetURLFileSpecificationInFileSystem().GetOperatingSystemPathname()
+            << "\"  TAG: \"" << text << "\"";
+    myCore.GetLogFile().AddWarning(message);
+    SaveErrorData(kOXAStatusInfiniteLoop, kInfiniteLoopExplanation, kInfiniteLoopCorrectiveAction, OXAString(), text,
+                  OXAString());
+}
+
+// Calling one tag ------------------------------------------------------------------------
+
+void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, unsigned int nameOffset_i,
+                                 unsigned int nameLength_i, bool hasBody_i, unsigned int bodyOffset_i)
+{
+    OXATagProcessingInfo info(myCore, myWebPageProcessor, myDomainPreferences, myRegionPreferences);
+    info.myTagText = text_io;
+    info.myTagNameOffset = nameOffset_i;
+    info.myTagNameLength = nameLength_i;
+    const OXAString name = text_io.GetSubstring(nameOffset_i, nameLength_i);
+    info.myTag = OXATag(name);
+    const OXATag& tag = info.myTag;
+
+    if (hasBody_i) {
+        // The closing tag ends the text: as the walk found it, else "</" +
+        // name + ">".
+        const OXAUInt32 closingLength = myClosingTagLength ? myClosingTagLength : nameLength_i + 3;
+        myClosingTagLength = 0;
+        const OXAUInt32 length = text_io.GetLength();
+        OXAUInt32 start = bodyOffset_i;
+        OXAUInt32 end = length >= closingLength ? length - closingLength : start;
+        if (end < start)
+            end = start;
+        const char* buffer = text_io.GetCStringAccess();
+        while (start < end && IsWhitespace(buffer[start]))
+            ++start;
+        while (end > start && IsWhitespace(buffer[end - 1]))
+            --end;
+        info.myTagBodyOffset = start;
+        info.myTagBodyLength = end - start;
+    }
+
+    if (myLogTagUse) {
+        myCore.LogTagUse(tag, myWebPageProcessor.GetHTMLRequestFieldValue(OXAProcessorBase::kVirtualHostField),
+                         myWebPageProcessor.GetURLFileSpecificationInFileSystem().GetOperatingSystemPathname());
+    }
+    if (myDebugMode)
+        AddProcessingRows(name);
+
+    OXAString output;
+    if (tag == kOXAStopTag) {
+        myProcessingCanContinue = false;
+    } else if (tag == kOXAAbortTag) {
+        myProcessingCanContinue = false;
+        myAborted = true;
+    } else if (tag == kOXADoNotProcessTag) {
+        token_i->token.type = kConsumedToken;
+        output = text_io.GetSubstring(info.myTagBodyOffset, info.myTagBodyLength);
+    } else {
+        OXATagDispatcher::Registration registration;
+        const bool registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
+        if (!registered)
+            registration.options = 0;
+        const bool builtIn = AllowUnregisteredTag(tag);
+        if (myProcessingCanContinue && ProcessingCanContinue() && (registered || builtIn)) {
+            const bool paired = token_i->token.type == kPairedOXATagToken;
+            if (RequireClosingTag(tag, registration) && !paired) {
+                SaveTagError(OXAString("The ") + name + " tag being processed is missing its required closing tag.",
+                             "Add the appropriate closing tag.", name, info.myTagText, output);
+            } else if (ProhibitClosingTag(tag, registration) && paired) {
+                SaveTagError(OXAString("The ") + name + " tag being processed has a prohibited closing tag.",
+                             "Remove the closing tag.", name, info.myTagText, output);
+            } else {
+                CollectParameters(info, nameOffset_i + nameLength_i);
+                if (myDebugMode && myDebugShowBody && hasBody_i)
+                    AddBodyRows(text_io.GetSubstring(info.myTagBodyOffset, info.myTagBodyLength));
+                if (tag == kOXAGetErrorParameterTag) {
+                    CarryOutGetErrorParameter(info, output);
+                    token_i->token.type = kConsumedToken;
+                } else if (tag == kOXADebugTag) {
+                    CarryOutDebug(info, output);
+                    token_i->token.type = kConsumedToken;
+                } else {
+                    const OXAAPI_Status status = myDispatcher.ProcessTag(registration, info, myDomainPreferences,
+                                                                         myRegionPreferences, output);
+                    if (myDebugMode)
+                        AddResultRows(output);
+                    if (status != kOXAStatusSuccess) {
+                        SaveErrorData(status, info.GetErrorExplanation(), info.GetErrorCorrectiveAction(), name,
+                                      info.myTagText, OXAString());
+                        output = kStopTagText;
+                    }
+                }
+            }
+        } else if (myRegionPreferences.ShowUnprocessedOXATags()) {
+            output = text_io;
+        }
+    }
+    text_io = output;
+}
+
+void OXATagProcessor::SaveTagError(const OXAString& explanation_i, const OXAString& correctiveAction_i,
+                                   const OXAString& tagName_i, const OXAString& completeTag_i, OXAString& output_o)
+{
+    SaveErrorData(kOXAStatusInvalidFormat, explanation_i, correctiveAction_i, tagName_i, completeTag_i, OXAString());
+    output_o = kStopTagText;
+}
+
+void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32 position_i)
+{
+    const char* buffer = info_io.myTagText.GetCStringAccess();
+    OXAUInt32 position = position_i;
+    for (;;) {
+        const OXAUInt32 nameStart = ProcessOptionalWhitespace(buffer, position);
+        const OXAUInt32 nameEnd = ProcessOXATagParameterName(buffer, nameStart);
+        if (nameEnd == 0)
+            break;
+        const OXAUInt32 equals = ProcessOptionalWhitespace(buffer, nameEnd);
+        if (buffer[equals] != '=')
+            break;
+        const OXAUInt32 valueStart = ProcessOptionalWhitespace(buffer, equals + 1);
+        // The tag has been parsed: its embedded tags are outputs between
+        // 0x01 bytes by now, so only delimited values remain.
+        const char delimiter = buffer[valueStart];
+        if (delimiter != '"' && delimiter != '\x01')
+            break;
+        const OXAUInt32 valueEnd = DelimitedValueEnd(buffer, valueStart, delimiter);
+        if (valueEnd == 0)
+            break;
+        const OXATagParameterInfo parameter(nameStart, nameEnd - nameStart, valueStart + 1,
+                                            valueEnd - valueStart - 2);
+        const OXAString name = info_io.GetParameterNameText(parameter);
+        info_io.myTagParameterList.Add(OXAStringID(name, kOXAIgnoreCase), parameter);
+        if (myDebugMode)
+            AddParameterRow(name, info_io.GetParameterValueText(parameter));
+        position = valueEnd;
+    }
+}
+
+void OXATagProcessor::CarryOutGetErrorParameter(OXATagProcessingInfo& info_i, OXAString& output_o) const
+{
+    OXAString field;
+    if (!info_i.GetTagParameter(OXAStringID(kOXAGetErrorParameter_Name, kOXAIgnoreCase), 0, field))
+        return;
+    if (field.CompareTo(kOXAGetErrorParameter_Type, kOXAIgnoreCase) == kOXAEqual)
+        output_o = myErrorData.type;
+    else if (field.CompareTo(kOXAGetErrorParameter_Explanation, kOXAIgnoreCase) == kOXAEqual)
+        output_o = myErrorData.explanation;
+    else if (field.CompareTo(kOXAGetErrorParameter_CorrectiveAction, kOXAIgnoreCase) == kOXAEqual)
+        output_o = myErrorData.correctiveAction;
+    else if (field.CompareTo(kOXAGetErrorParameter_TagName, kOXAIgnoreCase) == kOXAEqual)
+        output_o = myErrorData.tagName;
+    else if (field.CompareTo(kOXAGetErrorParameter_FullTag, kOXAIgnoreCase) == kOXAEqual)
+        output_o = Encoded(myErrorData.completeTag);
+    else if (field.CompareTo(kOXAGetErrorParameter_Context, kOXAIgnoreCase) == kOXAEqual)
+        output_o = Encoded(myErrorData.context);
+}
+
+void OXATagProcessor::CarryOutDebug(OXATagProcessingInfo& info_i, OXAString& output_o)
+{
+    OXAString mode;
+    if (!info_i.GetTagParameter(OXAStringID(kOXADebugParameter_Mode, kOXAIgnoreCase), 0, mode))
+        return;
+    if (mode.CompareTo(kOXADebugParameter_On, kOXAIgnoreCase) == kOXAEqual) {
+        if (myDebugMode)
+            return;
+        myDebugMode = true;
+        OXAString showBody;
+        info_i.GetTagParameter(OXAStringID(kOXADebugParameter_ShowBody, kOXAIgnoreCase), showBody, "no");
+        myDebugShowBody = static_cast<bool>(showBody);
+        const OXAString name = info_i.GetTag().GetName();
+        AddFoundTagRow(name);
+        AddProcessingRows(name);
+        myDebugText << kRowStart << kIndent << kIndent << "<td><code>mode = on" << kCodeRowEnd;
+    } else if (mode.CompareTo(kOXADebugParameter_Off, kOXAIgnoreCase) == kOXAEqual) {
+        myDebugMode = false;
+        myDebugShowBody = false;
+    } else if (mode.CompareTo(kOXADebugParameter_Display, kOXAIgnoreCase) == kOXAEqual) {
+        output_o = "\r\n<table border=\"0\">\r\n<tr><td colspan=\"3\"><b><u>Begin OXA Debug Information</u></b></td></tr>";
+        output_o << myDebugText
+                 << "\r\n<tr><td colspan=\"3\"><b><u>End OXA Debug Information</u></b></td></tr>\r\n</table>\r\n";
+    } else if (mode.CompareTo(kOXADebugParameter_Clear, kOXAIgnoreCase) == kOXAEqual) {
+        myDebugText.Empty();
+    }
+}
+
+// Built-in tags and options -------------------------------------------------------------
+
+bool OXATagProcessor::AllowUnregisteredTag(const OXATag& tag_i)
+{
+    return tag_i == kOXAAbortTag || tag_i == kOXADebugTag || tag_i == kOXADoNotProcessTag ||
+           tag_i == kOXAGetErrorParameterTag || tag_i == kOXAStopTag;
+}
+
+bool OXATagProcessor::RequireClosingTag(const OXATag& tag_i, const OXATagDispatcher::Registration& info_i)
+{
+    if (tag_i == kOXAAbortTag || tag_i == kOXADebugTag || tag_i == kOXAGetErrorParameterTag || tag_i == kOXAStopTag)
+        return false;
+    if (tag_i == kOXADoNotProcessTag)
+        return true;
+    return (info_i.options & kOXATagOptionRequireClosingTag) != 0;
+}
+
+bool OXATagProcessor::ProhibitClosingTag(const OXATag& tag_i, const OXATagDispatcher::Registration& info_i)
+{
+    if (tag_i == kOXAAbortTag || tag_i == kOXADebugTag || tag_i == kOXAGetErrorParameterTag || tag_i == kOXAStopTag)
+        return true;
+    if (tag_i == kOXADoNotProcessTag)
+        return false;
+    return (info_i.options & kOXATagOptionProhibitClosingTag) != 0;
+}
+
+// Recognisers -------------------------------------------------------------------------------
+
+OXAUInt32 OXATagProcessor::ProcessOptionalWhitespace(const char*& buffer_io, OXAUInt32 position_i)
+{
+    while (IsWhitespace(buffer_io[position_i]))
+        ++position_i;
+    return position_i;
+}
+
+OXAUInt32 OXATagProcessor::ProcessWhitespace(const char*& buffer_io, OXAUInt32 position_i)
+{
+    const OXAUInt32 end = ProcessOptionalWhitespace(buffer_io, position_i);
+    return end > position_i ? end : 0;
+}
+
+OXAUInt32 OXATagProcessor::ProcessAlphanumeric(const char*& buffer_io, OXAUInt32 position_i)
+{
+    return IsAlphanumeric(buffer_io[position_i]) ? position_i + 1 : 0;
+}
+
+OXAUInt32 OXATagProcessor::ProcessAlphabetic(const char*& buffer_io, OXAUInt32 position_i)
+{
+    return IsLetter(buffer_io[position_i]) ? position_i + 1 : 0;
+}
+
+OXAUInt32 OXATagProcessor::ProcessDigit(const char*& buffer_io, OXAUInt32 position_i)
+{
+    return IsDigit(buffer_io[position_i]) ? position_i + 1 : 0;
+}
+
+OXAUInt32 OXATagProcessor::ProcessOXATagName(const char*& buffer_io, OXAUInt32 position_i)
+{
+    const char* p = buffer_io + position_i;
+    if ((p[0] != 'o' && p[0] != 'O') || (p[1] != 'x' && p[1] != 'X') || (p[2] != 'a' && p[2] != 'A'))
+        return 0;
+    OXAUInt32 end = position_i + 3;
+    if (!IsAlphanumeric(buffer_io[end]))
+        return 0;
+    while (IsAlphanumeric(buffer_io[end]))
+        ++end;
+    return end;
+}
+
+OXAUInt32 OXATagProcessor::ProcessHTMLTagName(const char*& buffer_io, OXAUInt32 position_i)
+{
+    OXAUInt32 end = position_i;
+    while (IsAlphanumeric(buffer_io[end]))
+        ++end;
+    return end > position_i ? end : 0;
+}
+
+OXAUInt32 OXATagProcessor::ProcessOXATagParameterName(const char*& buffer_io, OXAUInt32 position_i)
+{
+    if (!IsLetter(buffer_io[position_i]))
+        return 0;
+    OXAUInt32 end = position_i + 1;
+    while (IsAlphanumeric(buffer_io[end]))
+        ++end;
+    return end;
+}
+
+OXAUInt32 OXATagProcessor::ProcessOXATagParameterValue(TokenListEntry* token_i, OXAString& text_io,
+                                                       const char*& buffer_io, OXAUInt32 position_i)
+{
+    const char first = buffer_io[position_i];
+    if (first == '{')
+        return ProcessOXAEmbeddedTag(token_i, text_io, buffer_io, position_i);
+    if (first == '"' || first == '\x01')
+        return DelimitedValueEnd(buffer_io, position_i, first);
+    // Engine tag values are quoted or embedded.
+    if (token_i->token.type & 0x80)
+        return 0;
+    if (first == '\0')
+        return 0;
+    OXAUInt32 end = position_i + 1;
+    for (;; ++end) {
+        const char c = buffer_io[end];
+        if (c == '\0')
+            return 0;
+        if (c == ' ' || c == '>' || c == '}')
+            return end;
+    }
+}
+
+OXAUInt32 OXATagProcessor::ProcessOXATagParameter(TokenListEntry* token_i, OXAString& text_io,
+                                                  const char*& buffer_io, OXAUInt32 position_i)
+{
+    const OXAUInt32 nameEnd = ProcessOXATagParameterName(buffer_io, position_i);
+    if (nameEnd == 0)
+        return 0;
+    const OXAUInt32 equals = ProcessOptionalWhitespace(buffer_io, nameEnd);
+    if (buffer_io[equals] != '=')
+        return nameEnd;
+    const OXAUInt32 valueStart = ProcessOptionalWhitespace(buffer_io, equals + 1);
+    return ProcessOXATagParameterValue(token_i, text_io, buffer_io, valueStart);
+}
+
+OXAUInt32 OXATagProcessor::ProcessOXATagParameterList(TokenListEntry* token_i, OXAString& text_io,
+                                                      const char*& buffer_io, OXAUInt32 position_i)
+{
+    OXAUInt32 end = position_i;
+    for (;;) {
+        const OXAUInt32 parameterStart = ProcessWhitespace(buffer_io, end);
+        if (parameterStart == 0)
+            break;
+        const OXAUInt32 parameterEnd = ProcessOXATagParameter(token_i, text_io, buffer_io, parameterStart);
+        if (parameterEnd == 0)
+            break;
+        end = parameterEnd;
+    }
+    return end;
+}
+
+OXAUInt32 OXATagProcessor::ProcessOXAEmbeddedTag(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
+                                                 OXAUInt32 position_i)
+{
+    if (buffer_io[position_i] != '{')
+        return 0;
+    const OXAUInt32 nameStart = ProcessOptionalWhitespace(buffer_io, position_i + 1);
+    const OXAUInt32 nameEnd = ProcessOXATagName(buffer_io, nameStart);
+    if (nameEnd == 0)
+        return 0;
+    OXAUInt32 close = ProcessOXATagParameterList(token_i, text_io, buffer_io, nameEnd);
+    close = ProcessOptionalWhitespace(buffer_io, close);
+    if (buffer_io[close] != '}')
+        return 0;
+
+    const OXAUInt32 writtenLength = close - position_i + 1;
+    if (myDebugMode)
+        AddEmbeddedTagRow(text_io.GetSubstring(position_i, writtenLength));
+    TokenListEntry embedded;
+    embedded.token.type = kOXATagToken;
+    embedded.token.text = text_io.GetSubstring(position_i, writtenLength);
+    embedded.token.text.SetAt(0, '<');
+    embedded.token.text.SetAt(writtenLength - 1, '>');
+    const char* embeddedBuffer = embedded.token.text.GetCStringAccess();
+    if (ProcessOXATag(&embedded, embedded.token.text, embeddedBuffer, 0, false) == 0)
+        return 0;
+
+    const char delimiter = (token_i->token.type & 0x80) ? '\x01' : '"';
+    OXAString value(delimiter);
+    value << embedded.token.text << OXAString(delimiter);
+    text_io.ReplaceSubstring(position_i, writtenLength, value);
+    buffer_io = text_io.GetCStringAccess();
+    return position_i + value.GetLength();
+}
+
+OXAUInt32 OXATagProcessor::ProcessOXATag(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
+                                         OXAUInt32 position_i, bool hasBody_i)
+{
+    if (!ProcessingCanContinue() || buffer_io[position_i] != '<')
+        return 0;
+    const OXAUInt32 nameEnd = ProcessOXATagName(buffer_io, position_i + 1);
+    if (nameEnd == 0)
+        return 0;
+    OXAUInt32 end = ProcessOXATagParameterList(token_i, text_io, buffer_io, nameEnd);
+    end = ProcessOptionalWhitespace(buffer_io, end);
+    if (buffer_io[end] != '>')
+        return 0;
+    CallOXATag(token_i, text_io, position_i + 1, nameEnd - position_i - 1, hasBody_i, end + 1);
+    buffer_io = text_io.GetCStringAccess();
+    return end + 1;
+}
+
+OXAUInt32 OXATagProcessor::ProcessHTMLTag(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
+                                          OXAUInt32 position_i)
+{
+    if (!ProcessingCanContinue() || buffer_io[position_i] != '<')
+        return 0;
+    const OXAUInt32 nameEnd = ProcessHTMLTagName(buffer_io, position_i + 1);
+    if (nameEnd == 0)
+        return 0;
+    if (buffer_io[nameEnd] == '>')
+        return nameEnd;
+    OXAUInt32 end = ProcessOXATagParameterList(token_i, text_io, buffer_io, nameEnd);
+    end = ProcessOptionalWhitespace(buffer_io, end);
+    if (buffer_io[end] != '>')
+        return 0;
+    return end + 1;
+}
+
+// Debug trace ----------------------------------------------------------------------------------
+
+void OXATagProcessor::AddFoundTagRow(const OXAString& tagName_i)
+{
+    myDebugText << "\r\n<tr><td colspan=\"3\"><b>Found OXA Tag:</b> <code>" << Encoded(Bracketed(tagName_i))
+                << kCodeRowEnd;
+}
+
+void OXATagProcessor::AddProcessingRows(const OXAString& tagName_i)
+{
+    myDebugText << "\r\n<tr><td colspan=\"3\"><b>Processing OXA Tag...</b></td></tr>" << NameRow(Bracketed(tagName_i));
+}
+
+void OXATagProcessor::AddParameterRow(const OXAString& name_i, const OXAString& value_i)
+{
+    myDebugText << kRowStart << kIndent << kIndent << "<td><code>" << Encoded(name_i) << " = " << Encoded(value_i)
+                << kCodeRowEnd;
+}
+
+void OXATagProcessor::AddBodyRows(const OXAString& body_i)
+{
+    myDebugText << IndentedRow("<b>Tag Body:</b>") << kRowStart << kIndent << kIndent << "<td><pre>"
+                << Encoded(body_i) << "</pre></td></tr>";
+}
+
+void OXATagProcessor::AddResultRows(const OXAString& output_i)
+{
+    myDebugText << "\r\n<tr><td colspan=\"3\"><b>Result:</b></td></tr>";
+    if (output_i.IsEmpty())
+        myDebugText << IndentedRow("No result returned...");
+    else if (output_i.GetLength() > kLongestDisplayedResult)
+        myDebugText << IndentedRow("Longer than allowed for display...");
+    else
+        myDebugText << NameRow(output_i);
+}
+
+void OXATagProcessor::AddEmbeddedTagRow(const OXAString& embeddedTag_i)
+{
+    myDebugText << "\r\n<tr><td colspan=\"3\"><b>Found Embedded OXA Tag:</b> <code>" << embeddedTag_i << kCodeRowEnd;
+}

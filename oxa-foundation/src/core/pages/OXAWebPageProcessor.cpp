@@ -1,0 +1,183 @@
+#include "OXAWebPageProcessor.h"
+
+#include "OXACore.h"
+#include "OXADebug.h"
+#include "OXAModuleAPI.h"
+#include "OXAModuleHost.h"
+#include "OXARegionPreferences.h"
+#include "OXAStringUtility.h"
+#include "OXATagProcessor.h"
+
+#include <memory>
+
+namespace {
+
+const char kNotAuthorizedExplanation[] = "Sorry, but you are not authorized to access this information.";
+const char kNotAuthorizedCorrectiveAction[] =
+    "Usernames and passwords are case-sensitive.  Check to make sure that the \"CAPS LOCK\" key is off.  If all "
+    "else fails, try re-entering your username and password just in case there was a typo.";
+const char kNotFoundCorrectiveAction[] = "Check to see if the URL is spelled correctly.";
+
+constexpr OXAHTTPResponse::StatusCode kNotAuthorizedStatus = 401;
+constexpr OXAHTTPResponse::StatusCode kNotFoundStatus = 404;
+
+} // namespace
+
+OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& preferences_i,
+                                         OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                                         OXAModuleHost& moduleHost_i,
+                                         const OXAFolderSpecification& engineFolder_i,
+                                         const OXAFolderSpecification& webServerRoot_i,
+                                         const OXAFileSystemItem& pageFile_i, const OXAString& url_i,
+                                         OXADataStream*& pageStream_io, const OXAStringID& requestMethod_i)
+    : OXAProcessorBase(core_i, preferences_i, domain_i, region_i, moduleHost_i, engineFolder_i, webServerRoot_i,
+                       requestMethod_i, region_i.GetDefaultLanguage()),
+      myPageStream(pageStream_io), myPageID(core_i.GetNextPageID()), myPageFile(pageFile_i),
+      myPageFolder(pageFile_i.GetPath().IsEmpty() ? OXAFolderSpecification() : pageFile_i.GetParentFolder(1)),
+      myURL(url_i), myHTTPResponse(nullptr)
+{
+    pageStream_io = nullptr;
+    try {
+        myHTTPResponse = new OXAHTTPResponse(GetLanguageCode());
+    } catch (...) {
+        delete myPageStream;
+        throw;
+    }
+}
+
+OXAWebPageProcessor::~OXAWebPageProcessor()
+{
+    delete myPageStream;
+    delete myHTTPResponse;
+}
+
+OXAFileSpecification OXAWebPageProcessor::GetURLFileSpecificationInFileSystem() const
+{
+    // The path as given: a missing page (404) is still named by it.
+    return OXAFileSpecification(myPageFile.GetPath());
+}
+
+OXAString OXAWebPageProcessor::GetProcessedStream()
+{
+    OXAString result;
+    try {
+        result = ProcessPage();
+    } catch (const OXAException&) {
+        result = kExceptionBody;
+    }
+    myHTTPResponse->SetServerName(GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kServerSoftware));
+    // The processor left room in front: no second copy of the page.
+    result.Prepend(myHTTPResponse->GetResponse(result.GetLength()));
+    return result;
+}
+
+OXAString OXAWebPageProcessor::ProcessPage()
+{
+    OXATagDispatcher& dispatcher = myTagDispatcher ? *myTagDispatcher : GetModuleHost();
+    OXATagProcessor processor(GetCore(), dispatcher, *this, GetPreferences(), GetDomainPreferences(),
+                              GetRegionPreferences());
+    OXA_ASSERT_POINTER(myPageStream);
+    OXAString result = processor.Process(*myPageStream, false, 0, nullptr);
+    const OXAHTTPResponse::StatusCode status = myHTTPResponse->GetStatusCode();
+    if (status == kNotAuthorizedStatus) {
+        processor.SaveErrorData(kOXAStatusNotAuthorized, kNotAuthorizedExplanation, kNotAuthorizedCorrectiveAction,
+                                OXAString(), OXAString(), OXAString());
+        result = processor.Process(*myPageStream, true, 0, nullptr);
+    } else if (status == kNotFoundStatus) {
+        // The URL comes from the request: encoded, it cannot put markup into
+        // the page.
+        OXAString explanation("The file \"");
+        explanation << OXAStringUtility::GetHTMLEncodedString(myURL) << "\" could not be found.";
+        processor.SaveErrorData(kOXAStatusFileNotFound, explanation, kNotFoundCorrectiveAction, OXAString(),
+                                OXAString(), OXAString());
+        result = processor.Process(*myPageStream, true, 0, nullptr);
+    }
+    return result;
+}
+
+// Page variables --------------------------------------------------------------------
+
+bool OXAWebPageProcessor::SetPageVariable(const OXAString& name_i, const OXAString& value_i, OXAUInt32 flags_i)
+{
+    const OXAStringID key(name_i, kOXAIgnoreCase);
+    PageVariableData data;
+    if (!myPageVariables.Find(key, data)) {
+        data.value = value_i;
+        data.flags = flags_i;
+        return myPageVariables.Add(key, data);
+    }
+    if (data.flags & kPageVariableWriteProtected)
+        return false;
+    data.value = value_i;
+    data.flags |= flags_i;
+    return myPageVariables.Replace(key, data);
+}
+
+bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& value_o) const
+{
+    value_o.Empty();
+    PageVariableData data;
+    if (!myPageVariables.Find(OXAStringID(name_i, kOXAIgnoreCase), data))
+        return false;
+    value_o = data.value;
+    return true;
+}
+
+bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const
+{
+    value_o.Empty();
+    OXAStringID key;
+    PageVariableData data;
+    if (!myPageVariables.GetElement(index_i, key, data))
+        return false;
+    name_o = key.GetString();
+    value_o = data.value;
+    return true;
+}
+
+OXAUInt16 OXAWebPageProcessor::GetPageVariableCount() const
+{
+    return static_cast<OXAUInt16>(myPageVariables.GetElementCount());
+}
+
+// Cookies and the response ------------------------------------------------------------
+
+OXAString OXAWebPageProcessor::GetCookie(const OXAString& name_i) const
+{
+    if (name_i.IsEmpty())
+        return OXAString();
+    const OXAString key = name_i + "=";
+    const OXAString header = GetHTMLRequestFieldValue(kCookieField);
+    // Pieces between "; "; the last one that carries the name wins.
+    OXAString value;
+    bool found = false;
+    OXAUInt32 start = 0;
+    const OXAUInt32 length = header.GetLength();
+    while (start <= length) {
+        OXAUInt32 separator = length;
+        if (!header.Find("; ", start, length - start, 0, separator))
+            separator = length;
+        const OXAString piece = header.GetSubstring(start, separator - start);
+        if (piece.BeginsWith(key)) {
+            value = piece.GetSubstring(key.GetLength(), kOXAToEnd);
+            found = true;
+        }
+        start = separator + 2;
+    }
+    return found ? value : OXAString();
+}
+
+void OXAWebPageProcessor::SetHTTPResponseStatus(OXAHTTPResponse::StatusCode code_i, const OXAString* text_i)
+{
+    myHTTPResponse->SetStatusCode(code_i, text_i);
+}
+
+void OXAWebPageProcessor::SetHTTPResponseHeader(const OXAString& name_i, const OXAString& value_i)
+{
+    myHTTPResponse->SetResponseHeader(name_i, value_i);
+}
+
+void OXAWebPageProcessor::SetHTTPResponseURI(const OXAString& uri_i)
+{
+    myHTTPResponse->SetURI(uri_i);
+}

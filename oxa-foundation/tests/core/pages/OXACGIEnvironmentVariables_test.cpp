@@ -1,0 +1,122 @@
+#include "OXACGIEnvironmentVariables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+typedef OXACGIEnvironmentVariables CGI;
+
+std::string Text(const OXAString& string_i)
+{
+    return std::string(string_i.GetCStringAccess(), string_i.GetLength());
+}
+
+TEST(OXACGIEnvironmentVariables, NewSetHoldsOnlyTheGatewayInterface)
+{
+    CGI variables;
+    EXPECT_EQ(1u, variables.GetVariableCount());
+    EXPECT_EQ("CGI/1.1", Text(variables.Get(CGI::kGatewayInterface)));
+    EXPECT_EQ(OXA_FCC("Gtwy"), CGI::kGatewayInterface);
+
+    variables.Clear();
+    EXPECT_EQ(0u, variables.GetVariableCount());
+    EXPECT_EQ("", Text(variables.Get(CGI::kGatewayInterface)));
+}
+
+TEST(OXACGIEnvironmentVariables, SetReplacesAndGetOfAnAbsentVariableAddsNothing)
+{
+    CGI variables;
+    EXPECT_TRUE(variables.Set(CGI::kScriptName, "/first.oxa"));
+    EXPECT_TRUE(variables.Set(CGI::kScriptName, "/second.oxa"));
+    EXPECT_EQ("/second.oxa", Text(variables.Get(CGI::kScriptName)));
+    EXPECT_EQ(2u, variables.GetVariableCount());
+
+    EXPECT_EQ("", Text(variables.Get(CGI::kRemoteHost)));
+    EXPECT_EQ("", Text(variables.Get(OXA_FCC("Zzzz"))));
+    EXPECT_EQ(2u, variables.GetVariableCount());
+
+    // Values are bytes: NUL and line ends survive.
+    const OXAString binary("a\0b\r\n", 5);
+    variables.Set(CGI::kQueryString, binary);
+    EXPECT_EQ(std::string("a\0b\r\n", 5), Text(variables.Get(CGI::kQueryString)));
+}
+
+TEST(OXACGIEnvironmentVariables, CopiesAreIndependentAndAssignmentReplacesEverything)
+{
+    CGI source;
+    source.Set(CGI::kRequestMethod, "POST");
+    source.Set(CGI::kRemoteAddress, "127.0.0.1");
+
+    CGI target;
+    target.Clear();
+    target.Set(CGI::kHost, "old.example");
+    target = source;
+    EXPECT_EQ(3u, target.GetVariableCount());
+    EXPECT_EQ("", Text(target.Get(CGI::kHost)));
+    EXPECT_EQ("POST", Text(target.Get(CGI::kRequestMethod)));
+    EXPECT_EQ("CGI/1.1", Text(target.Get(CGI::kGatewayInterface)));
+
+    CGI copy(source);
+    source.Set(CGI::kRequestMethod, "GET");
+    source.Clear();
+    EXPECT_EQ("POST", Text(target.Get(CGI::kRequestMethod)));
+    EXPECT_EQ("POST", Text(copy.Get(CGI::kRequestMethod)));
+    EXPECT_EQ("127.0.0.1", Text(copy.Get(CGI::kRemoteAddress)));
+
+    const CGI& same = target;
+    target = same;
+    EXPECT_EQ(3u, target.GetVariableCount());
+}
+
+TEST(OXACGIEnvironmentVariables, ParseAndSetAllHTTP)
+{
+    struct Case
+    {
+        const char* name;
+        std::string block;
+        const char* accept;  // null: not set
+        const char* userAgent;
+        const char* referer;
+    } const cases[] = {
+        {"three lines keep their line ends",
+         "HTTP_ACCEPT:text/html\r\nHTTP_USER_AGENT:Mozilla/5.0 (X11)\r\nHTTP_REFERER:http://a.example/b\r\n",
+         "text/html\r\n", "Mozilla/5.0 (X11)\r\n", "http://a.example/b\r\n"},
+        {"lower case, blanks and tabs after the colon", "http_accept: \t */*\nhttp_user_agent:\r\n curl\n",
+         "*/*\n", "curl\n", nullptr},
+        {"last line without a line end", "HTTP_REFERER:http://r.example/", nullptr, nullptr,
+         "http://r.example/"},
+        {"a repeated header: the last wins", "HTTP_ACCEPT:a\r\nHTTP_ACCEPT:b\r\n", "b\r\n", nullptr, nullptr},
+        {"an empty value is set empty", "HTTP_ACCEPT:\r\n", "", nullptr, nullptr},
+        {"other names and leading text are ignored",
+         "SERVER_NAME:x\r\nHTTP_HOST:h\r\nHTTP_ACCEPT_LANGUAGE:en\r\nHTTP_ACCEPT_ENCODING:gzip\r\n", nullptr, nullptr,
+         nullptr},
+        {"a value holding http_ is not cut there",
+         "HTTP_REFERER:http://h.example/my_http_page?HTTP_ACCEPT:x\r\nHTTP_USER_AGENT:ua\r\n", nullptr, "ua\r\n",
+         "http://h.example/my_http_page?HTTP_ACCEPT:x\r\n"},
+        {"a value that reads like another header sets only its own",
+         "HTTP_REFERER: USER_AGENT: spoof\r\nHTTP_ACCEPT:a\r\n", "a\r\n", nullptr, "USER_AGENT: spoof\r\n"},
+        {"HTTP_ inside the first line is no line start", "XHTTP_ACCEPT:a", nullptr, nullptr, nullptr},
+        {"empty block", "", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        CGI variables;
+        variables.ParseAndSetAllHTTP(OXAString(c.block.data(), static_cast<OXAUInt32>(c.block.size())));
+        const struct
+        {
+            CGI::Variable code;
+            const char* expected;
+        } checks[] = {{CGI::kHTTPAccept, c.accept}, {CGI::kHTTPUserAgent, c.userAgent}, {CGI::kHTTPReferer, c.referer}};
+        OXAUInt32 setCount = 1;  // GATEWAY_INTERFACE
+        for (const auto& check : checks) {
+            if (check.expected) {
+                ++setCount;
+                EXPECT_EQ(check.expected, Text(variables.Get(check.code))) << c.name;
+            }
+        }
+        EXPECT_EQ(setCount, variables.GetVariableCount()) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+#include "OXAPageTestSupport.h"
+
+#include "OXAStringUtility.h"
+#include "OXATagProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+struct PageCase
+{
+    const char* what;
+    std::string page;
+    std::string body;
+};
+
+class OXATagProcessorTest : public ::testing::Test, public PageFixture
+{
+protected:
+    void SetUp() override { DefineCommonTags(); }
+
+    void ExpectBodies(const std::vector<PageCase>& cases_i)
+    {
+        for (const PageCase& c : cases_i)
+            EXPECT_EQ(Body(c.page), c.body) << c.what;
+    }
+};
+
+TEST_F(OXATagProcessorTest, BuiltInTags)
+{
+    ExpectBodies({
+        {"empty page", "", "\r\n"},
+        {"no engine tags", "<p class=x>plain</p> <br/> text\r\n", "<p class=x>plain</p> <br/> text\r\n"},
+        {"stop", "a<oxaStop>b<oxaX>x</oxaX><i>c</i><oxaAbort>", "ab<i>c</i>"},
+        {"abort", "before<oxaAbort>after<oxaStop>", "before"},
+        {"letter case of names", "<OXASTOP>x<OxaAbort>y", "xy"},
+        {"do not process", "<oxaDoNotProcess>\r\n\t <oxaStop> {oxaAbort} \t\r\n</oxaDoNotProcess>!",
+         "<oxaStop> {oxaAbort}!"},
+        {"do not process without closing tag", "a<oxaDoNotProcess>b", "ab"},
+        {"stray closing tag", "a</oxaX>b", "a</oxaX>b"},
+        {"unregistered tag with body", "<oxaX a=\"1\">in<b>side</b><oxaStop></oxaX>after<oxaY>", "after"},
+        {"no error to report", "[<oxaGetErrorParameter name=\"type\">]", "[]"},
+        {"a lone \"<\" at the end", "a<", "a<"},
+        {"a lone \"<\" alone", "<", "<"},
+    });
+}
+
+TEST_F(OXATagProcessorTest, ParametersAndEmbeddedTags)
+{
+    ExpectBodies({
+        {"quoted value", "<oxaEcho text=\"a>{b\">", "a>{b"},
+        {"empty value", "[<oxaEcho text=\"\">]", "[]"},
+        {"blanks around the equals sign", "<oxaEcho\ttext =\r\n \"x\" >", "x"},
+        {"dash in a name", "<oxaEcho text-1=\"a\" text=\"b\">", "b"},
+        {"embedded output keeps its quotes in an engine tag", "<oxaEcho text={oxaQuote}>", "say \"hi\""},
+        {"embedded output in an HTML attribute", "<a title={oxaQuote}>", "<a title=\"say \"hi\"\">"},
+        {"embedded tags nest", "<oxaEcho text={oxaUpper text={oxaQuote}}>", "SAY \"HI\""},
+        {"embedded output is not run again", "<a title={oxaEcho text=\"<oxaStop>\"}>x", "<a title=\"<oxaStop>\">x"},
+        {"embedded tag in an unquoted HTML value", "<td width=5 title={oxaUpper text=\"t\"}>",
+         "<td width=5 title=\"T\">"},
+        {"braces inside a quoted value", "<a title=\"{oxaStop}\">x", "<a title=\"{oxaStop}\">x"},
+        {"a bare name ends the collection", "<oxaCount a=\"1\" flag b=\"2\">", "1"},
+        {"every parameter is collected", "<oxaCount a=\"1\" A=\"2\" b={oxaQuote}>", "3"},
+        {"an HTML tag closed by a slash is left alone", "<br/><oxaUpper text=\"x\">", "<br/>X"},
+    });
+}
+
+// A syntax error shows the built-in page with the code block.
+TEST_F(OXATagProcessorTest, SyntaxErrors)
+{
+    for (const char* page : {"<oxaEcho text=x>", "<oxaEcho_x text=\"1\">", "<oxaEcho text={ oxaQuote}>",
+                             "<oxaEcho text=\"1>", "<oxaEcho text={oxaQuote>"}) {
+        const std::string body = Body(std::string("before ") + page);
+        EXPECT_NE(body.find("The code being processed had a syntactical error."), std::string::npos) << page;
+        EXPECT_NE(body.find("Invalid Format"), std::string::npos) << page;
+        EXPECT_EQ(body.find("before"), std::string::npos) << page;
+    }
+}
+
+TEST_F(OXATagProcessorTest, AFailingEmbeddedTagIsStillTheValue)
+{
+    std::string seen;
+    myTags.Define("oxaSee", 0, [&seen](OXATagProcessingInfo& info_i, OXAString&) {
+        OXAString value;
+        info_i.GetTagParameter(OXAStringID("text", kOXAIgnoreCase), value);
+        seen = Str(value);
+        return OXAAPI_Status(0);
+    });
+    const std::string body = Body("<oxaSee text={oxaFail a=\"1\"}>");
+    EXPECT_EQ(seen, "<oxaStop>");
+    EXPECT_NE(body.find("Missing Required Parameter"), std::string::npos);
+    EXPECT_NE(body.find("The tag needs a name."), std::string::npos);
+    // The complete tag is the embedded one, encoded.
+    EXPECT_NE(body.find("<pre>&lt;oxaFail a=&quot;1&quot;&gt;</pre>"), std::string::npos);
+}
+
+TEST_F(OXATagProcessorTest, Bodies)
+{
+    myTags.Define("oxaRaw", kOXATagOptionUnprocessedBody,
+                  [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+                      const OXAString body = info_i.myTagText.GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength);
+                      output_o = OXAStringUtility::GetHTMLEncodedString(body);
+                      return OXAAPI_Status(0);
+                  });
+    myTags.DefineOutput("oxaMake", "<oxaUpper text=\"y\">");
+    ExpectBodies({
+        {"bodies first, trimmed", "<oxaWrap>\r\n <oxaUpper text=\"a\"> \t</oxaWrap>", "[A]"},
+        {"nested pairs inside out", "<oxaWrap>x<oxaWrap>y</oxaWrap></oxaWrap>!", "[x[y]]!"},
+        {"output is run again", "<oxaEcho text={oxaMake}>!", "Y!"},
+        {"output ending in a lone \"<\"", "[<oxaEcho text=\"x<\">]<oxaEcho text=\"<\">", "[x<]<"},
+        {"an unprocessed body", "<oxaRaw> <oxaStop> </oxaRaw>.", "&lt;oxaStop&gt;."},
+        {"an empty body", "<oxaWrap></oxaWrap>", "[]"},
+        {"letter case of the closing tag", "<oxaWrap>a</OXAWRAP>", "[a]"},
+        {"blanks in the closing tag", "<oxaWrap> a </oxaWrap\r\n >|<oxaDoNotProcess>b</oxaDoNotProcess >", "[a]|b"},
+    });
+}
+
+TEST_F(OXATagProcessorTest, ClosingTagRules)
+{
+    int innerCalls = 0;
+    myTags.Define("oxaInner", 0, [&innerCalls](OXATagProcessingInfo&, OXAString&) {
+        ++innerCalls;
+        return OXAAPI_Status(0);
+    });
+    myTags.DefineOutput("oxaNeeds", "n", kOXATagOptionRequireClosingTag);
+    myTags.DefineOutput("oxaAlone", "a", kOXATagOptionProhibitClosingTag);
+    const std::string missing = "The oxaNeeds tag being processed is missing its required closing tag.";
+    const std::string prohibited = " tag being processed has a prohibited closing tag.";
+    const struct
+    {
+        const char* page;
+        std::string explanation;
+    } cases[] = {
+        {"<oxaNeeds>", missing},
+        {"<oxaEcho text={oxaNeeds}>", missing},
+        {"<oxaAlone>x</oxaAlone>", "The oxaAlone" + prohibited},
+        {"<oxaGetErrorParameter name=\"type\"><oxaInner></oxaGetErrorParameter>", "The oxaGetErrorParameter" + prohibited},
+    };
+    for (const auto& c : cases) {
+        const std::string body = Body(c.page);
+        EXPECT_NE(body.find(c.explanation), std::string::npos) << c.page;
+        EXPECT_NE(body.find("Invalid Format"), std::string::npos) << c.page;
+    }
+    EXPECT_EQ(innerCalls, 1);
+    EXPECT_EQ(Body("<oxaNeeds>x</oxaNeeds><oxaAlone>"), "na");
+}
+
+TEST_F(OXATagProcessorTest, UnprocessedTagsRemovedOrShown)
+{
+    const std::string page = "<oxaX a=\"1\">in<oxaUpper text=\"b\"></oxaX>|<oxaStop><oxaY><oxaUpper text=\"c\"></oxaY>.";
+    EXPECT_EQ(Body(page), "|.");
+    AddRegion("/show/").ShowUnprocessedOXATags(true);
+    EXPECT_EQ(Body(page, "/show/page.oxa"), "<oxaX a=\"1\">inB</oxaX>|<oxaY><oxaUpper text=\"c\"></oxaY>.");
+}
+
+TEST_F(OXATagProcessorTest, AbortEndsThePageAtEveryLevel)
+{
+    ExpectBodies({
+        {"inside a body", "a<oxaWrap>in<oxaWrap>b<oxaAbort>c</oxaWrap>d</oxaWrap>tail", "ainb"},
+        {"in the output of a tag", "a<oxaEcho text=\"x<oxaAbort>y\">z", "ax"},
+        {"embedded in an engine tag", "a<oxaEcho text={oxaAbort}>z", "a"},
+        {"embedded in an HTML tag", "a<i title={oxaAbort}>z", "a<i title=\"\">"},
+        {"at the start", "<oxaAbort>z", "\r\n"},
+    });
+    EXPECT_EQ(myTags.myCalls, 1);
+}
+
+OXATimestamp FixedClock()
+{
+    return OXATimestamp(2000, 1, 5, 13, 5, 9);
+}
+
+std::string ReadFile(const std::string& path_i)
+{
+    std::ifstream file(path_i, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class OXATagProcessorLogTest : public OXATagProcessorTest
+{
+protected:
+    void SetUp() override
+    {
+        OXATagProcessorTest::SetUp();
+        OXALogFile::SetClockProc(FixedClock);
+        myCore->GetLogFile().SetEventFlags(0xFF);
+        myCore->GetTagUseLogFile().SetEventFlags(0xFF);
+    }
+    void TearDown() override { OXALogFile::SetClockProc(nullptr); }
+
+    std::string Log(const char* base_i)
+    {
+        myCore->GetLogFile().Flush();
+        myCore->GetTagUseLogFile().Flush();
+        return ReadFile(LogsFolder() + "/" + base_i + ".2000.01.M.log");
+    }
+};
+
+// A tag whose output is its own text: 257 examinations carry it out, the
+// 258th stops the page.
+TEST_F(OXATagProcessorLogTest, TheGuardFiresOnThe258thExamination)
+{
+    myTags.DefineOutput("oxaSelf", "<oxaSelf>");
+    const std::string body = Body("text <oxaSelf> more");
+    EXPECT_EQ(myTags.myCalls, 257);
+    EXPECT_NE(body.find("Infinite Loop Detected"), std::string::npos);
+    EXPECT_NE(body.find("The code being processed led to an infinite loop condition."), std::string::npos);
+    EXPECT_NE(body.find("<pre>&lt;oxaSelf&gt;</pre>"), std::string::npos);
+    EXPECT_EQ(Log("OXA"), "Wednesday, January 5, 2000\t13:05:09\tWARNING:\tInfinite Loop Detected (recursive "
+                          "overflow).  DOMAIN: \"Default Domain\"  URL: \"" +
+                              WebRoot() + "/page.oxa\"  TAG: \"<oxaSelf>\"\r\n");
+}
+
+TEST_F(OXATagProcessorTest, TheGuardCountsOnlyRepetitionsInARow)
+{
+    // Output that begins with the tag n times, then text: n + 2 examinations.
+    int repeats = 0;
+    myTags.Define("oxaAgain", 0, [&repeats](OXATagProcessingInfo&, OXAString& output_o) {
+        output_o = repeats-- > 0 ? "<oxaAgain>" : "done";
+        return OXAAPI_Status(0);
+    });
+    repeats = 255;
+    EXPECT_EQ(Body("<oxaAgain>"), "done");
+    repeats = 256;
+    EXPECT_NE(Body("<oxaAgain>").find("Infinite Loop Detected"), std::string::npos);
+
+    // Output that begins with text starts the count again each time.
+    int tails = 300;
+    myTags.Define("oxaTail", 0, [&tails](OXATagProcessingInfo&, OXAString& output_o) {
+        if (tails-- > 0)
+            output_o = "x<oxaTail>";
+        return OXAAPI_Status(0);
+    });
+    EXPECT_EQ(Body("<oxaTail>!"), std::string(300, 'x') + "!");
+}
+
+TEST_F(OXATagProcessorLogTest, TagUseIsLoggedForEveryTagCarriedOut)
+{
+    myCore->myPreferences.SetLoggingLevels("Errors tagUSE");
+    WritePage("/page.oxa", "<oxaUpper text=\"a\"><oxaStop><oxaUpper>");
+    std::unique_ptr<ConsoleWebPageProcessor> processor = Load("/page.oxa");
+    processor->AddHTMLRequestFields("Host : www.example.test\r\n");
+    EXPECT_EQ(Split(processor->GetProcessedStream()).body, "A");
+    const std::string line = "Wednesday, January 5, 2000\t13:05:09\tOXATAG:\t";
+    const std::string where = "\twww.example.test\t" + WebRoot() + "/page.oxa\r\n";
+    EXPECT_EQ(Log("OXA Tag Use"), line + "oxaUpper" + where + line + "oxaStop" + where);
+}
+
+class OXAErrorPassTest : public OXATagProcessorTest
+{
+protected:
+    void SetUp() override
+    {
+        OXATagProcessorTest::SetUp();
+        OXARegionPreferences& region = AddRegion("/custom/");
+        region.UseCustomErrorPage(true);
+        region.SetCustomErrorPage("errors/error.oxa");
+    }
+};
+
+TEST_F(OXAErrorPassTest, TheCustomErrorPageShowsTheErrorData)
+{
+    WritePage("/custom/errors/error.oxa",
+              "E:<oxaGetErrorParameter name=\"type\">|<oxaGetErrorParameter name=\"TAGNAME\">|"
+              "<oxaGetErrorParameter name=\"completeTag\">|<oxaGetErrorParameter name=\"explanation\">|"
+              "<oxaGetErrorParameter name=\"correctiveAction\">|<oxaGetErrorParameter name=\"context\">|"
+              "<oxaGetErrorParameter name=\"other\">|<oxaGetErrorParameter>");
+    WritePage("/custom/page.oxa", "before <oxaFail a={oxaQuote}> after");
+    const PageResponse response = Respond("/custom/page.oxa");
+    EXPECT_EQ(response.body, "E:Missing Required Parameter|oxaFail|&lt;oxaFail a=&quot;say &quot;hi&quot;&quot;&gt;|"
+                             "The tag needs a name.|Add name=\"...\".|||");
+    EXPECT_NE(response.header.find("Content-Length: " + std::to_string(response.body.size()) + "\r\n"),
+              std::string::npos);
+}
+
+TEST_F(OXAErrorPassTest, AnErrorInTheCustomErrorPageFallsBackToTheTemplate)
+{
+    WritePage("/custom/errors/error.oxa", "<oxaGetErrorParameter name=\"type\"><oxaEcho text=x>");
+    WritePage("/custom/page.oxa", "<oxaFail>");
+    const std::string body = Respond("/custom/page.oxa").body;
+    // The error shown is the last one: the custom page's own.
+    EXPECT_EQ(body.find("Missing Required Parameter"), std::string::npos);
+    EXPECT_NE(body.find("Invalid Format"), std::string::npos);
+    EXPECT_NE(body.find("<pre>&lt;oxaEcho text=x&gt;</pre>"), std::string::npos);
+    EXPECT_EQ(body.substr(0, 8), "<html>\r\n");
+}
+
+TEST_F(OXAErrorPassTest, AMissingCustomErrorPageFallsBackToTheTemplate)
+{
+    WritePage("/custom/page.oxa", "<oxaFail>");
+    const std::string body = Respond("/custom/page.oxa").body;
+    EXPECT_NE(body.find("Missing Required Parameter"), std::string::npos);
+    EXPECT_NE(body.find("The tag needs a name."), std::string::npos);
+    EXPECT_NE(body.find("This is the HTML code that was being processed:"), std::string::npos);
+}
+
+TEST_F(OXAErrorPassTest, ACustomErrorPageThatIsAFolderGivesTheExceptionBody)
+{
+    std::filesystem::create_directories(WebRoot() + "/custom/errors/error.oxa");
+    WritePage("/custom/page.oxa", "<oxaFail>");
+    const PageResponse response = Respond("/custom/page.oxa");
+    EXPECT_EQ(response.body, "<HTML><BODY>exception!</BODY></HTML>");
+    EXPECT_NE(response.header.find("Content-Length: 36\r\n"), std::string::npos);
+}
+
+// The trace rows, as the page shows them.
+const std::string kIndentCell = "<td width=\"16\">&nbsp;&nbsp;&nbsp;&nbsp;</td>";
+
+std::string FoundRow(const std::string& encodedTag_i)
+{
+    return "\r\n<tr><td colspan=\"3\"><b>Found OXA Tag:</b> <code>" + encodedTag_i + "</code></td></tr>";
+}
+
+std::string NameRow(const std::string& encoded_i)
+{
+    return "\r\n<tr>" + kIndentCell + "<td colspan=\"2\"><code>" + encoded_i + "</code></td></tr>";
+}
+
+std::string ProcessingRows(const std::string& encodedTag_i)
+{
+    return "\r\n<tr><td colspan=\"3\"><b>Processing OXA Tag...</b></td></tr>" + NameRow(encodedTag_i);
+}
+
+std::string ParameterRow(const std::string& encoded_i)
+{
+    return "\r\n<tr>" + kIndentCell + kIndentCell + "<td><code>" + encoded_i + "</code></td></tr>";
+}
+
+std::string IndentedRow(const std::string& content_i)
+{
+    return "\r\n<tr>" + kIndentCell + "<td colspan=\"2\">" + content_i + "</td></tr>";
+}
+
+const std::string kResultRow = "\r\n<tr><td colspan=\"3\"><b>Result:</b></td></tr>";
+
+std::string Display(const std::string& rows_i)
+{
+    return "\r\n<table border=\"0\">\r\n<tr><td colspan=\"3\"><b><u>Begin OXA Debug Information</u></b></td></tr>" +
+           rows_i + "\r\n<tr><td colspan=\"3\"><b><u>End OXA Debug Information</u></b></td></tr>\r\n</table>\r\n";
+}
+
+TEST_F(OXATagProcessorTest, DebugTraceRows)
+{
+    const std::string display = "<oxaDebug mode=\"display\">";
+    EXPECT_EQ(Body(display), Display(""));
+
+    const std::string page = "<oxaDebug mode=\"on\" showBody=\"yes\"><oxaDebug mode=\"ON\">"
+                             "<oxaWrap a=\"<&>\"> b </oxaWrap><a href={oxaQuote}><oxaDebug mode=\"off\">"
+                             "<oxaEcho text=\"z\">" +
+                             display + "<oxaDebug mode=\"clear\">" + display;
+    const std::string rows =
+        // The first "on": its own rows, then the mode row.
+        FoundRow("&lt;oxaDebug&gt;") + ProcessingRows("&lt;oxaDebug&gt;") + ParameterRow("mode = on") +
+        // The second "on" is traced like any tag and changes nothing.
+        FoundRow("&lt;oxaDebug&gt;") + ProcessingRows("&lt;oxaDebug&gt;") + ParameterRow("mode = ON") +
+        FoundRow("&lt;oxaWrap&gt;") + ProcessingRows("&lt;oxaWrap&gt;") + ParameterRow("a = &lt;&amp;&gt;") +
+        IndentedRow("<b>Tag Body:</b>") + "\r\n<tr>" + kIndentCell + kIndentCell + "<td><pre>b</pre></td></tr>" +
+        kResultRow + NameRow("[b]") +
+        "\r\n<tr><td colspan=\"3\"><b>Found Embedded OXA Tag:</b> <code>{oxaQuote}</code></td></tr>" +
+        ProcessingRows("&lt;oxaQuote&gt;") + kResultRow + NameRow("say &quot;hi&quot;") +
+        FoundRow("&lt;oxaDebug&gt;") + ProcessingRows("&lt;oxaDebug&gt;") + ParameterRow("mode = off");
+    EXPECT_EQ(Body(page), "[b]<a href=\"say \"hi\"\">z" + Display(rows) + Display(""));
+}
+
+TEST_F(OXATagProcessorTest, DebugResultRowsByLength)
+{
+    myTags.Define("oxaLength", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+        OXANumber length;
+        info_i.GetTagParameter(OXAStringID("n", kOXAIgnoreCase), 0, length);
+        output_o = OXAString('x', static_cast<OXAUInt32>(std::stoul(Str(length.GetStringRepresentation()))));
+        return OXAAPI_Status(0);
+    });
+    const std::string body = Body("<oxaDebug mode=\"on\"><oxaLength n=\"511\"><oxaLength n=\"512\">"
+                                  "<oxaLength n=\"0\"><oxaDebug mode=\"display\">");
+    EXPECT_NE(body.find(kResultRow + NameRow(std::string(511, 'x'))), std::string::npos);
+    EXPECT_NE(body.find(kResultRow + IndentedRow("Longer than allowed for display...")), std::string::npos);
+    EXPECT_NE(body.find(kResultRow + IndentedRow("No result returned...")), std::string::npos);
+    // A body shows only after showBody was given with "on".
+    EXPECT_EQ(Body("<oxaDebug mode=\"on\"><oxaWrap>b</oxaWrap><oxaDebug mode=\"display\">").find("Tag Body"),
+              std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// The network and e-mail tag module's entry: its tables on the module
+// skeleton, and the frame of its preferences page.
+//
+//   <oxaIncludeHTTP url="...">   another page fetched over HTTP
+//   <oxaEmailClient>, <oxaPOP>, <oxaSendMail>...</oxaSendMail> and the
+//   "SendMail" action are registered, and answer "not available yet" until
+//   their handlers join the tables.
+#include "NetworkModule.h"
+
+#include "EmailClientPreferences.h"
+#include "IncludeHTTP.h"
+#include "SendMailPreferences.h"
+
+const char kOXANetworkModuleName[] = "Network Module";
+const char kOXANetworkModuleVersion[] = "3.2.1";
+const char kOXATagEmailClient[] = "oxaEmailClient";
+const char kOXATagIncludeHTTP[] = "oxaIncludeHTTP";
+const char kOXATagPOP[] = "oxaPOP";
+const char kOXATagSendMail[] = "oxaSendMail";
+
+OXAStringID ourSendMailAction("SendMail", kOXAIgnoreCase);
+
+namespace {
+
+// The order is the checkbox page's.
+const OXAModuleTag kTags[] = {
+    // name              options                            handler
+    {kOXATagEmailClient, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagIncludeHTTP, kOXATagOptionProhibitClosingTag, ProcessIncludeHTTP},
+    {kOXATagPOP, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagSendMail, kOXATagOptionRequireClosingTag, nullptr},
+};
+
+const OXAModuleAction kActions[] = {
+    // name       handler   the name the host hands back
+    {"SendMail", nullptr, &ourSendMailAction},
+};
+
+const OXAModuleDescription kNetworkModule = {
+    kOXANetworkModuleName,
+    kOXANetworkModuleVersion,
+    "The OXA Developers",                    // author
+    "http://versiontracker.oxa.example/",    // version-tracker address
+    "network/NetworkModule",                 // source path of the assertion texts
+    kOXAModuleWithoutDatabase,
+    kTags,
+    kActions,
+    kOXAModuleUnmatchedActionSucceeds,       // another action name: 0, nothing written
+    kOXAModuleRegionSwitch,                  // a region preference "<tag>" = "no" switches it off
+    {kOXAModuleOwnPage, GetPreferencesHTML, SetPreferencesFromPostArguments},
+};
+
+} // namespace
+
+OXAAPI_Status GetPreferencesHTML(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    output_io = OXAModuleGetCheckboxPage(info_i, kNetworkModule,
+                                         {EmailClient_GetPreferencesHTML(info_i),
+                                          GetSendMailPreferencesHTML(info_i, kOXAMailServerSection),
+                                          GetSendMailPreferencesHTML(info_i, kOXATimeZoneSection)});
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status SetPreferencesFromPostArguments(OXAModuleInfo* info_i, OXAString&)
+{
+    OXAModuleStoreCheckboxes(info_i, kNetworkModule);
+    EmailClient_SetPreferences(info_i);
+    SetSendMailPreferences(info_i);
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAModuleProcessRequest(kNetworkModule, info_i);
+}

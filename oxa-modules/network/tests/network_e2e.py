@@ -1,0 +1,344 @@
+"""The network module through a real Apache on 127.0.0.1: its registrations
+in the main log and its action; its preferences page through the
+administration pages, saved and read back from the preferences file, with
+the web mail password enciphered under the built-in key or under
+OXA_EMAIL_CLIENT_ENCRYPTION_KEY from Apache's environment; and oxaIncludeHTTP
+fetching pages of the same Apache (which print what they received with the
+test module's tags) and talking to scripted HTTP peers byte for byte."""
+
+import html
+import http.client
+import os
+import re
+import subprocess
+import time
+import unittest
+
+from oxa_e2e import (OXAServer, PageCase, ScriptedServer, ServerTestCase, main,
+                     run_page_cases)
+
+MODULE_FILE = "oxamodule-network.so"
+USER_AGENT = "oxaIncludeHTTP/3.2.1 (OXA 3.2; Linux)"
+BUILT_IN_KEY = "Hv5wQz2nRb8xTe6m"
+# The HTTP client's bounds: 10 s to connect, 30 s for a reply.
+CLIENT_BOUND = 40.0
+
+PREFERENCES = """<OXA2>
+\tloggingLevels="Note Warning Error Failure Admin"
+\t<modules>
+\t\tdisableAllModules="no"
+\t</modules>
+\t<domains>
+\t\t<domain name="Default Domain">
+\t\t\tvalidDomains="*"
+\t\t\t<regions>
+\t\t\t\t<region path="/">
+\t\t\t\t</region>
+\t\t\t</regions>
+\t\t</domain>
+\t</domains>
+</OXA2>
+"""
+
+TAGS = ("oxaEmailClient", "oxaIncludeHTTP", "oxaPOP", "oxaSendMail")
+ALL_BOXES = [(tag, "yes") for tag in TAGS]
+TABLE_95 = '\r\n<table width="95%" border="0" cellspacing="0" cellpadding="1" align="center">'
+
+
+def offset_text(halves):
+    text = ("-" if halves < 0 else "") + str(abs(halves) // 2)
+    return text + (".5" if halves % 2 else "")
+
+
+def expected_page(checked=(True,) * 4, admin_name="", differ=False, label="", server="", use_gmt=False,
+                  offset="0"):
+    """The module's preferences page, from its literal pieces."""
+    page = ('<table width="100%" border="2" cellspacing="1" cellpadding="4" align="center">\r\n<tr>\r\n<td>'
+            + TABLE_95 +
+            '\r\n<tr><td colspan="3">Deselect any OXA tags that should be disabled for this region.<br><br></td></tr>')
+    cells = [f'<input type="checkbox" name="{tag}" value="yes"{" CHECKED" if on else ""}>{tag}'
+             for tag, on in zip(TAGS, checked)] + ["&nbsp;", "&nbsp;"]
+    for row in (cells[0:3], cells[3:6]):
+        page += '\r\n<tr><td width="33%">' + '</td><td width="33%">'.join(row) + "</td></tr>"
+    page += "\r\n</table>\r\n</td>\r\n</tr>"
+
+    block = TABLE_95
+    if differ:
+        block += ('\r\n<tr><td colspan="2" align="center"><font color="#ff0000">'
+                  "* The passwords did not match.  Please reenter the passwords. *</font></td></tr>"
+                  '\r\n<tr><td colspan="2">&nbsp;</td></tr>')
+    for label_text, kind, name, value in (
+            ("Email Client Admin Username:", "text", "AdminUsername_oxaEmailClient", admin_name),
+            ("Email Client Admin Password:", "password", "AdminPassword_oxaEmailClient", ""),
+            ("Verify Admin Password:", "password", "AdminPasswordVerification_oxaEmailClient", "")):
+        block += (f'\r\n<tr><td align="right">{label_text}</td><td align="left"><input type="{kind}" '
+                  f'name="{name}" value="{value}" size="30" maxlength="31"></td></tr>')
+    block += "\r\n</table>"
+
+    options = "".join(f'<option{" selected" if choice == label else ""}>{choice}</option>'
+                      for choice in ("Never", "By default", "Always"))
+    servers = (TABLE_95 + '\r\n<tr>\r\n<td valign="top" align="left" colspan="2">'
+               '<select name="oxaSendMailPreference_UseMailServerName">' + options + "</select> use "
+               f'<input name="oxaSendMailPreference_mailServerName" value="{server}" size="30"> as the mail server.'
+               '</td>\r\n</tr>\r\n<tr>\r\n<td width="16"></td>\r\n<td align="left">'
+               "The <i>Never</i> option will require a value to always be passed in the mailServer parameter of "
+               "the &lt;oxaSendMail&gt; tag.<br><br>The <i>By default</i> option will use the above value for the "
+               "mailServer parameter if it is not defined in the &lt;oxaSendMail&gt; tag.<br><br>The <i>Always</i> "
+               "option will use the above value for the mailServer parameter of the &lt;oxaSendMail&gt; tag, even "
+               "if it is defined in the tag's parameter list.</td>\r\n</tr>\r\n</table>")
+
+    offsets = "".join(f'<option{" selected" if offset_text(h) == offset else ""}>{offset_text(h)}</option>'
+                      for h in range(-24, 25))
+    zones = (TABLE_95 + '\r\n<tr>\r\n<td width="16" valign="top" align="right">'
+             f'<input type="checkbox" name="oxaSendMailPreference_UseGMT"{" CHECKED" if use_gmt else ""}></td>'
+             '\r\n<td valign="top" align="left" colspan="2">Return the date and time information '
+             '<select name="oxaSendMailPreference_GMTOffset">' + offsets +
+             "</select> hours relative to GMT by default.</td>\r\n</tr>\r\n<tr>"
+             '\r\n<td width="16" valign="top" align="right"></td>\r\n<td valign="top" align="left">'
+             '<font size="-1" color="#333333">With this option enabled, the &lt;oxaSendMail&gt; tag will date the '
+             "email relative to GMT unless specifically overriden with the use of the gmtOffset parameter.<br><br>"
+             "With this option disabled, the &lt;oxaSendMail&gt; tag will generate information based on the "
+             "server's local time unless specifically overriden with the use of the gmtOffset parameter.</font>"
+             "</td>\r\n</tr>\r\n</table>")
+
+    for section in (block, servers, zones):
+        page += "\r\n<tr>\r\n<td>" + section + "\r\n</td>\r\n</tr>"
+    return page + "\r\n</table>"
+
+
+def module_part(admin_page):
+    """The module's own HTML inside a region's module preferences page."""
+    start = '<tr><td bgcolor="#CCCCCC" colspan="5" align="center">\r\n'
+    end = '\r\n</td></tr>\r\n<tr><td align="right">'
+    return admin_page[admin_page.index(start) + len(start):admin_page.index(end)]
+
+
+def private_preferences(text):
+    """{key: value} of the module's private preferences in the preferences
+    file."""
+    block = re.search(r'<module name="' + re.escape(MODULE_FILE) + r'">.*?<privatePreferences>(.*?)'
+                      r"</privatePreferences>", text, re.S)
+    if not block:
+        return {}
+    return {key: html.unescape(value) for key, value in re.findall(r'(\w+)="([^"]*)"', block.group(1))}
+
+
+def decipher(text, key):
+    """The web mail cipher's text deciphered under the key; None when it
+    does not decipher."""
+    run = subprocess.run([os.environ["OXA_NETWORK_CIPHER_TOOL"], key, text], stdout=subprocess.PIPE)
+    return run.stdout.decode("latin-1") if run.returncode == 0 else None
+
+
+class Module(ServerTestCase):
+    """The module's registrations and its action."""
+
+    server_options = {"preferences": PREFERENCES, "servers": 1}
+
+    def test_the_four_tags_are_registered(self):
+        log = self.server.oxa_log()
+        for tag, options in (("oxaEmailClient", 0x20), ("oxaIncludeHTTP", 0x20), ("oxaPOP", 0x20),
+                             ("oxaSendMail", 0x10)):
+            self.assertIn(f'The module "Network Module 3.2.1" has registered its response to the <{tag}> tag '
+                          f"with the options {options:032b}.", log)
+
+    def test_the_send_mail_action_reaches_the_module(self):
+        failed = 'The module "Network Module" failed to process its action.'
+        before = self.server.oxa_log().count(failed)
+        # Registered but not served yet: the module answers, and refuses.
+        answer = self.server.post_form("/SendMail.oxamodule", [("a", "1")])
+        self.assertEqual(answer.body, b"", answer)
+        self.assertEqual(self.server.oxa_log().count(failed), before + 1)
+        # A name it did not register never reaches it.
+        self.server.post_form("/SendMailX.oxamodule", [("a", "1")])
+        self.assertEqual(self.server.oxa_log().count(failed), before + 1)
+
+    def test_the_tags_of_later_work_are_not_available_yet(self):
+        run_page_cases(self, self.server, [
+            PageCase(tag, source, body_contains=[f"The &lt;{tag}&gt; tag is not available yet."])
+            for tag, source in (("oxaEmailClient", "<oxaEmailClient>"), ("oxaPOP", "<oxaPOP>"),
+                                ("oxaSendMail", "<oxaSendMail>x</oxaSendMail>"))])
+
+
+class Preferences(ServerTestCase):
+    """The module's preferences page of region "/" through the
+    administration pages: one sequence of saves, each read back."""
+
+    server_options = {"servers": 1}
+
+    def test_the_page_and_its_saves(self):
+        fresh = module_part(self.server.region_module(MODULE_FILE, "Edit..."))
+        self.assertEqual(fresh, expected_page())
+
+        # Every choice made; the administrator's password typed twice.
+        chosen = ALL_BOXES + [("oxaSendMailPreference_UseMailServerName", "By default"),
+                              ("oxaSendMailPreference_mailServerName", "smtp.example.test"),
+                              ("oxaSendMailPreference_UseGMT", "on"),
+                              ("oxaSendMailPreference_GMTOffset", "5.5"),
+                              ("AdminUsername_oxaEmailClient", "boss"),
+                              ("AdminPassword_oxaEmailClient", "s3cret"),
+                              ("AdminPasswordVerification_oxaEmailClient", "s3cret")]
+        page = module_part(self.server.save_module_preferences(MODULE_FILE, chosen))
+        self.assertEqual(page, expected_page(admin_name="boss", label="By default", server="smtp.example.test",
+                                             use_gmt=True, offset="5.5"))
+        stored = private_preferences(self.server.preferences_text())
+        password, verification = stored.pop("EmailClient_AdminPassword"), \
+            stored.pop("EmailClient_AdminPasswordVerification")
+        self.assertEqual(stored, {"useMailServerName": "By default", "mailServerName": "smtp.example.test",
+                                  "returnGMTOffsetByDefault": "on", "gmtOffset": "5.5",
+                                  "EmailClient_AdminUsername": "boss"})
+        self.assertNotIn("s3cret", password)
+        self.assertNotEqual(password, verification)
+        self.assertEqual(decipher(password, BUILT_IN_KEY), "s3cret")
+        self.assertEqual(decipher(verification, BUILT_IN_KEY), "s3cret")
+
+        # Only oxaPOP cleared, the passwords not typed again: kept.
+        form = [box for box in ALL_BOXES if box[0] != "oxaPOP"] + [("AdminUsername_oxaEmailClient", "boss")]
+        page = module_part(self.server.save_module_preferences(MODULE_FILE, form))
+        self.assertEqual(page, expected_page(checked=(True, True, False, True), admin_name="boss"))
+        self.assertEqual(private_preferences(self.server.preferences_text()), {
+            "oxaPOP": "no", "useMailServerName": "never", "mailServerName": "", "returnGMTOffsetByDefault": "no",
+            "gmtOffset": "0", "EmailClient_AdminUsername": "boss", "EmailClient_AdminPassword": password,
+            "EmailClient_AdminPasswordVerification": verification})
+
+        # Two different passwords: both stored, the red notice shows.
+        form = ALL_BOXES + [("AdminUsername_oxaEmailClient", "boss"), ("AdminPassword_oxaEmailClient", "one"),
+                            ("AdminPasswordVerification_oxaEmailClient", "two")]
+        page = module_part(self.server.save_module_preferences(MODULE_FILE, form))
+        self.assertEqual(page, expected_page(admin_name="boss", differ=True))
+        stored = private_preferences(self.server.preferences_text())
+        self.assertEqual(decipher(stored["EmailClient_AdminPassword"], BUILT_IN_KEY), "one")
+        self.assertEqual(decipher(stored["EmailClient_AdminPasswordVerification"], BUILT_IN_KEY), "two")
+        # The notice stays on the page while they differ.
+        self.assertEqual(module_part(self.server.region_module(MODULE_FILE, "Edit...")),
+                         expected_page(admin_name="boss", differ=True))
+
+        # Nothing posted: every tag off, the defaults, the administrator gone.
+        page = module_part(self.server.save_module_preferences(MODULE_FILE, []))
+        self.assertEqual(page, expected_page(checked=(False,) * 4))
+        self.assertEqual(private_preferences(self.server.preferences_text()), {
+            "oxaEmailClient": "no", "oxaIncludeHTTP": "no", "oxaPOP": "no", "oxaSendMail": "no",
+            "useMailServerName": "never", "mailServerName": "", "returnGMTOffsetByDefault": "no", "gmtOffset": "0",
+            "EmailClient_AdminUsername": "", "EmailClient_AdminPassword": "",
+            "EmailClient_AdminPasswordVerification": ""})
+        # Switched off in the region: the tag gives nothing.
+        self.server.write_page("off.oxa", '[<oxaIncludeHTTP url="/x">]')
+        self.assertEqual(self.server.request("GET", "/off.oxa").text, "[]")
+        self.server.save_module_preferences(MODULE_FILE, ALL_BOXES)
+
+
+class KeySetting(unittest.TestCase):
+    """OXA_EMAIL_CLIENT_ENCRYPTION_KEY in Apache's environment."""
+
+    def test_the_password_is_enciphered_under_the_setting_only(self):
+        key = "e2eKey0123456789"
+        with OXAServer(servers=1, environment={"OXA_EMAIL_CLIENT_ENCRYPTION_KEY": key}) as server:
+            form = [("AdminUsername_oxaEmailClient", "boss"), ("AdminPassword_oxaEmailClient", "s3cret"),
+                    ("AdminPasswordVerification_oxaEmailClient", "s3cret")]
+            page = module_part(server.save_module_preferences(MODULE_FILE, form))
+            self.assertEqual(page, expected_page(checked=(False,) * 4, admin_name="boss"))
+            stored = private_preferences(server.preferences_text())
+            self.assertEqual(decipher(stored["EmailClient_AdminPassword"], key), "s3cret")
+            self.assertIsNone(decipher(stored["EmailClient_AdminPassword"], BUILT_IN_KEY))
+
+
+class IncludeHTTP(ServerTestCase):
+    """oxaIncludeHTTP against pages of the same Apache and scripted peers."""
+
+    server_options = {"servers": 2, "pages": {
+        "t/target.txt": "TARGET",
+        "t/tagged.txt": '<oxaGet name="x">{oxaGet name="y"}',
+        # Prints what a fetch sent it, with the test module's tags.
+        "t/echo.oxa": ('method=<oxaE2EEcho cgi="REQUEST_METHOD">\n'
+                       'referer=<oxaE2EEcho cgi="HTTP_REFERER">\n'
+                       'agent=<oxaE2EEcho cgi="HTTP_USER_AGENT">\n'
+                       'user=<oxaE2EEcho cgi="REMOTE_USER">\n'
+                       'password=<oxaE2EEcho cgi="AUTH_TYPE">\n'
+                       '<oxaE2EList of="post">'),
+    }}
+
+    def host(self):
+        return f"127.0.0.1:{self.server.port}"
+
+    def test_pages_of_the_same_server_by_relative_root_and_absolute_urls(self):
+        absolute = f"http://{self.host()}/t/target.txt"
+        cases = []
+        for depth, folder in enumerate(("", "a/", "a/b/", "a/b/c/")):
+            up = "../" * depth
+            source = (f'[<oxaIncludeHTTP url="{up}t/target.txt">|<oxaIncludeHTTP url="{up}../../t/target.txt">|'
+                      f'<oxaIncludeHTTP url="/t/target.txt">|<oxaIncludeHTTP url="{absolute}">]')
+            cases.append(PageCase(f"depth {depth}", source, path=f"/{folder}fetch.oxa",
+                                  body="[TARGET|TARGET|TARGET|TARGET]"))
+        cases += [
+            PageCase("a folder of the page's own", '<oxaIncludeHTTP url="target.txt">', path="/t/fetch.oxa",
+                     body="TARGET"),
+            PageCase("the page itself", '<oxaIncludeHTTP url="SELF.oxa?again=1">after', path="/self.oxa",
+                     body_contains=["The specified URL cannot refer to the current page.",
+                                    "Change the URL parameter to refer to a different page."]),
+            PageCase("engine tags fetched are text", '<oxaIncludeHTTP url="/t/tagged.txt">',
+                     body='&lt;oxaGet name="x">&#123;oxaGet name="y"}'),
+            PageCase("headers", '<oxaIncludeHTTP url="/t/target.txt" data="HEADERS">',
+                     body_contains=["HTTP/1.1 200 OK\r\n", "Content-Length: 6"]),
+        ]
+        run_page_cases(self, self.server, cases)
+        self.server.write_page("fetch-both.oxa", '<oxaIncludeHTTP url="/t/target.txt" data="headersAndContent">')
+        both = self.server.request("GET", "/fetch-both.oxa").text
+        self.assertTrue(both.startswith("HTTP/1.1 200 OK\r\n"), both)
+        self.assertTrue(both.endswith("\r\n\r\nTARGET"), both)
+        self.assertNotIn("after", self.server.request("GET", "/self.oxa").text)
+
+    def test_post_arguments_authorization_referer_and_user_agent_arrive(self):
+        self.server.write_page("post.oxa", '<oxaIncludeHTTP url="t/echo.oxa" method="post" '
+                               'postArgumentName="a" postArgumentValue="1" postArgumentName="b c" '
+                               'postArgumentValue="x=y/z" postArgumentName="lonely" '
+                               'username="ada" password="l:ove">')
+        self.assertEqual(self.server.request("GET", "/post.oxa").text,
+                         f"method=POST\nreferer=http://{self.host()}/post.oxa\nagent={USER_AGENT}\n"
+                         "user=ada\npassword=l:ove\na=1\nb c=x=y/z\n")
+        self.server.write_page("get.oxa", '<oxaIncludeHTTP url="t/echo.oxa" method="PUT" '
+                               'postArgumentName="a" postArgumentValue="1">')
+        self.assertEqual(self.server.request("GET", "/get.oxa").text,
+                         f"method=GET\nreferer=http://{self.host()}/get.oxa\nagent={USER_AGENT}\n"
+                         "user=\npassword=\n")
+
+    def test_the_requests_byte_for_byte(self):
+        reply = b"HTTP/1.0 200 OK\r\nX-Peer: scripted\r\n\r\n<p>from the peer</p>"
+        with ScriptedServer(ScriptedServer.answer(reply), connections=2) as peer:
+            self.server.write_page("peer.oxa", f'[<oxaIncludeHTTP url="{peer.url("/p?q=1")}" method="Post" '
+                                   'postArgumentName="a b" postArgumentValue="1/2" username="ada" password="pw">]')
+            self.assertEqual(self.server.request("GET", "/peer.oxa").text, "[<p>from the peer</p>]")
+            self.server.write_page("peer-get.oxa", f'[<oxaIncludeHTTP url="{peer.url("/g")}">]')
+            self.assertEqual(self.server.request("GET", "/peer-get.oxa").text, "[<p>from the peer</p>]")
+        body = b"a%20b=1%2F2"
+        self.assertEqual(peer.received, [
+            b"POST /p?q=1 HTTP/1.0\r\nHost: 127.0.0.1:%d\r\nReferer: http://%s/peer.oxa\r\n"
+            b"User-Agent: %s\r\nAuthorization: Basic YWRhOnB3\r\n"
+            b"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n\r\n%s"
+            % (peer.port, self.host().encode(), USER_AGENT.encode(), len(body), body),
+            b"GET /g HTTP/1.0\r\nHost: 127.0.0.1:%d\r\nReferer: http://%s/peer-get.oxa\r\n"
+            b"User-Agent: %s\r\n\r\n" % (peer.port, self.host().encode(), USER_AGENT.encode()),
+        ])
+
+    def test_the_three_data_modes(self):
+        reply = b"HTTP/1.0 200 OK\r\nX-Peer: scripted\r\n\r\nthe body"
+        for data, shown in (("content", "the body"), ("headers", "HTTP/1.0 200 OK\r\nX-Peer: scripted"),
+                            ("headersAndContent", "HTTP/1.0 200 OK\r\nX-Peer: scripted\r\n\r\nthe body")):
+            with self.subTest(data), ScriptedServer(ScriptedServer.answer(reply)) as peer:
+                self.server.write_page("mode.oxa", f'[<oxaIncludeHTTP url="{peer.url("/")}" data="{data}">]')
+                self.assertEqual(self.server.request("GET", "/mode.oxa").text, f"[{shown}]")
+
+    def test_a_silent_peer_gives_an_empty_result_within_the_clients_bound(self):
+        with ScriptedServer(ScriptedServer.silent) as peer:
+            self.server.write_page("silent.oxa", f'[<oxaIncludeHTTP url="{peer.url("/")}">]')
+            connection = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=CLIENT_BOUND + 30)
+            started = time.monotonic()
+            answer = self.server.request("GET", "/silent.oxa", connection=connection)
+            elapsed = time.monotonic() - started
+            connection.close()
+        self.assertEqual(answer.text, "[]")
+        self.assertLess(elapsed, CLIENT_BOUND)
+        self.assertTrue(peer.received[0].startswith(b"GET / HTTP/1.0\r\n"), peer.received)
+
+
+if __name__ == "__main__":
+    main()

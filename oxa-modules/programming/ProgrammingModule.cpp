@@ -1,0 +1,72 @@
+// The programming module: control flow and computation for pages.
+//
+//   <oxaComment>...</oxaComment>        nothing; the body is never carried out
+//   <oxaIf ...>then<oxaElse>else</oxaIf> <oxaInlineIf ... then="" else="">
+//   <oxaSwitch value="..."><oxaCase value="...">...</oxaCase>...</oxaSwitch>
+//   <oxaLoop ...>body</oxaLoop>         item, itemList or first..last
+//   oxaMath, oxaString, oxaInlineString, oxaIncrement: registered, and
+//   answering "not available yet" until their handlers are built.
+//
+// Comment, if, loop and switch take their bodies raw, so only what the
+// handler writes back is carried out by the page engine. Each region can
+// switch every tag off on the module's checkbox page. The module has no
+// actions: 'MAct' answers 'MUnF'.
+#include "OXAModuleAPIGlue.h"
+#include "OXAModuleSkeleton.h"
+#include "ProgrammingTags.h"
+
+namespace {
+
+// Drops the raw body: nothing of a comment reaches the page.
+OXAAPI_Status ProcessComment(OXAModuleInfo*, OXAString& output_io)
+{
+    output_io.Empty();
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status ProcessIfTag(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    return ProcessIf(info_i, output_io, false);
+}
+
+OXAAPI_Status ProcessInlineIfTag(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    return ProcessIf(info_i, output_io, true);
+}
+
+constexpr OXAUInt32 kRawBody = kOXATagOptionRequireClosingTag | kOXATagOptionUnprocessedBody;
+
+// In registration order, which is also the order of the checkbox page.
+const OXAModuleTag kTags[] = {
+    // name              options                           handler
+    {"oxaComment",      kRawBody,                          ProcessComment},
+    {"oxaIf",           kRawBody,                          ProcessIfTag},
+    {"oxaIncrement",    kOXATagOptionProhibitClosingTag,   nullptr},
+    {"oxaInlineIf",     kOXATagOptionProhibitClosingTag,   ProcessInlineIfTag},
+    {"oxaInlineString", kOXATagOptionProhibitClosingTag,   nullptr},
+    {"oxaLoop",         kRawBody,                          ProcessLoop},
+    {"oxaMath",         kOXATagOptionRequireClosingTag,    nullptr},
+    {"oxaString",       kOXATagOptionRequireClosingTag,    nullptr},
+    {"oxaSwitch",       kRawBody,                          ProcessSwitch},
+};
+
+const OXAModuleDescription kProgrammingModule = {
+    "Programming Module",                    // name
+    "3.2.1",                                 // version
+    "The OXA Developers",                    // author
+    "http://versiontracker.oxa.example/",    // version-tracker address
+    "programming/ProgrammingModule",         // source path of the assertion texts
+    kOXAModuleUsesDatabase,                  // the record's database pointer is checked too
+    kTags,
+    {},                                      // no actions
+    kOXAModuleUnmatchedActionIsUnknown,      // 'MAct': 'MUnF'
+    kOXAModuleRegionSwitch,                  // a region preference "<tag>" = "no" switches the tag off
+    {kOXAModuleCheckboxPage},                // three rows of three checkboxes, no extra block
+};
+
+} // namespace
+
+OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAModuleProcessRequest(kProgrammingModule, info_i);
+}

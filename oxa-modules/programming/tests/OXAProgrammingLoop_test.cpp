@@ -1,0 +1,216 @@
+// oxaLoop in the module test host: the three modes, the placeholder, the
+// continuation tag of a numeric loop, the byte cap, and what the page
+// engine's infinite-loop guard does with numeric loops.
+#include "OXAModuleTestHost.h"
+#include "OXARegionPreferences.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OXAProgrammingLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST)); }
+
+    std::string Body(const std::string& page_i) { return myHost.RunPage(page_i).body; }
+
+    OXAModuleTestHost myHost;
+};
+
+bool Holds(const std::string& text_i, const std::string& piece_i)
+{
+    return text_i.find(piece_i) != std::string::npos;
+}
+
+struct Loop
+{
+    const char* page;
+    const char* output;
+};
+
+const char kInfiniteLoop[] = "The code being processed led to an infinite loop condition.";
+
+TEST_F(OXAProgrammingLoopTest, NumericLoopsStepFromFirstToLast)
+{
+    const Loop cases[] = {
+        {"<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[1][2][3]"},
+        {"<oxaLoop first=\"3\" last=\"1\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[3][2][1]"},
+        {"<oxaLoop first=\"1\" last=\"3\" step=\"-1\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[1][2][3]"},
+        {"<oxaLoop first=\"3\" last=\"1\" step=\"-1\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[3][2][1]"},
+        {"<oxaLoop first=\"1\" last=\"2\" step=\"0.5\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[1][1.5][2]"},
+        {"<oxaLoop first=\"1\" last=\"4\" step=\"2\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[1][3]"},
+        {"<oxaLoop first=\"-1\" last=\"1\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[-1][0][1]"},
+        {"<oxaLoop first=\"5\" last=\"5\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[5]"},
+        {"[<oxaLoop first=\"1\" last=\"3\" step=\"0\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>]", "[]"},
+        // Where a loop stands is its iteration: the direction follows it.
+        {"<oxaLoop first=\"1\" last=\"5\" iteration=\"3\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[3][4][5]"},
+        {"<oxaLoop first=\"1\" last=\"3\" iteration=\"5\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[5][4][3]"},
+        // Nested loops, each with its own index (the engine trims each body).
+        {"<oxaLoop first=\"1\" last=\"2\" indexName=\"i\"><oxaLoop item=\"a\" item=\"b\" indexName=\"j\">"
+         " (&oxaLoopIndexi;&oxaLoopIndexj;) </oxaLoop></oxaLoop>",
+         "(1a)(1b)(2a)(2b)"},
+    };
+    for (const Loop& c : cases)
+        EXPECT_EQ(c.output, Body(c.page)) << c.page;
+}
+
+TEST_F(OXAProgrammingLoopTest, ItemAndListModes)
+{
+    const Loop cases[] = {
+        {"<oxaLoop item=\"a\" item=\"b\" item=\"c\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[a][b][c]"},
+        {"<oxaLoop item=\"\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[]"},
+        // Empty pieces give instances.
+        {"<oxaLoop itemList=\"a,b,,c\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[a][b][][c]"},
+        {"<oxaLoop itemList=\",\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[][]"},
+        {"<oxaLoop itemList=\"a; b\" listDelimiter=\"; \" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[a][b]"},
+        {"<oxaLoop itemList=\"aXbxc\" listDelimiter=\"x\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[aXb][c]"},
+        // The delimiter takes letter escapes only.
+        {"<oxaLoop itemList=\"a\tb\" listDelimiter=\"\\t\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[a][b]"},
+        {"<oxaLoop itemList=\"a,b\" listDelimiter=\"\\044\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[a,b]"},
+        {"<oxaLoop itemList=\"a\\044b\" listDelimiter=\"\\044\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>",
+         "[a][b]"},
+        // No pieces from an empty list or an empty delimiter.
+        {"[<oxaLoop itemList=\"\" indexName=\"i\">&oxaLoopIndexi;</oxaLoop>]", "[]"},
+        {"[<oxaLoop itemList=\"a,b\" listDelimiter=\"\">x</oxaLoop>]", "[]"},
+        // first chooses the numeric mode, item wins over itemList.
+        {"<oxaLoop item=\"a\" first=\"1\" last=\"2\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[1][2]"},
+        {"<oxaLoop itemList=\"x,y\" item=\"a\" indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>", "[a]"},
+    };
+    for (const Loop& c : cases)
+        EXPECT_EQ(c.output, Body(c.page)) << c.page;
+}
+
+TEST_F(OXAProgrammingLoopTest, ThePlaceholderIsReplacedOnce)
+{
+    const Loop cases[] = {
+        {"<oxaLoop item=\"v\" indexName=\"i\">&OXALOOPINDEXI;&oxaloopindexi;</oxaLoop>", "vv"},
+        {"<oxaLoop item=\"v\" indexName=\"Row\">&oxaLoopIndexrow;|&oxaLoopIndexi;</oxaLoop>", "v|&oxaLoopIndexi;"},
+        // An empty index name: the template without its marker.
+        {"<oxaLoop item=\"v\">&oxaLoopIndex;</oxaLoop>", "v"},
+        // In tags as well as in text.
+        {"<oxaLoop item=\"7\" indexName=\"n\"><a href=\"?n=&oxaLoopIndexn;\">&oxaLoopIndexn;</a></oxaLoop>",
+         "<a href=\"?n=7\">7</a>"},
+        {"<oxaLoop item=\"a\" indexName=\"n\"><oxaInlineIf lhs=\"&oxaLoopIndexn;\" relationship=\"=\" rhs=\"a\" "
+         "then=\"yes\"></oxaLoop>",
+         "yes"},
+        // A value holding the placeholder is written once: the search goes
+        // on behind it.
+        {"<oxaLoop item=\"&oxaLoopIndexi;\" indexName=\"i\">[&oxaLoopIndexi;&oxaLoopIndexi;]</oxaLoop>",
+         "[&oxaLoopIndexi;&oxaLoopIndexi;]"},
+        // Never across two tokens.
+        {"<oxaLoop item=\"v\" indexName=\"<b>\">[&oxaLoopIndex<b>;]</oxaLoop>", "[&oxaLoopIndex<b>;]"},
+    };
+    for (const Loop& c : cases)
+        EXPECT_EQ(c.output, Body(c.page)) << c.page;
+}
+
+// The continuation tag, seen as the engine leaves it when it stops
+// processing (and shows unprocessed tags).
+TEST_F(OXAProgrammingLoopTest, TheContinuationCarriesTheWholeState)
+{
+    myHost.Region("/").ShowUnprocessedOXATags(true);
+    const Loop cases[] = {
+        {"<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">&oxaLoopIndexi;<oxaStop></oxaLoop>",
+         "1<oxaLoop first=\"1\" step=\"1\" last=\"3\" indexName=\"i\" iteration=\"2\" totalSize=\"24\">"
+         "&oxaLoopIndexi;<oxaStop></oxaLoop>"},
+        // The step without its sign; the reverse direction.
+        {"<oxaLoop first=\"3\" last=\"1.0\" step=\"-0.50\" indexName=\"i\">&oxaLoopIndexi;<oxaStop></oxaLoop>",
+         "3<oxaLoop first=\"3\" step=\"0.5\" last=\"1\" indexName=\"i\" iteration=\"2.5\" totalSize=\"24\">"
+         "&oxaLoopIndexi;<oxaStop></oxaLoop>"},
+        // The running total adds this call's body.
+        {"<oxaLoop first=\"1\" last=\"3\" iteration=\"2\" totalSize=\"100\"><oxaStop></oxaLoop>",
+         "<oxaLoop first=\"1\" step=\"1\" last=\"3\" indexName=\"\" iteration=\"3\" totalSize=\"109\"><oxaStop></oxaLoop>"},
+    };
+    for (const Loop& c : cases)
+        EXPECT_EQ(c.output, Body(c.page)) << c.page;
+}
+
+TEST_F(OXAProgrammingLoopTest, TheByteCapComesFirstInEveryMode)
+{
+    const struct
+    {
+        const char* page;
+        bool refused;
+    } cases[] = {
+        // 5120000 bytes in all are allowed, one more is not.
+        {"<oxaLoop item=\"a\" totalSize=\"5119998\">xy</oxaLoop>", false},
+        {"<oxaLoop item=\"a\" totalSize=\"5119999\">xy</oxaLoop>", true},
+        {"<oxaLoop itemList=\"a\" totalSize=\"5119999\">xy</oxaLoop>", true},
+        {"<oxaLoop first=\"1\" last=\"1\" totalSize=\"5119999\">xy</oxaLoop>", true},
+        // Before the mode is looked for.
+        {"<oxaLoop totalSize=\"5119999\">xy</oxaLoop>", true},
+        // A ten-byte body with 50 bytes of room: five calls, the sixth fails.
+        {"<oxaLoop first=\"1\" last=\"5\" totalSize=\"5119950\">0123456789</oxaLoop>", false},
+        {"<oxaLoop first=\"1\" last=\"6\" totalSize=\"5119950\">0123456789</oxaLoop>", true},
+    };
+    for (const auto& c : cases) {
+        const std::string body = Body(c.page);
+        EXPECT_EQ(c.refused, Holds(body, "The loop returned more than the allowed amount of data.")) << c.page;
+        if (c.refused) {
+            EXPECT_TRUE(Holds(body, "Make sure that the loop cannot return more than 5 megabytes of data.")) << body;
+        }
+    }
+    EXPECT_EQ(std::string(50, 'x'), Body("<oxaLoop first=\"1\" last=\"5\" totalSize=\"5119950\">xxxxxxxxxx</oxaLoop>"));
+}
+
+TEST_F(OXAProgrammingLoopTest, BadParametersAreTagErrors)
+{
+    const Loop cases[] = {
+        {"<oxaLoop>x</oxaLoop>", "No valid parameters were provided for this loop."},
+        {"<oxaLoop indexName=\"i\" step=\"1\">x</oxaLoop>", "Make sure that the loop has tag parameters provided."},
+        {"<oxaLoop first=\"1\">x</oxaLoop>",
+         "An &lt;oxaLoop&gt; tag was found but it is missing its &quot;last&quot; parameter."},
+        {"<oxaLoop first=\"\" last=\"3\">x</oxaLoop>",
+         "The loop tag in numeric step mode requires valid numbers for first and last parameters."},
+        {"<oxaLoop first=\"1,000\" last=\"3\">x</oxaLoop>",
+         "This problem usually occurs when an embedded tag returns a blank value."},
+        {"<oxaLoop first=\"1\" last=\"three\">x</oxaLoop>",
+         "The loop tag in numeric step mode requires valid numbers for first and last parameters."},
+        // Continuation state that no tag could carry on is refused.
+        {"<oxaLoop first=\"1\" last=\"3\" iteration=\"two\">x</oxaLoop>",
+         "The loop tag in numeric step mode requires a valid number for its iteration parameter."},
+        {"<oxaLoop first=\"1\" last=\"3\" indexName=\x01" "a\"b\x01>x</oxaLoop>",
+         "The loop tag in numeric step mode cannot use an index name that holds a double quote."},
+        {"<oxaLoop item=\"a\" totalSize=\"lots\">x</oxaLoop>",
+         "The loop tag requires a valid number for its totalSize parameter."},
+    };
+    for (const Loop& c : cases) {
+        const std::string body = Body(std::string(c.page) + "after");
+        EXPECT_TRUE(Holds(body, c.output)) << c.page << ": " << body;
+        EXPECT_FALSE(Holds(body, "after")) << c.page;
+    }
+    // Outside the numeric mode a double quote in the index name is harmless.
+    EXPECT_EQ("[v]", Body("<oxaLoop item=\"v\" indexName=\x01" "a\"b\x01>[&oxaLoopIndexa\"b;]</oxaLoop>"));
+}
+
+// Each call of a numeric loop puts its continuation where the loop stood,
+// and the engine walks the output from its first token there. The engine's
+// guard counts the walks at one position that end at a tag and fires at the
+// 258th: a body that begins with text (or with a tag whose output the walk
+// passes) resets the count at every instance, so long loops run to the end;
+// an empty body leaves only continuations, and the guard stops the page.
+TEST_F(OXAProgrammingLoopTest, TheEnginesGuardAndLongLoops)
+{
+    std::string expected;
+    for (int i = 1; i <= 1000; ++i)
+        expected += "x" + std::to_string(i);
+    EXPECT_EQ(expected, Body("<oxaLoop first=\"1\" last=\"1000\" indexName=\"i\">x&oxaLoopIndexi;</oxaLoop>"));
+
+    // Bodies that begin with a tag.
+    std::string bold;
+    for (int i = 1; i <= 1000; ++i)
+        bold += "<b>" + std::to_string(i) + "</b>";
+    EXPECT_EQ(bold, Body("<oxaLoop first=\"1\" last=\"1000\" indexName=\"i\"><b>&oxaLoopIndexi;</b></oxaLoop>"));
+    EXPECT_EQ("end", Body("<oxaLoop first=\"1\" last=\"1000\" indexName=\"i\"><oxaInlineIf lhs=\"&oxaLoopIndexi;\" "
+                          "relationship=\"=\" rhs=\"1000\" then=\"end\"></oxaLoop>"));
+    EXPECT_EQ("[]", Body("[<oxaLoop first=\"1\" last=\"1000\"><oxaComment>c</oxaComment></oxaLoop>]"));
+
+    // An empty body: 256 calls pass, the 257th trips the guard.
+    EXPECT_EQ("[]", Body("[<oxaLoop first=\"1\" last=\"256\"></oxaLoop>]"));
+    const std::string tripped = Body("[<oxaLoop first=\"1\" last=\"257\"></oxaLoop>]");
+    EXPECT_TRUE(Holds(tripped, kInfiniteLoop)) << tripped;
+    EXPECT_TRUE(Holds(Body("[<oxaLoop first=\"1\" last=\"1000\">  \r\n </oxaLoop>]"), kInfiniteLoop));
+}
+
+} // namespace

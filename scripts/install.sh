@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs OXA into this machine's Apache: installs what building needs,
+# builds the Release configuration in ./build-release (or $OXA_BUILD_DIR),
+# makes the Debian package, installs it with apt-get (which brings Apache and
+# the SQLite ODBC driver when missing), enables the module and reloads Apache.
+# Extra arguments go to cmake's configure step.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${OXA_BUILD_DIR:-$top/build-release}
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+"$top/scripts/install-deps.sh" --build
+OXA_BUILD_DIR=$build "$top/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release -DOXA_BUILD_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr "$@"
+
+packages=$(mktemp -d)
+trap 'rm -rf "$packages"' EXIT
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$packages" >/dev/null
+package=$(find "$packages" -maxdepth 1 -name '*.deb' -print -quit)
+# apt-get reads the file as its own user (_apt).
+chmod 755 "$packages"
+chmod 644 "$package"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get install -y "$package"
+
+# The package enables the module itself unless the administrator disabled it
+# or another MPM than prefork could not be switched off; say so then.
+$SUDO a2enmod oxa
+if $SUDO apache2ctl configtest; then
+  if [ -d /run/systemd/system ] && systemctl is-active --quiet apache2; then
+    $SUDO systemctl reload apache2
+  elif $SUDO apache2ctl graceful 2>/dev/null; then
+    :
+  else
+    echo "Apache is not running: start it with 'sudo systemctl start apache2' (or 'sudo apache2ctl start')."
+  fi
+fi
+echo "Installed $(basename "$package"). Pages ending in .oxa are served by mod_oxa;"
+echo "the administration pages are /serveradmin.oxa, user \"admin\", password from"
+echo "OXA_ADMIN_PASSWORD in /etc/apache2/envvars (set one there, then reload Apache)."
