@@ -1,8 +1,10 @@
 #include "DatabaseModule.h"
 
 #include "ModifyDatabase.h"
+#include "OXALocalizationManager.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
+#include "SearchDatabase.h"
 
 const char kOXADatabaseModuleName[] = "Database Module";
 const char kOXADatabaseModuleVersionTrackerURL[] = "http://versiontracker.oxa.example/";
@@ -15,6 +17,8 @@ const char kSearchDBPreference_MaxResults[] = "maxResults";
 const char kSearchDBPreference_MaxResultsDefault[] = "100";
 const char kSearchDBPreferenceControl_MaxResults[] = "oxaSearchDatabasePref_MaxResults";
 
+OXALocalizationManager* databaseLocalization = nullptr;
+
 namespace {
 
 // In the order of the checkbox page.
@@ -22,8 +26,23 @@ const OXAModuleTag kDatabaseTags[] = {
     // name                 options                                                              handler
     {kOXATagEditDatabase, kOXATagOptionProhibitClosingTag, nullptr},
     {kOXATagModifyDatabase, kOXATagOptionProhibitClosingTag, ProcessModifyDatabase},
-    {kOXATagSearchDatabase, kOXATagOptionRequireClosingTag | kOXATagOptionUnprocessedBody, nullptr},
+    {kOXATagSearchDatabase, kOXATagOptionRequireClosingTag | kOXATagOptionUnprocessedBody, ProcessSearchDatabase},
 };
+
+// The string table lives from the first load to the unload; a second load
+// keeps it.
+bool CreateStringTable(OXAModuleInfo*)
+{
+    if (databaseLocalization == nullptr)
+        databaseLocalization = new OXALocalizationManager;
+    return true;
+}
+
+void DeleteStringTable(OXAModuleInfo*)
+{
+    delete databaseLocalization;
+    databaseLocalization = nullptr;
+}
 
 } // namespace
 
@@ -39,6 +58,7 @@ const OXAModuleDescription kOXADatabaseModule = {
     kOXAModuleUnmatchedActionIsUnknown,   // 'MAct': 'MUnF'
     kOXAModuleRegionSwitch,               // a region preference "<tag>" = "no" switches the tag off
     {kOXAModuleCheckboxPage, GetSearchDBPreferencesHTMLStream, SetSearchDBPreferences},
+    {CreateStringTable, DeleteStringTable},
 };
 
 OXAAPI_Status GetSearchDBPreferencesHTMLStream(OXAModuleInfo* info_i, OXAString& output_io)

@@ -3,7 +3,7 @@
 // database through the database glue only.
 //
 //   <oxaModifyDatabase mode="..." databaseName="..." ...>   (ModifyDatabase.h)
-//   <oxaSearchDatabase>...</oxaSearchDatabase>              not available yet
+//   <oxaSearchDatabase ...>body</oxaSearchDatabase>         (SearchDatabase.h)
 //   <oxaEditDatabase ...>                                   not available yet
 //
 // Each tag can be switched off per region; the region's preferences page
@@ -26,10 +26,16 @@ extern const char kSearchDBPreference_MaxResults[];        // "maxResults"
 extern const char kSearchDBPreference_MaxResultsDefault[]; // "100"
 extern const char kSearchDBPreferenceControl_MaxResults[]; // "oxaSearchDatabasePref_MaxResults"
 
+// The module's localized texts: null before the first 'MIni' and after
+// 'MTrm'; only read while tags run.
+class OXALocalizationManager;
+extern OXALocalizationManager* databaseLocalization;
+
 // The module as the skeleton serves it: its three tags (edit, modify,
-// search; the edit and search rows have no handler yet), no actions ('MAct'
-// answers 'MUnF'), the per-region switch and the checkbox page with the
-// maximum-results block.
+// search; the edit row has no handler yet), no actions ('MAct' answers
+// 'MUnF'), the per-region switch, the checkbox page with the
+// maximum-results block, and the string table made at 'MIni' and freed at
+// 'MTrm'.
 extern const OXAModuleDescription kOXADatabaseModule;
 
 // The maximum-results block of the preferences page, and its store: a

@@ -21,21 +21,13 @@ TEST_F(OXADatabaseModuleTest, RegistersItselfAndItsThreeTags)
     EXPECT_EQ("The OXA Developers", std::string(module.GetAuthor().GetCStringAccess()));
     EXPECT_EQ("http://versiontracker.oxa.example/", std::string(module.GetVersionTrackerURL().GetCStringAccess()));
 
-    // Each tag reaches the module: the modify tag works, the other two say
-    // that they are not there yet (the search tag with its closing tag).
+    // Each tag reaches the module: the modify and search tags work (the
+    // search tag with its closing tag and its body unprocessed until it is
+    // filled), the editor says that it is not there yet.
     EXPECT_EQ("", Output({{"mode", "listDatabases"}}));
-    const struct
-    {
-        const char* page;
-        const char* message;
-    } later[] = {
-        {"<oxaEditDatabase>", "The &lt;oxaEditDatabase&gt; tag is not available yet."},
-        {"<oxaSearchDatabase databaseName=\"x\">&oxaDBFieldName;</oxaSearchDatabase>",
-         "The &lt;oxaSearchDatabase&gt; tag is not available yet."},
-    };
-    for (const auto& tag : later)
-        EXPECT_ERROR_PAGE(myHost.RunPage(tag.page), tag.message,
-                          "This version of the Database Module does not carry it out.");
+    EXPECT_EQ("[]", myHost.RunPage("[<oxaSearchDatabase databaseName=\"x\">&oxaDBFieldName;</oxaSearchDatabase>]").body);
+    EXPECT_ERROR_PAGE(myHost.RunPage("<oxaEditDatabase>"), "The &lt;oxaEditDatabase&gt; tag is not available yet.",
+                      "This version of the Database Module does not carry it out.");
 }
 
 TEST_F(OXADatabaseModuleTest, OnlyAnExactNoSwitchesATagOffInItsRegion)
@@ -217,6 +209,9 @@ TEST_F(OXADatabaseModuleEntryTest, EveryRegistrationIsAttemptedEvenAfterAFailure
 
     OXAFakeModuleHost accepting(kOXAMessageInitialize);
     EXPECT_EQ(kOXAStatusSuccess, myEntry(accepting.Info()));
+    // The unload frees the string table both loads shared.
+    OXAFakeModuleHost terminating(kOXAMessageTerminate);
+    EXPECT_EQ(kOXAStatusSuccess, myEntry(terminating.Info()));
 }
 
 using OXADatabaseModuleEntryDeathTest = OXADatabaseModuleEntryTest;

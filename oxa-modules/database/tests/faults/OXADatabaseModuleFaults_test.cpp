@@ -264,4 +264,54 @@ TEST_F(OXADatabaseModuleFaultsTest, AddFieldHandsTheServicesItsDescriptor)
     }
 }
 
+TEST_F(OXADatabaseModuleFaultsTest, EachFailureOfASearchShowsItsTextsAndClosesTheDatabase)
+{
+    Output({{"mode", "addRecord"}, {"databaseName", "T"}, {"fieldName", "Name"}, {"fieldValue", "Bob"}});
+    const std::string search = "[<oxaSearchDatabase databaseName=\"T\" resultsPerPage=\"1\" page=\"2\" "
+                               "resultVariableName=\"r\">&oxaDBFieldName;</oxaSearchDatabase>]";
+    const struct
+    {
+        const char* name;
+        const char* faults;
+        const char* message;
+        const char* advice;
+        bool logged;
+    } cases[] = {
+        {"the services", "MIni=MOpF", "The database system failed to initialize.", kAdvice, true},
+        {"the open", "MDOp=MDbL", "The database system was unable to open the &quot;T&quot; database.",
+         "The database may be locked for exclusive use.  Try again in a few moments.", true},
+        {"the search", "MSEc=MGen", "The database search failed due to an unexpected error.",
+         "Check the syntax of your search criteria and try the search again.", false},
+        {"the move to the first record", "MMFR=MODr",
+         "The database system was unable to move to the first record in the &quot;T&quot; database.", kAdvice, true},
+        {"a field's description", "MFFI=MGen",
+         "The database system was unable to retrieve information about the &quot;Name&quot; field.",
+         "Check the database for improper field structure.", false},
+    };
+    for (const auto& c : cases) {
+        const int loggedBefore = LoggedLines(std::string(c.message) + " (");
+        setenv("OXA_TEST_DATABASE_FAULTS", c.faults, 1);
+        const OXAModuleTestPage page = myHost.RunPage(search);
+        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        EXPECT_ERROR_PAGE(page, c.message, c.advice);
+        EXPECT_EQ(loggedBefore + (c.logged ? 1 : 0), LoggedLines(std::string(c.message) + " (")) << c.name;
+    }
+    // The ends of the records at the first move, and a failed jump, are no
+    // failures: the page shows what the cursor offers.
+    for (const char* faults : {"MMFR=MBOF", "MMFR=MEOF", "MMJp=MGen"}) {
+        setenv("OXA_TEST_DATABASE_FAULTS", faults, 1);
+        const OXAModuleTestPage page = myHost.RunPage(search);
+        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        EXPECT_EQ(0u, page.body.find("[")) << faults << "\n" << page.body;
+        EXPECT_EQ("2", Variable(page, "r_ResultCount")) << faults;
+    }
+    // The body is fetched only when a record is to be shown.
+    setenv("OXA_TEST_DATABASE_FAULTS", "MFFI=MGen", 1);
+    EXPECT_EQ("[]", myHost.RunPage("[<oxaSearchDatabase databaseName=\"T\" searchString=\"Name = 'x'\">"
+                                   "&oxaDBFieldName;</oxaSearchDatabase>]")
+                        .body);
+    unsetenv("OXA_TEST_DATABASE_FAULTS");
+    EXPECT_EQ(std::string::npos, LastTrace().find("MFFI"));
+}
+
 } // namespace
