@@ -126,6 +126,8 @@ class DemoServeTest(unittest.TestCase):
                  ["disappears with it", "<oxaStop>"]),
                 ("abort.oxa", ["This is the last paragraph"], ["never sent", "</body>"]),
                 ("debug.oxa", ["Begin OXA Debug Information", "A sentence kept as written."], ["<oxaDebug"]),
+                ("database.oxa", ["Tables: DemoGuests", "Name.varchar.40.,Visits.integer.0.", "0 guests"],
+                 ["<oxaModifyDatabase", "<oxaSearchDatabase"]),
                 ("mistake.oxa", ["Invalid Format", "has a prohibited closing tag",
                                  "&lt;oxaGetErrorParameter name=&quot;type&quot;&gt;"], ["never reaches the"]),
             ]
