@@ -14,7 +14,8 @@ run_page_cases) on a server shared by a test class (ServerTestCase), and a
 few calls of the helpers below: the administration
 pages (OXAServer.admin, admin_page, set_administrator, server_setting), the
 region pages and a module's own preferences page (region_list,
-module_fields, region_module, save_module_preferences), a region's data
+module_fields, region_module, save_module_preferences, and
+module_preferences from the preferences file), a region's data
 folder and SQLite file (region_folder, region_database), multipart posts
 (post_multipart), the child that serves a connection (child_pid), more
 listeners and name-based virtual hosts (listeners=, VirtualHost), and a
@@ -763,6 +764,20 @@ class OXAServer:
         fields ((name, value) pairs); the page that answers."""
         return self.admin_page("MMPP", self.module_fields(module_file, "Save", region, domain, region_page)
                                + list(fields))
+
+    def module_preferences(self, module_file, region="/", domain=DEFAULT_DOMAIN):
+        """A module's private preferences in a region as the preferences file
+        holds them: {key: value}, {} when it holds none."""
+        text = self.preferences_text()
+        for pattern in (f'<domain name="{re.escape(domain)}">(.*?)</domain>',
+                        f'<region path="{re.escape(region)}">(.*?)</region>',
+                        f'<module name="{re.escape(module_file)}">(.*?)</module>',
+                        r"<privatePreferences>(.*?)</privatePreferences>"):
+            found = re.search(pattern, text, re.S)
+            if found is None:
+                return {}
+            text = found.group(1)
+        return dict(re.findall(r'^\s*([^=\s]+)="(.*)"\s*$', text, re.M))
 
     def raw_request(self, data):
         """Sends the bytes as they are; the whole answer, read to the close."""

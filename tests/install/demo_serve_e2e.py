@@ -128,6 +128,8 @@ class DemoServeTest(unittest.TestCase):
                 ("debug.oxa", ["Begin OXA Debug Information", "A sentence kept as written."], ["<oxaDebug"]),
                 ("fileio.oxa", ["This text lives in fileio-notes.txt", "this file is 1", "exists: False",
                                 "is a folder: True", '"fileio-notes.txt"', "[]"], ["<oxaGetFileInfo", "<oxaListFolder"]),
+                ("database.oxa", ["Tables: DemoGuests", "Name.varchar.40.,Visits.integer.0.", "0 guests"],
+                 ["<oxaModifyDatabase", "<oxaSearchDatabase"]),
                 ("mistake.oxa", ["Invalid Format", "has a prohibited closing tag",
                                  "&lt;oxaGetErrorParameter name=&quot;type&quot;&gt;"], ["never reaches the"]),
             ]

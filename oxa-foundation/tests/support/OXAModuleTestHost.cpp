@@ -221,9 +221,16 @@ OXAModuleTestPage OXAModuleTestHost::RunPage(const std::string& source_i, const 
                                       OXAFileSystemItem(Bytes(path)), Bytes(url_i), stream,
                                       OXAStringID(Bytes(myRequest.method), kOXAIgnoreCase));
     GiveRequest(processor, myRequest, url_i);
+    for (const auto& variable : myRequest.pageVariables)
+        processor.SetPageVariable(Bytes(variable.first), Bytes(variable.second), 0);
     const std::string response = Text(processor.GetProcessedStream());
 
     OXAModuleTestPage page;
+    for (OXAUInt16 index = 0; index < processor.GetPageVariableCount(); ++index) {
+        OXAString name, value;
+        if (processor.GetPageVariable(index, name, value))
+            page.variables[Text(name)] = Text(value);
+    }
     const std::size_t end = response.find("\r\n\r\n");
     page.header = end == std::string::npos ? response : response.substr(0, end + 4);
     page.body = end == std::string::npos ? std::string() : response.substr(end + 4);

@@ -28,6 +28,7 @@
 #ifndef OXAMODULETESTHOST_H
 #define OXAMODULETESTHOST_H
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -53,6 +54,7 @@ struct OXAModuleTestRequest
     std::string clientAddress = "192.0.2.10";   // REMOTE_ADDR
     std::string user;                           // Basic credentials (REMOTE_USER, AUTH_TYPE)
     std::string password;
+    Fields pageVariables;                       // what a page starts with, as if earlier tags set them
 
     OXAModuleTestRequest& AddPostField(const std::string& name_i, const std::string& value_i);
     OXAModuleTestRequest& AddHeader(const std::string& name_i, const std::string& value_i);
@@ -65,6 +67,7 @@ struct OXAModuleTestPage
     std::string header;
     std::string body;
     int status = 200; // from the "Status: " line, 200 without one
+    std::map<std::string, std::string> variables; // the page variables when it was done (names as set)
 
     // The value of the header line of that name (letter case ignored);
     // empty when there is none.

@@ -1,0 +1,120 @@
+#include "SearchDBTemplateProcessor.h"
+
+#include "OXAModuleAPIGlue.h"
+#include "OXANumber.h"
+#include "OXAStringStream.h"
+#include "OXAStringUtility.h"
+#include "core/database/OXADatabaseFieldDescriptor.h"
+
+typedef OXADatabaseFieldDescriptor Descriptor;
+
+namespace {
+
+const char kPlaceholderPrefix[] = "&oxaDBField";
+constexpr OXAUInt32 kPlaceholderPrefixLength = sizeof kPlaceholderPrefix - 1;
+
+const char kUnsupportedFieldType[] = "(Unsupported field type)";
+
+OXAString GetFieldText(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAString& name_i,
+                       OXAUInt32 descriptor_i, const OXASearchDBPrecisionTable& precision_i)
+{
+    switch (Descriptor::GetKind(descriptor_i)) {
+    case Descriptor::kBooleanKind:
+    case Descriptor::kBitKind:
+        return OXAGlueDBGetBooleanFieldValue(info_i, databaseID_i, name_i) ? "True" : "False";
+    case Descriptor::kIntegerKind:
+    case Descriptor::kSQLIntegerKind:
+    case Descriptor::kSmallIntKind:
+    case Descriptor::kTinyIntKind:
+        return OXAStringUtility::GetStringRepresentation(
+            static_cast<OXASInt32>(OXAGlueDBGetIntegerFieldValue(info_i, databaseID_i, name_i)));
+    case Descriptor::kUIntegerKind:
+        return OXAStringUtility::GetStringRepresentation(
+            static_cast<OXAUInt32>(OXAGlueDBGetUIntegerFieldValue(info_i, databaseID_i, name_i)));
+    case Descriptor::kFloatKind:
+    case Descriptor::kNumberKind:
+    case Descriptor::kNumericKind:
+    case Descriptor::kDecimalKind:
+    case Descriptor::kSQLFloatKind:
+    case Descriptor::kRealKind:
+    case Descriptor::kDoubleKind:
+    case Descriptor::kBigIntKind: {
+        const OXANumber value = OXAGlueDBGetNumberFieldValue(info_i, databaseID_i, name_i);
+        OXAString key = name_i;
+        key.ConvertToLowercase();
+        unsigned int digits = 0;
+        if (precision_i.Find(key, digits))
+            return value.GetStringRepresentation(digits, true);
+        return value.GetStringRepresentation();
+    }
+    case Descriptor::kTextKind:
+    case Descriptor::kCharKind:
+    case Descriptor::kVarCharKind:
+        return OXAGlueDBGetTextFieldValue(info_i, databaseID_i, name_i);
+    case Descriptor::kLongTextKind:
+    case Descriptor::kLongVarCharKind:
+        return OXAGlueDBGetLongTextFieldValue(info_i, databaseID_i, name_i);
+    default:
+        return kUnsupportedFieldType;
+    }
+}
+
+} // namespace
+
+OXASearchDBTemplateProcessor::OXASearchDBTemplateProcessor(const OXAString& body_i) : OXATagTokenizer(false)
+{
+    Process(OXAStringStream(body_i));
+}
+
+OXASearchDBTemplateProcessor::~OXASearchDBTemplateProcessor() = default;
+
+OXAAPI_Status OXASearchDBTemplateProcessor::RunTemplate(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
+                                                        OXAString& record_io,
+                                                        const OXASearchDBPrecisionTable& precision_i) const
+{
+    for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry) {
+        OXAString text = entry->token.text;
+        OXAUInt32 scan = 0;
+        OXAUInt32 prefix = 0;
+        while (scan < text.GetLength() &&
+               text.Find(kPlaceholderPrefix, scan, kOXAToEnd, kOXAIgnoreCase, prefix)) {
+            const OXAUInt32 nameStart = prefix + kPlaceholderPrefixLength;
+            OXAUInt32 semicolon = 0;
+            if (!text.Find(';', nameStart, kOXAToEnd, 0, semicolon)) {
+                OXAGlueSetErrorInformation(
+                    info_i, "An OXA database field placeholder was found but was missing its closing semicolon.",
+                    "Make sure that all database field placeholders are formatted using the "
+                    "&oxaDBField(FieldName); syntax.");
+                return kOXAStatusInvalidFormat;
+            }
+            const OXAString name = text.GetSubstring(nameStart, semicolon - nameStart);
+            if (name.IsEmpty()) {
+                OXAGlueSetErrorInformation(info_i,
+                                           "An empty fieldname was found in the following text: \r\n<p>\r\n" +
+                                               OXAStringUtility::GetHTMLEncodedString(text),
+                                           "Check your code for improper field placeholders.");
+                return kOXAStatusNotFound;
+            }
+            OXAUInt32 descriptor = 0;
+            const OXAAPI_Status status = OXAGlueDBGetFieldInfo(info_i, databaseID_i, name, descriptor);
+            if (status == kOXAStatusNotFound) {
+                // Not a field of this database: left as written.
+                scan = semicolon + 1;
+                continue;
+            }
+            if (status != kOXAStatusSuccess) {
+                OXAGlueSetErrorInformation(info_i,
+                                           "The database system was unable to retrieve information about the &quot;" +
+                                               OXAStringUtility::GetHTMLEncodedString(name) + "&quot; field.",
+                                           "Check the database for improper field structure.");
+                return status;
+            }
+            OXAString value = GetFieldText(info_i, databaseID_i, name, descriptor, precision_i);
+            OXAStringUtility::NeutralizeEngineTags(value);
+            text.ReplaceSubstring(prefix, semicolon + 1 - prefix, value);
+            scan = prefix + value.GetLength();
+        }
+        record_io << text;
+    }
+    return kOXAStatusSuccess;
+}

@@ -1,0 +1,107 @@
+// What the database module's unit tests share: the module loaded in the
+// module test host, pages of <oxaModifyDatabase> tags, the error page's
+// texts, and the region's SQLite file read directly with sqlite3.
+#ifndef DATABASEMODULETESTSUPPORT_H
+#define DATABASEMODULETESTSUPPORT_H
+
+#include "OXAModuleTestHost.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Attributes of a tag, in the order they stand in it.
+typedef std::vector<std::pair<std::string, std::string>> TagAttributes;
+
+// <oxaModifyDatabase a="..." b="...">
+inline std::string ModifyTag(const TagAttributes& attributes_i)
+{
+    std::string tag = "<oxaModifyDatabase";
+    for (const auto& attribute : attributes_i)
+        tag += " " + attribute.first + "=\"" + attribute.second + "\"";
+    return tag + ">";
+}
+
+class DatabaseModuleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST)); }
+
+    OXAModuleTestPage Run(const TagAttributes& attributes_i) { return myHost.RunPage(ModifyTag(attributes_i)); }
+    // The tag's output, between brackets in its page; the tag is expected
+    // to succeed.
+    std::string Output(const TagAttributes& attributes_i)
+    {
+        const OXAModuleTestPage page = myHost.RunPage("[" + ModifyTag(attributes_i) + "]");
+        const std::string& body = page.body;
+        if (body.size() < 2 || body.front() != '[' || body.back() != ']') {
+            ADD_FAILURE() << ModifyTag(attributes_i) << "\n" << body;
+            return body;
+        }
+        return body.substr(1, body.size() - 2);
+    }
+    // A page variable after the page, "(none)" when it was not set.
+    static std::string Variable(const OXAModuleTestPage& page_i, const std::string& name_i)
+    {
+        const auto found = page_i.variables.find(name_i);
+        return found == page_i.variables.end() ? "(none)" : found->second;
+    }
+
+    // The rows a query of the region's SQLite file gives, each row's columns
+    // joined by "|" (NULL as "NULL"); a failed query gives "error: ...".
+    std::vector<std::string> Query(const std::string& sql_i)
+    {
+        std::vector<std::string> rows;
+        sqlite3* database = nullptr;
+        if (sqlite3_open_v2(DatabaseFile().c_str(), &database, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(database);
+            return {"error: no database file"};
+        }
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(database, sql_i.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            rows = {std::string("error: ") + sqlite3_errmsg(database)};
+        } else {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                std::string row;
+                for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                    const unsigned char* text = sqlite3_column_text(statement, column);
+                    row += (column ? "|" : "") + (text ? std::string(reinterpret_cast<const char*>(text)) : "NULL");
+                }
+                rows.push_back(row);
+            }
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(database);
+        return rows;
+    }
+    // Changes the region's SQLite file directly (for set-ups the tag cannot
+    // make); true on success.
+    bool Execute(const std::string& sql_i)
+    {
+        const std::string file = DatabaseFile();
+        if (file.empty())
+            return false;
+        sqlite3* database = nullptr;
+        bool done = sqlite3_open(file.c_str(), &database) == SQLITE_OK &&
+                    sqlite3_exec(database, sql_i.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(database);
+        return done;
+    }
+    // The SQLite file of the region "/" (made by the first tag that used it).
+    std::string DatabaseFile() { return myHost.RegionDatabase(); }
+
+    OXAModuleTestHost myHost;
+};
+
+// The error page shows the message and the advice of a failed tag.
+#define EXPECT_ERROR_PAGE(page_i, message_i, advice_i)                                          \
+    do {                                                                                        \
+        const OXAModuleTestPage& shown = (page_i);                                              \
+        EXPECT_NE(std::string::npos, shown.body.find(message_i)) << shown.body;                 \
+        EXPECT_NE(std::string::npos, shown.body.find(advice_i)) << shown.body;                  \
+    } while (0)
+
+#endif
