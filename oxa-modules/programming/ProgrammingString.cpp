@@ -352,11 +352,12 @@ OXAAPI_Status MatchExpression(OXAModuleInfo* info_i, std::string& text_io)
     }
     OXAUInt32 start = 0, length = 0;
     regularExpression.GetMatch(start, length);
+    const std::string match = start <= text_io.size() ? text_io.substr(start, length) : std::string();
     if (variable.IsEmpty()) {
-        text_io = text_io.substr(start, length);
+        text_io = match;
         return kOXAStatusSuccess;
     }
-    SetVariable(info_i, variable, text_io.substr(start, length));
+    SetVariable(info_i, variable, match);
     SetVariable(info_i, variable + "_0_index", std::to_string(std::int64_t(start) + 1));
     SetVariable(info_i, variable + "_0_length", std::to_string(length));
     for (OXAUInt32 group = 1; group <= regularExpression.GetGroupCount(); ++group) {
