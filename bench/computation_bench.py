@@ -7,6 +7,8 @@ programming module and Debian's mod_php, side by side:
   replace1m.php                     str_replace over the same 1 MB
   split256k.oxa / split1m.oxa       oxaString split (the last piece) over 256 KB / 1 MB
   split1m.php                       explode over the same 1 MB
+  plain256k.oxa / plain1m.oxa       the bodies alone as pages without tags (what
+                                    the page engine costs by itself)
 
 Runs wrk against each in turn and writes the rates, the OXA/PHP ratios and,
 for each OXA pair, the ratio of the inverse rates (4.00 is linear growth
@@ -45,6 +47,7 @@ def pages():
     result["math10000.php"] = f"<?php echo {terms(10000)}; ?>"
     for label, size in (("256k", 256 * 1024), ("1m", 1024 * 1024)):
         text = body(size)
+        result[f"plain{label}.oxa"] = text
         result[f"replace{label}.oxa"] = (f'<oxaString mode="replace" stringToReplace="a" replacementString="A">'
                                          f"{text}</oxaString>")
         result[f"split{label}.oxa"] = (f'<oxaString mode="split" delimiter="," index="{text.count(",") + 1}">'
@@ -101,7 +104,8 @@ def main():
         lines.append(f"{oxa} / {php}: {rates[oxa] / rates[php]:.3f}")
     for small, large, what in (("math2500.oxa", "math10000.oxa", "2,500 / 10,000 terms"),
                                ("replace256k.oxa", "replace1m.oxa", "replace 256 KB / 1 MB"),
-                               ("split256k.oxa", "split1m.oxa", "split 256 KB / 1 MB")):
+                               ("split256k.oxa", "split1m.oxa", "split 256 KB / 1 MB"),
+                               ("plain256k.oxa", "plain1m.oxa", "plain page 256 KB / 1 MB")):
         lines.append(f"1/rate {what}: {1000.0 / rates[small]:.3f} ms, {1000.0 / rates[large]:.3f} ms, "
                      f"ratio {rates[small] / rates[large]:.2f} (4.00 is linear)")
     report = "\n".join(lines) + "\n"

@@ -23,7 +23,7 @@ bool IsProductOperator(char character_i)
 
 char OperatorOf(EqTokenListEntry const* entry_i)
 {
-    return entry_i->token.string.IsEmpty() ? '\0' : entry_i->token.string.GetAt(0);
+    return entry_i->token.symbol;
 }
 
 // Digits before the point, leading zeros left out; 0 below one.
@@ -49,11 +49,8 @@ OXAMathEquationProcessor::~OXAMathEquationProcessor()
 
 void OXAMathEquationProcessor::EmptyTokenList()
 {
-    while (myFirstToken) {
-        EqTokenListEntry* next = myFirstToken->nextToken;
-        delete myFirstToken;
-        myFirstToken = next;
-    }
+    myTokenPool.clear();
+    myFirstToken = nullptr;
     myLastToken = nullptr;
 }
 
@@ -64,9 +61,10 @@ OXANumber OXAMathEquationProcessor::NewNumber() const
 
 EqTokenListEntry* OXAMathEquationProcessor::AppendToken(OXAUInt8 type_i, char character_i)
 {
-    EqTokenListEntry* entry = new EqTokenListEntry;
+    myTokenPool.emplace_back();
+    EqTokenListEntry* entry = &myTokenPool.back();
     entry->token.type = type_i;
-    entry->token.string = OXAString(character_i);
+    entry->token.symbol = type_i == kMathTokenTypeNumber ? '\0' : character_i;
     entry->previousToken = myLastToken;
     if (myLastToken)
         myLastToken->nextToken = entry;
@@ -86,7 +84,8 @@ void OXAMathEquationProcessor::RemoveToken(EqTokenListEntry* entry_i)
         entry_i->nextToken->previousToken = entry_i->previousToken;
     else
         myLastToken = entry_i->previousToken;
-    delete entry_i;
+    // The entry stays in the pool until the list is emptied.
+    entry_i->token.value = OXANumber();
 }
 
 OXAAPI_Status OXAMathEquationProcessor::Fail(Fault fault_i)
@@ -101,13 +100,12 @@ OXAAPI_Status OXAMathEquationProcessor::Fail(Fault fault_i)
 // the number class never has to report it.
 bool OXAMathEquationProcessor::FinishNumber(EqTokenListEntry* entry_i)
 {
-    OXAString const& text = entry_i->token.string;
-    const char* bytes = text.GetCStringAccess();
+    const char* bytes = myNumberText.c_str();
     int points = 0;
     int digits = 0;
     int integerDigits = 0;
     bool significant = false;
-    for (OXAUInt32 index = 0; index < text.GetLength(); ++index) {
+    for (std::string::size_type index = 0; index < myNumberText.size(); ++index) {
         if (bytes[index] == '.') {
             ++points;
             continue;
@@ -156,9 +154,10 @@ OXAAPI_Status OXAMathEquationProcessor::ProcessEquation(OXAString const& equatio
         if (isNumberByte) {
             if (operandExpected) {
                 openNumber = AppendToken(kMathTokenTypeNumber, character);
+                myNumberText.assign(1, character);
                 operandExpected = false;
             } else if (openNumber) {
-                openNumber->token.string.Append(character);
+                myNumberText += character;
             } else {
                 malformed = true; // a digit after ")"
             }

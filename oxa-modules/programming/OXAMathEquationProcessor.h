@@ -20,7 +20,9 @@
 // an overflow pass as a value: it fails with 'MIPV' and GetFault says why.
 //
 // Ownership: the processor owns its token list (freed by EmptyTokenList and
-// on destruction). One thread at a time; nothing is shared between objects.
+// on destruction); entries come from a pool of its own, so that a long
+// equation costs no allocation per token. One thread at a time; nothing is
+// shared between objects.
 #ifndef OXAMATHEQUATIONPROCESSOR_H
 #define OXAMATHEQUATIONPROCESSOR_H
 
@@ -28,6 +30,9 @@
 #include "OXANumber.h"
 #include "OXAObject.h"
 #include "OXAString.h"
+
+#include <deque>
+#include <string>
 
 constexpr OXAUInt8 kMathTokenTypeNumber = 1;
 constexpr OXAUInt8 kMathTokenTypeOperator = 2;
@@ -39,7 +44,7 @@ struct EqTokenListEntry;
 struct EquationToken
 {
     OXAUInt8 type = 0;
-    OXAString string;
+    char symbol = 0;   // the operator or parenthesis; 0 for a number
     OXANumber value;
     // For a parenthesis, the entry of its partner; otherwise null.
     EqTokenListEntry* associatedGroupToken = nullptr;
@@ -99,6 +104,8 @@ public:
 private:
     EqTokenListEntry* AppendToken(OXAUInt8 type_i, char character_i);
     void RemoveToken(EqTokenListEntry* entry_i);
+    // The characters of the number being read (ignored characters between
+    // them left out) become its value.
     bool FinishNumber(EqTokenListEntry* entry_i);
     OXAAPI_Status Fail(Fault fault_i);
     OXANumber NewNumber() const;
@@ -114,6 +121,8 @@ private:
     bool Power(OXANumber& base_io, OXANumber const& exponent_i);
 
     OXAString myEquation;
+    std::deque<EqTokenListEntry> myTokenPool;
+    std::string myNumberText;
     EqTokenListEntry* myFirstToken = nullptr;
     EqTokenListEntry* myLastToken = nullptr;
     int myPrecision;
