@@ -454,14 +454,17 @@ bool OXAMathEquationProcessor::Combine(OXANumber& left_io, char operator_i, OXAN
         left_io.DivideNoRemainder(right_i);
         return true;
     }
-    case '%':
-        if (right_i.IsZero()) {
-            Fail(kDivisionByZero);
+    case '%': {
+        // The number class finds the remainder through the integer quotient,
+        // and gets it wrong when that quotient does not fit: refused the
+        // same way.
+        OXANumber quotient(left_io);
+        if (!Divide(quotient, right_i))
             return false;
-        }
         left_io %= right_i;
         left_io.SetLengthAndScale(myPrecision, myScale);
         return true;
+    }
     default:
         Fail(kSyntaxFault);
         return false;

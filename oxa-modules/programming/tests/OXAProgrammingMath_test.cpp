@@ -208,6 +208,9 @@ TEST_F(OXAProgrammingMathTest, SolvingFailures)
         {"2^4294967296", kTooLarge},
         {"9999999999999999999999999999999999999999999999999999999999999999999999999999999999999/0.00000001",
          kTooLarge},
+        // A remainder whose integer quotient would not fit.
+        {"9999999999999999999999999999999999999999999999999999999999999999999999999999999999999%0.00000003",
+         kTooLarge},
     };
     for (const auto& c : cases) {
         const std::string page = Page(c.equation);
@@ -220,6 +223,8 @@ TEST_F(OXAProgrammingMathTest, SolvingFailures)
     EXPECT_EQ("1" + std::string(91, '0'), Math("10^91"));
     EXPECT_EQ(std::string(92, '9'), Math(std::string(91, '9') + "*10+9"));
     EXPECT_EQ("1" + std::string(99, '0'), Math("10^99", " workPrecision=\"0\""));
+    EXPECT_EQ("2", Math(std::string(91, '9') + "%7"));
+    EXPECT_EQ("1" + std::string(91, '0'), Math(std::string(91, '9') + ".99999999+0.00000001"));
     EXPECT_EQ("0." + std::string(24, '0') + "1", Math("1/10^25", " workPrecision=\"25\""));
 }
 
