@@ -4,8 +4,9 @@
 //   <oxaIf ...>then<oxaElse>else</oxaIf> <oxaInlineIf ... then="" else="">
 //   <oxaSwitch value="..."><oxaCase value="...">...</oxaCase>...</oxaSwitch>
 //   <oxaLoop ...>body</oxaLoop>         item, itemList or first..last
-//   oxaMath, oxaString, oxaInlineString, oxaIncrement: registered, and
-//   answering "not available yet" until their handlers are built.
+//   <oxaMath>1+2*3</oxaMath>            an equation's value
+//   <oxaString mode="...">text</oxaString>, <oxaInlineString string="..." mode="...">
+//   <oxaIncrement variableName="..." [value] [scope="site"]>
 //
 // Comment, if, loop and switch take their bodies raw, so only what the
 // handler writes back is carried out by the page engine. Each region can
@@ -29,6 +30,16 @@ OXAAPI_Status ProcessIfTag(OXAModuleInfo* info_i, OXAString& output_io)
     return ProcessIf(info_i, output_io, false);
 }
 
+OXAAPI_Status ProcessStringTag(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    return ProcessString(info_i, output_io, false);
+}
+
+OXAAPI_Status ProcessInlineStringTag(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    return ProcessString(info_i, output_io, true);
+}
+
 OXAAPI_Status ProcessInlineIfTag(OXAModuleInfo* info_i, OXAString& output_io)
 {
     return ProcessIf(info_i, output_io, true);
@@ -41,12 +52,12 @@ const OXAModuleTag kTags[] = {
     // name              options                           handler
     {"oxaComment",      kRawBody,                          ProcessComment},
     {"oxaIf",           kRawBody,                          ProcessIfTag},
-    {"oxaIncrement",    kOXATagOptionProhibitClosingTag,   nullptr},
+    {"oxaIncrement",    kOXATagOptionProhibitClosingTag,   ProcessIncrement},
     {"oxaInlineIf",     kOXATagOptionProhibitClosingTag,   ProcessInlineIfTag},
-    {"oxaInlineString", kOXATagOptionProhibitClosingTag,   nullptr},
+    {"oxaInlineString", kOXATagOptionProhibitClosingTag,   ProcessInlineStringTag},
     {"oxaLoop",         kRawBody,                          ProcessLoop},
-    {"oxaMath",         kOXATagOptionRequireClosingTag,    nullptr},
-    {"oxaString",       kOXATagOptionRequireClosingTag,    nullptr},
+    {"oxaMath",         kOXATagOptionRequireClosingTag,    ProcessMath},
+    {"oxaString",       kOXATagOptionRequireClosingTag,    ProcessStringTag},
     {"oxaSwitch",       kRawBody,                          ProcessSwitch},
 };
 

@@ -46,4 +46,33 @@ OXAAPI_Status ProcessSwitch(OXAModuleInfo* info_i, OXAString& output_io);
 // could not carry it).
 OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io);
 
+// <oxaMath [workPrecision] [resultPrecision] [displayPrecision]>equation</oxaMath>:
+// the equation's value (OXAMathEquationProcessor). 'MIPV' for a precision
+// outside its range, a division by zero, an overflow or a sign without a
+// number; 'MIFt' for a malformed equation. An empty body writes nothing.
+OXAAPI_Status ProcessMath(OXAModuleInfo* info_i, OXAString& output_io);
+
+// <oxaString mode ...>text</oxaString> and <oxaInlineString string="..."
+// [string="..."]... mode ...>: the text after one of the string functions of
+// RunStringFunction, in double quotes with quoteResult (on success only).
+// 'MMRP' without a string parameter (inline form).
+OXAAPI_Status ProcessString(OXAModuleInfo* info_i, OXAString& output_io, bool const& inline_i);
+
+// Changes text_io in place by the function that mode_i names (an unknown
+// word leaves it). Positions count from 1, lengths and positions are bytes.
+// 'MMRP' for a missing required parameter (text unchanged), 'MOpF' for a
+// regular expression that does not compile, 'MIPV' for a padding or a
+// replacement whose result would pass 5,120,000 bytes (and a padding length
+// outside the 32-bit range).
+OXAAPI_Status RunStringFunction(OXAModuleInfo* info_i, OXAStringID const& mode_i, OXAString& text_io,
+                                bool caseSensitive_i);
+
+// <oxaIncrement variableName [value] [scope] [odbc...]>: adds value (default
+// 1) to a page variable or to an existing site variable; writes nothing.
+// 'MMRP' without variableName, 'MInv' for a stored value that is not a
+// whole number, 'MNtF' for a site variable whose table or record does not
+// exist, 'MGen' when the page variable or the site lock is refused, or the
+// database's status.
+OXAAPI_Status ProcessIncrement(OXAModuleInfo* info_i, OXAString& output_io);
+
 #endif

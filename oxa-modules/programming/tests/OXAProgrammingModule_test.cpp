@@ -56,41 +56,38 @@ TEST_F(OXAProgrammingModuleTest, EachTagHasItsOptions)
     for (const auto& misuse : misuses)
         EXPECT_TRUE(Holds(Body(misuse.page), misuse.error)) << misuse.page;
 
-    // Raw bodies: a tag that would fail (oxaMath is not built yet) inside a
-    // clause or instance that is never chosen is never carried out.
+    // Raw bodies: a tag that would fail (a division by zero) inside a clause
+    // or instance that is never chosen is never carried out.
     const struct
     {
         const char* page;
         const char* body;
     } rawBodies[] = {
-        {"[<oxaComment><oxaMath>1</oxaMath></oxaComment>]", "[]"},
-        {"[<oxaIf lhs=\"1\" relationship=\"=\" rhs=\"2\"><oxaMath>1</oxaMath><oxaElse>no</oxaIf>]", "[no]"},
-        {"[<oxaSwitch value=\"b\"><oxaCase value=\"a\"><oxaMath>1</oxaMath></oxaCase>"
+        {"[<oxaComment><oxaMath>1/0</oxaMath></oxaComment>]", "[]"},
+        {"[<oxaIf lhs=\"1\" relationship=\"=\" rhs=\"2\"><oxaMath>1/0</oxaMath><oxaElse>no</oxaIf>]", "[no]"},
+        {"[<oxaSwitch value=\"b\"><oxaCase value=\"a\"><oxaMath>1/0</oxaMath></oxaCase>"
          "<oxaCase value=\"b\">b</oxaCase></oxaSwitch>]",
          "[b]"},
-        {"[<oxaLoop itemList=\"\"><oxaMath>1</oxaMath></oxaLoop>]", "[]"},
+        {"[<oxaLoop itemList=\"\"><oxaMath>1/0</oxaMath></oxaLoop>]", "[]"},
     };
     for (const auto& raw : rawBodies)
         EXPECT_EQ(raw.body, Body(raw.page)) << raw.page;
 }
 
-TEST_F(OXAProgrammingModuleTest, TagsNotBuiltYetSaySo)
+TEST_F(OXAProgrammingModuleTest, EveryTagHasItsHandler)
 {
     const struct
     {
         const char* page;
-        const char* error;
-    } cases[] = {
-        {"<oxaMath>1+1</oxaMath>", "The &lt;oxaMath&gt; tag is not available yet."},
-        {"<oxaString>x</oxaString>", "The &lt;oxaString&gt; tag is not available yet."},
-        {"<oxaInlineString>", "The &lt;oxaInlineString&gt; tag is not available yet."},
-        {"<oxaIncrement>", "The &lt;oxaIncrement&gt; tag is not available yet."},
+        const char* body;
+    } answered[] = {
+        {"[<oxaMath>1+1</oxaMath>]", "[2]"},
+        {"[<oxaString mode=\"toUpper\">x</oxaString>]", "[X]"},
+        {"[<oxaInlineString string=\"x\">]", "[x]"},
+        {"[<oxaIncrement variableName=\"n\">]", "[]"},
     };
-    for (const auto& c : cases) {
-        const std::string body = Body(std::string(c.page) + "after");
-        EXPECT_TRUE(Holds(body, c.error)) << c.page << ": " << body;
-        EXPECT_FALSE(Holds(body, "after")) << c.page;
-    }
+    for (const auto& c : answered)
+        EXPECT_EQ(c.body, Body(c.page)) << c.page;
 }
 
 TEST_F(OXAProgrammingModuleTest, ACommentDropsItsBodyWithoutCarryingItOut)

@@ -212,7 +212,8 @@ class ProgrammingModule(ServerTestCase):
                 "<ul><li>Row 1</li><li>Row 2</li><li>Row 3</li></ul>",
                 '<span style="color: green">green </span>',
                 "<td>10 is more than 9</td>", 'sorts before "9".', "<td>Case b</td>", "<td>Beforeafter</td>",
-                "&lt;oxaLoop first=\"1\" last=\"3\" indexName=\"i\"&gt;"]),
+                "&lt;oxaLoop first=\"1\" last=\"3\" indexName=\"i\"&gt;",
+                "<td>2.25</td>", "<td>Hello, VISITOR!</td>", "<td>green</td>", "Visits: 42</td>"]),
         ])
 
 
