@@ -72,12 +72,12 @@ public:
     {
         OXADomainPreferences& domain = myCore->myPreferences.FindMatchingDomain("bench.test");
         OXARegionPreferences& region = domain.GetRegionalPreferencesForScriptName("/bench.oxa");
-        OXADataStream* stream = new OXAStringStream(page_i);
         ConsoleWebPageProcessor processor(*myCore, myCore->myPreferences, domain, region, myCore->myModuleManager,
                                           myCore->myInstallationFolder,
                                           OXAFolderSpecification(myFolder.c_str()),
                                           OXAFileSystemItem((myFolder + "/bench.oxa").c_str()), "/bench.oxa",
-                                          stream, OXAStringID("GET", kOXAIgnoreCase));
+                                          std::make_unique<OXAStringStream>(page_i),
+                                          OXAStringID("GET", kOXAIgnoreCase));
         processor.SetTagDispatcher(&myDispatcher);
         return processor.GetProcessedStream();
     }

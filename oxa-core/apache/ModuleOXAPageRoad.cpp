@@ -75,23 +75,6 @@ bool ReadKnownFile(const char* path_i, apr_off_t size_i, OXAString& source_o)
     return !failed;
 }
 
-// The page stream on its way into the web page processor, whose constructor
-// takes over the pointer it is given and nulls it: whatever the slot still
-// holds when it goes (the constructor failed before taking it) is freed here.
-class PageStreamSlot
-{
-public:
-    explicit PageStreamSlot(std::unique_ptr<OXADataStream> stream_i) : myStream(stream_i.release()) {}
-    PageStreamSlot(const PageStreamSlot&) = delete;
-    PageStreamSlot& operator=(const PageStreamSlot&) = delete;
-    ~PageStreamSlot() { delete myStream; }
-
-    OXADataStream*& HandOver() { return myStream; }
-
-private:
-    OXADataStream* myStream;
-};
-
 } // namespace
 
 ModuleOXAPageRoad::ModuleOXAPageRoad(ModuleOXACore& core_i, const ModuleOXARequestData& request_i)
@@ -115,10 +98,9 @@ void ModuleOXAPageRoad::Run()
     const int status = administration ? ReadAdministrationPage(serverAdministration, source)
                                       : ReadPage(pageItem, source);
 
-    PageStreamSlot pageStream(std::make_unique<OXAStringStream>(source));
     ModuleWebPageProcessor processor(myCore, myRequest.GetRequest(), myCore.myPreferences, myDomain, myRegion,
                                      myCore.myModuleManager, myCore.myInstallationFolder, myDocumentRoot, pageItem,
-                                     myScriptName, pageStream.HandOver(), myMethod);
+                                     myScriptName, std::make_unique<OXAStringStream>(source), myMethod);
     // After an administration page the body has been read: nothing is left.
     myRequest.GiveTo(processor, true);
     if (status != 0)

@@ -125,10 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data_i, std::size_t si
     OXAPreferences& preferences = core.myPreferences;
     OXADomainPreferences& domain = preferences.FindMatchingDomain("www.example.test");
     OXARegionPreferences& region = domain.GetRegionalPreferencesForScriptName(url);
-    OXADataStream* stream = new OXAStringStream(page);
     ConsoleWebPageProcessor processor(core, preferences, domain, region, core.myModuleManager,
                                       core.myInstallationFolder, webRoot,
-                                      OXAFileSystemItem(ConsoleWebPageProcessor::MapBelow(webRoot, url)), url, stream,
+                                      OXAFileSystemItem(ConsoleWebPageProcessor::MapBelow(webRoot, url)), url,
+                                      std::make_unique<OXAStringStream>(page),
                                       OXAStringID("GET", kOXAIgnoreCase));
     processor.SetTagDispatcher(&engine.tags);
     const OXAString response = processor.GetProcessedStream();

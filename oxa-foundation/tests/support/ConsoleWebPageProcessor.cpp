@@ -13,9 +13,10 @@ ConsoleWebPageProcessor::ConsoleWebPageProcessor(OXACore& core_i, OXAPreferences
                                                  const OXAFolderSpecification& engineFolder_i,
                                                  const OXAFolderSpecification& webServerRoot_i,
                                                  const OXAFileSystemItem& pageFile_i, const OXAString& url_i,
-                                                 OXADataStream*& pageStream_io, const OXAStringID& requestMethod_i)
+                                                 std::unique_ptr<OXADataStream> pageStream_i,
+                                                 const OXAStringID& requestMethod_i)
     : OXAWebPageProcessor(core_i, preferences_i, domain_i, region_i, moduleHost_i, engineFolder_i,
-                          webServerRoot_i, pageFile_i, url_i, pageStream_io, requestMethod_i)
+                          webServerRoot_i, pageFile_i, url_i, std::move(pageStream_i), requestMethod_i)
 {
 }
 
@@ -31,12 +32,14 @@ std::unique_ptr<ConsoleWebPageProcessor> ConsoleWebPageProcessor::Load(OXAHostCo
     const OXAString path = MapBelow(webServerRoot_i, url_i);
     const OXAFileSystemItem pageFile(path);
     const bool found = pageFile.IsAFile();
-    OXADataStream* stream = found ? static_cast<OXADataStream*>(new OXAFileStream(OXAFileSpecification(path),
-                                                                                  kPageBufferSize))
-                                  : new OXAStringStream(kFileNotFoundText);
+    std::unique_ptr<OXADataStream> stream;
+    if (found)
+        stream = std::make_unique<OXAFileStream>(OXAFileSpecification(path), kPageBufferSize);
+    else
+        stream = std::make_unique<OXAStringStream>(kFileNotFoundText);
     std::unique_ptr<ConsoleWebPageProcessor> processor(new ConsoleWebPageProcessor(
         core_i, preferences, domain, region, core_i.myModuleManager, core_i.myInstallationFolder, webServerRoot_i,
-        pageFile, url_i, stream, OXAStringID("GET", kOXAIgnoreCase)));
+        pageFile, url_i, std::move(stream), OXAStringID("GET", kOXAIgnoreCase)));
     if (!found)
         processor->SetHTTPResponseStatus(404, nullptr);
     return processor;

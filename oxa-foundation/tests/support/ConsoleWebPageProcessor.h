@@ -29,7 +29,7 @@ public:
                             OXARegionPreferences& region_i, OXAModuleHost& moduleHost_i,
                             const OXAFolderSpecification& engineFolder_i,
                             const OXAFolderSpecification& webServerRoot_i, const OXAFileSystemItem& pageFile_i,
-                            const OXAString& url_i, OXADataStream*& pageStream_io,
+                            const OXAString& url_i, std::unique_ptr<OXADataStream> pageStream_i,
                             const OXAStringID& requestMethod_i);
     ~ConsoleWebPageProcessor() override;
 

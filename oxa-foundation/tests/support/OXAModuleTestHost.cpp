@@ -214,11 +214,11 @@ OXAModuleTestPage OXAModuleTestHost::RunPage(const std::string& source_i, const 
 
     OXADomainPreferences& domain = myCore->myPreferences.FindMatchingDomain(Bytes(myRequest.host));
     OXARegionPreferences& region = domain.GetRegionalPreferencesForScriptName(Bytes(url_i));
-    OXADataStream* stream = new OXAFileStream(OXAFileSpecification(Bytes(path)),
-                                              ConsoleWebPageProcessor::kPageBufferSize);
     ConsoleWebPageProcessor processor(*myCore, myCore->myPreferences, domain, region, myCore->myModuleManager,
                                       myCore->myInstallationFolder, OXAFolderSpecification(Bytes(WebRoot())),
-                                      OXAFileSystemItem(Bytes(path)), Bytes(url_i), stream,
+                                      OXAFileSystemItem(Bytes(path)), Bytes(url_i),
+                                      std::make_unique<OXAFileStream>(OXAFileSpecification(Bytes(path)),
+                                                                      ConsoleWebPageProcessor::kPageBufferSize),
                                       OXAStringID(Bytes(myRequest.method), kOXAIgnoreCase));
     GiveRequest(processor, myRequest, url_i);
     for (const auto& variable : myRequest.pageVariables)

@@ -223,16 +223,15 @@ class Essentials(ServerTestCase):
 
 
 class Switch(ServerTestCase):
-    """The per-region switch as an administrator sets it. One child: a
-    preferences reload merges the file into the default domain and never
-    drops a removed preference, so a re-ticked tag would stay off in the
-    other children of the default domain until Apache restarts (a fault of
-    the preferences reload, not of the module)."""
+    """The per-region switch as an administrator sets it, seen alike by
+    every child of the server, whichever child saved it."""
 
-    server_options = {"servers": 1}
+    # Three children held by kept-alive connections, one for the
+    # administration pages.
+    server_options = {"servers": 4}
 
-    def body(self, path):
-        answer = self.server.request("GET", path)
+    def body(self, path, connection=None):
+        answer = self.server.request("GET", path, connection=connection)
         self.assertEqual(answer.status, 200, answer)
         return answer.text
 
@@ -242,6 +241,15 @@ class Switch(ServerTestCase):
         self.assertIn("3.2.3", page)
 
     def test_the_switch_set_through_the_region_pages(self):
+        connections = [self.server.connection() for _ in range(3)]
+        for connection in connections:
+            self.addCleanup(connection.close)
+        pids = [self.server.child_pid(connection) for connection in connections]
+        self.assertEqual(len(set(pids)), 3, pids)
+
+        def bodies(path):
+            return [self.body(path, connection) for connection in connections]
+
         self.server.region_list("Create...", new_path="switch")
         self.server.write_page("switch/p.oxa", '<oxaSet name="a">1</oxaSet>[<oxaGet name="a">]')
         region_page = self.server.region_list("Edit...", "/switch/")
@@ -251,22 +259,24 @@ class Switch(ServerTestCase):
         self.assertEqual(len(re.findall(r'<input type="checkbox" name="[^"]+" value="yes"', edit)), len(TAGS))
         self.assertEqual(edit.count('<input type="checkbox"'), len(TAGS) + 1)
         self.assertEqual(edit.count(" CHECKED>"), len(TAGS))
-        self.assertEqual(self.body("/switch/p.oxa"), "[1]")
+        self.assertEqual(bodies("/switch/p.oxa"), ["[1]"] * 3)
 
-        # oxaGet unticked: the tag is silent in that region only.
+        # oxaGet unticked: the tag is silent in that region only, in every child.
         saved = self.server.save_module_preferences(MODULE_FILE, [(tag, "yes") for tag in TAGS if tag != "oxaGet"],
                                                     "/switch/", region_page=region_page)
         self.assertIn('name="oxaGet" value="yes">oxaGet', saved)
         self.assertIn('oxaGet="no"', self.server.preferences_text())
-        self.assertEqual(self.body("/switch/p.oxa"), "[]")
+        self.assertEqual(bodies("/switch/p.oxa"), ["[]"] * 3)
         self.server.write_page("p-switch.oxa", '<oxaSet name="a">1</oxaSet>[<oxaGet name="a">]')
-        self.assertEqual(self.body("/p-switch.oxa"), "[1]")
+        self.assertEqual(bodies("/p-switch.oxa"), ["[1]"] * 3)
 
-        # Ticked again: it works.
+        # Ticked again: the key leaves the file, and every child drops it.
         saved = self.server.save_module_preferences(MODULE_FILE, [(tag, "yes") for tag in TAGS], "/switch/",
                                                     region_page=region_page)
         self.assertIn('name="oxaGet" value="yes" CHECKED>oxaGet', saved)
-        self.assertEqual(self.body("/switch/p.oxa"), "[1]")
+        self.assertNotIn('oxaGet="no"', self.server.preferences_text())
+        self.assertEqual(bodies("/switch/p.oxa"), ["[1]"] * 3)
+        self.assertEqual([self.server.child_pid(connection) for connection in connections], pids)
 
 
 if __name__ == "__main__":

@@ -39,6 +39,7 @@
 #include "OXAStringID.h"
 #include "OXATypes.h"
 
+#include <memory>
 #include <sql.h>
 
 // The search language's words become these markers before a search is split
@@ -49,6 +50,7 @@ extern const OXAString kOXADatabaseOrderBy; // " _\x01_OXA_DB_ORDER_BY_\x01_ "
 extern const OXAString kOXADatabaseNot;     // "NOT "
 
 class OXADatabaseContext;
+class OXADatabaseRecordKey;
 class OXALogFile;
 class OXAODBCStatementObserver;
 struct OXADatabaseRequestLabel;
@@ -109,7 +111,7 @@ public:
     // By identifier, then by the identifier of the normalized name, then of
     // the name without surrounding backquotes; null when none.
     OXADatabaseField* FindField(const OXAStringID& fieldID_i) const;
-    OXADatabaseField* GetFirstField() const { return myFirstField; }
+    OXADatabaseField* GetFirstField() const { return myFirstField.get(); }
     // Appends a field of the kind's class; false for a kind without one.
     bool AddFieldToList(const OXAString& name_i, const OXAUInt32& flags_i);
     // Unlinks and destroys a field of this table; false for null or a field
@@ -357,9 +359,14 @@ public:
     OXAUInt32 GetODBCCursorFlags() const { return myCursorFlags; }
     OXAUInt32 GetCursorMode() const { return myCursorMode; }
 
-    OXADatabase* GetNextDatabase() const { return myNextDatabase; }
+    // The manager's table list: a table owns the table after it (the
+    // manager the first), and destroying one destroys the rest (iteratively);
+    // SetNextDatabase destroys the list it replaces, TakeNextDatabase hands
+    // the rest over. The link back is not owning.
+    OXADatabase* GetNextDatabase() const { return myNextDatabase.get(); }
     OXADatabase* GetPreviousDatabase() const { return myPreviousDatabase; }
-    void SetNextDatabase(OXADatabase* next_i) { myNextDatabase = next_i; }
+    void SetNextDatabase(std::unique_ptr<OXADatabase> next_i) { myNextDatabase = std::move(next_i); }
+    std::unique_ptr<OXADatabase> TakeNextDatabase() { return std::move(myNextDatabase); }
     void SetPreviousDatabase(OXADatabase* previous_i) { myPreviousDatabase = previous_i; }
 
 private:
@@ -382,6 +389,8 @@ private:
     OXAUInt32 ReadIndexes(SQLHSTMT statement_i);
     // True when the text (blanks trimmed) is an optional sign and digits,
     // with a fraction when allowed; the number as it will be written goes out.
+    // (The record key decodes text keys by the same rule.)
+    friend class OXADatabaseRecordKey;
     static bool CheckNumberText(const OXAString& text_i, bool fractionAllowed_i, OXAString& number_o);
     // The SQL of one search condition on a field; 'MIFt' for a value that is
     // not a number of a numeric or bit field, or a field of a native kind.
@@ -392,15 +401,31 @@ private:
     SQLRETURN FetchFirst(bool& supported_o);
     OXAUInt32 ReportUnsupportedMove();
     OXAUInt32 FinishMove(SQLRETURN result_i, const char* functionName_i, OXAUInt32 noData_i);
-    // Loads row after row from the current one until the unique-identifier
-    // field holds the target (a record target of the cursor's source).
-    OXAUInt32 ScanForRecord(const void* target_i, const OXADatabaseField* uniqueField_i, OXAUInt32 noMatch_i);
+    // MoveToRecord's two searches, from the first row of the result. The
+    // stepping search reads column 1 (the numeric unique identifier of the
+    // given kind) and jumps ahead by steps that shrink as it nears the key,
+    // then back row by row; missed_o when it ends without the row (a NULL
+    // identifier, either end passed), its status then 0. The scan loads row
+    // after row from the current one until the unique-identifier field holds
+    // the key, noMatch_i at the end.
+    OXAUInt32 StepToRecord(const OXADatabaseRecordKey& key_i, OXAUInt8 kind_i, bool& missed_o);
+    OXAUInt32 ReadSteppingIdentifier(const OXADatabaseRecordKey& key_i, OXAUInt8 kind_i, double& identifier_o,
+                                     bool& equal_o, bool& null_o);
+    OXAUInt32 ScanForRecord(const OXADatabaseRecordKey& key_i, const OXADatabaseField* uniqueField_i,
+                            OXAUInt32 noMatch_i);
     OXAUInt32 CountRows(const char* functionName_i, const OXAString& condition_i, bool reportFetch_i,
                         OXAUInt32& count_o);
     // The field of that name for a typed accessor, or null with 'MNtF' or
     // 'MITp' (then the name is the last error when refusalSetsError_i).
     OXADatabaseField* FindValueField(const OXAString& name_i, OXADatabaseField::FieldClass class_i,
                                      bool refusalSetsError_i, OXAUInt32& status_o);
+    // The typed accessors: the value of the field of that name and class, or
+    // refusal_i; the setter stores the value (a number rounded to the field's
+    // places) or answers 'MNtF'/'MITp' with the name as the last error.
+    template <class TKindField, class TValue>
+    TValue GetTypedFieldValue(const OXAString& name_i, bool refusalSetsError_i, const TValue& refusal_i);
+    template <class TKindField, class TValue>
+    OXAUInt32 SetTypedFieldValue(const OXAString& name_i, const TValue& value_i);
     OXAUInt32 AppendConditionSQL(const OXADatabaseField& field_i, const OXAString& value_i, OXAUInt32 flags_i,
                                  OXAString& sql_io) const;
 
@@ -440,10 +465,10 @@ private:
     OXAStringID myName;
     OXAStringID mySQLName;
     OXAString myDatabaseFolder;
-    OXADatabaseField* myFirstField;
+    std::unique_ptr<OXADatabaseField> myFirstField;
     OXAUInt32 myFieldCount;
     OXAString myLastError;
-    OXADatabase* myNextDatabase;
+    std::unique_ptr<OXADatabase> myNextDatabase;
     OXADatabase* myPreviousDatabase;
     OXAODBCStatementObserver* myStatementObserver;
 };

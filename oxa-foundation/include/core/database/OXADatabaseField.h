@@ -3,8 +3,9 @@
 // below, the column's value in the table's current record.
 //
 // Fields form the table's doubly linked field list. A field owns the field
-// after it: destroying a field destroys the rest of the list (iteratively),
-// so a field to be destroyed alone is first unlinked (SetNextField(nullptr)).
+// after it (the table owns the first): destroying a field destroys the rest
+// of the list (iteratively), so a field to be destroyed alone is first
+// unlinked (TakeNextField). The link back is not owning.
 //
 // The kind classes reuse the base without offering its interface (private
 // inheritance). Code that holds a field of the list reaches its value
@@ -22,6 +23,8 @@
 #include "OXAString.h"
 #include "OXAStringID.h"
 #include "OXATypes.h"
+
+#include <memory>
 
 // The default name of every table's unique-identifier column.
 extern const char* const kOXADatabaseIDFieldName; // "OXAIDFIELD"
@@ -47,8 +50,8 @@ public:
 
     // A field of the class for the descriptor's kind, holding the value a
     // table gives a new field (false, 0, 0.0, the number zero, empty text);
-    // null for a kind without a class. The caller owns it.
-    static OXADatabaseField* MakeField(const OXAString& name_i, const OXAUInt32& flags_i);
+    // null for a kind without a class.
+    static std::unique_ptr<OXADatabaseField> MakeField(const OXAString& name_i, const OXAUInt32& flags_i);
 
     ~OXADatabaseField() override;
 
@@ -66,10 +69,13 @@ public:
     // Back to the cleared value: false, 0, 0.0, a null number, empty text.
     virtual void ClearValue() = 0;
 
-    // List links, kept by the table.
-    OXADatabaseField* GetNextField() const { return myNextField; }
+    // List links, kept by the table. SetNextField destroys the list it
+    // replaces; TakeNextField hands the rest of the list over and leaves this
+    // field the last.
+    OXADatabaseField* GetNextField() const { return myNextField.get(); }
     OXADatabaseField* GetPreviousField() const { return myPreviousField; }
-    void SetNextField(OXADatabaseField* next_i) { myNextField = next_i; }
+    void SetNextField(std::unique_ptr<OXADatabaseField> next_i) { myNextField = std::move(next_i); }
+    std::unique_ptr<OXADatabaseField> TakeNextField() { return std::move(myNextField); }
     void SetPreviousField(OXADatabaseField* previous_i) { myPreviousField = previous_i; }
 
     // The field as its kind class, or null when it is of another class.
@@ -95,8 +101,8 @@ protected:
 private:
     OXAStringID myName;
     OXAUInt32 myFlags;
-    OXADatabaseField* myNextField;
-    OXADatabaseField* myPreviousField;
+    std::unique_ptr<OXADatabaseField> myNextField;
+    OXADatabaseField* myPreviousField = nullptr;
     const FieldClass myFieldClass;
 };
 

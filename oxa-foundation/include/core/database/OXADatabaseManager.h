@@ -48,6 +48,7 @@
 #include "OXAString.h"
 #include "OXATypes.h"
 
+#include <memory>
 #include <sql.h>
 
 #include <vector>
@@ -212,11 +213,11 @@ private:
 
     OXADatabaseContext* myContext;
     OXALogFile* myLogFile;
-    OXADatabase* myLocalizedStringDatabase;
+    std::unique_ptr<OXADatabase> myLocalizedStringDatabase;
     bool myConnected;
     bool myScanned;
     OXAString myDatabaseFolder;
-    OXADatabase* myFirstDatabase;
+    std::unique_ptr<OXADatabase> myFirstDatabase;
     OXAUInt32 myDatabaseCount;
     OXAString myDataSource;
     OXAString myUser;

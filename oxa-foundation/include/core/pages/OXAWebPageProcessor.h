@@ -17,8 +17,8 @@
 // variable from change for the rest of the request), the request's cookies
 // and the HTTP response under construction.
 //
-// Ownership: takes over the page stream at construction (the caller's pointer
-// becomes null) and owns the response; the references of the base must
+// Ownership: owns the page stream it is given (null only in tests that never
+// process) and the response; the references of the base must
 // outlive it; the tag dispatcher, when one is set, is not owned. One thread:
 // the request's.
 #ifndef OXAWEBPAGEPROCESSOR_H
@@ -34,6 +34,8 @@
 #include "OXAStringID.h"
 #include "OXATypes.h"
 #include "TOXADictionary.h"
+
+#include <memory>
 
 class OXATagDispatcher;
 
@@ -55,7 +57,7 @@ public:
                         OXARegionPreferences& region_i, OXAModuleHost& moduleHost_i,
                         const OXAFolderSpecification& engineFolder_i, const OXAFolderSpecification& webServerRoot_i,
                         const OXAFileSystemItem& pageFile_i, const OXAString& url_i,
-                        OXADataStream*& pageStream_io, const OXAStringID& requestMethod_i);
+                        std::unique_ptr<OXADataStream> pageStream_i, const OXAStringID& requestMethod_i);
     OXAWebPageProcessor(const OXAWebPageProcessor&) = delete;
     OXAWebPageProcessor& operator=(const OXAWebPageProcessor&) = delete;
     ~OXAWebPageProcessor() override;
@@ -98,13 +100,13 @@ public:
 private:
     OXAString ProcessPage();
 
-    OXADataStream* myPageStream;
+    std::unique_ptr<OXADataStream> myPageStream;
     OXAUInt32 myPageID;
     OXAFileSystemItem myPageFile;
     OXAFolderSpecification myPageFolder;
     OXAString myURL;
     TOXADictionary<OXAStringID, PageVariableData> myPageVariables;
-    OXAHTTPResponse* myHTTPResponse;
+    std::unique_ptr<OXAHTTPResponse> myHTTPResponse;
     OXATagDispatcher* myTagDispatcher = nullptr;
 };
 

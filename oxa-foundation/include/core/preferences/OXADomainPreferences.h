@@ -16,7 +16,8 @@
 // Owned by the domains container (OXADomainPreferencesContainer), which
 // makes, maps and removes domains; a reference stays valid until the domain
 // is removed (RemoveDomain, or a load, which removes every domain but the
-// default one). Thread safety: as for the tree (see OXAPreferencesContainer).
+// default one and empties that one back to a new domain's contents).
+// Thread safety: as for the tree (see OXAPreferencesContainer).
 #ifndef OXADOMAINPREFERENCES_H
 #define OXADOMAINPREFERENCES_H
 
@@ -105,6 +106,9 @@ private:
     // Points the two region fields at this domain's own regions container and
     // its region "/", making them when missing.
     void AttachRegions();
+    // Deletes every item and child and gives back what the constructor makes,
+    // keeping the name: a load then reads the file into it as into a new one.
+    void EmptyToNewContents();
 
     OXARegionPreferencesContainer* myRegionPreferencesContainer = nullptr;
     OXARegionPreferences* myDefaultRegionPreferences = nullptr;

@@ -61,7 +61,9 @@ public:
     // false) a copy of the source, keeping its name; maps rebuilt. Null when
     // the source is missing or the new name refused.
     OXADomainPreferences* DuplicateDomain(const OXAString& sourceName_i, const OXAString& newName_i, bool& added_o);
-    // Removes every child but the default domain, then rebuilds the maps.
+    // Removes every child but the default domain, empties that one back to a
+    // new domain's contents (the object, and so references to it, stay), then
+    // rebuilds the maps. What a load reads next is all the tree holds.
     void Reset();
     // Removes every child, the default domain included; maps emptied.
     void RemoveAllDomains();

@@ -10,9 +10,11 @@
 // Load compares the file's checksum with the one the global preferences hold
 // from the previous load and stores the new one there whatever happens next; an unchanged file answers
 // true without being parsed. Otherwise every domain but the default one is
-// removed and the file is merged into the tree (OXAPreferencesFileTokenizer);
-// the answer is false when the file is missing, unreadable or has no root
-// pair, and the tree then keeps what it held (less those domains).
+// removed, the default one is emptied back to a new domain's contents, and the
+// file is merged into the tree (OXAPreferencesFileTokenizer), so the domains
+// read again are those a fresh tree would read; the answer is false when the
+// file is missing, unreadable or has no root pair, and the domains are then
+// those of a fresh tree.
 //
 // Thread safety: the lock holds back other processes only; in one process,
 // saves and loads are serialised by the callers (see OXAPreferencesContainer).

@@ -72,9 +72,7 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
       myName(WithoutBackquotes(name_i.GetString()), kOXAIgnoreCase),
       mySQLName(OXADatabaseNames::NormalizeDatabaseName(name_i.GetString()), kOXAIgnoreCase),
       myDatabaseFolder(databaseFolder_i),
-      myFirstField(nullptr),
       myFieldCount(0),
-      myNextDatabase(nullptr),
       myPreviousDatabase(nullptr),
       myStatementObserver(nullptr)
 {
@@ -121,14 +119,9 @@ OXADatabase::~OXADatabase()
     if (myODBCStatement != SQL_NULL_HSTMT)
         SQLFreeHandle(SQL_HANDLE_STMT, myODBCStatement);
     // The rest of the manager's list goes one table at a time.
-    OXADatabase* next = myNextDatabase;
-    myNextDatabase = nullptr;
-    while (next) {
-        OXADatabase* after = next->myNextDatabase;
-        next->myNextDatabase = nullptr;
-        delete next;
-        next = after;
-    }
+    std::unique_ptr<OXADatabase> next = std::move(myNextDatabase);
+    while (next)
+        next = std::move(next->myNextDatabase);
 }
 
 // ---------------------------------------------------------------------------
@@ -369,7 +362,7 @@ OXAUInt32 OXADatabase::GetFieldCount() const
 OXAString OXADatabase::GetFieldName(const OXAUInt32& index_i) const
 {
     OXA_ASSERT_STATE_TEXT((index_i + 1) < myFieldCount, "(index_i + 1) < myFieldCount");
-    OXADatabaseField* field = myFirstField;
+    OXADatabaseField* field = myFirstField.get();
     for (OXAUInt32 i = 0; i < index_i + 1 && field; ++i)
         field = field->GetNextField();
     OXA_ASSERT_POINTER(field);
@@ -385,15 +378,15 @@ OXAUInt32 OXADatabase::GetFieldInfo(const OXAString& name_i)
 
 OXADatabaseField* OXADatabase::FindField(const OXAStringID& fieldID_i) const
 {
-    for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField())
+    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField())
         if (field->GetNameID() == fieldID_i)
             return field;
     const OXAStringID normalized(OXADatabaseNames::NormalizeFieldName(fieldID_i.GetString()), kOXAIgnoreCase);
-    for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField())
+    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField())
         if (field->GetNameID() == normalized)
             return field;
     const OXAStringID stripped(WithoutBackquotes(fieldID_i.GetString()), kOXAIgnoreCase);
-    for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField())
+    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField())
         if (field->GetNameID() == stripped)
             return field;
     return nullptr;
@@ -401,17 +394,17 @@ OXADatabaseField* OXADatabase::FindField(const OXAStringID& fieldID_i) const
 
 bool OXADatabase::AddFieldToList(const OXAString& name_i, const OXAUInt32& flags_i)
 {
-    OXADatabaseField* field = OXADatabaseField::MakeField(name_i, flags_i);
+    std::unique_ptr<OXADatabaseField> field = OXADatabaseField::MakeField(name_i, flags_i);
     if (!field)
         return false;
-    OXADatabaseField* last = myFirstField;
+    OXADatabaseField* last = myFirstField.get();
     while (last && last->GetNextField())
         last = last->GetNextField();
     if (last) {
-        last->SetNextField(field);
         field->SetPreviousField(last);
+        last->SetNextField(std::move(field));
     } else {
-        myFirstField = field;
+        myFirstField = std::move(field);
     }
     ++myFieldCount;
     return true;
@@ -421,22 +414,21 @@ bool OXADatabase::RemoveField(OXADatabaseField* field_i)
 {
     if (!field_i)
         return false;
-    OXADatabaseField* field = myFirstField;
+    OXADatabaseField* field = myFirstField.get();
     while (field && field != field_i)
         field = field->GetNextField();
     if (!field)
         return false;
     OXADatabaseField* previous = field->GetPreviousField();
-    OXADatabaseField* next = field->GetNextField();
-    if (previous)
-        previous->SetNextField(next);
-    else
-        myFirstField = next;
+    std::unique_ptr<OXADatabaseField> next = field->TakeNextField();
     if (next)
         next->SetPreviousField(previous);
-    field->SetNextField(nullptr);
-    field->SetPreviousField(nullptr);
-    delete field;
+    // The removed field is freed here, alone: the rest of the list was taken off it.
+    const std::unique_ptr<OXADatabaseField> removed = previous ? previous->TakeNextField() : std::move(myFirstField);
+    if (previous)
+        previous->SetNextField(std::move(next));
+    else
+        myFirstField = std::move(next);
     --myFieldCount;
     return true;
 }
@@ -448,8 +440,7 @@ bool OXADatabase::RemoveField(const OXAString& name_i)
 
 bool OXADatabase::RemoveAllFields()
 {
-    delete myFirstField;
-    myFirstField = nullptr;
+    myFirstField.reset();
     myFieldCount = 0;
     return true;
 }

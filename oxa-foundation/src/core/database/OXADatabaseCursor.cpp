@@ -6,6 +6,7 @@
 #include "OXADatabaseBufferTypes.h"
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXADatabaseNames.h"
+#include "OXADatabaseRecordKey.h"
 #include "OXAODBCStatementObserver.h"
 #include "OXAStringUtility.h"
 
@@ -75,74 +76,6 @@ void SetTextValue(OXADatabaseField* field_i, const OXAString& text_i)
         longText->SetValue(text_i);
 }
 
-OXAString GetTextValue(const OXADatabaseField* field_i)
-{
-    if (const OXATextField* text = OXADatabaseField::CastTo<OXATextField>(field_i))
-        return text->GetValue();
-    if (const OXALongTextField* longText = OXADatabaseField::CastTo<OXALongTextField>(field_i))
-        return longText->GetValue();
-    return OXAString();
-}
-
-// The value MoveToRecord looks for, in the form of the unique-identifier
-// field's kind.
-struct RecordTarget {
-    OXADatabaseField::FieldClass fieldClass = OXADatabaseField::kNoFieldClass;
-    double floatValue = 0.0;
-    OXANumber numberValue;
-    OXASInt32 integerValue = 0;
-    bool booleanValue = false;
-    OXAString textValue;
-
-    // The value as a double, for the step sizes of the stepping search.
-    double AsDouble() const
-    {
-        switch (fieldClass) {
-        case OXADatabaseField::kFloatFieldClass: return floatValue;
-        case OXADatabaseField::kIntegerFieldClass: return integerValue;
-        case OXADatabaseField::kNumberFieldClass:
-            return std::strtod(numberValue.GetStringRepresentation().GetCStringAccess(), nullptr);
-        default: return 0.0;
-        }
-    }
-
-    // The identifier a row loader may take instead of reading column 1: the
-    // target when it is a whole number that fits, else 0.
-    OXAUInt32 AsIdentifier() const
-    {
-        const double value = AsDouble();
-        if (value >= 1.0 && value <= 4294967295.0 && std::floor(value) == value)
-            return static_cast<OXAUInt32>(value);
-        return 0;
-    }
-
-    bool Matches(const OXADatabaseField* field_i) const
-    {
-        switch (fieldClass) {
-        case OXADatabaseField::kFloatFieldClass:
-            if (const OXAFloatField* field = OXADatabaseField::CastTo<OXAFloatField>(field_i))
-                return field->GetValue() == floatValue;
-            return false;
-        case OXADatabaseField::kNumberFieldClass:
-            if (const OXANumberField* field = OXADatabaseField::CastTo<OXANumberField>(field_i))
-                return field->GetValue().IsNotNull() && field->GetValue() == numberValue;
-            return false;
-        case OXADatabaseField::kIntegerFieldClass:
-            if (const OXAIntegerField* field = OXADatabaseField::CastTo<OXAIntegerField>(field_i))
-                return field->GetValue() == integerValue;
-            return false;
-        case OXADatabaseField::kBooleanFieldClass:
-            if (const OXABooleanField* field = OXADatabaseField::CastTo<OXABooleanField>(field_i))
-                return field->GetValue() == booleanValue;
-            return false;
-        case OXADatabaseField::kTextFieldClass:
-        case OXADatabaseField::kLongTextFieldClass:
-            return GetTextValue(field_i).CompareTo(textValue, kOXAIgnoreCase) == kOXAEqual;
-        default: return false;
-        }
-    }
-};
-
 // The rows the stepping search moves forward by, from how far it is away.
 SQLLEN GetStepSize(double difference_i)
 {
@@ -166,7 +99,7 @@ OXAUInt32 OXADatabase::ODBCPopulateFields(void* statement_i, const unsigned int&
 {
     SQLHSTMT statement = static_cast<SQLHSTMT>(statement_i);
     ClearAllFields();
-    OXADatabaseField* field = myFirstField;
+    OXADatabaseField* field = myFirstField.get();
     SQLUSMALLINT column = 1;
     if (identifier_i != 0 && field &&
         field->GetName().CompareTo(kOXADatabaseIDFieldName, kOXAIgnoreCase) == kOXAEqual) {
@@ -350,110 +283,12 @@ OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size
         myLastError = kNoUniqueIDFieldText;
         return kStatusNotFound;
     }
-
-    // The key in the form of the field's kind.
-    RecordTarget target;
-    target.fieldClass = uniqueField->GetFieldClass();
-    const OXAUInt8 kind = uniqueField->GetKind();
-    OXAString keyText;
-    double keyNumber = 0.0;
-    OXAUInt32 keyUnsigned = 0;
-    OXASInt32 keySigned = 0;
-    bool keyIsText = false;
-    switch (bufferType_i) {
-    case kOXABufferTypeCountedText:
-    case kOXABufferTypeText:
-        if (!buffer_i && size_i != 0) {
-            myLastError = kBufferTypeRefusedText;
-            return kStatusWrongType;
-        }
-        keyText.Assign(buffer_i, size_i);
-        keyIsText = true;
-        break;
-    case kOXABufferTypeUnsigned:
-    case kOXABufferTypeSigned:
-    case kOXABufferTypeDouble: {
-        const OXAUInt32 needed = bufferType_i == kOXABufferTypeDouble ? sizeof(double) : sizeof(OXAUInt32);
-        if (!buffer_i || size_i < needed) {
-            myLastError = kBufferTypeRefusedText;
-            return kStatusWrongType;
-        }
-        if (bufferType_i == kOXABufferTypeUnsigned) {
-            std::memcpy(&keyUnsigned, buffer_i, sizeof keyUnsigned);
-            keyNumber = keyUnsigned;
-        } else if (bufferType_i == kOXABufferTypeSigned) {
-            std::memcpy(&keySigned, buffer_i, sizeof keySigned);
-            keyNumber = keySigned;
-        } else {
-            std::memcpy(&keyNumber, buffer_i, sizeof keyNumber);
-            if (!std::isfinite(keyNumber)) {
-                myLastError = kBufferTypeRefusedText;
-                return kStatusWrongType;
-            }
-        }
-        break;
-    }
-    default:
-        myLastError = kBufferTypeRefusedText;
-        return kStatusWrongType;
-    }
-
-    OXAString numberText;
-    // A text key for a numeric identifier is taken only when it is a number.
-    if (keyIsText && target.fieldClass != OXADatabaseField::kTextFieldClass &&
-        target.fieldClass != OXADatabaseField::kLongTextFieldClass &&
-        target.fieldClass != OXADatabaseField::kBooleanFieldClass &&
-        !CheckNumberText(keyText, target.fieldClass != OXADatabaseField::kIntegerFieldClass, numberText)) {
-        myLastError = kBufferTypeRefusedText;
-        return kStatusWrongType;
-    }
-    switch (target.fieldClass) {
-    case OXADatabaseField::kFloatFieldClass:
-        target.floatValue = keyIsText ? std::strtod(numberText.GetCStringAccess(), nullptr) : keyNumber;
-        break;
-    case OXADatabaseField::kNumberFieldClass:
-        if (keyIsText)
-            target.numberValue = OXANumber(numberText);
-        else if (bufferType_i == kOXABufferTypeUnsigned)
-            target.numberValue = OXANumber(static_cast<unsigned int>(keyUnsigned));
-        else if (bufferType_i == kOXABufferTypeSigned)
-            target.numberValue = OXANumber(static_cast<int>(keySigned));
-        else
-            target.numberValue = OXANumber(keyNumber);
-        break;
-    case OXADatabaseField::kIntegerFieldClass:
-        if (keyIsText) {
-            target.integerValue = OXAStringUtility::GetNumericalRepresentation(numberText, 10);
-        } else if (bufferType_i == kOXABufferTypeUnsigned) {
-            target.integerValue = static_cast<OXASInt32>(keyUnsigned);
-        } else if (bufferType_i == kOXABufferTypeSigned) {
-            target.integerValue = keySigned;
-        } else {
-            // Truncated toward zero; a double outside the column's range names no row.
-            if (std::fabs(keyNumber) >= 2147483648.0) {
-                myLastError = kBufferTypeRefusedText;
-                return kStatusWrongType;
-            }
-            target.integerValue = static_cast<OXASInt32>(keyNumber);
-        }
-        break;
-    case OXADatabaseField::kBooleanFieldClass:
-        target.booleanValue = keyIsText ? static_cast<bool>(keyText) : keyNumber != 0.0;
-        break;
-    case OXADatabaseField::kTextFieldClass:
-    case OXADatabaseField::kLongTextFieldClass:
-        if (keyIsText)
-            target.textValue = keyText;
-        else if (bufferType_i == kOXABufferTypeUnsigned)
-            target.textValue = OXAStringUtility::GetStringRepresentation(keyUnsigned);
-        else if (bufferType_i == kOXABufferTypeSigned)
-            target.textValue = OXAStringUtility::GetStringRepresentation(keySigned);
-        else
-            target.textValue = OXAStringUtility::GetStringRepresentation(keyNumber, 1);
-        break;
-    default:
-        myLastError = kUniqueIDKindRefusedText;
-        return kStatusWrongType;
+    OXADatabaseRecordKey key;
+    const char* refusal = nullptr;
+    if (const OXAUInt32 status =
+            OXADatabaseRecordKey::Decode(buffer_i, size_i, bufferType_i, uniqueField->GetFieldClass(), key, refusal)) {
+        myLastError = refusal;
+        return status;
     }
 
     bool supported = true;
@@ -472,59 +307,91 @@ OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size
     // The stepping search counts on ascending identifiers in column 1; when
     // it misses (another order, a NULL identifier) the scan below still
     // finds the row.
+    const OXAUInt8 kind = uniqueField->GetKind();
     const bool numericIdentifier = Descriptor::IsFloatKind(kind) || Descriptor::IsIntegerKind(kind) ||
                                    Descriptor::IsNumberKind(kind);
     const bool stepping = (myCursorMode & kCursorCanFetchRelative) && numericIdentifier &&
-                          uniqueField == myFirstField &&
+                          uniqueField == myFirstField.get() &&
                           uniqueField->GetName().CompareTo(kOXADatabaseIDFieldName, kOXAIgnoreCase) == kOXAEqual;
     if (!stepping)
-        return ScanForRecord(&target, uniqueField, kStatusEndOfResult);
+        return ScanForRecord(key, uniqueField, kStatusEndOfResult);
 
+    bool missed = false;
+    const OXAUInt32 status = StepToRecord(key, kind, missed);
+    if (!missed)
+        return status;
+
+    // Missed: every row is compared.
+    result = FetchFirst(supported);
+    if (result == SQL_NO_DATA)
+        return kStatusNotFound;
+    if (!Succeeded(result))
+        return ODBCGetErrorInfo(result, "MoveToRecord", myODBCStatement, "SQLFetchScroll failed.", OXAString(), true,
+                                true);
+    return ScanForRecord(key, uniqueField, kStatusNotFound);
+}
+
+OXAUInt32 OXADatabase::ReadSteppingIdentifier(const OXADatabaseRecordKey& key_i, OXAUInt8 kind_i, double& identifier_o,
+                                              bool& equal_o, bool& null_o)
+{
+    identifier_o = 0.0;
+    equal_o = false;
+    SQLLEN indicator = 0;
+    SQLRETURN result;
+    if (Descriptor::IsFloatKind(kind_i)) {
+        result = SQLGetData(myODBCStatement, 1, SQL_C_DOUBLE, &identifier_o, 0, &indicator);
+        equal_o = identifier_o == key_i.GetFloatValue();
+    } else if (Descriptor::IsIntegerKind(kind_i)) {
+        SQLINTEGER value = 0;
+        result = SQLGetData(myODBCStatement, 1, SQL_C_SLONG, &value, 0, &indicator);
+        identifier_o = value;
+        equal_o = value == key_i.GetIntegerValue();
+    } else {
+        char text[50] = {0};
+        result = SQLGetData(myODBCStatement, 1, SQL_C_CHAR, text, sizeof text, &indicator);
+        if (Succeeded(result) && indicator >= 0 && indicator < static_cast<SQLLEN>(sizeof text)) {
+            const OXANumber value(50, 25, OXAString(text, static_cast<OXAUInt32>(indicator)));
+            identifier_o = std::strtod(value.GetStringRepresentation().GetCStringAccess(), nullptr);
+            equal_o = value.IsNotNull() && value == key_i.GetNumberValue();
+        } else if (Succeeded(result)) {
+            indicator = SQL_NULL_DATA;
+        }
+    }
+    if (!Succeeded(result))
+        return ODBCGetErrorInfo(result, "MoveToRecord", myODBCStatement, "SQLGetData failed.", OXAString(), true,
+                                true);
+    null_o = indicator == SQL_NULL_DATA;
+    return 0;
+}
+
+OXAUInt32 OXADatabase::StepToRecord(const OXADatabaseRecordKey& key_i, OXAUInt8 kind_i, bool& missed_o)
+{
+    missed_o = false;
     bool backward = false;
     for (;;) {
         double identifier = 0.0;
         bool equal = false;
-        SQLLEN indicator = 0;
-        if (Descriptor::IsFloatKind(kind)) {
-            result = SQLGetData(myODBCStatement, 1, SQL_C_DOUBLE, &identifier, 0, &indicator);
-            equal = identifier == target.floatValue;
-        } else if (Descriptor::IsIntegerKind(kind)) {
-            SQLINTEGER value = 0;
-            result = SQLGetData(myODBCStatement, 1, SQL_C_SLONG, &value, 0, &indicator);
-            identifier = value;
-            equal = value == target.integerValue;
-        } else {
-            char text[50] = {0};
-            result = SQLGetData(myODBCStatement, 1, SQL_C_CHAR, text, sizeof text, &indicator);
-            if (Succeeded(result) && indicator >= 0 && indicator < static_cast<SQLLEN>(sizeof text)) {
-                const OXANumber value(50, 25, OXAString(text, static_cast<OXAUInt32>(indicator)));
-                identifier = std::strtod(value.GetStringRepresentation().GetCStringAccess(), nullptr);
-                equal = value.IsNotNull() && value == target.numberValue;
-            } else if (Succeeded(result)) {
-                indicator = SQL_NULL_DATA;
-            }
-        }
-        if (!Succeeded(result))
-            return ODBCGetErrorInfo(result, "MoveToRecord", myODBCStatement, "SQLGetData failed.", OXAString(), true,
-                                    true);
-        if (indicator == SQL_NULL_DATA)
+        bool null = false;
+        if (const OXAUInt32 status = ReadSteppingIdentifier(key_i, kind_i, identifier, equal, null))
+            return status;
+        if (null)
             break;
         if (equal) {
-            const OXAUInt32 loadIdentifier = target.AsIdentifier();
+            const OXAUInt32 loadIdentifier = key_i.AsIdentifier();
             // Column 1 was read: without an identifier to hand over, the row
             // is fetched again so that the loader can read it.
             if (loadIdentifier == 0) {
-                result = Fetch(SQL_FETCH_RELATIVE, 0);
+                const SQLRETURN result = Fetch(SQL_FETCH_RELATIVE, 0);
                 if (!Succeeded(result))
                     return ODBCGetErrorInfo(result, "MoveToRecord", myODBCStatement, "SQLFetchScroll failed.",
                                             OXAString(), true, true);
             }
             return ODBCPopulateFields(myODBCStatement, loadIdentifier);
         }
-        const double difference = target.AsDouble() - identifier;
+        const double difference = key_i.AsDouble() - identifier;
         if (difference < 0)
             backward = true;
-        result = backward ? Fetch(SQL_FETCH_PRIOR, 1) : Fetch(SQL_FETCH_RELATIVE, GetStepSize(difference));
+        SQLRETURN result = backward ? Fetch(SQL_FETCH_PRIOR, 1) : Fetch(SQL_FETCH_RELATIVE, GetStepSize(difference));
         if (result == SQL_NO_DATA) {
             if (backward)
                 break;
@@ -537,24 +404,17 @@ OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size
             return ODBCGetErrorInfo(result, "MoveToRecord", myODBCStatement, "SQLFetchScroll failed.", OXAString(),
                                     true, true);
     }
-
-    // Missed: every row is compared.
-    result = FetchFirst(supported);
-    if (result == SQL_NO_DATA)
-        return kStatusNotFound;
-    if (!Succeeded(result))
-        return ODBCGetErrorInfo(result, "MoveToRecord", myODBCStatement, "SQLFetchScroll failed.", OXAString(), true,
-                                true);
-    return ScanForRecord(&target, uniqueField, kStatusNotFound);
+    missed_o = true;
+    return 0;
 }
 
-OXAUInt32 OXADatabase::ScanForRecord(const void* target_i, const OXADatabaseField* uniqueField_i, OXAUInt32 noMatch_i)
+OXAUInt32 OXADatabase::ScanForRecord(const OXADatabaseRecordKey& key_i, const OXADatabaseField* uniqueField_i,
+                                     OXAUInt32 noMatch_i)
 {
-    const RecordTarget& target = *static_cast<const RecordTarget*>(target_i);
     for (;;) {
         if (OXAUInt32 status = ODBCPopulateFields(myODBCStatement, 0))
             return status;
-        if (target.Matches(uniqueField_i))
+        if (key_i.Matches(uniqueField_i))
             return 0;
         const SQLRETURN result = Fetch(SQL_FETCH_NEXT, 1);
         if (result == SQL_NO_DATA)
@@ -680,34 +540,96 @@ OXANumber PrepareValue(const OXANumberField& field_i, const OXANumber& value_i)
 
 } // namespace
 
-#define OXA_DATABASE_VALUE_ACCESS(TName, TKindField, TValue, TClass, TRefusal, TGetterSetsError)                   \
-    TValue OXADatabase::Get##TName##FieldValue(const OXAString& name_i)                                           \
-    {                                                                                                              \
-        OXAUInt32 status = 0;                                                                                      \
-        const TKindField* field = OXADatabaseField::CastTo<TKindField>(                                            \
-            FindValueField(name_i, OXADatabaseField::TClass, TGetterSetsError, status));                           \
-        return field ? field->GetValue() : TRefusal;                                                               \
-    }                                                                                                              \
-    OXAUInt32 OXADatabase::Set##TName##FieldValue(const OXAString& name_i, const TValue& value_i)                 \
-    {                                                                                                              \
-        OXAUInt32 status = 0;                                                                                      \
-        TKindField* field = OXADatabaseField::CastTo<TKindField>(                                                  \
-            FindValueField(name_i, OXADatabaseField::TClass, true, status));                                       \
-        if (!field) {                                                                                              \
-            myLastError = OXADatabaseNames::NormalizeFieldName(name_i);                                            \
-            return status;                                                                                         \
-        }                                                                                                          \
-        field->SetValue(PrepareValue(*field, value_i));                                                            \
-        return 0;                                                                                                  \
+template <class TKindField, class TValue>
+TValue OXADatabase::GetTypedFieldValue(const OXAString& name_i, bool refusalSetsError_i, const TValue& refusal_i)
+{
+    OXAUInt32 status = 0;
+    const TKindField* field = OXADatabaseField::CastTo<TKindField>(
+        FindValueField(name_i, TKindField::kFieldClass, refusalSetsError_i, status));
+    return field ? field->GetValue() : refusal_i;
+}
+
+template <class TKindField, class TValue>
+OXAUInt32 OXADatabase::SetTypedFieldValue(const OXAString& name_i, const TValue& value_i)
+{
+    OXAUInt32 status = 0;
+    TKindField* field =
+        OXADatabaseField::CastTo<TKindField>(FindValueField(name_i, TKindField::kFieldClass, true, status));
+    if (!field) {
+        myLastError = OXADatabaseNames::NormalizeFieldName(name_i);
+        return status;
     }
+    field->SetValue(PrepareValue(*field, value_i));
+    return 0;
+}
 
+// A Boolean read of a field of another kind leaves the last error alone.
+bool OXADatabase::GetBooleanFieldValue(const OXAString& name_i)
+{
+    return GetTypedFieldValue<OXABooleanField>(name_i, false, false);
+}
 
-OXA_DATABASE_VALUE_ACCESS(Boolean, OXABooleanField, bool, kBooleanFieldClass, false, false)
-OXA_DATABASE_VALUE_ACCESS(Integer, OXAIntegerField, int, kIntegerFieldClass, 0, true)
-OXA_DATABASE_VALUE_ACCESS(UInteger, OXAUIntegerField, unsigned int, kUIntegerFieldClass, 0u, true)
-OXA_DATABASE_VALUE_ACCESS(Float, OXAFloatField, double, kFloatFieldClass, 0.0, true)
-OXA_DATABASE_VALUE_ACCESS(Number, OXANumberField, OXANumber, kNumberFieldClass, OXANumber(""), true)
-OXA_DATABASE_VALUE_ACCESS(Text, OXATextField, OXAString, kTextFieldClass, OXAString(), true)
-OXA_DATABASE_VALUE_ACCESS(LongText, OXALongTextField, OXAString, kLongTextFieldClass, OXAString(), true)
+int OXADatabase::GetIntegerFieldValue(const OXAString& name_i)
+{
+    return GetTypedFieldValue<OXAIntegerField>(name_i, true, 0);
+}
 
-#undef OXA_DATABASE_VALUE_ACCESS
+unsigned int OXADatabase::GetUIntegerFieldValue(const OXAString& name_i)
+{
+    return GetTypedFieldValue<OXAUIntegerField>(name_i, true, 0u);
+}
+
+double OXADatabase::GetFloatFieldValue(const OXAString& name_i)
+{
+    return GetTypedFieldValue<OXAFloatField>(name_i, true, 0.0);
+}
+
+OXANumber OXADatabase::GetNumberFieldValue(const OXAString& name_i)
+{
+    return GetTypedFieldValue<OXANumberField>(name_i, true, OXANumber(""));
+}
+
+OXAString OXADatabase::GetTextFieldValue(const OXAString& name_i)
+{
+    return GetTypedFieldValue<OXATextField>(name_i, true, OXAString());
+}
+
+OXAString OXADatabase::GetLongTextFieldValue(const OXAString& name_i)
+{
+    return GetTypedFieldValue<OXALongTextField>(name_i, true, OXAString());
+}
+
+OXAUInt32 OXADatabase::SetBooleanFieldValue(const OXAString& name_i, const bool& value_i)
+{
+    return SetTypedFieldValue<OXABooleanField>(name_i, value_i);
+}
+
+OXAUInt32 OXADatabase::SetIntegerFieldValue(const OXAString& name_i, const int& value_i)
+{
+    return SetTypedFieldValue<OXAIntegerField>(name_i, value_i);
+}
+
+OXAUInt32 OXADatabase::SetUIntegerFieldValue(const OXAString& name_i, const unsigned int& value_i)
+{
+    return SetTypedFieldValue<OXAUIntegerField>(name_i, value_i);
+}
+
+OXAUInt32 OXADatabase::SetFloatFieldValue(const OXAString& name_i, const double& value_i)
+{
+    return SetTypedFieldValue<OXAFloatField>(name_i, value_i);
+}
+
+OXAUInt32 OXADatabase::SetNumberFieldValue(const OXAString& name_i, const OXANumber& value_i)
+{
+    return SetTypedFieldValue<OXANumberField>(name_i, value_i);
+}
+
+OXAUInt32 OXADatabase::SetTextFieldValue(const OXAString& name_i, const OXAString& value_i)
+{
+    return SetTypedFieldValue<OXATextField>(name_i, value_i);
+}
+
+OXAUInt32 OXADatabase::SetLongTextFieldValue(const OXAString& name_i, const OXAString& value_i)
+{
+    return SetTypedFieldValue<OXALongTextField>(name_i, value_i);
+}

@@ -7,8 +7,7 @@
 const char* const kOXADatabaseIDFieldName = "OXAIDFIELD";
 
 OXADatabaseField::OXADatabaseField(const OXAString& name_i, const OXAUInt32& flags_i, FieldClass class_i)
-    : myName(name_i, kOXAIgnoreCase), myFlags(flags_i), myNextField(nullptr), myPreviousField(nullptr),
-      myFieldClass(class_i)
+    : myName(name_i, kOXAIgnoreCase), myFlags(flags_i), myFieldClass(class_i)
 {
 }
 
@@ -16,14 +15,9 @@ OXADatabaseField::~OXADatabaseField()
 {
     // The rest of the list goes one field at a time: a long list must not
     // nest one destructor per field.
-    OXADatabaseField* next = myNextField;
-    myNextField = nullptr;
-    while (next) {
-        OXADatabaseField* after = next->myNextField;
-        next->myNextField = nullptr;
-        delete next;
-        next = after;
-    }
+    std::unique_ptr<OXADatabaseField> next = std::move(myNextField);
+    while (next)
+        next = std::move(next->myNextField);
 }
 
 OXAUInt32 OXADatabaseField::GetLength() const
@@ -77,23 +71,23 @@ OXADatabaseField::FieldClass OXADatabaseField::GetFieldClassForKind(OXAUInt8 kin
     }
 }
 
-OXADatabaseField* OXADatabaseField::MakeField(const OXAString& name_i, const OXAUInt32& flags_i)
+std::unique_ptr<OXADatabaseField> OXADatabaseField::MakeField(const OXAString& name_i, const OXAUInt32& flags_i)
 {
     switch (GetFieldClassForKind(OXADatabaseFieldDescriptor::GetKind(flags_i))) {
     case kBooleanFieldClass:
-        return new OXABooleanField(name_i, flags_i, false);
+        return std::unique_ptr<OXADatabaseField>(new OXABooleanField(name_i, flags_i, false));
     case kIntegerFieldClass:
-        return new OXAIntegerField(name_i, flags_i, 0);
+        return std::unique_ptr<OXADatabaseField>(new OXAIntegerField(name_i, flags_i, 0));
     case kUIntegerFieldClass:
-        return new OXAUIntegerField(name_i, flags_i, 0u);
+        return std::unique_ptr<OXADatabaseField>(new OXAUIntegerField(name_i, flags_i, 0u));
     case kFloatFieldClass:
-        return new OXAFloatField(name_i, flags_i, 0.0);
+        return std::unique_ptr<OXADatabaseField>(new OXAFloatField(name_i, flags_i, 0.0));
     case kNumberFieldClass:
-        return new OXANumberField(name_i, flags_i, OXANumber("0"));
+        return std::unique_ptr<OXADatabaseField>(new OXANumberField(name_i, flags_i, OXANumber("0")));
     case kTextFieldClass:
-        return new OXATextField(name_i, flags_i, OXAString());
+        return std::unique_ptr<OXADatabaseField>(new OXATextField(name_i, flags_i, OXAString()));
     case kLongTextFieldClass:
-        return new OXALongTextField(name_i, flags_i, OXAString());
+        return std::unique_ptr<OXADatabaseField>(new OXALongTextField(name_i, flags_i, OXAString()));
     case kNoFieldClass:
         break;
     }

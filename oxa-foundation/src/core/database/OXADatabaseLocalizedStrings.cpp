@@ -53,8 +53,9 @@ OXAUInt32 OXADatabaseManager::OpenLocalizedStringDatabase()
             // the data source all the same.
         }
     }
-    OXADatabase* table = new OXADatabase(OXAStringID(OXAString(kLocalizedStringStringsDB), kOXAIgnoreCase), folder,
-                                         myContext, myLogFile, mySupportFlags, myCursorFlags, myConnection, &myTypeMap);
+    auto table =
+        std::make_unique<OXADatabase>(OXAStringID(OXAString(kLocalizedStringStringsDB), kOXAIgnoreCase), folder,
+                                      myContext, myLogFile, mySupportFlags, myCursorFlags, myConnection, &myTypeMap);
     table->SetStatementObserver(myStatementObserver);
 
     OXAUInt32 status = 0;
@@ -84,11 +85,9 @@ OXAUInt32 OXADatabaseManager::OpenLocalizedStringDatabase()
     }
     // A table object that could not be opened would answer every later
     // call from a closed table: it goes, and the next call tries again.
-    if (status != 0) {
-        delete table;
+    if (status != 0)
         return status;
-    }
-    myLocalizedStringDatabase = table;
+    myLocalizedStringDatabase = std::move(table);
     return 0;
 }
 

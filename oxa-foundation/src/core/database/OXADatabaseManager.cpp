@@ -49,10 +49,8 @@ OXADatabaseManager::OXADatabaseManager(const OXAString& dataSource_i, const OXAS
                                        const OXAString& password_i)
     : myContext(nullptr),
       myLogFile(nullptr),
-      myLocalizedStringDatabase(nullptr),
       myConnected(false),
       myScanned(false),
-      myFirstDatabase(nullptr),
       myDatabaseCount(0),
       myDataSource(dataSource_i),
       myUser(user_i),
@@ -68,10 +66,8 @@ OXADatabaseManager::OXADatabaseManager(const OXAString& dataSource_i, const OXAS
 OXADatabaseManager::~OXADatabaseManager()
 {
     ShutDown();
-    delete myFirstDatabase;
-    myFirstDatabase = nullptr;
-    delete myLocalizedStringDatabase;
-    myLocalizedStringDatabase = nullptr;
+    myFirstDatabase.reset();
+    myLocalizedStringDatabase.reset();
     if (myConnection != SQL_NULL_HDBC)
         SQLFreeHandle(SQL_HANDLE_DBC, myConnection);
     if (myEnvironment != SQL_NULL_HENV)
@@ -209,8 +205,7 @@ OXAUInt32 OXADatabaseManager::ShutDown()
     RemoveAllDatabases();
     if (myLocalizedStringDatabase) {
         myLocalizedStringDatabase->CloseDatabase();
-        delete myLocalizedStringDatabase;
-        myLocalizedStringDatabase = nullptr;
+        myLocalizedStringDatabase.reset();
     }
     SQLDisconnect(myConnection);
     if (SQLFreeHandle(SQL_HANDLE_DBC, myConnection) != SQL_SUCCESS) {
@@ -507,25 +502,26 @@ bool OXADatabaseManager::AddDatabaseToList(const OXAString& name_i)
 {
     if (!myConnected)
         return false;
-    OXADatabase* table = new OXADatabase(OXAStringID(name_i, kOXAIgnoreCase), myDatabaseFolder, myContext, myLogFile,
-                                         mySupportFlags, myCursorFlags, myConnection, &myTypeMap);
+    auto table = std::make_unique<OXADatabase>(OXAStringID(name_i, kOXAIgnoreCase), myDatabaseFolder, myContext,
+                                               myLogFile, mySupportFlags, myCursorFlags, myConnection, &myTypeMap);
     table->SetStatementObserver(myStatementObserver);
     ++myDatabaseCount;
     const OXAString name = table->GetName();
     OXADatabase* previous = nullptr;
-    OXADatabase* current = myFirstDatabase;
+    OXADatabase* current = myFirstDatabase.get();
     while (current && name.CompareTo(current->GetName(), kOXAIgnoreCase) == kOXAGreater) {
         previous = current;
         current = current->GetNextDatabase();
     }
+    // In the list by name: the table takes over what followed its place.
     table->SetPreviousDatabase(previous);
-    table->SetNextDatabase(current);
     if (current)
-        current->SetPreviousDatabase(table);
+        current->SetPreviousDatabase(table.get());
+    table->SetNextDatabase(previous ? previous->TakeNextDatabase() : std::move(myFirstDatabase));
     if (previous)
-        previous->SetNextDatabase(table);
+        previous->SetNextDatabase(std::move(table));
     else
-        myFirstDatabase = table;
+        myFirstDatabase = std::move(table);
     return true;
 }
 
@@ -544,7 +540,7 @@ OXAString OXADatabaseManager::GetDatabaseNameByIndex(OXAUInt32 index_i)
         return OXAString();
     if (!myScanned)
         ScanAllDatabases();
-    OXADatabase* table = myFirstDatabase;
+    OXADatabase* table = myFirstDatabase.get();
     for (OXAUInt32 i = 0; i < index_i && table; ++i)
         table = table->GetNextDatabase();
     return table ? table->GetName() : OXAString();
@@ -560,7 +556,7 @@ OXADatabase* OXADatabaseManager::FindDatabaseByName(const OXAString& name_i) con
     OXAString strippedNormalized(normalized);
     strippedNormalized.Trim('`', kOXAToEnd);
     const OXAUInt32 strippedID = OXAStringID(strippedNormalized, kOXAIgnoreCase).GetID();
-    for (OXADatabase* table = myFirstDatabase; table; table = table->GetNextDatabase()) {
+    for (OXADatabase* table = myFirstDatabase.get(); table; table = table->GetNextDatabase()) {
         OXAString strippedName = table->GetName();
         strippedName.Trim('`', kOXAToEnd);
         if (table->GetID() == normalizedID || table->GetID() == givenID ||
@@ -574,7 +570,7 @@ OXADatabase* OXADatabaseManager::FindListedDatabase(OXAUInt32 id_i) const
 {
     if (!myConnected)
         return nullptr;
-    for (OXADatabase* table = myFirstDatabase; table; table = table->GetNextDatabase())
+    for (OXADatabase* table = myFirstDatabase.get(); table; table = table->GetNextDatabase())
         if (table->GetID() == id_i)
             return table;
     return nullptr;
@@ -588,7 +584,7 @@ OXADatabase* OXADatabaseManager::FindDatabaseByID(OXAUInt32 id_i)
         return table;
     OXAUInt32 localizedID = 0;
     if (GetLocalizedStringDBID(localizedID) == 0 && localizedID == id_i)
-        return myLocalizedStringDatabase;
+        return myLocalizedStringDatabase.get();
     return nullptr;
 }
 
@@ -600,7 +596,7 @@ OXAString OXADatabaseManager::GetDatabaseName(OXAUInt32 id_i) const
 
 bool OXADatabaseManager::IsListed(const OXADatabase* table_i) const
 {
-    for (const OXADatabase* table = myFirstDatabase; table; table = table->GetNextDatabase())
+    for (const OXADatabase* table = myFirstDatabase.get(); table; table = table->GetNextDatabase())
         if (table == table_i)
             return true;
     return false;
@@ -753,7 +749,7 @@ OXAUInt32 OXADatabaseManager::CloseAllDatabases()
 {
     if (!myConnected)
         return kStatusNotConnected;
-    for (OXADatabase* table = myFirstDatabase; table; table = table->GetNextDatabase())
+    for (OXADatabase* table = myFirstDatabase.get(); table; table = table->GetNextDatabase())
         table->CloseDatabase();
     return 0;
 }
@@ -764,16 +760,16 @@ bool OXADatabaseManager::RemoveDatabase(OXADatabase* table_i)
         return false;
     table_i->CloseDatabase();
     OXADatabase* previous = table_i->GetPreviousDatabase();
-    OXADatabase* next = table_i->GetNextDatabase();
-    if (previous)
-        previous->SetNextDatabase(next);
-    else
-        myFirstDatabase = next;
+    std::unique_ptr<OXADatabase> next = table_i->TakeNextDatabase();
     if (next)
         next->SetPreviousDatabase(previous);
-    table_i->SetNextDatabase(nullptr);
-    table_i->SetPreviousDatabase(nullptr);
-    delete table_i;
+    // The removed table is freed here, alone: the rest of the list was taken off it.
+    const std::unique_ptr<OXADatabase> removed =
+        previous ? previous->TakeNextDatabase() : std::move(myFirstDatabase);
+    if (previous)
+        previous->SetNextDatabase(std::move(next));
+    else
+        myFirstDatabase = std::move(next);
     --myDatabaseCount;
     return true;
 }
@@ -789,8 +785,7 @@ bool OXADatabaseManager::RemoveAllDatabases()
     if (!myConnected)
         return false;
     CloseAllDatabases();
-    delete myFirstDatabase;
-    myFirstDatabase = nullptr;
+    myFirstDatabase.reset();
     myDatabaseCount = 0;
     return true;
 }

@@ -145,7 +145,7 @@ bool OXADatabase::GetValueLiteral(const OXADatabaseField& field_i, bool keyForm_
 
 void OXADatabase::ClearAllFields()
 {
-    for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField())
+    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField())
         field->ClearValue();
 }
 
@@ -183,7 +183,7 @@ OXAUInt32 OXADatabase::ExecuteWrite(const char* functionName_i, const OXAString&
 OXAUInt32 OXADatabase::ODBCAddNewRecord()
 {
     OXAString names, values;
-    for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField()) {
+    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
         OXAString literal;
         if ((field->GetFlags() & Descriptor::kAutoUniqueFlag) || !GetValueLiteral(*field, false, literal))
             continue;
@@ -219,7 +219,7 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
     sql += " SET ";
     OXAString keyLiteral;
     bool keyFound = false;
-    for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField()) {
+    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
         const OXAString column = OXADatabaseNames::NormalizeFieldName(field->GetName());
         if (column.CompareTo(uniqueIDName, kOXAIgnoreCase) == kOXAEqual) {
             if (!GetValueLiteral(*field, true, keyLiteral)) {

@@ -301,7 +301,7 @@ OXAUInt32 OXADatabase::RebuildTable(const OXADatabaseField* dropped_i, const OXA
     swapped_o = false;
     const OXAString table = GetSQLName();
     OXAString columns, columnsCopied;
-    for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField()) {
+    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
         if (field == dropped_i)
             continue;
         OXAString definition;
@@ -357,7 +357,7 @@ OXAUInt32 OXADatabase::RebuildTable(const OXADatabaseField* dropped_i, const OXA
 
     // The old table's indexes went with it.
     OXAUInt32 status = 0;
-    for (OXADatabaseField* field = myFirstField; field; field = field->GetNextField()) {
+    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
         const OXAUInt32 flags = field->GetFlags();
         if (field == dropped_i || IsUniqueIDColumn(*field) || !(flags & Descriptor::kIndexedFlag) ||
             (flags & Descriptor::kAutoUniqueFlag))

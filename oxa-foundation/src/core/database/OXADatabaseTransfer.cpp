@@ -224,7 +224,7 @@ OXAUInt32 OXADatabase::Export(const OXAString& path_i, const OXAString& fieldLis
 {
     std::vector<const OXADatabaseField*> fields;
     if (fieldList_i.IsEmpty()) {
-        for (const OXADatabaseField* field = myFirstField; field; field = field->GetNextField())
+        for (const OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField())
             if (field->GetName().CompareTo(kOXADatabaseIDFieldName, kOXAIgnoreCase) != kOXAEqual)
                 fields.push_back(field);
     } else {
@@ -233,7 +233,7 @@ OXAUInt32 OXADatabase::Export(const OXAString& path_i, const OXAString& fieldLis
             OXAString piece = pieces[i];
             piece.Trim(kTrimSet, kOXAToEnd);
             const OXADatabaseField* found = nullptr;
-            for (const OXADatabaseField* field = myFirstField; field && !found; field = field->GetNextField())
+            for (const OXADatabaseField* field = myFirstField.get(); field && !found; field = field->GetNextField())
                 if (field->GetName() == piece)
                     found = field;
             if (!found) {

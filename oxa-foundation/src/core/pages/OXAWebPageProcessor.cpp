@@ -29,27 +29,17 @@ OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& prefer
                                          const OXAFolderSpecification& engineFolder_i,
                                          const OXAFolderSpecification& webServerRoot_i,
                                          const OXAFileSystemItem& pageFile_i, const OXAString& url_i,
-                                         OXADataStream*& pageStream_io, const OXAStringID& requestMethod_i)
+                                         std::unique_ptr<OXADataStream> pageStream_i,
+                                         const OXAStringID& requestMethod_i)
     : OXAProcessorBase(core_i, preferences_i, domain_i, region_i, moduleHost_i, engineFolder_i, webServerRoot_i,
                        requestMethod_i, region_i.GetDefaultLanguage()),
-      myPageStream(pageStream_io), myPageID(core_i.GetNextPageID()), myPageFile(pageFile_i),
+      myPageStream(std::move(pageStream_i)), myPageID(core_i.GetNextPageID()), myPageFile(pageFile_i),
       myPageFolder(pageFile_i.GetPath().IsEmpty() ? OXAFolderSpecification() : pageFile_i.GetParentFolder(1)),
-      myURL(url_i), myHTTPResponse(nullptr)
+      myURL(url_i), myHTTPResponse(std::make_unique<OXAHTTPResponse>(GetLanguageCode()))
 {
-    pageStream_io = nullptr;
-    try {
-        myHTTPResponse = new OXAHTTPResponse(GetLanguageCode());
-    } catch (...) {
-        delete myPageStream;
-        throw;
-    }
 }
 
-OXAWebPageProcessor::~OXAWebPageProcessor()
-{
-    delete myPageStream;
-    delete myHTTPResponse;
-}
+OXAWebPageProcessor::~OXAWebPageProcessor() = default;
 
 OXAFileSpecification OXAWebPageProcessor::GetURLFileSpecificationInFileSystem() const
 {
@@ -76,7 +66,7 @@ OXAString OXAWebPageProcessor::ProcessPage()
     OXATagDispatcher& dispatcher = myTagDispatcher ? *myTagDispatcher : GetModuleHost();
     OXATagProcessor processor(GetCore(), dispatcher, *this, GetPreferences(), GetDomainPreferences(),
                               GetRegionPreferences());
-    OXA_ASSERT_POINTER(myPageStream);
+    OXA_ASSERT_POINTER(myPageStream.get());
     OXAString result = processor.Process(*myPageStream, false, 0, nullptr);
     const OXAHTTPResponse::StatusCode status = myHTTPResponse->GetStatusCode();
     if (status == kNotAuthorizedStatus) {

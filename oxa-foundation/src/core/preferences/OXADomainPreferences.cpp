@@ -32,6 +32,15 @@ OXADomainPreferences::OXADomainPreferences(OXADomainPreferencesContainer& parent
 
 OXADomainPreferences::~OXADomainPreferences() = default;
 
+void OXADomainPreferences::EmptyToNewContents()
+{
+    myRegionPreferencesContainer = nullptr;
+    myDefaultRegionPreferences = nullptr;
+    Empty();
+    AddItem(kDomainPreferencesItemName_validDomains, "*");
+    AttachRegions();
+}
+
 OXADomainPreferences::OXADomainPreferences(Detached, const OXAString& name_i, const OXAString& attributes_i,
                                            OXAPreferences& globalPreferences_i)
     : OXAPreferencesContainer(name_i, attributes_i), myGlobalPreferences(&globalPreferences_i)

@@ -125,9 +125,12 @@ void OXADomainPreferencesContainer::Reset()
     bool keptDefault = false;
     for (OXAUInt32 i = 0; i < GetContainerCount();) {
         OXAPreferencesContainer* child = GetContainerAt(i);
-        const OXADomainPreferences* domain = OXADomainPreferences::FromContainer(child);
+        OXADomainPreferences* domain = OXADomainPreferences::FromContainer(child);
         OXAString name;
         if (!keptDefault && domain && domain->GetAttribute(kNameAttributeName, name) && NameID(name) == defaultName) {
+            // Kept for the global preferences' reference, but nothing of its
+            // old contents: a key the file no longer holds must go.
+            domain->EmptyToNewContents();
             keptDefault = true;
             ++i;
         } else {

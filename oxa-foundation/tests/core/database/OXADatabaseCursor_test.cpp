@@ -369,3 +369,42 @@ TEST_F(OXADatabaseCursorTest, ARecordBuiltWithTheSettersReadsBack)
 }
 
 } // namespace
+
+TEST_F(OXADatabaseCursorTest, RemovedFieldsLeaveTheListLinkedBothWays)
+{
+    auto forward = [this] {
+        std::string names;
+        for (const OXADatabaseField* field = myTable->GetFirstField(); field; field = field->GetNextField())
+            names += Text(field->GetName()) + " ";
+        return names;
+    };
+    auto backward = [this] {
+        const OXADatabaseField* field = myTable->GetFirstField();
+        while (field && field->GetNextField())
+            field = field->GetNextField();
+        std::string names;
+        for (; field; field = field->GetPreviousField())
+            names = Text(field->GetName()) + " " + names;
+        return names;
+    };
+    const struct {
+        const char* removed;
+        const char* left;
+    } cases[] = {
+        {"Amount", "OXAIDFIELD Title Price Flag Big Body "},
+        {"OXAIDFIELD", "Title Price Flag Big Body "},
+        {"Body", "Title Price Flag Big "},
+        {"Flag", "Title Price Big "},
+    };
+    ASSERT_EQ("OXAIDFIELD Title Amount Price Flag Big Body ", forward());
+    for (const auto& c : cases) {
+        EXPECT_TRUE(myTable->RemoveField(c.removed)) << c.removed;
+        EXPECT_EQ(c.left, forward()) << c.removed;
+        EXPECT_EQ(c.left, backward()) << c.removed;
+        EXPECT_EQ(nullptr, myTable->GetFirstField()->GetPreviousField()) << c.removed;
+    }
+    EXPECT_FALSE(myTable->RemoveField("Amount"));
+    EXPECT_FALSE(myTable->RemoveField(static_cast<OXADatabaseField*>(nullptr)));
+    EXPECT_TRUE(myTable->RemoveAllFields());
+    EXPECT_EQ(nullptr, myTable->GetFirstField());
+}

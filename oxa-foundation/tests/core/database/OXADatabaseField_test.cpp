@@ -18,7 +18,7 @@ std::string Text(const OXAString& text_i)
 
 std::unique_ptr<OXADatabaseField> Make(const char* name_i, OXAUInt32 flags_i)
 {
-    return std::unique_ptr<OXADatabaseField>(OXADatabaseField::MakeField(name_i, flags_i));
+    return OXADatabaseField::MakeField(name_i, flags_i);
 }
 
 TEST(OXADatabaseField, DescriptorWordReadsFlagByteKindByteAndLength)
@@ -131,15 +131,16 @@ TEST(OXADatabaseField, CastToAnotherClassGivesNull)
 TEST(OXADatabaseField, DestroyingTheFirstFieldDestroysTheWholeList)
 {
     // Long enough that a destructor nesting per field would exhaust the stack.
-    OXADatabaseField* first = OXADatabaseField::MakeField("f0", D::MakeKindBits(D::kVarCharKind));
-    OXADatabaseField* last = first;
+    std::unique_ptr<OXADatabaseField> first = OXADatabaseField::MakeField("f0", D::MakeKindBits(D::kVarCharKind));
+    OXADatabaseField* last = first.get();
     for (int i = 1; i < 200000; ++i) {
-        OXADatabaseField* next = OXADatabaseField::MakeField("f", D::MakeKindBits(D::kSQLIntegerKind));
-        last->SetNextField(next);
+        std::unique_ptr<OXADatabaseField> next = OXADatabaseField::MakeField("f", D::MakeKindBits(D::kSQLIntegerKind));
         next->SetPreviousField(last);
-        last = next;
+        OXADatabaseField* added = next.get();
+        last->SetNextField(std::move(next));
+        last = added;
     }
-    delete first; // the sanitizer build reports any field left behind
+    first.reset(); // the sanitizer build reports any field left behind
     SUCCEED();
 }
 

@@ -95,6 +95,40 @@ TEST_F(OXADatabaseTest, TablesAreMadeWithAnAutomaticIdentifierAndListedInNameOrd
     EXPECT_EQ(2, table->GetIntegerFieldValue("OXAIDFIELD"));
 }
 
+TEST_F(OXADatabaseTest, RemovedTablesLeaveTheListLinkedBothWays)
+{
+    OXADatabaseManager& manager = Connected();
+    for (const char* name : {"beta", "Alpha", "gamma", "Delta", "order"})
+        ASSERT_EQ(0u, manager.CreateDatabase(name, OXAString())) << name;
+    auto listed = [&manager] {
+        std::string forward;
+        for (OXAUInt32 i = 0; i < manager.GetDatabaseCount(); ++i)
+            forward += Text(manager.GetDatabaseNameByIndex(i)) + " ";
+        std::string backward;
+        const OXADatabase* table =
+            manager.FindDatabaseByName(manager.GetDatabaseNameByIndex(manager.GetDatabaseCount() - 1));
+        for (; table; table = table->GetPreviousDatabase())
+            backward = Text(table->GetName()) + " " + backward;
+        EXPECT_EQ(forward, backward);
+        return forward;
+    };
+    const struct {
+        const char* removed;
+        const char* left;
+    } cases[] = {
+        {"Delta", "Alpha beta gamma order "},
+        {"alpha", "beta gamma order "},
+        {"order", "beta gamma "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(manager.RemoveDatabase(c.removed)) << c.removed;
+        EXPECT_EQ(c.left, listed()) << c.removed;
+    }
+    EXPECT_FALSE(manager.RemoveDatabase("Delta"));
+    EXPECT_TRUE(manager.RemoveAllDatabases());
+    EXPECT_EQ(nullptr, manager.FindDatabaseByName("beta"));
+}
+
 TEST_F(OXADatabaseTest, OpeningReadsKindsLengthsAndIndexesFromTheCatalog)
 {
     RunSQL({"CREATE TABLE X (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(40), Score DOUBLE, Cost NUMERIC(10,2), "

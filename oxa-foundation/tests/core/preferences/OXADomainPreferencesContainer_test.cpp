@@ -125,7 +125,7 @@ TEST_F(OXADomainPreferencesContainerTest, TheEmptyHostIsNeverMapped)
     EXPECT_EQ("<none>", HostDomain(""));
 }
 
-TEST_F(OXADomainPreferencesContainerTest, ResetKeepsExactlyTheDefaultDomainAndItsContents)
+TEST_F(OXADomainPreferencesContainerTest, ResetKeepsExactlyTheDefaultDomainWithANewDomainsContents)
 {
     bool added = false;
     Add("zeta", added);
@@ -139,10 +139,14 @@ TEST_F(OXADomainPreferencesContainerTest, ResetKeepsExactlyTheDefaultDomainAndIt
     Domains().Reset();
     EXPECT_EQ(std::vector<std::string>{"Default Domain"}, Names());
     EXPECT_EQ(standard, Domains().GetDomainPreferences("default domain"));
-    EXPECT_EQ("example.com", Text(standard->GetValidDomainsList()));
-    EXPECT_EQ("/shop/", Text(standard->GetRegionalPreferencesForScriptName("/shop/x").GetRegionPath()));
-    EXPECT_EQ("Default Domain", HostDomain("example.com"));
+    EXPECT_EQ("*", Text(standard->GetValidDomainsList()));
+    EXPECT_EQ("/", Text(standard->GetRegionalPreferencesForScriptName("/shop/x").GetRegionPath()));
+    EXPECT_EQ((std::vector<std::string>{"/"}), Tokens(standard->GetRegionPathsList()));
+    EXPECT_EQ("Default Domain", HostDomain("*"));
+    EXPECT_EQ("<none>", HostDomain("example.com"));
     EXPECT_EQ("<none>", HostDomain("alpha"));
+    OXAPreferences fresh;
+    EXPECT_EQ(Written(fresh), Written(myPreferences)) << "nothing of the old contents is left";
 }
 
 TEST_F(OXADomainPreferencesContainerTest, DuplicateDomainMakesAnIndependentCopyWithItsOwnRegions)

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -202,8 +203,8 @@ TEST_F(OXAPreferencesFileTest, LoadReplacesEveryDomainButTheDefault)
                                  "</domain>\n</domains>\n</OXA2>\n");
     ASSERT_TRUE(OXAPreferencesFile::Load(preferences, FileOf("OXA-Preferences")));
     EXPECT_EQ((std::vector<std::string>{"Default Domain", "shop"}), Tokens(preferences.GetDomainList()));
-    EXPECT_STREQ("* localhost",
-                 preferences.GetDomainPreferences("Default Domain").GetValidDomainsList().GetCStringAccess());
+    EXPECT_STREQ("*", preferences.GetDomainPreferences("Default Domain").GetValidDomainsList().GetCStringAccess())
+        << "a file without the default domain's block gives it a new domain's host list";
     EXPECT_STREQ("shop", preferences.GetDomainPreferences("shop").GetDomainName().GetCStringAccess());
     EXPECT_STREQ("shop", preferences.FindMatchingDomain("SHOP.example").GetDomainName().GetCStringAccess())
         << "the host map is rebuilt after the load";
@@ -213,6 +214,82 @@ TEST_F(OXAPreferencesFileTest, LoadReplacesEveryDomainButTheDefault)
     EXPECT_FALSE(OXAPreferencesFile::Load(preferences, FileOf("OXA-Preferences")));
     EXPECT_EQ((std::vector<std::string>{"Default Domain"}), Tokens(preferences.GetDomainList()))
         << "a failed read has removed them too";
+}
+
+// Another process saved a file without keys this tree still holds: the
+// reload must leave exactly what a fresh tree reads from that file, the
+// default domain included (it is kept as an object, never its old keys).
+TEST_F(OXAPreferencesFileTest, ReloadGivesTheTreeAFreshLoadGives)
+{
+    typedef std::function<void(OXAPreferences&)> Change;
+    auto defaultDomain = [](OXAPreferences& preferences_io) -> OXADomainPreferences& {
+        return preferences_io.GetDomainPreferences("Default Domain");
+    };
+    auto moduleKeys = [defaultDomain](OXAPreferences& preferences_io, const char* path_i) {
+        OXADomainPreferences& domain = defaultDomain(preferences_io);
+        domain.AddRegion(path_i);
+        return domain.GetRegionPathPreferences(path_i).GetModulePreferences("m").GetPrivatePreferencesContainer();
+    };
+    const Change nothing = [](OXAPreferences&) {};
+    const struct {
+        const char* name;
+        Change before;
+        Change after;
+        const char* afterText;
+    } cases[] = {
+        {"a module key of a region dropped",
+         [moduleKeys](OXAPreferences& p) {
+             moduleKeys(p, "/switch/")->AddItem("oxaGet", "no");
+             moduleKeys(p, "/switch/")->AddItem("oxaSet", "no");
+         },
+         [moduleKeys](OXAPreferences& p) { moduleKeys(p, "/switch/")->AddItem("oxaSet", "no"); }, nullptr},
+        {"a module key of the region / dropped",
+         [moduleKeys](OXAPreferences& p) { moduleKeys(p, "/")->AddItem("oxaGet", "no"); }, nothing, nullptr},
+        {"a region removed",
+         [defaultDomain](OXAPreferences& p) {
+             defaultDomain(p).AddRegion("/old/");
+             defaultDomain(p).GetRegionPathPreferences("/old/").SetCustomErrorPage("e.html");
+         },
+         nothing, nullptr},
+        {"the domain's login and module switch dropped",
+         [defaultDomain](OXAPreferences& p) {
+             defaultDomain(p).SetDomainAdminUsername("keeper");
+             defaultDomain(p).GetModulePreferences("m").Enable(false);
+         },
+         nothing, nullptr},
+        {"a host list changed, another domain added",
+         [defaultDomain](OXAPreferences& p) { defaultDomain(p).SetValidDomainsList("* localhost"); },
+         [](OXAPreferences& p) { p.AddDomain("shop", "", ""); }, nullptr},
+        {"the default domain's block absent",
+         [moduleKeys, defaultDomain](OXAPreferences& p) {
+             moduleKeys(p, "/switch/")->AddItem("oxaGet", "no");
+             defaultDomain(p).SetValidDomainsList("example.com");
+         },
+         nothing, "<OXA2>\n<domains>\n</domains>\n</OXA2>\n"},
+    };
+    for (const auto& c : cases) {
+        OXAPreferences before;
+        c.before(before);
+        ASSERT_TRUE(OXAPreferencesFile::Save(before, FileOf("OXA-Preferences"))) << c.name;
+        OXAPreferences running;
+        ASSERT_TRUE(OXAPreferencesFile::Load(running, FileOf("OXA-Preferences"))) << c.name;
+        ASSERT_EQ(Written(before), Written(running)) << c.name;
+        const OXADomainPreferences* held = &defaultDomain(running);
+
+        if (c.afterText) {
+            WriteFile("OXA-Preferences", c.afterText);
+        } else {
+            OXAPreferences after;
+            c.after(after);
+            ASSERT_TRUE(OXAPreferencesFile::Save(after, FileOf("OXA-Preferences"))) << c.name;
+        }
+        ASSERT_TRUE(OXAPreferencesFile::Load(running, FileOf("OXA-Preferences"))) << c.name;
+        OXAPreferences fresh;
+        ASSERT_TRUE(OXAPreferencesFile::Load(fresh, FileOf("OXA-Preferences"))) << c.name;
+        EXPECT_EQ(Written(fresh), Written(running)) << c.name;
+        EXPECT_EQ(held, &defaultDomain(running)) << c.name << ": the default domain object stays";
+        EXPECT_EQ("/", Text(held->GetRegionalPreferencesForScriptName("/old/x").GetRegionPath())) << c.name;
+    }
 }
 
 TEST_F(OXAPreferencesFileTest, HostileSettingsCannotPlantLinesOrTheSwitch)
