@@ -89,6 +89,15 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
     std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(ap_get_server_port(request_i)));
     variables_o.Set(Variables::kServerPort, port);
 
+    if (const conn_rec* connection = request_i->connection) {
+        const char* local = connection->local_ip;
+        variables_o.Set(Variables::kServerAddress, !local || OXAString(local) == kLoopbackIPv6 ? kLoopbackIPv4 : local);
+        if (connection->local_addr) {
+            std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(connection->local_addr->port));
+            variables_o.Set(Variables::kServerLocalPort, port);
+        }
+    }
+
     const char* address = request_i->useragent_ip;
     variables_o.Set(Variables::kRemoteAddress,
                     !address || OXAString(address) == kLoopbackIPv6 ? kLoopbackIPv4 : address);

@@ -54,6 +54,13 @@ public:
     OXAString GetHost() const { return myHost; }
     OXAString GetPath() const { return myPath; }
 
+    // Connects to this address ("a.b.c.d") and port instead of looking up the
+    // URL's host, which still goes out in the Host header; for a request to
+    // the server's own pages, whose host name comes from the visitor. It holds
+    // while redirections stay on the URL's host and port, and ends at the
+    // first that leaves them.
+    void SetConnectAddress(const OXAString& address_i, OXAUInt16 port_i);
+
     // Empty leaves the header out.
     void SetReferer(const OXAString& referer_i) { myReferer = referer_i; }
     void SetUserAgent(const OXAString& userAgent_i) { myUserAgent = userAgent_i; }
@@ -95,6 +102,8 @@ private:
 
     OXAString myPath;
     OXAString myHost;
+    OXAString myConnectAddress;
+    OXAUInt16 myConnectPort = 0;
     OXAHTTPMethod myMethod = kGETMethod;
     OXAString myAuthorization;
     OXAString myReferer;

@@ -147,9 +147,18 @@ void OXAHTTP::FollowRedirection(const OXAString& location_i)
         target = "http://" + myHost + target;
     const OXAString previousHost = myHost;
     SetURL(target);
-    // The credentials were given for the first host only.
-    if (!IsSameHostAndPort(previousHost, myHost))
+    // The credentials and the connect address were given for the first host
+    // only.
+    if (!IsSameHostAndPort(previousHost, myHost)) {
         myAuthorization.Empty();
+        myConnectAddress.Empty();
+    }
+}
+
+void OXAHTTP::SetConnectAddress(const OXAString& address_i, OXAUInt16 port_i)
+{
+    myConnectAddress = address_i;
+    myConnectPort = port_i;
 }
 
 bool OXAHTTP::Process(bool followRedirections_i)
@@ -160,9 +169,13 @@ bool OXAHTTP::Process(bool followRedirections_i)
         myResponseData.Empty();
 
         OXAIPAddress address;
-        OXAUInt16 port;
-        if (!OXANetworkingStream::ResolveDomainName(myHost, kHTTPPort, address, port))
+        OXAUInt16 port = myConnectPort;
+        if (!myConnectAddress.IsEmpty()) {
+            if (!address.Set(myConnectAddress))
+                return false;
+        } else if (!OXANetworkingStream::ResolveDomainName(myHost, kHTTPPort, address, port)) {
             return false;
+        }
         std::unique_ptr<OXANetworkingStream> stream(
             OXANetworkingStream::Open(address, port, true, false, nullptr, myConnectTimeout, myReplyTimeout));
         if (!stream)

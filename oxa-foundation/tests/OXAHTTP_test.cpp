@@ -240,6 +240,45 @@ TEST(OXAHTTP, RedirectionToAnotherPortDropsTheAuthorization)
     EXPECT_EQ((std::vector<std::string>{expected, expected}), target.Finish());
 }
 
+// A connect address sends the request there, whatever the URL's host names
+// (which the Host header still carries), and follows redirections on that host.
+TEST(OXAHTTP, ConnectAddressReplacesTheHostsLookup)
+{
+    ScriptedServer server(2, Replies({"HTTP/1.0 302 Found\r\nLocation: /next\r\n\r\n",
+                                      "HTTP/1.0 200 OK\r\n\r\npinned"}));
+    OXAHTTP http;
+    http.SetURL("http://visitor-chosen.invalid:8080/start");
+    http.SetConnectAddress("127.0.0.1", server.GetPort());
+    EXPECT_TRUE(http.Process(true));
+    EXPECT_EQ("pinned", Bytes(http.GetResponseData()));
+    EXPECT_EQ((std::vector<std::string>{"GET /start HTTP/1.0\r\nHost: visitor-chosen.invalid:8080\r\n\r\n",
+                                        "GET /next HTTP/1.0\r\nHost: visitor-chosen.invalid:8080\r\n\r\n"}),
+              server.Finish());
+}
+
+// A redirection to another host ends the connect address: the request goes
+// where the new URL names.
+TEST(OXAHTTP, RedirectionToAnotherHostEndsTheConnectAddress)
+{
+    ScriptedServer target(1, Replies({"HTTP/1.0 200 OK\r\n\r\nthere"}));
+    ScriptedServer origin(1, Replies({"HTTP/1.0 301 Moved\r\nLocation: http://" + HostOf(target) + "/other\r\n\r\n"}));
+    OXAHTTP http;
+    http.SetURL("http://visitor-chosen.invalid/");
+    http.SetConnectAddress("127.0.0.1", origin.GetPort());
+    EXPECT_TRUE(http.Process(true));
+    EXPECT_EQ("there", Bytes(http.GetResponseData()));
+    EXPECT_EQ(1u, origin.Finish().size());
+    EXPECT_EQ(1u, target.Finish().size());
+}
+
+TEST(OXAHTTP, AConnectAddressThatIsNoAddressFails)
+{
+    OXAHTTP http;
+    http.SetURL("http://127.0.0.1/");
+    http.SetConnectAddress("localhost", 80);
+    EXPECT_FALSE(http.Process(false));
+}
+
 TEST(OXAHTTP, RedirectionWithoutLocationGivesNothing)
 {
     ScriptedServer server(1, Replies({"HTTP/1.0 301 Moved\r\nX: y\r\n\r\ngone"}));

@@ -7,6 +7,8 @@
 #include "OXAStringUtility.h"
 #include "OXATokenizedString.h"
 
+#include <string>
+
 namespace {
 
 const OXAStringID kURLParameter("url", kOXAIgnoreCase);
@@ -84,6 +86,22 @@ OXAString ResolveURL(const OXAString& url_i, const OXAString& virtualHost_i, con
     return resolved;
 }
 
+// Connects the request to the local end of the page's own connection, when
+// the host gives it.
+void PinToThisServer(OXAModuleInfo* info_i, OXAHTTP& http_io)
+{
+    const OXAString address = OXAGlueGetCGIEnvironmentVariable(info_i, "SERVER_ADDR");
+    const OXAString port = OXAGlueGetCGIEnvironmentVariable(info_i, "SERVER_LOCAL_PORT");
+    const std::string digits(port.GetCStringAccess(), port.GetLength());
+    if (address.IsEmpty() || digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    const unsigned long number = std::stoul(digits);
+    if (number == 0 || number > 65535)
+        return;
+    http_io.SetConnectAddress(address, static_cast<OXAUInt16>(number));
+}
+
 // True when the URL, its query cut, names the page itself.
 bool NamesThePage(const OXAString& url_i, const OXAString& pageURL_i)
 {
@@ -147,6 +165,11 @@ OXAAPI_Status ProcessIncludeHTTP(OXAModuleInfo* info_i, OXAString& output_io)
 
     OXAHTTP http;
     http.SetURL(resolved);
+    // A relative or root URL names one of this server's pages, under a host
+    // name the visitor chose: the request goes to the address and port the
+    // page's own request arrived on, never to wherever that name leads.
+    if (!url.BeginsWith(kHTTPScheme, kOXAIgnoreCase))
+        PinToThisServer(info_i, http);
     http.SetReferer(pageURL);
     http.SetUserAgent(GetUserAgent());
     http.SetAuthorization(OXAHTTP::kBasicAuthorization, GetParameter(info_i, kUsernameParameter, ""),

@@ -287,6 +287,16 @@ class IncludeHTTP(ServerTestCase):
         self.assertTrue(both.endswith("\r\n\r\nTARGET"), both)
         self.assertNotIn("after", self.server.request("GET", "/self.oxa").text)
 
+    def test_a_relative_url_goes_to_this_server_whatever_the_host_header_names(self):
+        # The Host header names another listener (a scripted peer): the
+        # fetch still goes to the address and port the page's request came on.
+        with ScriptedServer(ScriptedServer.answer(b"HTTP/1.0 200 OK\r\n\r\nPEER")) as peer:
+            self.server.write_page("pinned.oxa", '[<oxaIncludeHTTP url="/t/target.txt">|'
+                                   '<oxaIncludeHTTP url="t/target.txt">]')
+            answer = self.server.request("GET", "/pinned.oxa", headers={"Host": f"127.0.0.1:{peer.port}"})
+        self.assertEqual(answer.text, "[TARGET|TARGET]")
+        self.assertEqual(peer.received, [])
+
     def test_post_arguments_authorization_referer_and_user_agent_arrive(self):
         self.server.write_page("post.oxa", '<oxaIncludeHTTP url="t/echo.oxa" method="post" '
                                'postArgumentName="a" postArgumentValue="1" postArgumentName="b c" '

@@ -11,7 +11,7 @@ from oxa_e2e import OXAServer, ServerTestCase, VirtualHost, basic_credentials, m
 CGI_NAMES = ["REQUEST_METHOD", "QUERY_STRING", "SCRIPT_NAME", "PATH_TRANSLATED", "SERVER_SOFTWARE", "SERVER_NAME",
              "SERVER_PORT", "REMOTE_ADDR", "REMOTE_USER", "AUTH_TYPE", "REMOTE_IDENT", "CONTENT_TYPE",
              "CONTENT_LENGTH", "HTTP_ACCEPT", "HTTP_USER_AGENT", "HTTP_REFERER", "GATEWAY_INTERFACE",
-             "SERVER_PROTOCOL", "PATH_INFO", "REMOTE_HOST"]
+             "SERVER_PROTOCOL", "PATH_INFO", "REMOTE_HOST", "SERVER_ADDR", "SERVER_LOCAL_PORT"]
 CGI_PAGE = "".join(f'{name}=<oxaE2EEcho cgi="{name}">\n' for name in CGI_NAMES)
 POST_LIST_PAGE = '<oxaE2EList of="post">--\n<oxaE2EList of="query">'
 ECHO_PAGE = '[<oxaE2EEcho cgi="REQUEST_METHOD">]'
@@ -110,6 +110,8 @@ class RequestVariables(ServerTestCase):
             "SERVER_PROTOCOL": "",
             "PATH_INFO": "",
             "REMOTE_HOST": "",
+            "SERVER_ADDR": "127.0.0.1",
+            "SERVER_LOCAL_PORT": str(self.server.port),
         })
 
     def test_post_request_with_path_info(self):
@@ -135,6 +137,8 @@ class RequestVariables(ServerTestCase):
         status, _, body = wire_answer(answer)
         values = cgi_values(type("A", (), {"text": body.decode("latin-1")}))
         self.assertEqual((status, values["SERVER_NAME"], values["SERVER_PORT"]), (200, "www.example.com", "8123"))
+        # Where the connection arrived does not come from the Host header.
+        self.assertEqual((values["SERVER_ADDR"], values["SERVER_LOCAL_PORT"]), ("127.0.0.1", str(self.server.port)))
 
     def test_basic_credentials(self):
         def encoded(text):

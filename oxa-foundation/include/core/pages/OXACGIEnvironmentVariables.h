@@ -41,6 +41,11 @@ public:
     static constexpr Variable kHTTPAccept = OXA_FCC("HAcc");       // HTTP_ACCEPT
     static constexpr Variable kHTTPUserAgent = OXA_FCC("HUsA");    // HTTP_USER_AGENT
     static constexpr Variable kHTTPReferer = OXA_FCC("HRfr");      // HTTP_REFERER
+    // Where the request's connection arrived, from the connection itself (not
+    // from the Host header, as SERVER_NAME and SERVER_PORT may be): what a
+    // module connects to when it asks the server for one of its own pages.
+    static constexpr Variable kServerAddress = OXA_FCC("SAdr");    // SERVER_ADDR
+    static constexpr Variable kServerLocalPort = OXA_FCC("SLPt");  // SERVER_LOCAL_PORT
     static constexpr Variable kHost = OXA_FCC("HOST");             // the Host header; no CGI name
     static constexpr Variable kAllHTTP = OXA_FCC("ALLh");          // every request header; no CGI name
 

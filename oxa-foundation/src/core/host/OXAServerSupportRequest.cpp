@@ -23,6 +23,8 @@ constexpr CGIName kCGINames[] = {
     {"GATEWAY_INTERFACE", OXACGIEnvironmentVariables::kGatewayInterface},
     {"SERVER_PROTOCOL", OXACGIEnvironmentVariables::kServerProtocol},
     {"SERVER_PORT", OXACGIEnvironmentVariables::kServerPort},
+    {"SERVER_ADDR", OXACGIEnvironmentVariables::kServerAddress},
+    {"SERVER_LOCAL_PORT", OXACGIEnvironmentVariables::kServerLocalPort},
     {"REQUEST_METHOD", OXACGIEnvironmentVariables::kRequestMethod},
     {"PATH_INFO", OXACGIEnvironmentVariables::kPathInfo},
     {"PATH_TRANSLATED", OXACGIEnvironmentVariables::kPathTranslated},
