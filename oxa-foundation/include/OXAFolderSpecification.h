@@ -60,7 +60,10 @@ public:
         return *this;
     }
 
-    // Makes the folder and every missing folder above it (mode 0777, less
+    // Folders the system makes are the server's and its group's alone.
+    static constexpr unsigned int kFolderMode = 0750;
+
+    // Makes the folder and every missing folder above it (kFolderMode, less
     // the process's file-creation mask). True only when this call made the
     // folder itself: false when it already existed or could not be made.
     // Throws IsNotAFolder when a folder on the way is an existing file.

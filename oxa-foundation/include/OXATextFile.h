@@ -22,7 +22,10 @@ public:
     // A new text file object opened with permission_i, or null.
     static std::unique_ptr<OXATextFile> Open(const OXAFileSpecification& specification_i,
                                              AccessPermission permission_i);
-    static bool Create(const OXAFileSpecification& specification_i) { return OXAFile::Create(specification_i); }
+    static bool Create(const OXAFileSpecification& specification_i, unsigned int mode_i = kDefaultFileMode)
+    {
+        return OXAFile::Create(specification_i, mode_i);
+    }
 
     // The next line without its end; the position moves just past the end.
     // The empty text both for an empty line and at the end of the file:

@@ -39,7 +39,8 @@ void SyncFolder(const OXAFolderSpecification& folder_i)
 
 }  // namespace
 
-OXAFileReplacement::OXAFileReplacement(const OXAFileSpecification& target_i) : myTarget(target_i)
+OXAFileReplacement::OXAFileReplacement(const OXAFileSpecification& target_i, unsigned int mode_i)
+    : myTarget(target_i), myMode(mode_i & 0777)
 {
     OXAString name = myTarget.GetName();
     if (name.IsEmpty())
@@ -48,7 +49,7 @@ OXAFileReplacement::OXAFileReplacement(const OXAFileSpecification& target_i) : m
         OXAFolderSpecification folder = myTarget.GetParentFolder(1);
         for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
             OXAFileSpecification candidate(folder, "." + name + "." + RandomSuffix());
-            if (OXAFile::Create(candidate)) {
+            if (OXAFile::Create(candidate, myMode)) {
                 myTemporary = candidate;
                 myFile = OXATextFile::Open(myTemporary, OXAFile::kReadWritePermission);
                 if (!myFile)
@@ -85,8 +86,9 @@ bool OXAFileReplacement::Commit()
     if (written && stat(myTarget.GetPath().GetCStringAccess(), &target) == 0) {
         int descriptor = fileno(myFile->GetOperatingSystemFileReference());
         // Only root can hand the file on; anyone else becomes its owner.
+        const mode_t closed = (myMode & 077) == 0 ? 077 : S_IWOTH;
         written = (geteuid() != 0 || fchown(descriptor, target.st_uid, target.st_gid) == 0) &&
-                  fchmod(descriptor, target.st_mode & 07777) == 0;
+                  fchmod(descriptor, target.st_mode & 07777 & ~closed) == 0;
     }
     written = myFile->Close() && written;
     myFile.reset();
@@ -100,9 +102,10 @@ bool OXAFileReplacement::Commit()
     return true;
 }
 
-bool OXAFileReplacement::Save(const OXAFileSpecification& target_i, const OXAString& contents_i)
+bool OXAFileReplacement::Save(const OXAFileSpecification& target_i, const OXAString& contents_i,
+                              unsigned int mode_i)
 {
-    OXAFileReplacement replacement(target_i);
+    OXAFileReplacement replacement(target_i, mode_i);
     OXATextFile* file = replacement.GetFile();
     return file && file->Write(contents_i) == contents_i.GetLength() && replacement.Commit();
 }

@@ -126,10 +126,10 @@ bool OXAFolderSpecification::Create() const
         if (above.Exists())
             continue;
         // Another process may make it meanwhile: what counts is that it is there.
-        if (mkdir(above.GetPath().GetCStringAccess(), 0777) != 0 && !above.IsAFolder())
+        if (mkdir(above.GetPath().GetCStringAccess(), kFolderMode) != 0 && !above.IsAFolder())
             break;
     }
-    return mkdir(path.GetCStringAccess(), 0777) == 0;
+    return mkdir(path.GetCStringAccess(), kFolderMode) == 0;
 }
 
 bool OXAFolderSpecification::Delete() const
@@ -182,7 +182,7 @@ OXAFolderSpecification OXAFolderSpecification::MoveTo(const OXAString& name_i, b
         throw ItemNotFound();
     OXAFolderSpecification folder(*this, name_i);
     if (create_i)
-        mkdir(folder.GetOperatingSystemPathname().GetCStringAccess(), 0777);
+        mkdir(folder.GetOperatingSystemPathname().GetCStringAccess(), kFolderMode);
     if (!folder.Exists())
         throw ItemNotFound(folder.GetOperatingSystemPathname());
     return folder;
