@@ -24,6 +24,8 @@ bool ModuleOXACore::ProcessOXAModuleAction(request_rec* request_i)
         // An action never reads a multipart body.
         request.GiveTo(processor, false);
         processor.SendStreamToDestination(processor.GetProcessedStream());
+    } catch (const ModuleOXARequestRefused&) {
+        throw;
     } catch (const OXAException& exception) {
         GetLogFile().AddFailure(OXAString("Action processing failed because of a general error: ")
                                 + exception.GetStringRepresentation());

@@ -8,6 +8,7 @@
 
 // httpd.h first: Apache's other headers lean on it.
 #include <httpd.h>
+#include <apr_tables.h>
 #include <http_config.h>
 #include <http_log.h>
 #include <http_protocol.h>
@@ -52,7 +53,7 @@ OXAString ModuleOXACore::GetParentPath(const OXAString& path_i)
 // ---------------------------------------------------------------------------
 // The request entry
 
-void oxa_module_handler(request_rec* request_i, ModuleOXAServerConfig* config_io)
+int oxa_module_handler(request_rec* request_i, ModuleOXAServerConfig* config_io)
 {
     ModuleOXACore& core = *config_io->core;
     const OXAUInt32 serial = __atomic_load_n(config_io->reloadCounter, __ATOMIC_ACQUIRE);
@@ -68,19 +69,25 @@ void oxa_module_handler(request_rec* request_i, ModuleOXAServerConfig* config_io
                       static_cast<int>(LastConfigSerial));
     }
 
-    core.ProcessOXARequest(request_i);
+    try {
+        core.ProcessOXARequest(request_i);
+    } catch (const ModuleOXARequestRefused& refusal) {
+        // Nothing was written yet: Apache answers with its own page.
+        ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, request_i, "request refused (%d): %s", refusal.status,
+                      refusal.reason);
+        return refusal.status;
+    }
 
     // Every process, this one included, reloads before its next request.
     if (core.GetAndResetChangedConfig())
         __atomic_fetch_add(config_io->reloadCounter, 1, __ATOMIC_ACQ_REL);
+    return OK;
 }
 
 bool ModuleOXACore::ProcessOXARequest(request_rec* request_i)
 {
     if (ShutdownIsInProgress())
         return false;
-    // Files and folders made while serving keep the modes that are asked for.
-    umask(0);
     if (TextOrEmpty(request_i->uri).EndsWith(kOXAModuleActionSuffix, kOXAIgnoreCase))
         return ProcessOXAModuleAction(request_i);
     return ProcessOXAAction(request_i);
@@ -91,6 +98,8 @@ bool ModuleOXACore::ProcessOXAAction(request_rec* request_i)
     try {
         const ModuleOXARequestData request(request_i);
         ModuleOXAPageRoad(*this, request).Run();
+    } catch (const ModuleOXARequestRefused&) {
+        throw;
     } catch (const OXAObject::MemoryAllocationFailure&) {
         GetLogFile().AddFailure("Web page processing failed because of a memory allocation failure.");
         return false;
@@ -135,9 +144,18 @@ bool ModuleOXACore::SendDataStreamToClient(const OXAString& data_i, void* reques
 
 bool ModuleOXACore::SendResponse(const OXAString& response_i, request_rec* request_i)
 {
+    // As with CGI, only what comes first can be a header block: once a
+    // write has been taken, every later one is body, whatever it holds
+    // (visitor data streamed by a module must not become headers).
+    static constexpr char kBodyBegunNote[] = "oxa-body-begun";
+    if (response_i.IsEmpty())
+        return true;
     // The body is written from where it begins: no copy of the page.
     OXAUInt32 bodyStart = 0;
-    const ModuleOXAApacheHandler headers(request_i, response_i, bodyStart);
+    if (!apr_table_get(request_i->notes, kBodyBegunNote)) {
+        apr_table_setn(request_i->notes, kBodyBegunNote, "1");
+        const ModuleOXAApacheHandler headers(request_i, response_i, bodyStart);
+    }
     WriteToClient(response_i.GetCStringAccess() + bodyStart, response_i.GetLength() - bodyStart, request_i);
     return true;
 }

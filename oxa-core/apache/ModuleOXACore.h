@@ -46,6 +46,8 @@ public:
     bool SendDataStreamToClient(const OXAString& data_i, void* request_i) override;
     // Applies the header block of a response text to the request's response
     // and writes the body (Apache's defaults without a header block); true.
+    // Only the request's first non-empty text can carry a header block:
+    // every later one is written as body, as it stands.
     bool SendResponse(const OXAString& response_i, request_rec* request_i);
     // The installation folder's path and the URL below it ("." and ".."
     // segments dropped, so the path stays below it).
@@ -73,8 +75,13 @@ public:
     // otherwise.
     static bool get_basic_auth(request_rec* request_i, OXAString& user_o, OXAString& password_o);
     // Appends the request body; stops at its end, on a read error or when
-    // the input gives nothing.
-    static void read_content_module(request_rec* request_i, OXAString& body_io);
+    // the input gives nothing. The room is reserved from Content-Length and
+    // then doubled as needed, so that a large body costs linear time.
+    // Throws ModuleOXARequestRefused (ModuleOXARequestData.h) with 408 when
+    // the whole body has not come within timeLimit_i seconds (each read
+    // waits no longer than what is left of them), with 413 when it is
+    // larger than a string holds.
+    static void read_content_module(request_rec* request_i, OXAString& body_io, OXAUInt32 timeLimit_i);
 
     // Gives the ownership of what the parent made (the support folder's
     // content, logs and preferences, but not the modules nor the keep-alive
@@ -91,7 +98,8 @@ public:
 };
 
 // One request: the cross-process reload check, the request, and the counter
-// raise when this request saved the preferences.
-void oxa_module_handler(request_rec* request_i, ModuleOXAServerConfig* config_io);
+// raise when this request saved the preferences. Apache's OK, or the status
+// of a refused request (ModuleOXARequestRefused), logged.
+int oxa_module_handler(request_rec* request_i, ModuleOXAServerConfig* config_io);
 
 #endif

@@ -9,22 +9,71 @@
 #include "OXAFileSpecification.h"
 #include "OXAPreferences.h"
 #include "OXARegionPreferences.h"
+#include "OXAStoredSecret.h"
 #include "OXAStringStream.h"
 #include "TOXAApacheProcessor.h"
 
 #include <apr_file_info.h>
+#include <apr_tables.h>
+#include <http_core.h>
+#include <http_log.h>
 #include <httpd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
+extern "C" {
+extern module AP_MODULE_DECLARE_DATA __attribute__((visibility("default"))) oxa_module;
+}
+APLOG_USE_MODULE(oxa);
+
 namespace {
 
 constexpr char kNotFoundPageSource[] = "File not found";
 constexpr int kStatusNotFound = 404;
 constexpr int kStatusUnauthorized = 401;
+constexpr int kStatusForbidden = 403;
+constexpr char kSetAPasswordPageSource[] =
+    "<html><head><title>Forbidden</title></head><body><h1>Forbidden</h1>"
+    "<p>The administrator password is still the built-in default, which opens the administration pages only "
+    "to a browser on the server itself. Set a password on the security page from the local machine, or set "
+    "<code>OXA_ADMIN_PASSWORD</code> in the web server's environment and restart it.</p></body></html>";
+
+constexpr char kForbiddenPageSource[] = "Forbidden";
+
+// Whether the directory's Options let Apache follow the file when it is a
+// symbolic link, as Apache's own mapping decides for the files it serves:
+// FollowSymLinks always, SymLinksIfOwnerMatch when link and target have one
+// owner.
+bool LinkAllowed(request_rec* request_i, const OXAString& path_i)
+{
+    struct stat link;
+    if (lstat(path_i.GetCStringAccess(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return true;
+    const int options = ap_allow_options(request_i);
+    if (options & OPT_SYM_LINKS)
+        return true;
+    struct stat target;
+    return (options & OPT_SYM_OWNER) && stat(path_i.GetCStringAccess(), &target) == 0
+           && target.st_uid == link.st_uid;
+}
+
+// The realm as a quoted string: quotes and backslashes escaped.
+OXAString QuotedRealm(const OXAString& realm_i)
+{
+    OXAString quoted("\"");
+    for (OXAUInt32 i = 0; i < realm_i.GetLength(); ++i) {
+        const char c = realm_i[i];
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
 
 // The whole page file; false when it cannot be opened.
 bool ReadPageFile(const OXAFileSpecification& file_i, OXAString& source_o)
@@ -105,16 +154,19 @@ void ModuleOXAPageRoad::Run()
     myRequest.GiveTo(processor, true);
     if (status != 0)
         processor.SetHTTPResponseStatus(status, nullptr);
-    if (administration)
-        processor.SetHTTPResponseHeader("WWW-Authenticate", OXAString("Basic realm=\"") + myScriptName + "\"");
+    if (administration && status != kStatusForbidden)
+        processor.SetHTTPResponseHeader("WWW-Authenticate", OXAString("Basic realm=") + QuotedRealm(myScriptName));
     processor.SendStreamToDestination(processor.GetProcessedStream());
 }
 
 int ModuleOXAPageRoad::ReadAdministrationPage(bool serverAdministration_i, OXAString& source_o)
 {
     // Checked before anything else: a refused request changes nothing.
-    if (!AdministratorLoginPasses(serverAdministration_i))
-        return kStatusUnauthorized;
+    const int refusal = CheckAdministratorLogin(serverAdministration_i);
+    if (refusal == kStatusForbidden)
+        source_o = kSetAPasswordPageSource;
+    if (refusal != 0)
+        return refusal;
     OXAAdministrationProcessor administration(myCore, myCore.myPreferences, myDomain, myRegion,
                                               myCore.myModuleManager, myCore.myInstallationFolder, myDocumentRoot,
                                               myMethod, myCore.myDefaultLanguageCode, serverAdministration_i);
@@ -123,7 +175,7 @@ int ModuleOXAPageRoad::ReadAdministrationPage(bool serverAdministration_i, OXASt
     return 0;
 }
 
-bool ModuleOXAPageRoad::AdministratorLoginPasses(bool serverAdministration_i) const
+int ModuleOXAPageRoad::CheckAdministratorLogin(bool serverAdministration_i) const
 {
     OXAString configuredUser;
     OXAString configuredPassword;
@@ -137,9 +189,30 @@ bool ModuleOXAPageRoad::AdministratorLoginPasses(bool serverAdministration_i) co
         configuredUser = hostDomain.GetDomainAdminUsername();
         configuredPassword = hostDomain.GetDomainAdminPassword();
     }
-    return OXAAdministratorLoginPasses(myRequest.Get(OXACGIEnvironmentVariables::kRemoteUser),
-                                       myRequest.Get(OXACGIEnvironmentVariables::kAuthType), configuredUser,
-                                       configuredPassword);
+    request_rec* request = myRequest.GetRequest();
+    if (configuredPassword == OXAUnreadablePassword()) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, request,
+                          "the stored administrator password cannot be deciphered with the current "
+                          "OXA_ADMIN_PASSWORD_KEY: no administration login passes until the key is set back or "
+                          "the password item is removed from the preferences file");
+        }
+    }
+    const OXAString address = myRequest.Get(OXACGIEnvironmentVariables::kRemoteAddress);
+    if (configuredPassword == OXAStoredSecret::kAdminPasswordDefault && !OXAIsLoopbackClient(address))
+        return kStatusForbidden;
+    const OXAString user = myRequest.Get(OXACGIEnvironmentVariables::kRemoteUser);
+    if (OXAAdministratorLoginPasses(user, myRequest.Get(OXACGIEnvironmentVariables::kAuthType), configuredUser,
+                                    configuredPassword))
+        return 0;
+    // A request without credentials is a browser asking which to send.
+    if (apr_table_get(request->headers_in, "Authorization"))
+        ap_log_rerror(APLOG_MARK, APLOG_WARNING, 0, request, "administration login failed from %s for user \"%s\"",
+                      ap_escape_logitem(request->pool, address.GetCStringAccess()),
+                      ap_escape_logitem(request->pool, user.GetCStringAccess()));
+    return kStatusUnauthorized;
 }
 
 int ModuleOXAPageRoad::ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o) const
@@ -153,8 +226,16 @@ int ModuleOXAPageRoad::ReadPage(OXAFileSystemItem& pageItem_io, OXAString& sourc
         return 0;
     if (pageItem_io.IsAFolder()) {
         OXAFileSpecification defaultFile;
-        if (myCore.GetDefaultFileForURL(myHost, myScriptName, OXAFolderSpecification(pageItem_io), defaultFile))
+        if (myCore.GetDefaultFileForURL(myHost, myScriptName, OXAFolderSpecification(pageItem_io), defaultFile)) {
+            if (!LinkAllowed(myRequest.GetRequest(), defaultFile.GetOperatingSystemPathname())) {
+                ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, myRequest.GetRequest(),
+                              "Symbolic link not allowed or link target not accessible: %s",
+                              defaultFile.GetOperatingSystemPathname().GetCStringAccess());
+                source_o = kForbiddenPageSource;
+                return kStatusForbidden;
+            }
             pageItem_io = defaultFile;
+        }
     }
     if (pageItem_io.IsAFile() && ReadPageFile(OXAFileSpecification(pageItem_io), source_o))
         return 0;

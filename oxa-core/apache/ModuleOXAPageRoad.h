@@ -2,7 +2,10 @@
 // from the request's host and the region from its script name. An
 // administration URL (server or domain side) runs the administration
 // processor once the administrator's credentials pass, and answers 401
-// without running it otherwise; any other URL reads the page file (for a
+// without running it otherwise (each failed login with credentials is one
+// line in Apache's error log: client address and user name); while the
+// password is the built-in default, a client off the loopback interface
+// gets 403 and a page that says how to set one. Any other URL reads the page file (for a
 // folder, its default page), and answers 404 when there is none. The web
 // page processor then processes that source and writes the answer: the
 // header block into Apache's response, the body to the client.
@@ -35,14 +38,18 @@ public:
 
 private:
     // The administration page that the request asks for, and 0; or, when
-    // the credentials do not pass, an empty source and 401.
+    // the login does not pass, the refusal's page source and status.
     int ReadAdministrationPage(bool serverAdministration_i, OXAString& source_o);
-    // True when the request's Basic credentials match the administrator of
-    // that side (the server's, or that of the domain the Host header names);
-    // an empty configured password lets every request through.
-    bool AdministratorLoginPasses(bool serverAdministration_i) const;
+    // 0 when the request's Basic credentials match the administrator of
+    // that side (the server's, or that of the domain the Host header names;
+    // an empty configured password lets every request through); 403 for
+    // the built-in default password from a client that is not local; 401
+    // otherwise, never when the stored password does not decipher.
+    int CheckAdministratorLogin(bool serverAdministration_i) const;
     // The page file's source, and 0; "File not found" and 404 when there is
-    // no such file or it cannot be read. A folder becomes its default page.
+    // no such file or it cannot be read. A folder becomes its default page;
+    // 403 when that is a symbolic link that the folder's Options do not let
+    // Apache follow.
     int ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o) const;
 
     ModuleOXACore& myCore;

@@ -25,7 +25,12 @@ constexpr char kLoopbackIPv6[] = "::1";
 constexpr char kLoopbackIPv4[] = "127.0.0.1";
 constexpr char kHostBlanks[] = " \t\r\n";
 constexpr char kMultipartFormData[] = "multipart/form-data";
+constexpr char kURLEncodedFormData[] = "application/x-www-form-urlencoded";
 constexpr apr_off_t kBodyReadSize = 8192;
+// What a body's Content-Length may reserve before any of it has come.
+constexpr apr_int64_t kLargestReservation = 64 * 1024 * 1024;
+// A string holds a little less than 4 GiB.
+constexpr OXAUInt64 kLargestBody = 0xFFFFFF00u;
 
 OXAString TextOrEmpty(const char* text_i)
 {
@@ -167,15 +172,44 @@ bool ModuleOXACore::get_basic_auth(request_rec* request_i, OXAString& user_o, OX
     return true;
 }
 
-void ModuleOXACore::read_content_module(request_rec* request_i, OXAString& body_io)
+void ModuleOXACore::read_content_module(request_rec* request_i, OXAString& body_io, OXAUInt32 timeLimit_i)
 {
+    const apr_time_t deadline = apr_time_now() + apr_time_from_sec(timeLimit_i);
+    apr_socket_t* socket = ap_get_conn_socket(request_i->connection);
+    apr_interval_time_t socketTimeout = 0;
+    if (socket && apr_socket_timeout_get(socket, &socketTimeout) != APR_SUCCESS)
+        socket = nullptr;
+
+    // Room for what Content-Length announces (within reason: the number is
+    // the client's), then doubled whenever the body outgrows it.
+    OXAUInt64 room = body_io.GetLength();
+    if (const char* declared = apr_table_get(request_i->headers_in, "Content-Length")) {
+        const apr_int64_t length = apr_strtoi64(declared, nullptr, 10);
+        if (length > 0)
+            room += static_cast<OXAUInt64>(length < kLargestReservation ? length : kLargestReservation);
+    }
+    if (room > body_io.GetLength())
+        body_io.Reserve(static_cast<OXAUInt32>(room));
+
     apr_bucket_brigade* brigade = apr_brigade_create(request_i->pool, request_i->connection->bucket_alloc);
     bool ended = false;
+    bool inTime = true;
     while (!ended) {
-        if (ap_get_brigade(request_i->input_filters, brigade, AP_MODE_READBYTES, APR_BLOCK_READ, kBodyReadSize)
-                != APR_SUCCESS
-            || APR_BRIGADE_EMPTY(brigade))
+        const apr_interval_time_t left = deadline - apr_time_now();
+        if (left <= 0) {
+            inTime = false;
             break;
+        }
+        // No single read may outlast the whole body's time.
+        if (socket)
+            apr_socket_timeout_set(socket, socketTimeout >= 0 && socketTimeout < left ? socketTimeout : left);
+        const apr_status_t status =
+            ap_get_brigade(request_i->input_filters, brigade, AP_MODE_READBYTES, APR_BLOCK_READ, kBodyReadSize);
+        if (status != APR_SUCCESS || APR_BRIGADE_EMPTY(brigade)) {
+            if (apr_time_now() >= deadline)
+                inTime = false;
+            break;
+        }
         for (apr_bucket* bucket = APR_BRIGADE_FIRST(brigade); bucket != APR_BRIGADE_SENTINEL(brigade);
              bucket = APR_BUCKET_NEXT(bucket)) {
             if (APR_BUCKET_IS_EOS(bucket)) {
@@ -190,9 +224,43 @@ void ModuleOXACore::read_content_module(request_rec* request_i, OXAString& body_
                 ended = true;
                 break;
             }
+            const OXAUInt64 needed = static_cast<OXAUInt64>(body_io.GetLength()) + length;
+            if (needed > kLargestBody)
+                throw ModuleOXARequestRefused{413, "the request body is larger than a string can hold"};
+            if (needed > room) {
+                room = needed > 2 * room ? needed : 2 * room;
+                if (room > kLargestBody)
+                    room = kLargestBody;
+                body_io.Reserve(static_cast<OXAUInt32>(room));
+            }
             body_io.Append(data, static_cast<OXAUInt32>(length));
         }
         apr_brigade_cleanup(brigade);
     }
     apr_brigade_cleanup(brigade);
+    if (socket)
+        apr_socket_timeout_set(socket, socketTimeout);
+    if (!inTime)
+        throw ModuleOXARequestRefused{408, "the request body was not received within OXA_REQUEST_BODY_TIMEOUT"};
+}
+
+// ---------------------------------------------------------------------------
+// The limits on arguments
+
+bool ModuleOXARequestData::IsURLEncoded() const
+{
+    OXAString type = Get(OXACGIEnvironmentVariables::kContentType);
+    type.TrimLeft(kHostBlanks, kOXAToEnd);
+    return type.BeginsWith(kURLEncodedFormData, kOXAIgnoreCase);
+}
+
+void ModuleOXARequestData::CheckArgumentCount(const OXAString& body_i, bool multipart_i) const
+{
+    OXAUInt64 count = OXARequestLimits::CountArguments(Get(OXACGIEnvironmentVariables::kQueryString));
+    if (multipart_i)
+        count += OXARequestLimits::CountParts(body_i, Get(OXACGIEnvironmentVariables::kContentType));
+    else if (IsURLEncoded())
+        count += OXARequestLimits::CountArguments(body_i);
+    if (count > OXARequestLimits::GetArgumentLimit())
+        throw ModuleOXARequestRefused{413, "the request holds more arguments and parts than OXA_MAX_REQUEST_ARGUMENTS"};
 }

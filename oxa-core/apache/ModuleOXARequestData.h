@@ -11,10 +11,20 @@
 #include "ModuleOXACore.h"
 #include "OXACGIEnvironmentVariables.h"
 #include "OXAFolderSpecification.h"
+#include "OXARequestLimits.h"
 #include "OXAString.h"
 #include "OXAStringID.h"
 
 struct request_rec;
+
+// A request refused before any page or action sees it (a body that took too
+// long, too many arguments): the handler answers with the status, and the
+// reason goes to Apache's error log.
+struct ModuleOXARequestRefused
+{
+    int status;
+    const char* reason;
+};
 
 class ModuleOXARequestData
 {
@@ -39,12 +49,18 @@ public:
     // variables, the request fields, the URL path arguments, then the body
     // (read here) as URL-encoded post arguments. A multipart body is parsed
     // into uploads and fields when parseMultipart_i; otherwise it is left
-    // unread.
+    // unread. Throws ModuleOXARequestRefused, before the processor gets any
+    // argument, when the body is not read within the body time limit (408)
+    // or the arguments and parts together number more than the limit (413).
     template <class Processor>
     void GiveTo(Processor& processor_i, bool parseMultipart_i) const;
 
 private:
     bool IsMultipart() const;
+    bool IsURLEncoded() const;
+    // Throws the 413 refusal when the query, the body's arguments and its
+    // parts together pass the limit.
+    void CheckArgumentCount(const OXAString& body_i, bool multipart_i) const;
 
     request_rec* myRequest;
     OXACGIEnvironmentVariables myVariables;
@@ -55,12 +71,16 @@ void ModuleOXARequestData::GiveTo(Processor& processor_i, bool parseMultipart_i)
 {
     processor_i.SetCGIEnvironmentVariables(myVariables);
     processor_i.AddHTMLRequestFields(Get(OXACGIEnvironmentVariables::kAllHTTP));
-    processor_i.AddURLPathArguments(Get(OXACGIEnvironmentVariables::kQueryString));
     const bool multipart = IsMultipart();
-    if (multipart && !parseMultipart_i)
+    if (multipart && !parseMultipart_i) {
+        CheckArgumentCount(OXAString(), false);
+        processor_i.AddURLPathArguments(Get(OXACGIEnvironmentVariables::kQueryString));
         return;
+    }
     OXAString body;
-    ModuleOXACore::read_content_module(myRequest, body);
+    ModuleOXACore::read_content_module(myRequest, body, OXARequestLimits::GetBodyTimeLimit());
+    CheckArgumentCount(body, multipart);
+    processor_i.AddURLPathArguments(Get(OXACGIEnvironmentVariables::kQueryString));
     processor_i.AddHTMLPostArguments(body);
     if (multipart) {
         typename Processor::ArgumentList arguments;

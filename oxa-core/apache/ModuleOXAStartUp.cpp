@@ -20,13 +20,15 @@ constexpr char kLogsFolderName[] = "oxa-logs";
 constexpr char kModulesFolderName[] = "Modules";
 constexpr char kKeepAliveProgramName[] = "tickwarden";
 
-// The folder that the path names: made (with its parents) when missing.
-bool MakeFolder(const OXAString& path_i)
+// The folder that the path names: made (with its parents) when missing,
+// then given the mode when asked (0: the system's folder mode).
+bool MakeFolder(const OXAString& path_i, mode_t mode_i = 0)
 {
     const OXAFileSystemItem item(path_i);
     if (!item.Exists()) {
         try {
-            OXAFolderSpecification(path_i).Create();
+            if (OXAFolderSpecification(path_i).Create() && mode_i != 0)
+                chmod(path_i.GetCStringAccess(), mode_i);
         } catch (const OXAException&) {
             return false;
         }
@@ -128,7 +130,8 @@ ModuleOXAServerConfig* oxa_module_init_sconfig(ModuleOXAServerConfig* config_io)
         const OXAString installationPath = ModuleOXACore::GetParentPath(rootPath);
         const OXAString supportPath = installationPath + "/" + kSupportFolderName;
         const OXAString logsPath = supportPath + "/" + kLogsFolderName;
-        if (installationPath.IsEmpty() || !MakeFolder(installationPath) || !MakeFolder(supportPath)
+        // The children pass through the installation folder to theirs.
+        if (installationPath.IsEmpty() || !MakeFolder(installationPath, 0755) || !MakeFolder(supportPath)
             || !MakeFolder(logsPath))
             return nullptr;
 

@@ -1,5 +1,7 @@
 #include "OXAHeaderBlock.h"
 
+#include "OXAStringUtility.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -18,6 +20,8 @@ void ApplyLine(OXAString line_i, OXAHeaderBlock::Sink& sink_io)
     if (line_i.Find('\r', 0, kOXAToEnd, 0, unused) || line_i.Find('\0', 0, kOXAToEnd, 0, unused))
         return;
     const OXAString name = line_i.GetSubstring(0, colon);
+    if (!OXAStringUtility::IsHTTPToken(name))
+        return;
     const OXAString value = line_i.GetSubstring(colon + 1, kOXAToEnd);
     if (name.CompareTo("Content-Type", kOXAIgnoreCase) == kOXAEqual)
         sink_io.SetContentType(value);

@@ -7,8 +7,9 @@
 // one is all body. Lines are handed over from the last to the first, so the
 // first "Content-Type" and "Status" lines of a block are the ones that stay,
 // and repeated headers arrive in reverse order. Lines without a colon, with
-// an empty name, or with a CR or NUL left inside are dropped: nothing that
-// could split a header reaches the server.
+// a name that is no HTTP token, or with a CR or NUL left inside are
+// dropped: nothing that could split a header, or make the server refuse
+// the response, reaches the server.
 //
 // Stateless; any thread. Allocation failures throw
 // OXAObject::MemoryAllocationFailure.

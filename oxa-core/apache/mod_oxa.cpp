@@ -183,8 +183,7 @@ int oxa_handler(request_rec* request_i)
         return DECLINED;
     if (strcmp(request_i->handler, kHandlerMIMEType) != 0 && strcmp(request_i->handler, kHandlerName) != 0)
         return DECLINED;
-    oxa_module_handler(request_i, config);
-    return OK;
+    return oxa_module_handler(request_i, config);
 }
 
 void oxa_register_hooks(apr_pool_t*)

@@ -11,12 +11,23 @@
 
 #include "OXAString.h"
 
+// The stored password as the preferences give it when the stored text cannot
+// be deciphered (it was enciphered under another key). It holds a NUL byte,
+// which no password typed or saved can, and no login passes it.
+const OXAString& OXAUnreadablePassword();
+
 // Whether the request's Basic credentials open the administration guarded by
 // the stored pair: always when the stored password is empty (that side then
-// asks for no credentials); otherwise when the user name and the password
-// equal the stored ones, letter case included.
+// asks for no credentials); never when it is OXAUnreadablePassword();
+// otherwise when the user name and the password equal the stored ones,
+// letter case included.
 bool OXAAdministratorLoginPasses(const OXAString& user_i, const OXAString& password_i,
                                  const OXAString& storedUser_i, const OXAString& storedPassword_i);
+
+// Whether a client address (REMOTE_ADDR) is on the loopback interface:
+// 127.0.0.0/8, ::1 and IPv4-mapped 127 addresses. While the administrator
+// password is the built-in default, only such clients may log in.
+bool OXAIsLoopbackClient(const OXAString& address_i);
 
 // Whether a change request was posted from another site than host_i (the
 // request's Host header, "name[:port]"): its Origin header, when it has one,

@@ -58,15 +58,25 @@ public:
     bool Close();
     bool IsOpen() const { return myStream != kOSFileReferenceInvalid; }
 
-    // Makes a new, empty file, and first its missing parent folders. False
-    // when anything exists at the path (it is left untouched; the check and
-    // the creation are one step, so of two callers only one succeeds), when
-    // the folder cannot be made or the file cannot be created. Throws
-    // IsNotAFolder when a folder above is an existing file. The file gets
-    // mode_i and the folders folderMode_i, less the process's file-creation
-    // mask.
-    static bool Create(const OXAFileSpecification& specification_i, OXAUInt32 mode_i = 0666,
-                       OXAUInt32 folderMode_i = 0777);
+    // Modes of the files the system makes: its data (logs, databases,
+    // saved files) is the server's and its group's alone; what holds a
+    // secret is the server's alone; an upload is readable by all, so that
+    // the web server can send it.
+    static constexpr unsigned int kDefaultFileMode = 0640;
+    static constexpr unsigned int kPrivateFileMode = 0600;
+    static constexpr unsigned int kPublicFileMode = 0644;
+    // As OXAFolderSpecification::kFolderMode.
+    static constexpr unsigned int kDefaultFolderMode = 0750;
+
+    // Makes a new, empty file with exactly that mode (the process's
+    // file-creation mask does not widen or narrow it), and first its missing
+    // parent folders. False when anything exists at the path (it is left
+    // untouched; the check and the creation are one step, so of two callers
+    // only one succeeds), when the folder cannot be made or the file cannot
+    // be created. Throws IsNotAFolder when a folder above is an existing file.
+    // Missing folders get folderMode_i less the file-creation mask.
+    static bool Create(const OXAFileSpecification& specification_i, unsigned int mode_i = kDefaultFileMode,
+                       unsigned int folderMode_i = kDefaultFolderMode);
 
     // Up to count_i bytes at offset_i (which becomes the position); the
     // position moves past what was done; answers that count.

@@ -2,9 +2,12 @@
 //
 // The new contents go to a temporary file beside the target (same folder, so
 // the same file system; named "." + the target's name + a random suffix, so
-// folder listings that skip invisible items skip it). Commit pushes it to the
-// disk, gives it the target's permissions (and, for root, its owner) and
-// renames it over the target in one step; readers see either the old file or
+// folder listings that skip invisible items skip it), made with the
+// replacement's mode so that nobody else can read it while it is written.
+// Commit pushes it to the disk, gives it the target's permissions (never
+// writable by others, and for a private replacement never open to group or
+// others; the replacement's mode for a new target) and, for root, the
+// target's owner, and renames it over the target in one step; readers see either the old file or
 // the new one. When any write failed, or the rename did, Commit answers false,
 // the temporary file is removed and the old file stays as it was. A
 // replacement destroyed without a successful Commit removes its temporary
@@ -31,11 +34,14 @@
 class OXAFileReplacement : public OXAObject
 {
 public:
-    // Makes the temporary file (and the target's missing parent folders),
-    // with mode_i and folderMode_i less the file-creation mask. A target
-    // that exists gives its own mode at Commit; a new one keeps mode_i.
-    explicit OXAFileReplacement(const OXAFileSpecification& target_i, OXAUInt32 mode_i = 0666,
-                                OXAUInt32 folderMode_i = 0777);
+    // Makes the temporary file (and the target's missing parent folders).
+    // mode_i: the mode of the temporary file and of a new target; one that
+    // gives group and others nothing (OXAFile::kPrivateFileMode) makes the
+    // replacement private. Missing folders get folderMode_i less the
+    // file-creation mask.
+    explicit OXAFileReplacement(const OXAFileSpecification& target_i,
+                                unsigned int mode_i = OXAFile::kDefaultFileMode,
+                                unsigned int folderMode_i = OXAFile::kDefaultFolderMode);
     OXAFileReplacement(const OXAFileReplacement&) = delete;
     OXAFileReplacement& operator=(const OXAFileReplacement&) = delete;
     ~OXAFileReplacement() override;
@@ -48,12 +54,14 @@ public:
     bool Commit();
 
     // Writes contents_i as the whole new contents of target_i.
-    static bool Save(const OXAFileSpecification& target_i, const OXAString& contents_i);
+    static bool Save(const OXAFileSpecification& target_i, const OXAString& contents_i,
+                     unsigned int mode_i = OXAFile::kDefaultFileMode);
 
 private:
     void Discard();
 
     OXAFileSpecification myTarget;
+    unsigned int myMode;
     OXAFileSpecification myTemporary;
     std::unique_ptr<OXATextFile> myFile;
 };

@@ -60,11 +60,14 @@ public:
         return *this;
     }
 
-    // Makes the folder and every missing folder above it (mode_i, less the
-    // process's file-creation mask). True only when this call made the
+    // Folders the system makes are the server's and its group's alone.
+    static constexpr unsigned int kFolderMode = 0750;
+
+    // Makes the folder and every missing folder above it (mode_i, less
+    // the process's file-creation mask). True only when this call made the
     // folder itself: false when it already existed or could not be made.
     // Throws IsNotAFolder when a folder on the way is an existing file.
-    bool Create(OXAUInt32 mode_i = 0777) const;
+    bool Create(unsigned int mode_i = kFolderMode) const;
 
     // Deletes the folder with all it holds; true when it is gone. Symbolic
     // links inside are removed, never followed; a path that is itself a link

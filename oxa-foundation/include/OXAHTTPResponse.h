@@ -55,7 +55,8 @@ public:
     //     byte order of the names, an empty value stored but not written;
     //   any other name: appended as a line (trailing blanks, tabs and line
     //     ends cut) unless the value is empty; never replaced.
-    // An empty name does nothing.
+    // A name that is not an HTTP token (OXAStringUtility::IsHTTPToken), which
+    // would make the web server refuse the whole response, does nothing.
     virtual void SetResponseHeader(const OXAString& name_i, const OXAString& value_i);
     // The header block for a body of bodyLength_i bytes. Fills in the current
     // time (GMT) as Last-Modified when none was set and keeps it, so every

@@ -78,6 +78,10 @@ public:
     // never run as an engine tag. Gives the number of replacements and
     // dropped bytes. Every tag that writes such text back calls it.
     static OXAUInt32 NeutralizeEngineTags(OXAString& string_io);
+
+    // Whether the text is an HTTP token, and so may name a header: not
+    // empty, only ASCII letters, digits and !#$%&'*+-.^_`|~.
+    static bool IsHTTPToken(const OXAString& text_i);
     static OXAString GetEngineTagSafeString(const OXAString& string_i);
 
     // Digits of the value in radix_i (2..36; otherwise the empty string),
@@ -132,7 +136,10 @@ public:
     // over, so two callers never end up with one file. True with the new,
     // empty file at the path; false when the name is empty,
     // the file cannot be created for another reason, or the file layer throws.
+    // The file gets the mode given (OXAFile::Create), by default
+    // OXAFile::kDefaultFileMode.
     static bool CreateAvailableFile(OXAFileSpecification& specification_io);
+    static bool CreateAvailableFile(OXAFileSpecification& specification_io, unsigned int mode_i);
 
     // MIME multipart ----------------------------------------------------------
     //

@@ -22,8 +22,8 @@ public:
     // A new text file object opened with permission_i, or null.
     static std::unique_ptr<OXATextFile> Open(const OXAFileSpecification& specification_i,
                                              AccessPermission permission_i);
-    static bool Create(const OXAFileSpecification& specification_i, OXAUInt32 mode_i = 0666,
-                       OXAUInt32 folderMode_i = 0777)
+    static bool Create(const OXAFileSpecification& specification_i, unsigned int mode_i = kDefaultFileMode,
+                       unsigned int folderMode_i = kDefaultFolderMode)
     {
         return OXAFile::Create(specification_i, mode_i, folderMode_i);
     }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -71,7 +72,7 @@ bool OXAFile::Close()
     return closed;
 }
 
-bool OXAFile::Create(const OXAFileSpecification& specification_i, OXAUInt32 mode_i, OXAUInt32 folderMode_i)
+bool OXAFile::Create(const OXAFileSpecification& specification_i, unsigned int mode_i, unsigned int folderMode_i)
 {
     if (specification_i.Exists())
         return false;
@@ -81,11 +82,14 @@ bool OXAFile::Create(const OXAFileSpecification& specification_i, OXAUInt32 mode
         return false;
     // Exclusive, so that two callers never both believe they made the file.
     int descriptor = open(specification_i.GetOperatingSystemPathname().GetCStringAccess(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode_i));
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_i & 0777);
     if (descriptor < 0)
         return false;
+    const bool moded = fchmod(descriptor, mode_i & 0777) == 0;
     close(descriptor);
-    return true;
+    if (!moded)
+        unlink(specification_i.GetOperatingSystemPathname().GetCStringAccess());
+    return moded;
 }
 
 OXAUInt32 OXAFile::Read(OXAUInt32 offset_i, OXAUInt32 count_i, void* destination_o)

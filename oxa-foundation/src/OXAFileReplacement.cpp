@@ -39,9 +39,9 @@ void SyncFolder(const OXAFolderSpecification& folder_i)
 
 }  // namespace
 
-OXAFileReplacement::OXAFileReplacement(const OXAFileSpecification& target_i, OXAUInt32 mode_i,
-                                       OXAUInt32 folderMode_i)
-    : myTarget(target_i)
+OXAFileReplacement::OXAFileReplacement(const OXAFileSpecification& target_i, unsigned int mode_i,
+                                       unsigned int folderMode_i)
+    : myTarget(target_i), myMode(mode_i & 0777)
 {
     OXAString name = myTarget.GetName();
     if (name.IsEmpty())
@@ -50,7 +50,7 @@ OXAFileReplacement::OXAFileReplacement(const OXAFileSpecification& target_i, OXA
         OXAFolderSpecification folder = myTarget.GetParentFolder(1);
         for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
             OXAFileSpecification candidate(folder, "." + name + "." + RandomSuffix());
-            if (OXAFile::Create(candidate, mode_i, folderMode_i)) {
+            if (OXAFile::Create(candidate, myMode, folderMode_i)) {
                 myTemporary = candidate;
                 myFile = OXATextFile::Open(myTemporary, OXAFile::kReadWritePermission);
                 if (!myFile)
@@ -87,8 +87,9 @@ bool OXAFileReplacement::Commit()
     if (written && stat(myTarget.GetPath().GetCStringAccess(), &target) == 0) {
         int descriptor = fileno(myFile->GetOperatingSystemFileReference());
         // Only root can hand the file on; anyone else becomes its owner.
+        const mode_t closed = (myMode & 077) == 0 ? 077 : S_IWOTH;
         written = (geteuid() != 0 || fchown(descriptor, target.st_uid, target.st_gid) == 0) &&
-                  fchmod(descriptor, target.st_mode & 07777) == 0;
+                  fchmod(descriptor, target.st_mode & 07777 & ~closed) == 0;
     }
     written = myFile->Close() && written;
     myFile.reset();
@@ -102,9 +103,10 @@ bool OXAFileReplacement::Commit()
     return true;
 }
 
-bool OXAFileReplacement::Save(const OXAFileSpecification& target_i, const OXAString& contents_i)
+bool OXAFileReplacement::Save(const OXAFileSpecification& target_i, const OXAString& contents_i,
+                              unsigned int mode_i)
 {
-    OXAFileReplacement replacement(target_i);
+    OXAFileReplacement replacement(target_i, mode_i);
     OXATextFile* file = replacement.GetFile();
     return file && file->Write(contents_i) == contents_i.GetLength() && replacement.Commit();
 }

@@ -111,7 +111,7 @@ void OXAFolderSpecification::CheckKind() const
         throw IsNotAFolder();
 }
 
-bool OXAFolderSpecification::Create(OXAUInt32 mode_i) const
+bool OXAFolderSpecification::Create(unsigned int mode_i) const
 {
     OXAString path = GetOperatingSystemPathname();
     path.TrimRight(kPlatformPathDelimiter, kOXAToEnd);
@@ -182,7 +182,7 @@ OXAFolderSpecification OXAFolderSpecification::MoveTo(const OXAString& name_i, b
         throw ItemNotFound();
     OXAFolderSpecification folder(*this, name_i);
     if (create_i)
-        mkdir(folder.GetOperatingSystemPathname().GetCStringAccess(), 0777);
+        mkdir(folder.GetOperatingSystemPathname().GetCStringAccess(), kFolderMode);
     if (!folder.Exists())
         throw ItemNotFound(folder.GetOperatingSystemPathname());
     return folder;

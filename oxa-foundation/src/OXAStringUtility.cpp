@@ -379,6 +379,20 @@ bool BeginsWithOXA(const char* text_i)
 
 }  // namespace
 
+bool OXAStringUtility::IsHTTPToken(const OXAString& text_i)
+{
+    if (text_i.IsEmpty())
+        return false;
+    static constexpr char kTokenMarks[] = "!#$%&'*+-.^_`|~";
+    for (OXAUInt32 i = 0; i < text_i.GetLength(); ++i) {
+        const char c = text_i[i];
+        const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alphanumeric && (c == '\0' || !std::strchr(kTokenMarks, c)))
+            return false;
+    }
+    return true;
+}
+
 OXAUInt32 OXAStringUtility::NeutralizeEngineTags(OXAString& string_io)
 {
     OXAUInt32 count = 0;

@@ -52,8 +52,13 @@ bool OXAStringUtility::FindAvailableFilename(OXAFileSpecification& specification
 
 bool OXAStringUtility::CreateAvailableFile(OXAFileSpecification& specification_io)
 {
-    return ClaimAvailableName(specification_io, [](const OXAFileSpecification& candidate_i) {
-        if (OXAFile::Create(candidate_i))
+    return CreateAvailableFile(specification_io, OXAFile::kDefaultFileMode);
+}
+
+bool OXAStringUtility::CreateAvailableFile(OXAFileSpecification& specification_io, unsigned int mode_i)
+{
+    return ClaimAvailableName(specification_io, [mode_i](const OXAFileSpecification& candidate_i) {
+        if (OXAFile::Create(candidate_i, mode_i))
             return NameClaim::kClaimed;
         // Taken before or during the creation: move on to the next name.
         return candidate_i.Exists() ? NameClaim::kTaken : NameClaim::kFailed;

@@ -112,12 +112,21 @@ PartHeaders ReadPartHeaders(const OXAString& headerText_i)
     return headers;
 }
 
+// Endings that the server hands to a program (this engine, PHP) instead of
+// sending the file: an upload under such a name would run when fetched.
+const char* const kRunnableEndings[] = {".oxa", ".oxamodule", ".php", ".phtml", ".phar"};
+
 // A name that could leave the upload folder, or that the C library would cut
-// at a NUL ("a.php\0.jpg" passing "jpg$" and created as "a.php"), is refused.
+// at a NUL ("a.php\0.jpg" passing "jpg$" and created as "a.php"), is refused;
+// so is a hidden name (".htaccess" configures Apache) and one that would run.
 bool IsAcceptableUploadName(const OXAString& fileName_i)
 {
-    if (fileName_i.IsEmpty() || fileName_i == "." || fileName_i == "..")
+    if (fileName_i.IsEmpty() || fileName_i.BeginsWith('.'))
         return false;
+    for (const char* ending : kRunnableEndings) {
+        if (fileName_i.EndsWith(ending, kOXAIgnoreCase))
+            return false;
+    }
     for (OXAUInt32 i = 0; i < fileName_i.GetLength(); ++i) {
         const OXAUInt8 byte = static_cast<OXAUInt8>(fileName_i[i]);
         if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '\\')
@@ -179,7 +188,7 @@ public:
         mySpecification.Redefine(folder, fileName_i);
         // Exclusive creation at the first free name: an upload never
         // overwrites anything, not even a file made in the meantime.
-        if (!OXAStringUtility::CreateAvailableFile(mySpecification))
+        if (!OXAStringUtility::CreateAvailableFile(mySpecification, OXAFile::kPublicFileMode))
             return false;
         myCreated = true;
         myFile = OXAFile::Open(mySpecification, OXAFile::kWritePermission, true);

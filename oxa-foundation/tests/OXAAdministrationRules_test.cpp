@@ -32,6 +32,29 @@ TEST(OXAAdministrationRules, Logins)
             << c.user << "/" << c.password << " against " << c.storedUser << "/" << c.storedPassword;
 }
 
+TEST(OXAAdministrationRules, AnUnreadablePasswordOpensNothing)
+{
+    const OXAString unreadable = OXAUnreadablePassword();
+    for (const OXAString& typed : {OXAString(), OXAString("KVQ"), OXAString("unreadable"), unreadable})
+        EXPECT_FALSE(OXAAdministratorLoginPasses("admin", typed, "admin", unreadable));
+}
+
+TEST(OXAAdministrationRules, LoopbackClients)
+{
+    const struct
+    {
+        const char* address;
+        bool loopback;
+    } cases[] = {
+        {"127.0.0.1", true},     {"127.1.2.3", true},     {"::1", true},          {"::ffff:127.0.0.1", true},
+        {" 127.0.0.1 ", true},   {"128.0.0.1", false},    {"10.0.0.1", false},    {"::2", false},
+        {"127.0.0.1.5", false},  {"127.0.0", false},      {"127.0.0.1x", false},  {"127..0.1", false},
+        {"1270.0.0.1", false},   {"", false},             {"::ffff:10.0.0.1", false}, {"fe80::1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.loopback, OXAIsLoopbackClient(c.address)) << c.address;
+}
+
 TEST(OXAAdministrationRules, ChangesFromAnotherSite)
 {
     struct Case

@@ -1,4 +1,5 @@
 #include "OXAFileReplacement.h"
+#include "OXAFile.h"
 #include "OXATemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,47 @@ TEST(OXAFileReplacement, SaveWritesANewFileOrReplacesTheOldOne)
     // Missing folders on the way are made.
     EXPECT_TRUE(OXAFileReplacement::Save(Specification(folder / "a/b/c"), "deep"));
     EXPECT_EQ("deep", ReadTestFile(folder / "a/b/c"));
+}
+
+// Modes whatever the file-creation mask: the temporary file is never open to
+// more than the replacement's mode, a new target gets that mode, an existing
+// one keeps its own but never stays writable by others, and a private
+// replacement closes it to group and others.
+TEST(OXAFileReplacement, Modes)
+{
+    const struct
+    {
+        const char* what;
+        mode_t existing; // 0: no target yet
+        unsigned int mode;
+        mode_t result;
+    } cases[] = {
+        {"new, default", 0, OXAFile::kDefaultFileMode, 0640},
+        {"new, private", 0, OXAFile::kPrivateFileMode, 0600},
+        {"existing keeps its mode", 0604, OXAFile::kDefaultFileMode, 0604},
+        {"existing loses others' write", 0666, OXAFile::kDefaultFileMode, 0664},
+        {"existing private becomes private", 0666, OXAFile::kPrivateFileMode, 0600},
+    };
+    const mode_t mask = umask(0);
+    for (const auto& c : cases) {
+        OXATemporaryFolder folder;
+        const std::string path = folder / "prefs";
+        if (c.existing) {
+            WriteTestFile(path, "old");
+            chmod(path.c_str(), c.existing);
+        }
+        OXAFileReplacement replacement(Specification(path), c.mode);
+        ASSERT_NE(nullptr, replacement.GetFile()) << c.what;
+        for (const std::string& name : NamesIn(folder.Path())) {
+            if (name != "prefs") {
+                EXPECT_EQ(c.mode, ModeOf(folder / name)) << c.what << ": the temporary file";
+            }
+        }
+        replacement.GetFile()->WriteLine("new", true);
+        EXPECT_TRUE(replacement.Commit()) << c.what;
+        EXPECT_EQ(c.result, ModeOf(path)) << c.what;
+    }
+    umask(mask);
 }
 
 TEST(OXAFileReplacement, LinesWrittenThroughTheFileAppearOnlyAtCommit)

@@ -178,6 +178,38 @@ TEST(OXAFile, CreateMakesANewEmptyFileOnly)
     EXPECT_THROW(OXAFile::Create(Specification(folder / "plain/x/y")), OXAFileSystemItem::IsNotAFolder);
 }
 
+// Files get exactly the mode asked for, whatever the file-creation mask;
+// the folders made on the way are the system's folder mode, less the mask.
+TEST(OXAFile, CreateGivesTheModeAskedFor)
+{
+    const struct
+    {
+        mode_t mask;
+        unsigned int mode; // 0: the default
+        mode_t file;
+        mode_t folder;
+    } cases[] = {
+        {0, 0, 0640, 0750},
+        {0, OXAFile::kPrivateFileMode, 0600, 0750},
+        {0, OXAFile::kPublicFileMode, 0644, 0750},
+        {077, OXAFile::kPublicFileMode, 0644, 0700},
+        {022, 0, 0640, 0750},
+    };
+    for (const auto& c : cases) {
+        OXATemporaryFolder folder;
+        const mode_t mask = umask(c.mask);
+        const bool created = c.mode ? OXAFile::Create(Specification(folder / "made/file"), c.mode)
+                                    : OXAFile::Create(Specification(folder / "made/file"));
+        umask(mask);
+        ASSERT_TRUE(created);
+        struct stat status;
+        ASSERT_EQ(0, stat((folder / "made/file").c_str(), &status));
+        EXPECT_EQ(c.file, status.st_mode & 07777) << std::oct << c.mode << " under " << c.mask;
+        ASSERT_EQ(0, stat((folder / "made").c_str(), &status));
+        EXPECT_EQ(c.folder, status.st_mode & 07777) << std::oct << c.mode << " under " << c.mask;
+    }
+}
+
 TEST(OXAFile, OfManyCreatorsAtOnceExactlyOneSucceeds)
 {
     OXATemporaryFolder folder;

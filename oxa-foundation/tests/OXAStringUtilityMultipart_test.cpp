@@ -331,6 +331,17 @@ TEST(OXAStringUtilityMultipart, UploadNames)
         {"a\tb.jpg", ""},
         {"a\x7F.jpg", ""},
         {"a\x1B.jpg", ""},
+        // Hidden names and names that the server would run instead of send.
+        {".htaccess", ""},
+        {".jpg", ""},
+        {"evil.oxa", ""},
+        {"evil.OXAmodule", ""},
+        {"evil.php", ""},
+        {"evil.PHTML", ""},
+        {"evil.phar", ""},
+        {"dir/.htaccess", ""},
+        {"evil.oxa.jpg", "evil.oxa.jpg"},
+        {"photo.jpg.", "photo.jpg."},
     };
     for (const auto& c : cases) {
         OXATemporaryFolder folder;
@@ -343,6 +354,9 @@ TEST(OXAStringUtilityMultipart, UploadNames)
         } else {
             EXPECT_EQ((Entries{{"up", c.stored}}), parsed.myEntries) << c.fileName;
             EXPECT_EQ((Files{{c.stored, "DATA"}}), FilesIn(folder / "up")) << c.fileName;
+            // Apache serves uploads as they are: readable by all, writable by the server only.
+            EXPECT_EQ(fs::perms(0644), fs::status(folder / ("up/" + c.stored)).permissions() & fs::perms::mask)
+                << c.fileName;
         }
         // Nothing ever lands beside the upload folder.
         for (const auto& entry : fs::directory_iterator(folder.Path()))

@@ -52,6 +52,8 @@ TEST(OXAHeaderBlock, AppliesLinesLastToFirstAndKeepsTheBody)
         {"a stray CR inside a line is never passed on", "X-Split: a\rInjected: b\r\nC: 3\r\n\r\n", {"header C=3"},
          ""},
         {"LF-only lines inside the block are lines too", "A: 1\nB: 2\r\n\r\n", {"header B=2", "header A=1"}, ""},
+        {"names that are no HTTP token are dropped", "Bad Name: 1\r\nX(y): 2\r\n\tX-Tab: 3\r\nX-Good!#$%&'*+.^_`|~: 4\r\n\r\n",
+         {"header X-Good!#$%&'*+.^_`|~=4", "header X-Tab=3"}, ""},
     };
     for (const Case& c : cases) {
         OXAString response(c.response.data(), static_cast<OXAUInt32>(c.response.size()));

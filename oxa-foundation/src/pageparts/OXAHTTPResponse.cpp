@@ -182,7 +182,7 @@ OXAHTTPResponse::StatusCode OXAHTTPResponse::GetStatusCode() const
 
 void OXAHTTPResponse::SetResponseHeader(const OXAString& name_i, const OXAString& value_i)
 {
-    if (name_i.IsEmpty() || HoldsLineBreakByte(name_i))
+    if (!OXAStringUtility::IsHTTPToken(name_i))
         return;
     const OXAString value = HeaderSafe(value_i);
 

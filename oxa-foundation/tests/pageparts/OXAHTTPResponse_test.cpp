@@ -1,4 +1,5 @@
 #include "OXAHTTPResponse.h"
+#include "OXAStringUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,26 @@ TEST(OXAHTTPResponse, FieldHeadersIgnoreLetterCaseAndEmptyValues)
 
     response.SetContentType("");
     EXPECT_EQ("Content-Type: ", Lines(response.GetResponse(12))[3]);
+}
+
+TEST(OXAHTTPResponse, HeaderNamesAreHTTPTokens)
+{
+    const struct
+    {
+        const char* name;
+        bool token;
+    } cases[] = {
+        {"X-Good", true},   {"a1!#$%&'*+-.^_`|~", true}, {"", false},        {"Bad Name", false},
+        {"X:Y", false},     {"X\"Y", false},             {"X(Y)", false},    {"X\tY", false},
+        {"X\x7FY", false},  {"caf\xC3\xA9", false},       {"X/Y", false},     {"X@Y", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.token, OXAStringUtility::IsHTTPToken(c.name)) << c.name;
+        OXAHTTPResponse response;
+        response.SetResponseHeader(c.name, "v");
+        const bool written = response.GetResponse(0).Contains(OXAString(c.name) + ": v");
+        EXPECT_EQ(c.token, written) << c.name;
+    }
 }
 
 TEST(OXAHTTPResponse, NamedHeadersAreSortedByNameAsPassed)

@@ -319,9 +319,17 @@ class WriteBack(ServerTestCase):
              [b"no colon here\r\nX-Bad: a\rInjected: 1\r\nX-Good: 1\r\n\r\nbody"],
              200, [("X-Good", "1")], ["X-Bad", "Injected", "no colon here"], b"body"),
             ("binary body", [b"Content-Type: image/gif\r\n\r\n" + gif], 200, [("Content-Type", "image/gif")], [], gif),
-            ("every piece is examined on its own",
-             [b"Content-Type: text/a\r\n\r\nfirst ", b"X-Second: yes\r\n\r\nsecond", b" third: no block"],
-             200, [("Content-Type", "text/a")], [], b"first second third: no block"),
+            # As with CGI: after the first piece, everything is body.
+            ("only the first piece can hold a block",
+             [b"Content-Type: text/a\r\n\r\nfirst ", b"Set-Cookie: x=1\r\n\r\nsecond", b" third: no block"],
+             200, [("Content-Type", "text/a")], ["Set-Cookie"],
+             b"first Set-Cookie: x=1\r\n\r\nsecond third: no block"),
+            ("a block alone, then a piece that looks like one",
+             [b"Content-Type: text/a\r\n\r\n", b"Set-Cookie: x=1\r\n\r\nbody"],
+             200, [("Content-Type", "text/a")], ["Set-Cookie"], b"Set-Cookie: x=1\r\n\r\nbody"),
+            ("body first, then a piece that looks like a block",
+             [b"plain ", b"Set-Cookie: x=1\r\n\r\nbody"],
+             200, [], ["Set-Cookie"], b"plain Set-Cookie: x=1\r\n\r\nbody"),
         ]
         for name, pieces, status, headers, absent, body in cases:
             with self.subTest(name):
@@ -333,14 +341,14 @@ class WriteBack(ServerTestCase):
                 self.assertEqual(got_body, body)
 
     def test_pieces_stream(self):
-        # The first piece went out before the second was written: the
-        # second's header lines come too late to reach the client.
+        # The first piece went out before the second was written; the
+        # second is body, header lines and all.
         big = b"x" * 20000
         answer = self.server.request("GET", pieces_url(b"Content-Type: text/big\r\n\r\n" + big,
                                                        b"X-Too-Late: 1\r\n\r\ntail"))
         self.assertEqual((answer.status, answer.header("Content-Type"), answer.header("X-Too-Late")),
                          (200, "text/big", None))
-        self.assertEqual(answer.body, big + b"tail")
+        self.assertEqual(answer.body, big + b"X-Too-Late: 1\r\n\r\ntail")
 
     def test_page_response_set_by_a_tag(self):
         # (page, status, headers sent (name, value; None: never sent), body)

@@ -99,6 +99,9 @@ public:
     static constexpr OXAUInt32 kMaximumRepetitions = 257;
     // Passes through the page and the error pages.
     static constexpr OXAUInt32 kMaximumPasses = 4;
+    // Tags inside one another (paired bodies and embedded tags together): a
+    // page that goes deeper is a syntax error rather than a stack overflow.
+    static constexpr OXAUInt32 kMaximumNesting = 1000;
     // Room kept after the output for a header block put in front of it.
     static constexpr OXAUInt32 kOutputHeadroom = 1024;
     // The read buffer of the custom error page.
@@ -223,6 +226,8 @@ private:
     OXATagDispatcher::Registration myFoundRegistration;
     // The token at which the walk noticed the abort; the page ends there.
     TokenListEntry* myAbortToken = nullptr;
+    // Tags being carried out inside one another right now.
+    OXAUInt32 myNestingDepth = 0;
 };
 
 #endif

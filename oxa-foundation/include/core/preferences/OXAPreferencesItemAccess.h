@@ -33,6 +33,10 @@ public:
     static void SetNumber(OXAPreferencesContainer& container_io, const OXAString& key_i, OXAUInt32 itemDefault_i,
                           OXAUInt32 value_i);
 
+    // The deciphered password; the fallback when the item is absent or holds
+    // its plain default ("KVQ"); empty when stored empty; and
+    // OXAUnreadablePassword() (no login passes it) when the stored text does
+    // not decipher, the key having changed since it was stored.
     static OXAString GetPassword(const OXAPreferencesContainer& container_i, const OXAString& key_i,
                                  const OXAString& fallback_i);
     // An empty password is stored empty.

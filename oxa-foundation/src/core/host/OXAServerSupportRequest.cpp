@@ -5,7 +5,9 @@
 
 #include "OXAActionProcessingInfo.h"
 #include "OXAActionProcessor.h"
+#include "OXAModuleProxy.h"
 #include "OXAServerSupportContext.h"
+#include "OXAStringUtility.h"
 #include "OXATagProcessingInfo.h"
 #include "OXAWebPageProcessor.h"
 
@@ -286,8 +288,17 @@ OXAAPI_Status OXAServerSetHTTPResponseStatus(OXAServerServiceCall& call_i)
 OXAAPI_Status OXAServerSetHTTPResponseHeader(OXAServerServiceCall& call_i)
 {
     const OXAString name = call_i.GetText1();
-    if (name.IsNotEmpty())
-        GetTag(call_i).SetHTTPResponseHeader(name, call_i.GetText2());
+    if (name.IsEmpty())
+        return kOXAStatusSuccess;
+    // The web server would refuse the whole response for it: refused here,
+    // and the page goes on.
+    if (!OXAStringUtility::IsHTTPToken(name)) {
+        call_i.GetConnection().moduleProxy->AddErrorToLog(
+            OXAString("A header name that is no HTTP token was refused: ")
+            + OXAStringUtility::GetHTMLEncodedString(name));
+        return kOXAStatusInvalidFormat;
+    }
+    GetTag(call_i).SetHTTPResponseHeader(name, call_i.GetText2());
     return kOXAStatusSuccess;
 }
 

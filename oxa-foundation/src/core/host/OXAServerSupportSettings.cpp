@@ -15,6 +15,7 @@
 #include "OXAPreferencesItem.h"
 #include "OXAProcessorBase.h"
 #include "OXARegionPreferences.h"
+#include "OXAStoredSecret.h"
 #include "OXAServerSupportContext.h"
 #include "OXATag.h"
 #include "TOXAArray.h"
@@ -252,22 +253,43 @@ OXAAPI_Status OXAServerGetLogFilePath(OXAServerServiceCall& call_i)
 // ---------------------------------------------------------------------------
 // Administrator logins
 
+namespace {
+
+// The front end's rule for its own administration pages: the built-in
+// default password opens nothing for a client off the loopback interface.
+// A call without a request to ask counts as coming from afar.
+bool LoginPasses(OXAServerServiceCall& call_i, const OXAString& user_i, const OXAString& password_i)
+{
+    if (password_i == OXAStoredSecret::kAdminPasswordDefault) {
+        const _OXAModuleConnectionInfo& connection = call_i.GetConnection();
+        OXAString address;
+        if (connection.tagProcessingInfo)
+            address = connection.tagProcessingInfo->GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kRemoteAddress);
+        else if (connection.actionProcessingInfo)
+            address =
+                connection.actionProcessingInfo->GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kRemoteAddress);
+        if (!OXAIsLoopbackClient(address))
+            return false;
+    }
+    return OXAAdministratorLoginPasses(call_i.GetText1(), call_i.GetText2(), user_i, password_i);
+}
+
+} // namespace
+
 OXAAPI_Status OXAServerValidateServerLogin(OXAServerServiceCall& call_i)
 {
     return OXAServerWithRequest(call_i, [&](auto& request) {
         OXAString user;
         OXAString password;
         request.GetServerAdminUserPass(user, password);
-        const bool passes = OXAAdministratorLoginPasses(call_i.GetText1(), call_i.GetText2(), user, password);
-        return passes ? kOXAStatusSuccess : kOXAStatusNotAuthorized;
+        return LoginPasses(call_i, user, password) ? kOXAStatusSuccess : kOXAStatusNotAuthorized;
     });
 }
 
 OXAAPI_Status OXAServerValidateDomainLogin(OXAServerServiceCall& call_i)
 {
     const OXADomainPreferences& domain = *call_i.GetConnection().domainPreferences;
-    const bool passes = OXAAdministratorLoginPasses(call_i.GetText1(), call_i.GetText2(),
-                                                    domain.GetDomainAdminUsername(), domain.GetDomainAdminPassword());
+    const bool passes = LoginPasses(call_i, domain.GetDomainAdminUsername(), domain.GetDomainAdminPassword());
     return passes ? kOXAStatusSuccess : kOXAStatusNotAuthorized;
 }
 

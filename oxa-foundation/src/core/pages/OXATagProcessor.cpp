@@ -37,6 +37,21 @@ const char kCodeRowEnd[] = "</code></td></tr>";
 
 constexpr OXAUInt32 kLongestDisplayedResult = 511;
 
+// One tag being carried out inside the others, for as long as it lives.
+class NestingLevel
+{
+public:
+    explicit NestingLevel(OXAUInt32& depth_io) : myDepth(depth_io) { ++myDepth; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+    ~NestingLevel() { --myDepth; }
+
+    bool TooDeep() const { return myDepth > OXATagProcessor::kMaximumNesting; }
+
+private:
+    OXAUInt32& myDepth;
+};
+
 bool IsWhitespace(char c_i)
 {
     return c_i == ' ' || c_i == '\t' || c_i == '\n' || c_i == '\r';
@@ -273,6 +288,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
                                       bool& done_o, bool& resetCounter_o)
 {
     TokenListEntry* const token = token_io;
+    const NestingLevel level(myNestingDepth);
     const bool paired = token->token.type == kPairedOXATagToken;
     const char* buffer = token->token.text.GetCStringAccess();
     const OXAUInt32 nameEnd = ProcessOXATagName(buffer, 1);
@@ -281,6 +297,12 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     const OXATag tag(name);
     if (myDebugMode)
         AddFoundTagRow(name);
+    if (level.TooDeep()) {
+        SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, name,
+                      token->token.text, OXAString());
+        resetCounter_o = false;
+        return;
+    }
 
     OXATagDispatcher::Registration registration;
     const bool registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
@@ -696,6 +718,13 @@ OXAUInt32 OXATagProcessor::ProcessOXAEmbeddedTag(TokenListEntry* token_i, OXAStr
     const OXAUInt32 nameEnd = ProcessOXATagName(buffer_io, nameStart);
     if (nameEnd == 0)
         return 0;
+    const NestingLevel level(myNestingDepth);
+    if (level.TooDeep()) {
+        // Also inside an HTML tag, which would otherwise pass it over.
+        SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction,
+                      text_io.GetSubstring(nameStart, nameEnd - nameStart), OXAString(), OXAString());
+        return 0;
+    }
     OXAUInt32 close = ProcessOXATagParameterList(token_i, text_io, buffer_io, nameEnd);
     close = ProcessOptionalWhitespace(buffer_io, close);
     if (buffer_io[close] != '}')
@@ -713,6 +742,8 @@ OXAUInt32 OXATagProcessor::ProcessOXAEmbeddedTag(TokenListEntry* token_i, OXAStr
     if (ProcessOXATag(&embedded, embedded.token.text, embeddedBuffer, 0, false) == 0)
         return 0;
 
+    // The output must not end the value it becomes and add parameters.
+    embedded.token.text.ReplaceAll('\x01', OXAString());
     const char delimiter = (token_i->token.type & 0x80) ? '\x01' : '"';
     OXAString value(delimiter);
     value << embedded.token.text << OXAString(delimiter);

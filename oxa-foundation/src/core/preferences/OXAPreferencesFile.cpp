@@ -24,7 +24,7 @@ std::unique_ptr<OXAFile> LockTarget(const OXAFileSpecification& file_i)
     const OXAString path = file_i.GetOperatingSystemPathname();
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         if (!file_i.Exists())
-            OXAFile::Create(file_i);
+            OXAFile::Create(file_i, OXAFile::kPrivateFileMode);
         std::unique_ptr<OXAFile> file = OXAFile::Open(file_i, OXAFile::kWritePermission, false);
         if (!file || !file->Lock())
             return nullptr;
@@ -71,7 +71,8 @@ bool OXAPreferencesFile::Save(const OXAPreferencesContainer& root_i, const OXAFi
     if (!lock)
         return false;
     // The lock goes when the old file is closed, after the rename.
-    return OXAFileReplacement::Save(file_i, text);
+    // It holds the enciphered passwords: the server's alone.
+    return OXAFileReplacement::Save(file_i, text, OXAFile::kPrivateFileMode);
 }
 
 OXAUInt64 OXAPreferencesFile::GetChecksum(const OXAString& contents_i)

@@ -1,5 +1,6 @@
 #include "OXAPreferencesItemAccess.h"
 
+#include "OXAAdministrationRules.h"
 #include "OXAStoredSecret.h"
 
 namespace {
@@ -76,9 +77,14 @@ OXAString OXAPreferencesItemAccess::GetPassword(const OXAPreferencesContainer& c
     // Empty: the administration pages ask for no login.
     if (stored.IsEmpty())
         return stored;
-    OXAString password;
-    if (!OXAStoredSecret::Decipher(stored, password))
+    // The item's own default: no password was ever stored.
+    if (stored == OXAStoredSecret::kAdminPasswordDefault)
         return fallback_i;
+    OXAString password;
+    // Never the fallback: a key changed under a stored password must not
+    // open the door to the built-in one.
+    if (!OXAStoredSecret::Decipher(stored, password))
+        return OXAUnreadablePassword();
     return password;
 }
 

@@ -508,16 +508,22 @@ TEST_F(OXAServerSupportServicesTest, RequestServicesAreRefusedOutsideTheirMessag
     }
 }
 
+// The built-in default password opens the server's side only for a client
+// on the loopback interface; a password of one's own from anywhere.
 TEST_F(OXAServerSupportServicesTest, ServerLoginThroughAPage)
 {
-    OXAString user;
-    OXAString password;
-    WritePage("/page.oxa", "x");
-    Load("/page.oxa")->GetServerAdminUserPass(user, password);
-    const std::string page = "<oxaProbe do=\"serverlogin\" name=\"" + Text(user) + "\" value=\"" + Text(password) +
-                             "\">|<oxaProbe do=\"serverlogin\" name=\"" + Text(user) + "\" value=\"" +
-                             Text(password) + "wrong\">";
-    EXPECT_EQ(password.IsEmpty() ? "true|true" : "true|false", Body(page));
+    const auto respond = [this](const std::string& password_i, const char* address_i) {
+        WritePage("/login.oxa", "<oxaProbe do=\"serverlogin\" name=\"admin\" value=\"" + password_i +
+                                    "\">|<oxaProbe do=\"serverlogin\" name=\"admin\" value=\"" + password_i +
+                                    "wrong\">|<oxaProbe do=\"domainlogin\" name=\"admin\" value=\"" + password_i + "\">");
+        std::unique_ptr<ConsoleWebPageProcessor> page = Load("/login.oxa");
+        page->SetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kRemoteAddress, address_i);
+        return Split(page->GetProcessedStream()).second;
+    };
+    EXPECT_EQ("true|false|true", respond("KVQ", "127.0.0.1"));
+    EXPECT_EQ("false|false|false", respond("KVQ", "10.1.2.3"));
+    Core().myPreferences.SetAdminPassword("own secret");
+    EXPECT_EQ("true|false|true", respond("own secret", "10.1.2.3"));
     EXPECT_EQ("false", Body("<oxaProbe do=\"domainlogin\" name=\"nobody\" value=\"x\">"));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -50,7 +51,12 @@ TEST_F(OXATagProcessorTest, BuiltInTags)
 
 TEST_F(OXATagProcessorTest, ParametersAndEmbeddedTags)
 {
+    // Output holding the engine's own delimiter, as request data could.
+    myTags.DefineOutput("oxaDelimited", "q\x01 text=\x01injected");
     ExpectBodies({
+        {"embedded output cannot add a parameter", "<oxaCount a={oxaDelimited}>", "1"},
+        {"embedded output loses the delimiter", "<oxaEcho text={oxaDelimited}>", "q text=injected"},
+        {"nested embedded output too", "<oxaCount a={oxaEcho text={oxaDelimited}}>", "1"},
         {"quoted value", "<oxaEcho text=\"a>{b\">", "a>{b"},
         {"empty value", "[<oxaEcho text=\"\">]", "[]"},
         {"blanks around the equals sign", "<oxaEcho\ttext =\r\n \"x\" >", "x"},
@@ -146,6 +152,43 @@ TEST_F(OXATagProcessorTest, ClosingTagRules)
     }
     EXPECT_EQ(innerCalls, 1);
     EXPECT_EQ(Body("<oxaNeeds>x</oxaNeeds><oxaAlone>"), "na");
+}
+
+// Tags inside one another up to the limit are carried out; one more level
+// is a syntax error, not a stack overflow.
+TEST_F(OXATagProcessorTest, NestingLimit)
+{
+    const auto repeated = [](const std::string& piece_i, OXAUInt32 count_i) {
+        std::string text;
+        for (OXAUInt32 i = 0; i < count_i; ++i)
+            text += piece_i;
+        return text;
+    };
+    const OXAUInt32 limit = OXATagProcessor::kMaximumNesting;
+    const struct
+    {
+        const char* what;
+        std::function<std::string(OXAUInt32)> page; // a page with that many levels
+        std::function<std::string(OXAUInt32)> body; // its answer within the limit
+    } cases[] = {
+        {"paired tags", [&](OXAUInt32 n) { return repeated("<oxaWrap>", n) + "x" + repeated("</oxaWrap>", n); },
+         [&](OXAUInt32 n) { return repeated("[", n) + "x" + repeated("]", n); }},
+        {"embedded tags in an engine tag",
+         [&](OXAUInt32 n) { return "<oxaUpper text=" + repeated("{oxaEcho text=", n - 1) + "\"x\"" + repeated("}", n - 1) + ">"; },
+         [](OXAUInt32) { return std::string("X"); }},
+        {"embedded tags in an HTML tag",
+         [&](OXAUInt32 n) { return "<a title=" + repeated("{oxaUpper text=", n) + "\"x\"" + repeated("}", n) + ">"; },
+         [](OXAUInt32) { return std::string("<a title=\"X\">"); }},
+        {"embedded tags in a paired body",
+         [&](OXAUInt32 n) { return "<oxaWrap><oxaUpper text=" + repeated("{oxaEcho text=", n - 2) + "\"x\"" + repeated("}", n - 2) + "></oxaWrap>"; },
+         [](OXAUInt32) { return std::string("[X]"); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Body(c.page(limit)), c.body(limit)) << c.what;
+        const std::string tooDeep = Body("before " + c.page(limit + 1));
+        EXPECT_NE(tooDeep.find("The code being processed had a syntactical error."), std::string::npos) << c.what;
+        EXPECT_EQ(tooDeep.find("before"), std::string::npos) << c.what;
+    }
 }
 
 TEST_F(OXATagProcessorTest, UnprocessedTagsRemovedOrShown)

@@ -1,5 +1,6 @@
 #include "OXADomainPreferences.h"
 
+#include "OXAAdministrationRules.h"
 #include "OXAPreferencesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,12 +60,12 @@ TEST_F(OXADomainPreferencesTest, StoredLoginItemsWinEvenWhenEmpty)
               Text(reader.GetDomainPreferences("shop").GetDomainAdminPassword()));
 }
 
-TEST_F(OXADomainPreferencesTest, AStoredPasswordThatDoesNotDecipherReadsAsTheGlobalOne)
+TEST_F(OXADomainPreferencesTest, AStoredPasswordThatDoesNotDecipherOpensNoLogin)
 {
     OXADomainPreferences& shop = Shop();
     myPreferences.SetAdminPassword("global secret");
     Store(shop, "domainPassword", "plain text");
-    EXPECT_EQ("global secret", Text(myPreferences.GetDomainPreferences("shop").GetDomainAdminPassword()));
+    EXPECT_TRUE(myPreferences.GetDomainPreferences("shop").GetDomainAdminPassword() == OXAUnreadablePassword());
 }
 
 TEST_F(OXADomainPreferencesTest, AddDomainStoresTheLoginOnlyWithAUserName)

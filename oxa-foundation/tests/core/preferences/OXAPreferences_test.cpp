@@ -1,5 +1,6 @@
 #include "OXAPreferences.h"
 
+#include "OXAAdministrationRules.h"
 #include "OXACryptor.h"
 #include "OXAPreferencesTestSupport.h"
 #include "OXAStoredSecret.h"
@@ -112,16 +113,22 @@ TEST(OXAPreferences, AdministratorPasswordsOfAnyLengthAreEncipheredOnOneLineAndR
     }
 }
 
-TEST(OXAPreferences, StoredPasswordsThatDoNotDecipherReadAsTheDefault)
+// A stored password that does not decipher (the key changed) opens nothing,
+// not even with the built-in default; the item's plain default means none
+// was stored.
+TEST(OXAPreferences, StoredPasswordsThatDoNotDecipherOpenNoLogin)
 {
     const OXAString otherKeyCipher = OXACryptor::CREncrypt(OXAString("secret"), "another key 0123", 16);
-    for (const char* stored : {"KVQ", "c2VjcmV0", "short", "not base64 at all, but long enough"}) {
+    for (const OXAString& stored : {OXAString("c2VjcmV0"), OXAString("short"),
+                                    OXAString("not base64 at all, but long enough"), otherKeyCipher}) {
         OXAPreferences preferences;
         preferences.GetRootContainer().AddItem("adminPassword", "")->SetValue(stored);
-        EXPECT_EQ("KVQ", Text(preferences.GetAdminPassword())) << stored;
+        EXPECT_TRUE(preferences.GetAdminPassword() == OXAUnreadablePassword()) << Text(stored);
+        for (const char* typed : {"KVQ", "secret", ""})
+            EXPECT_FALSE(OXAAdministratorLoginPasses("admin", typed, "admin", preferences.GetAdminPassword())) << typed;
     }
     OXAPreferences preferences;
-    preferences.GetRootContainer().AddItem("adminPassword", "")->SetValue(otherKeyCipher);
+    preferences.GetRootContainer().AddItem("adminPassword", "")->SetValue("KVQ");
     EXPECT_EQ("KVQ", Text(preferences.GetAdminPassword()));
 }
 
