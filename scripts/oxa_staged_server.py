@@ -306,11 +306,11 @@ class StagedServer:
         return False
 
     # Requests --------------------------------------------------------------
-    def request(self, method, path, headers=None):
+    def request(self, method, path, headers=None, body=None):
         """(status, headers, body bytes) of one request."""
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
         try:
-            connection.request(method, path, headers=headers or {})
+            connection.request(method, path, body=body, headers=headers or {})
             response = connection.getresponse()
             return response.status, response.getheaders(), response.read()
         finally:

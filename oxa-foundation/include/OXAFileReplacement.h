@@ -34,14 +34,18 @@
 class OXAFileReplacement : public OXAObject
 {
 public:
+    // What an existing target's mode becomes at Commit: its own without
+    // others' write, or, for a file that holds a secret, its own closed to
+    // group and others.
+    enum TargetAccess { kKeepTargetAccess, kPrivateAccess };
+
     // Makes the temporary file (and the target's missing parent folders).
-    // mode_i: the mode of the temporary file and of a new target; one that
-    // gives group and others nothing (OXAFile::kPrivateFileMode) makes the
-    // replacement private. Missing folders get folderMode_i less the
-    // file-creation mask.
+    // mode_i: the mode of the temporary file and of a new target. Missing
+    // folders get folderMode_i less the file-creation mask.
     explicit OXAFileReplacement(const OXAFileSpecification& target_i,
                                 unsigned int mode_i = OXAFile::kDefaultFileMode,
-                                unsigned int folderMode_i = OXAFile::kDefaultFolderMode);
+                                unsigned int folderMode_i = OXAFile::kDefaultFolderMode,
+                                TargetAccess access_i = kKeepTargetAccess);
     OXAFileReplacement(const OXAFileReplacement&) = delete;
     OXAFileReplacement& operator=(const OXAFileReplacement&) = delete;
     ~OXAFileReplacement() override;
@@ -55,13 +59,14 @@ public:
 
     // Writes contents_i as the whole new contents of target_i.
     static bool Save(const OXAFileSpecification& target_i, const OXAString& contents_i,
-                     unsigned int mode_i = OXAFile::kDefaultFileMode);
+                     unsigned int mode_i = OXAFile::kDefaultFileMode, TargetAccess access_i = kKeepTargetAccess);
 
 private:
     void Discard();
 
     OXAFileSpecification myTarget;
     unsigned int myMode;
+    TargetAccess myAccess;
     OXAFileSpecification myTemporary;
     std::unique_ptr<OXATextFile> myFile;
 };

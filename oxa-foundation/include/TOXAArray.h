@@ -1,11 +1,11 @@
 // TOXAArray: the foundation's growable array; TOXAOrderedArray: one that keeps
 // its elements sorted as they are inserted.
 //
-// Storage: one block of exactly count elements from new[] (not the foundation's
-// byte allocator). Every insertion reallocates to the new count and copies, so
-// filling an array one element at a time is quadratic: keep these arrays short.
-// A shrink (ResizeToHold to a smaller count) only lowers the count; the slots
-// beyond it keep their contents until the block is released and never reach
+// Storage: one block from new[] (not the foundation's byte allocator) that
+// grows at least twice as large whenever it is outgrown, so filling an array
+// one element at a time takes linear time. A shrink (ResizeToHold to a
+// smaller count) only lowers the count; the slots beyond it keep their
+// contents until they are reused or the block is released, and never reach
 // the disposal callback.
 //
 // Elements are held by value. T needs a default constructor, copy construction
@@ -73,7 +73,7 @@ public:
     // Gives every element to the disposal callback and releases the block.
     void Empty();
 
-    // Sets the count; grows the block to exactly count_i when needed.
+    // Sets the count; slots it adds hold default elements.
     void ResizeToHold(OXAUInt32 count_i);
 
     void ElementDisposal(T& element_io) const
@@ -95,6 +95,7 @@ protected:
 private:
     mutable T* myElements = nullptr;
     mutable OXAUInt32 myCount = 0;
+    mutable OXAUInt32 myCapacity = 0;
     ElementDisposalProc myDisposalProc;
 };
 
@@ -130,6 +131,7 @@ void TOXAArray<T>::Empty()
     delete[] myElements;
     myElements = nullptr;
     myCount = 0;
+    myCapacity = 0;
 }
 
 template <class T>
@@ -139,13 +141,26 @@ void TOXAArray<T>::ResizeToHold(OXAUInt32 count_i)
         myCount = count_i;
         return;
     }
+    if (count_i <= myCapacity) {
+        // Slots left by a shrink are handed out as new ones.
+        for (OXAUInt32 i = myCount; i < count_i; ++i)
+            myElements[i] = T();
+        myCount = count_i;
+        return;
+    }
+    OXAUInt32 capacity = myCapacity < kOXAToEnd / 2 ? myCapacity * 2 : kOXAToEnd;
+    if (capacity < count_i)
+        capacity = count_i;
+    if (capacity < 4)
+        capacity = 4;
     // Built aside, so that a failure leaves the array as it was.
-    std::unique_ptr<T[]> block(new T[count_i]());
+    std::unique_ptr<T[]> block(new T[capacity]());
     for (OXAUInt32 i = 0; i < myCount; ++i)
-        block[i] = myElements[i];
+        block[i] = std::move(myElements[i]);
     delete[] myElements;
     myElements = block.release();
     myCount = count_i;
+    myCapacity = capacity;
 }
 
 // Option bits of TOXAOrderedArray.

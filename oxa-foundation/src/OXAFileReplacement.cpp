@@ -40,8 +40,8 @@ void SyncFolder(const OXAFolderSpecification& folder_i)
 }  // namespace
 
 OXAFileReplacement::OXAFileReplacement(const OXAFileSpecification& target_i, unsigned int mode_i,
-                                       unsigned int folderMode_i)
-    : myTarget(target_i), myMode(mode_i & 0777)
+                                       unsigned int folderMode_i, TargetAccess access_i)
+    : myTarget(target_i), myMode(mode_i & 0777), myAccess(access_i)
 {
     OXAString name = myTarget.GetName();
     if (name.IsEmpty())
@@ -87,7 +87,7 @@ bool OXAFileReplacement::Commit()
     if (written && stat(myTarget.GetPath().GetCStringAccess(), &target) == 0) {
         int descriptor = fileno(myFile->GetOperatingSystemFileReference());
         // Only root can hand the file on; anyone else becomes its owner.
-        const mode_t closed = (myMode & 077) == 0 ? 077 : S_IWOTH;
+        const mode_t closed = myAccess == kPrivateAccess ? 077 : S_IWOTH;
         written = (geteuid() != 0 || fchown(descriptor, target.st_uid, target.st_gid) == 0) &&
                   fchmod(descriptor, target.st_mode & 07777 & ~closed) == 0;
     }
@@ -104,9 +104,9 @@ bool OXAFileReplacement::Commit()
 }
 
 bool OXAFileReplacement::Save(const OXAFileSpecification& target_i, const OXAString& contents_i,
-                              unsigned int mode_i)
+                              unsigned int mode_i, TargetAccess access_i)
 {
-    OXAFileReplacement replacement(target_i, mode_i);
+    OXAFileReplacement replacement(target_i, mode_i, OXAFile::kDefaultFolderMode, access_i);
     OXATextFile* file = replacement.GetFile();
     return file && file->Write(contents_i) == contents_i.GetLength() && replacement.Commit();
 }

@@ -59,7 +59,7 @@ TEST(OXAFileReplacement, SaveWritesANewFileOrReplacesTheOldOne)
 // Modes whatever the file-creation mask: the temporary file is never open to
 // more than the replacement's mode, a new target gets that mode, an existing
 // one keeps its own but never stays writable by others, and a private
-// replacement closes it to group and others.
+// replacement closes it to group and others, whatever the new file's mode.
 TEST(OXAFileReplacement, Modes)
 {
     const struct
@@ -67,13 +67,17 @@ TEST(OXAFileReplacement, Modes)
         const char* what;
         mode_t existing; // 0: no target yet
         unsigned int mode;
+        OXAFileReplacement::TargetAccess access;
         mode_t result;
     } cases[] = {
-        {"new, default", 0, OXAFile::kDefaultFileMode, 0640},
-        {"new, private", 0, OXAFile::kPrivateFileMode, 0600},
-        {"existing keeps its mode", 0604, OXAFile::kDefaultFileMode, 0604},
-        {"existing loses others' write", 0666, OXAFile::kDefaultFileMode, 0664},
-        {"existing private becomes private", 0666, OXAFile::kPrivateFileMode, 0600},
+        {"new, default", 0, OXAFile::kDefaultFileMode, OXAFileReplacement::kKeepTargetAccess, 0640},
+        {"new, private", 0, OXAFile::kPrivateFileMode, OXAFileReplacement::kPrivateAccess, 0600},
+        {"existing keeps its mode", 0604, OXAFile::kDefaultFileMode, OXAFileReplacement::kKeepTargetAccess, 0604},
+        {"existing loses others' write", 0666, OXAFile::kDefaultFileMode, OXAFileReplacement::kKeepTargetAccess, 0664},
+        {"existing keeps group read under a private new mode", 0644, OXAFile::kPrivateFileMode,
+         OXAFileReplacement::kKeepTargetAccess, 0644},
+        {"existing private becomes private", 0666, OXAFile::kDefaultFileMode, OXAFileReplacement::kPrivateAccess,
+         0600},
     };
     const mode_t mask = umask(0);
     for (const auto& c : cases) {
@@ -83,7 +87,7 @@ TEST(OXAFileReplacement, Modes)
             WriteTestFile(path, "old");
             chmod(path.c_str(), c.existing);
         }
-        OXAFileReplacement replacement(Specification(path), c.mode);
+        OXAFileReplacement replacement(Specification(path), c.mode, OXAFile::kDefaultFolderMode, c.access);
         ASSERT_NE(nullptr, replacement.GetFile()) << c.what;
         for (const std::string& name : NamesIn(folder.Path())) {
             if (name != "prefs") {

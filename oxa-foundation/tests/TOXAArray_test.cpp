@@ -205,15 +205,17 @@ TEST_F(TOXAArrayTest, FailedGrowthLeavesTheArrayAsItWas)
 {
     int before = Tracked::ourLive;
     {
+        // Within the block and into a new block.
         TOXAArray<Tracked> array;
-        array.Append(Tracked(1));
-        array.Append(Tracked(2));
-        Tracked::ourFailConstruction = true;
-        EXPECT_THROW(array.Append(Tracked(3)), std::bad_alloc);
-        Tracked::ourFailConstruction = false;
-        ASSERT_EQ(2u, array.GetElementCount());
-        EXPECT_EQ(1, array[0].myValue);
-        EXPECT_EQ(2, array[1].myValue);
+        for (int count = 1; count <= 64; ++count) {
+            Tracked::ourFailConstruction = true;
+            EXPECT_THROW(array.Append(Tracked(count)), std::bad_alloc);
+            Tracked::ourFailConstruction = false;
+            ASSERT_EQ(static_cast<OXAUInt32>(count - 1), array.GetElementCount());
+            array.Append(Tracked(count));
+        }
+        for (int index = 0; index < 64; ++index)
+            EXPECT_EQ(index + 1, array[index].myValue);
     }
     EXPECT_EQ(before, Tracked::ourLive);
 }

@@ -9,6 +9,7 @@ import shutil
 import stat
 import tempfile
 import unittest
+import urllib.parse
 
 from oxa_staged_server import StagedServer, stage_install
 
@@ -152,6 +153,26 @@ class StagedServerTest(unittest.TestCase):
                     self.assertIn(("WWW-Authenticate", 'Basic realm="/serveradmin.oxa"'), answer_headers)
 
     def test_nothing_writable_by_others_while_serving(self):
+        self.assertEqual(world_writable(self.server.stage), [])
+
+    def test_the_preferences_file_is_the_servers_alone(self):
+        # Written at start-up: it holds the administration password.
+        # Written by the first save, which stores the administrator's pair.
+        fields = urllib.parse.urlencode([("OXAAdmin_DmnMgmt_Function", "Save"), ("OXAAdmin_AdminUsername", "admin"),
+                                         ("OXAAdmin_AdminPassword1", ADMIN_PASSWORD),
+                                         ("OXAAdmin_AdminPassword2", ADMIN_PASSWORD)])
+        number = int.from_bytes(b"MGSP", "big")
+        code = ""
+        while number:
+            number, digit = divmod(number, 36)
+            code = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[digit] + code
+        status, _, body = self.server.request(
+            "POST", f"/serveradmin.oxa?page={code}", body=fields,
+            headers={"Authorization": credentials("admin", ADMIN_PASSWORD),
+                     "Content-Type": "application/x-www-form-urlencoded"})
+        self.assertIn(b"The security preferences have been saved.", body, status)
+        path = os.path.join(self.server.support_folder, "OXA-Preferences")
+        self.assertEqual(oct(os.stat(path).st_mode & 0o777), "0o600", path)
         self.assertEqual(world_writable(self.server.stage), [])
 
 

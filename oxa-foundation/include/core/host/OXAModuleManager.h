@@ -48,6 +48,10 @@
 #include "TOXAProtectedArray.h"
 #include "TOXAProtectedDictionary.h"
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 class OXAActionProcessingInfo;
 class OXACore;
 class OXADomainPreferences;
@@ -82,19 +86,26 @@ public:
         using TOXAProtectedArray<TagRegistrationInformation>::GetElementCount;
     };
 
-    // The acknowledged proxies, newest first.
+    // The acknowledged proxies, newest first. The list owns them: a proxy
+    // lives from Add until Remove hands it back.
     class AcknowledgedModules : private TOXAProtectedArray<OXAModuleProxy*>
     {
     public:
+        ~AcknowledgedModules() override;
         OXAUInt32 GetCount() const { return GetElementCount(); }
         // Null at or past the count.
         OXAModuleProxy* operator[](OXAUInt32 index_i) const;
         // Both search from the last element toward the first.
         bool Find(const OXAModuleProxy* proxy_i, OXAUInt32& index_o) const;
         bool Find(OXAUInt32 moduleID_i, OXAModuleProxy*& proxy_o) const;
-        // At the front; false, nothing changed, when the proxy is there.
-        bool Add(OXAModuleProxy* proxy_i);
-        bool Remove(const OXAModuleProxy* proxy_i);
+        // At the front; the proxy, now the list's.
+        OXAModuleProxy* Add(std::unique_ptr<OXAModuleProxy> proxy_i);
+        // The proxy, no longer listed; null when it is not in the list.
+        std::unique_ptr<OXAModuleProxy> Remove(const OXAModuleProxy* proxy_i);
+
+    private:
+        std::mutex myOwnedLock;
+        std::vector<std::unique_ptr<OXAModuleProxy>> myOwned;
     };
 
     // Called with each module; false stops the walk.
@@ -198,6 +209,9 @@ private:
     OXAFolderSpecification myModulesFolder;
     AcknowledgedModules myModules;
     mutable TagRegistrationDictionary myTagRegistrations;
+    // The lists the dictionary points to, made under the lock.
+    std::mutex myTagRegistrationListsLock;
+    std::vector<std::unique_ptr<TagRegistrationList>> myTagRegistrationLists;
     mutable ActionRegistrationDictionary myActionRegistrations;
     // Set by the destructor: the core is being destroyed too, and its display
     // hook belongs to a part of it that is gone already.

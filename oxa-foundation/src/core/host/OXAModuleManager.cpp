@@ -24,13 +24,6 @@ bool GetContentsItemSelectionProc_IsAnOXAModule(const OXAFolderSpecification::Ge
     return OXAString(entry_i.myName).EndsWith(".so", kOXAIgnoreCase);
 }
 
-void DeleteTagRegistrationList(OXAModuleManager::TagRegistrationList*& list_io)
-{
-    OXA_ASSERT_POINTER(list_io);
-    delete list_io;
-    list_io = nullptr;
-}
-
 // "|__key__|" replaced by each value in turn.
 OXAString FillIn(const char* template_i, std::initializer_list<std::pair<const char*, OXAString>> values_i)
 {
@@ -92,20 +85,31 @@ bool OXAModuleManager::AcknowledgedModules::Find(OXAUInt32 moduleID_i, OXAModule
     return false;
 }
 
-bool OXAModuleManager::AcknowledgedModules::Add(OXAModuleProxy* proxy_i)
+OXAModuleManager::AcknowledgedModules::~AcknowledgedModules() = default;
+
+OXAModuleProxy* OXAModuleManager::AcknowledgedModules::Add(std::unique_ptr<OXAModuleProxy> proxy_i)
 {
-    OXAUInt32 index = 0;
-    if (Find(proxy_i, index))
-        return false;
-    Prepend(proxy_i);
-    return true;
+    OXA_ASSERT_POINTER(proxy_i.get());
+    OXAModuleProxy* proxy = proxy_i.get();
+    std::lock_guard<std::mutex> lock(myOwnedLock);
+    myOwned.push_back(std::move(proxy_i));
+    Prepend(proxy);
+    return proxy;
 }
 
-bool OXAModuleManager::AcknowledgedModules::Remove(const OXAModuleProxy* proxy_i)
+std::unique_ptr<OXAModuleProxy> OXAModuleManager::AcknowledgedModules::Remove(const OXAModuleProxy* proxy_i)
 {
+    std::lock_guard<std::mutex> lock(myOwnedLock);
     OXAUInt32 index = 0;
     OXAModuleProxy* removed = nullptr;
-    return Find(proxy_i, index) && TOXAProtectedArray<OXAModuleProxy*>::Remove(index, removed);
+    if (!Find(proxy_i, index) || !TOXAProtectedArray<OXAModuleProxy*>::Remove(index, removed))
+        return nullptr;
+    const auto owned = std::find_if(myOwned.begin(), myOwned.end(),
+                                    [proxy_i](const auto& entry_i) { return entry_i.get() == proxy_i; });
+    OXA_ASSERT_STATE(owned != myOwned.end());
+    std::unique_ptr<OXAModuleProxy> proxy = std::move(*owned);
+    myOwned.erase(owned);
+    return proxy;
 }
 
 // --- the manager ---------------------------------------------------------------------
@@ -113,7 +117,7 @@ bool OXAModuleManager::AcknowledgedModules::Remove(const OXAModuleProxy* proxy_i
 OXAModuleManager::OXAModuleManager(OXACore& core_i, OXAModuleManagerPreferences& preferences_i,
                                    const OXAFolderSpecification& modulesFolder_i)
     : myCore(core_i), myPreferences(preferences_i), myModulesFolder(modulesFolder_i),
-      myTagRegistrations(nullptr, DeleteTagRegistrationList)
+      myTagRegistrations(nullptr, nullptr)
 {
 }
 
@@ -137,8 +141,7 @@ OXAModuleProxy* OXAModuleManager::AcknowledgeModule(const OXAFileSpecification& 
 {
     OXAModuleProxy* proxy = nullptr;
     if (!IsModuleAcknowledged(file_i, proxy)) {
-        proxy = new OXAModuleProxy(myCore, *this, file_i);
-        myModules.Add(proxy);
+        proxy = myModules.Add(std::make_unique<OXAModuleProxy>(myCore, *this, file_i));
     }
     const OXAString fileName = proxy->GetFileSystemName();
     if (myPreferences.ModuleIsToBeLoaded(fileName) && !proxy->IsLoaded())
@@ -206,12 +209,12 @@ void OXAModuleManager::IgnoreModule(OXAModuleProxy*& proxy_io)
         return;
     const OXAString text =
         FillIn("Ignoring Module \"|__oxaModuleName__|\".", {{"oxaModuleName", proxy_io->GetFileSystemName()}});
-    myModules.Remove(proxy_io);
+    // Freed last, once nothing names it any more.
+    const std::unique_ptr<OXAModuleProxy> owned = myModules.Remove(proxy_io);
     UnregisterModuleResponseToAllTags(proxy_io);
     UnregisterModuleResponseToAllActions(proxy_io);
     if (!myIsClosing)
         myCore.DisplayMessage(text, OXACore::kDisplayOXAPrefix);
-    delete proxy_io;
     proxy_io = nullptr;
 }
 
@@ -262,12 +265,15 @@ void OXAModuleManager::WithEachModuleProxyDo(DoProc doProc_i, void* data_i) cons
 OXAModuleManager::TagRegistrationList& OXAModuleManager::GetTagRegistrationList(const OXATag& tag_i)
 {
     TagRegistrationList* list = nullptr;
-    while (!myTagRegistrations.Find(tag_i.GetID(), list)) {
-        TagRegistrationList* fresh = new TagRegistrationList;
-        if (myTagRegistrations.Add(tag_i.GetID(), fresh))
-            return *fresh;
-        delete fresh; // another thread made it first
-    }
+    if (myTagRegistrations.Find(tag_i.GetID(), list))
+        return *list;
+    // Under the lock, so that two threads never make two lists for one tag.
+    std::lock_guard<std::mutex> lock(myTagRegistrationListsLock);
+    if (myTagRegistrations.Find(tag_i.GetID(), list))
+        return *list;
+    myTagRegistrationLists.push_back(std::make_unique<TagRegistrationList>());
+    list = myTagRegistrationLists.back().get();
+    myTagRegistrations.Add(tag_i.GetID(), list);
     return *list;
 }
 

@@ -72,7 +72,7 @@ bool OXAPreferencesFile::Save(const OXAPreferencesContainer& root_i, const OXAFi
         return false;
     // The lock goes when the old file is closed, after the rename.
     // It holds the enciphered passwords: the server's alone.
-    return OXAFileReplacement::Save(file_i, text, OXAFile::kPrivateFileMode);
+    return OXAFileReplacement::Save(file_i, text, OXAFile::kPrivateFileMode, OXAFileReplacement::kPrivateAccess);
 }
 
 OXAUInt64 OXAPreferencesFile::GetChecksum(const OXAString& contents_i)
