@@ -101,10 +101,12 @@ def server_cpu_seconds(server):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
-def rate(url, duration, connections, server=None):
-    """Requests per second, and the server's CPU microseconds per request."""
+def rate(url, duration, connections, server=None, timeout=None):
+    """Requests per second, and the server's CPU microseconds per request.
+    timeout: wrk's bound on one request, in seconds."""
     before = server_cpu_seconds(server) if server else 0.0
-    result = subprocess.run(["wrk", "-t2", f"-c{connections}", f"-d{duration}s", url],
+    bound = ["--timeout", f"{timeout}s"] if timeout else []
+    result = subprocess.run(["wrk", "-t2", f"-c{connections}", f"-d{duration}s", *bound, url],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=True, text=True)
     used = server_cpu_seconds(server) - before if server else 0.0
     match = re.search(r"Requests/sec:\s*([0-9.]+)", result.stdout)
@@ -112,6 +114,19 @@ def rate(url, duration, connections, server=None):
     if not match or not total or "Non-2xx" in result.stdout or "Socket errors" in result.stdout:
         raise RuntimeError(f"wrk on {url}:\n{result.stdout}")
     return float(match.group(1)), used * 1e6 / max(int(total.group(1)), 1)
+
+
+def requests_per_second(url, duration, connections, timeout=None):
+    """Requests per second alone (the other benchmarks' measure)."""
+    return rate(url, duration, connections, timeout=timeout)[0]
+
+
+def write_report(path, lines):
+    """The report's lines, to the file and to the terminal."""
+    report = "\n".join(lines) + "\n"
+    with open(path, "w") as out:
+        out.write(report)
+    print(report, end="")
 
 
 def main():
@@ -157,10 +172,7 @@ def main():
                  f"{len(pages['static.html'])}; '/static' is against the static file of the same size; the last three "
                  "columns are the server's CPU time per request (user and system, Apache parent and children) "
                  "and the static file's and mod_php's time over the page's)")
-    report = "\n".join(lines) + "\n"
-    with open(options.report, "w") as out:
-        out.write(report)
-    print(report, end="")
+    write_report(options.report, lines)
     return 0
 
 

@@ -19,11 +19,10 @@ with the input).
 
 import argparse
 import os
-import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from apache_bench import requests_per_second as rate, write_report  # noqa: E402
 from oxa_e2e import OXAServer  # noqa: E402
 
 MOD_PHP = "/usr/lib/apache2/modules/libphp8.2.so"
@@ -59,14 +58,6 @@ def pages():
     return result
 
 
-def rate(url, duration, connections):
-    result = subprocess.run(["wrk", "-t2", f"-c{connections}", f"-d{duration}s", "--timeout", "30s", url],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=True, text=True)
-    match = re.search(r"Requests/sec:\s*([0-9.]+)", result.stdout)
-    if not match or "Non-2xx" in result.stdout:
-        raise RuntimeError(f"wrk on {url}:\n{result.stdout}")
-    return float(match.group(1))
-
 
 def main():
     parser = argparse.ArgumentParser()
@@ -95,8 +86,8 @@ def main():
             if answers[f"{kind}1m.oxa"] != answers[f"{kind}1m.php"]:
                 raise RuntimeError(f"{kind}: OXA and PHP differ")
         for name in sources:
-            rate(base + name, 1, options.connections)  # warm-up: children, caches
-        rates = {name: rate(base + name, options.duration, options.connections) for name in sources}
+            rate(base + name, 1, options.connections, timeout=30)  # warm-up: children, caches
+        rates = {name: rate(base + name, options.duration, options.connections, timeout=30) for name in sources}
 
     lines = [f"{name:16s} {value:10.1f} requests/s" for name, value in rates.items()]
     for oxa, php in (("math10000.oxa", "math10000.php"), ("replace1m.oxa", "replace1m.php"),
@@ -108,10 +99,7 @@ def main():
                                ("plain256k.oxa", "plain1m.oxa", "plain page 256 KB / 1 MB")):
         lines.append(f"1/rate {what}: {1000.0 / rates[small]:.3f} ms, {1000.0 / rates[large]:.3f} ms, "
                      f"ratio {rates[small] / rates[large]:.2f} (4.00 is linear)")
-    report = "\n".join(lines) + "\n"
-    with open(options.report, "w") as out:
-        out.write(report)
-    print(report, end="")
+    write_report(options.report, lines)
     return 0
 
 

@@ -12,7 +12,7 @@ import os
 import sqlite3
 import sys
 
-from apache_bench import rate  # also puts the e2e harness on the path
+from apache_bench import requests_per_second as rate, write_report  # also puts the e2e harness on the path
 from oxa_e2e import OXAServer
 
 RECORDS = 10000
@@ -72,10 +72,7 @@ def main():
     lines = [f"{name:12s} {value:10.1f} requests/s" for name, value in rates.items()]
     lines.append("100 of 10,000 records, five placeholders each / static file of the same output: "
                  f"{rates['listing.oxa'] / rates['static.html']:.3f}")
-    report = "\n".join(lines) + "\n"
-    with open(options.report, "w") as out:
-        out.write(report)
-    print(report, end="")
+    write_report(options.report, lines)
     return 0
 
 

@@ -11,7 +11,7 @@ import argparse
 import os
 import sys
 
-from apache_bench import TEXT, rate  # also puts the e2e harness on the path
+from apache_bench import requests_per_second as rate, text_page, write_report  # also puts the e2e harness on the path
 from oxa_e2e import OXAServer
 
 PAGE_VARIABLES = 100
@@ -42,7 +42,7 @@ def main():
     parser.add_argument("--connections", type=int, default=8)
     options = parser.parse_args()
     os.environ["OXA_E2E_MOD_OXA"] = os.path.abspath(options.mod_oxa)
-    pages = {"static.html": TEXT, "page-variables.oxa": page_variables_page(),
+    pages = {"static.html": text_page(), "page-variables.oxa": page_variables_page(),
              "site-variables.oxa": site_variables_page()}
     with OXAServer(pages=dict(pages, **{"setup.oxa": site_variables_setup()}),
                    modules=[os.path.abspath(options.module)], servers=8) as server:
@@ -62,10 +62,7 @@ def main():
     static = rates["static.html"]
     lines.append(f"100 page-variable sets and gets / static file: {rates['page-variables.oxa'] / static:.3f}")
     lines.append(f"20 site-variable reads / static file:          {rates['site-variables.oxa'] / static:.3f}")
-    report = "\n".join(lines) + "\n"
-    with open(options.report, "w") as out:
-        out.write(report)
-    print(report, end="")
+    write_report(options.report, lines)
     return 0
 
 

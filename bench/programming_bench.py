@@ -17,10 +17,10 @@ length when the 4,000-step page takes about four times as long).
 import argparse
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from apache_bench import requests_per_second as rate, write_report  # noqa: E402
 from oxa_e2e import OXAServer  # noqa: E402
 
 MOD_PHP = "/usr/lib/apache2/modules/libphp8.2.so"
@@ -62,14 +62,6 @@ def rendered():
     lines.append("</body></html>")
     return "\n".join(lines) + "\n"
 
-
-def rate(url, duration, connections):
-    result = subprocess.run(["wrk", "-t2", f"-c{connections}", f"-d{duration}s", url],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=True, text=True)
-    match = re.search(r"Requests/sec:\s*([0-9.]+)", result.stdout)
-    if not match or "Non-2xx" in result.stdout:
-        raise RuntimeError(f"wrk on {url}:\n{result.stdout}")
-    return float(match.group(1))
 
 
 def squeeze(text):
@@ -116,10 +108,7 @@ def main():
     per_4000 = 1000.0 / rates["loop4000.oxa"]
     lines.append(f"1/rate: 1,000 steps {per_1000:.3f} ms, 4,000 steps {per_4000:.3f} ms, "
                  f"ratio {per_4000 / per_1000:.2f} (4.00 is linear)")
-    report = "\n".join(lines) + "\n"
-    with open(options.report, "w") as out:
-        out.write(report)
-    print(report, end="")
+    write_report(options.report, lines)
     return 0
 
 

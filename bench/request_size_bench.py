@@ -13,6 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from apache_bench import write_report  # noqa: E402
 from oxa_e2e import OXAServer  # noqa: E402
 
 MEBIBYTE = 1024 * 1024
@@ -74,10 +75,7 @@ def main():
         connection.close()
     lines = rows("Text bodies", "MiB", BODY_SIZES, body_costs) + rows("Arguments", "args", ARGUMENT_COUNTS,
                                                                          argument_costs)
-    report = "\n".join(lines) + "\n"
-    with open(options.report, "w") as out:
-        out.write(report)
-    print(report, end="")
+    write_report(options.report, lines)
     return 0
 
 
