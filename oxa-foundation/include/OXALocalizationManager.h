@@ -50,6 +50,8 @@ public:
     OXALocalizedStringNode& operator=(const OXALocalizedStringNode&) = delete;
 
     OXAUInt32 GetStringID() const { return myStringID; }
+    // The node this one hangs from; null for the root.
+    const OXALocalizedStringNode* GetParent() const { return myParent; }
     // A language without a slot changes nothing / reads empty.
     void SetString(unsigned long language_i, const OXAString& text_i);
     OXAString GetString(unsigned long language_i) const;

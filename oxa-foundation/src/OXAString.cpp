@@ -40,8 +40,15 @@ void OXAStringRepresentation::MakeUniqueCopy(OXAStringRepresentation*& stringRep
     OXA_ASSERT_REPRESENTATION_REFERENCE(stringRepresentation_io);
     OXAStringRepresentation* representation = stringRepresentation_io;
     if (representation->IsUnique()) {
-        if (representation->GetSize() <= length_i)
-            representation->SetSize(CapacityForLength(length_i), kPreserve);
+        if (representation->GetSize() <= length_i) {
+            // At least doubled, so that a string appended to piece by piece
+            // is copied a bounded number of times per byte.
+            const OXAUInt32 size = representation->GetSize();
+            OXAUInt32 capacity = CapacityForLength(length_i);
+            if (size < kOXAToEnd / 2 && size * 2 > capacity)
+                capacity = size * 2;
+            representation->SetSize(capacity, kPreserve);
+        }
         representation->SetLength(length_i);
     } else {
         OXAStringRepresentation* newStringRepresentation = new OXAStringRepresentation(length_i);

@@ -111,6 +111,9 @@ TEST(OXALocalizationManager, TheTreeOrdersIdentifiersAsUnsignedNumbers)
         chain.RegisterString(id, kOXALanguageEnglish, "x");
     EXPECT_EQ(3000u, chain.GetStringCount());
     EXPECT_EQ("x", Text(chain.Find(2999u, kOXALanguageEnglish)));
+    EXPECT_EQ(nullptr, chain.FindNode(0u)->GetParent());
+    for (OXAUInt32 id : {1u, 1500u, 2999u})
+        EXPECT_EQ(chain.FindNode(id - 1), chain.FindNode(id)->GetParent()) << id;
     EXPECT_TRUE(chain.UnregisterAllStrings());
     EXPECT_EQ(nullptr, chain.FindNode(0u));
 }

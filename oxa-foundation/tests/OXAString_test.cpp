@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +123,17 @@ TEST(OXAStringCore, CapacityStepsOf32)
     // Storage does not shrink while unique.
     s.Assign("x");
     EXPECT_EQ(64u, s.GetCapacity());
+
+    // Appended to byte by byte, the storage grows geometrically: a handful
+    // of moves, not one every 32 bytes.
+    OXAString grown;
+    std::set<OXAUInt32> capacities;
+    for (int count = 0; count < 100000; ++count) {
+        grown.Append('x');
+        capacities.insert(grown.GetCapacity());
+    }
+    EXPECT_LE(capacities.size(), 20u);
+    EXPECT_EQ(100000u, grown.GetLength());
 }
 
 TEST(OXAStringCore, ReserveKeepsValueAndUnshares)
