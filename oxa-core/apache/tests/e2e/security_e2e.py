@@ -82,10 +82,13 @@ class RequestLimits(ServerTestCase):
                          b"Content-Length: 1000\r\n\r\n")
             started = time.monotonic()
             threading.Thread(target=trickle, daemon=True).start()
-            answer = b""
+            answer = sock.recv(65536)
+            waited = time.monotonic() - started
+            # Apache lingers on the connection while the client still sends:
+            # the trickle stops once the answer has begun.
+            stop.set()
             while chunk := sock.recv(65536):
                 answer += chunk
-            waited = time.monotonic() - started
         finally:
             stop.set()
             sock.close()
