@@ -194,6 +194,8 @@ void ModuleOXACore::read_content_module(request_rec* request_i, OXAString& body_
     apr_bucket_brigade* brigade = apr_brigade_create(request_i->pool, request_i->connection->bucket_alloc);
     bool ended = false;
     bool inTime = true;
+    // A body cut short is never taken for the whole of it.
+    apr_status_t failed = APR_SUCCESS;
     while (!ended) {
         const apr_interval_time_t left = deadline - apr_time_now();
         if (left <= 0) {
@@ -206,8 +208,10 @@ void ModuleOXACore::read_content_module(request_rec* request_i, OXAString& body_
         const apr_status_t status =
             ap_get_brigade(request_i->input_filters, brigade, AP_MODE_READBYTES, APR_BLOCK_READ, kBodyReadSize);
         if (status != APR_SUCCESS || APR_BRIGADE_EMPTY(brigade)) {
-            if (apr_time_now() >= deadline)
+            if (apr_time_now() >= deadline || APR_STATUS_IS_TIMEUP(status))
                 inTime = false;
+            else if (status != APR_SUCCESS)
+                failed = status;
             break;
         }
         for (apr_bucket* bucket = APR_BRIGADE_FIRST(brigade); bucket != APR_BRIGADE_SENTINEL(brigade);
@@ -242,6 +246,8 @@ void ModuleOXACore::read_content_module(request_rec* request_i, OXAString& body_
         apr_socket_timeout_set(socket, socketTimeout);
     if (!inTime)
         throw ModuleOXARequestRefused{408, "the request body was not received within OXA_REQUEST_BODY_TIMEOUT"};
+    if (failed != APR_SUCCESS)
+        throw ModuleOXARequestRefused{400, "the request body could not be read"};
 }
 
 // ---------------------------------------------------------------------------

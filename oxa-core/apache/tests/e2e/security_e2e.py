@@ -100,6 +100,23 @@ class RequestLimits(ServerTestCase):
         self.assertIn("request refused (408)", self.server.error_log())
 
 
+    def test_a_body_cut_short_is_refused(self):
+        # The client announces more than it sends and stops: the page never
+        # runs on the part that came.
+        sock = socket.create_connection(("127.0.0.1", self.server.port), timeout=30)
+        try:
+            sock.sendall(b"POST /plain.oxa HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+                         b"Content-Length: 1000\r\n\r\nonly this")
+            sock.shutdown(socket.SHUT_WR)
+            answer = b""
+            while chunk := sock.recv(65536):
+                answer += chunk
+        finally:
+            sock.close()
+        self.assertTrue(answer.startswith(b"HTTP/1.1 400"), answer[:200])
+        self.assertIn("request refused (400): the request body could not be read", self.server.error_log())
+
+
 class DeepPages(ServerTestCase):
     server_options = {"pages": {
         "embedded.oxa": "before <a href=" + "{oxaZzz a=" * 50000 + '"x"' + "}" * 50000 + ">",
