@@ -126,6 +126,25 @@ def pid_alive(pid):
         return False
 
 
+def region_preferences(regions, server_items=()):
+    """A preferences file: modules on, the default domain for every host,
+    and its regions in order. regions: {path: {module file: {name: value}}},
+    each module's items as its private preferences; server_items: lines
+    ("name=\"value\"") at the top of the file."""
+    lines = ["<OXA2>"] + [f"\t{item}" for item in server_items]
+    lines += ["\t<modules>", '\t\tdisableAllModules="no"', "\t</modules>", "\t<domains>",
+              '\t\t<domain name="Default Domain">', '\t\t\tvalidDomains="*"', "\t\t\t<regions>"]
+    for path, modules in regions.items():
+        lines.append(f'\t\t\t\t<region path="{path}">')
+        for module, items in modules.items():
+            lines += [f'\t\t\t\t\t<module name="{module}">', "\t\t\t\t\t\t<privatePreferences>"]
+            lines += [f'\t\t\t\t\t\t\t{name}="{value}"' for name, value in items.items()]
+            lines += ["\t\t\t\t\t\t</privatePreferences>", "\t\t\t\t\t</module>"]
+        lines.append("\t\t\t\t</region>")
+    lines += ["\t\t\t</regions>", "\t\t</domain>", "\t</domains>", "</OXA2>"]
+    return "\n".join(lines) + "\n"
+
+
 def page_code(code):
     """An administration page code as the pages write it in their URLs:
     base 36, upper-case digits."""

@@ -9,36 +9,13 @@ import os
 import sqlite3
 import urllib.parse
 
-from oxa_e2e import PageCase, ServerTestCase, main, run_page_cases
+from oxa_e2e import PageCase, ServerTestCase, main, region_preferences, run_page_cases
 
 MODULE_FILE = "oxamodule-database.so"
 
 # The regions "/" and "/off/" (switched through the administration pages),
 # and "/caps/" whose switch reads "No": not a switch.
-PREFERENCES = """<OXA2>
-\t<modules>
-\t\tdisableAllModules="no"
-\t</modules>
-\t<domains>
-\t\t<domain name="Default Domain">
-\t\t\tvalidDomains="*"
-\t\t\t<regions>
-\t\t\t\t<region path="/">
-\t\t\t\t</region>
-\t\t\t\t<region path="/off/">
-\t\t\t\t</region>
-\t\t\t\t<region path="/caps/">
-\t\t\t\t\t<module name="oxamodule-database.so">
-\t\t\t\t\t\t<privatePreferences>
-\t\t\t\t\t\t\toxaModifyDatabase="No"
-\t\t\t\t\t\t</privatePreferences>
-\t\t\t\t\t</module>
-\t\t\t\t</region>
-\t\t\t</regions>
-\t\t</domain>
-\t</domains>
-</OXA2>
-"""
+PREFERENCES = region_preferences({"/": {}, "/off/": {}, "/caps/": {MODULE_FILE: {"oxaModifyDatabase": "No"}}})
 
 ADVICE = "Contact the system administrator and report this problem."
 

@@ -9,36 +9,13 @@ region's preferences page."""
 import sqlite3
 import urllib.parse
 
-from oxa_e2e import PageCase, ServerTestCase, main, run_page_cases
+from oxa_e2e import PageCase, ServerTestCase, main, region_preferences, run_page_cases
 
 MODULE_FILE = "oxamodule-database.so"
 
 # "/off/" switches the search tag off; "/neg/" gets its limit through the
 # preferences page.
-PREFERENCES = """<OXA2>
-\t<modules>
-\t\tdisableAllModules="no"
-\t</modules>
-\t<domains>
-\t\t<domain name="Default Domain">
-\t\t\tvalidDomains="*"
-\t\t\t<regions>
-\t\t\t\t<region path="/">
-\t\t\t\t</region>
-\t\t\t\t<region path="/off/">
-\t\t\t\t\t<module name="oxamodule-database.so">
-\t\t\t\t\t\t<privatePreferences>
-\t\t\t\t\t\t\toxaSearchDatabase="no"
-\t\t\t\t\t\t</privatePreferences>
-\t\t\t\t\t</module>
-\t\t\t\t</region>
-\t\t\t\t<region path="/neg/">
-\t\t\t\t</region>
-\t\t\t</regions>
-\t\t</domain>
-\t</domains>
-</OXA2>
-"""
+PREFERENCES = region_preferences({"/": {}, "/off/": {MODULE_FILE: {"oxaSearchDatabase": "no"}}, "/neg/": {}})
 
 VARIABLES = ("ResultCount", "FirstIndex", "LastIndex", "PrevPage", "Page", "NextPage", "LastPage")
 

@@ -9,28 +9,12 @@ import re
 import shutil
 import time
 
-from oxa_e2e import PageCase, ServerTestCase, main, run_page_cases
+from oxa_e2e import PageCase, ServerTestCase, main, region_preferences, run_page_cases
 
 MODULE_FILE = "oxamodule-fileio.so"
 TAGS = ["oxaGetFileInfo", "oxaIncludeFile", "oxaModifyFile", "oxaModifyFileSystem", "oxaListFolder"]
 
-PREFERENCES = """<OXA2>
-\t<modules>
-\t\tdisableAllModules="no"
-\t</modules>
-\t<domains>
-\t\t<domain name="Default Domain">
-\t\t\tvalidDomains="*"
-\t\t\t<regions>
-\t\t\t\t<region path="/">
-\t\t\t\t</region>
-\t\t\t\t<region path="/site/">
-\t\t\t\t</region>
-\t\t\t</regions>
-\t\t</domain>
-\t</domains>
-</OXA2>
-"""
+PREFERENCES = region_preferences({"/": {}, "/site/": {}})
 
 
 def error_type(body):

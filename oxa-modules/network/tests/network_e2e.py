@@ -14,7 +14,7 @@ import subprocess
 import time
 import unittest
 
-from oxa_e2e import (OXAServer, PageCase, ScriptedServer, ServerTestCase, main,
+from oxa_e2e import (OXAServer, PageCase, ScriptedServer, ServerTestCase, main, region_preferences,
                      run_page_cases)
 
 MODULE_FILE = "oxamodule-network.so"
@@ -23,22 +23,7 @@ BUILT_IN_KEY = "Hv5wQz2nRb8xTe6m"
 # The HTTP client's bounds: 10 s to connect, 30 s for a reply.
 CLIENT_BOUND = 40.0
 
-PREFERENCES = """<OXA2>
-\tloggingLevels="Note Warning Error Failure Admin"
-\t<modules>
-\t\tdisableAllModules="no"
-\t</modules>
-\t<domains>
-\t\t<domain name="Default Domain">
-\t\t\tvalidDomains="*"
-\t\t\t<regions>
-\t\t\t\t<region path="/">
-\t\t\t\t</region>
-\t\t\t</regions>
-\t\t</domain>
-\t</domains>
-</OXA2>
-"""
+PREFERENCES = region_preferences({"/": {}}, ['loggingLevels="Note Warning Error Failure Admin"'])
 
 TAGS = ("oxaEmailClient", "oxaIncludeHTTP", "oxaPOP", "oxaSendMail")
 ALL_BOXES = [(tag, "yes") for tag in TAGS]

@@ -3,32 +3,11 @@ its action, and its per-region switch read from the preferences file."""
 
 import unittest
 
-from oxa_e2e import OXAServer, PageCase, main, run_page_cases
+from oxa_e2e import OXAServer, PageCase, main, region_preferences, run_page_cases
 
 # The default domain with the regions "/" and "/off/"; in "/off/" the
 # module's switch turns its tag off.
-PREFERENCES = """<OXA2>
-\t<modules>
-\t\tdisableAllModules="no"
-\t</modules>
-\t<domains>
-\t\t<domain name="Default Domain">
-\t\t\tvalidDomains="*"
-\t\t\t<regions>
-\t\t\t\t<region path="/">
-\t\t\t\t</region>
-\t\t\t\t<region path="/off/">
-\t\t\t\t\t<module name="oxamodule-sample.so">
-\t\t\t\t\t\t<privatePreferences>
-\t\t\t\t\t\t\toxaSample="no"
-\t\t\t\t\t\t</privatePreferences>
-\t\t\t\t\t</module>
-\t\t\t\t</region>
-\t\t\t</regions>
-\t\t</domain>
-\t</domains>
-</OXA2>
-"""
+PREFERENCES = region_preferences({"/": {}, "/off/": {"oxamodule-sample.so": {"oxaSample": "no"}}})
 
 
 class SampleModule(unittest.TestCase):
