@@ -220,6 +220,43 @@ OXAString Count(OXAUInt32 count_i)
     return OXAStringUtility::GetStringRepresentation(count_i);
 }
 
+// Runs step_i on each record the tag's search finds, from the first, and
+// sets "_ResultCount" to the number it carried out. A step answers its
+// status; a failure that is not the database's to report (it reported its
+// own) stops the walk and is answered as it is.
+template <class Step>
+OXAAPI_Status ForEachFoundRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const char* verb_i, Step step_i)
+{
+    const ModifyDBSearch search = ModifyDB_GetSearch(info_i);
+    if (search.SelectsNothing()) {
+        ModifyDB_SetResult(info_i, "_ResultCount", "0");
+        return kOXAStatusSuccess;
+    }
+    OXAUInt32 count = 0;
+    OXAAPI_Status status = FindRecords(info_i, databaseID_i, search, count);
+    if (status != kOXAStatusSuccess)
+        return status;
+    OXAUInt32 done = 0;
+    for (OXAUInt32 record = 0; record < count; ++record) {
+        bool reported = false;
+        status = step_i(reported);
+        if (reported)
+            return status;
+        if (status != kOXAStatusSuccess) {
+            ModifyDB_ReportError(info_i, OXAString("The database system was unable to ") + verb_i +
+                                             " a record to the " + ModifyDB_QuotedDatabaseName(info_i, databaseID_i) +
+                                             " database.",
+                                 kModifyDBReportAdvice, true);
+            break;
+        }
+        ++done;
+        if (OXAGlueDBMoveNextRecord(info_i, databaseID_i) != kOXAStatusSuccess)
+            break;
+    }
+    ModifyDB_SetResult(info_i, "_ResultCount", Count(done));
+    return status;
+}
+
 } // namespace
 
 OXAAPI_Status ModifyDB_SetFieldValue(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAString& fieldName_i,
@@ -286,68 +323,27 @@ OXAAPI_Status ModifyDB_AddRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
 
 OXAAPI_Status ModifyDB_UpdateRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
 {
-    const ModifyDBSearch search = ModifyDB_GetSearch(info_i);
-    if (search.SelectsNothing()) {
-        ModifyDB_SetResult(info_i, "_ResultCount", "0");
-        return kOXAStatusSuccess;
-    }
-    OXAUInt32 count = 0;
-    OXAAPI_Status status = FindRecords(info_i, databaseID_i, search, count);
-    if (status != kOXAStatusSuccess)
-        return status;
-    OXAUInt32 written = 0;
-    for (OXAUInt32 record = 0; record < count; ++record) {
+    return ForEachFoundRecord(info_i, databaseID_i, "update", [&](bool&) {
         WalkValues(info_i, databaseID_i, MissingVariable::kEmptiesTheField);
-        status = OXAGlueDBUpdateRecord(info_i, databaseID_i);
-        if (status != kOXAStatusSuccess) {
-            ModifyDB_ReportError(info_i, "The database system was unable to update a record to the " +
-                                             ModifyDB_QuotedDatabaseName(info_i, databaseID_i) + " database.",
-                                 kModifyDBReportAdvice, true);
-            break;
-        }
-        ++written;
-        if (OXAGlueDBMoveNextRecord(info_i, databaseID_i) != kOXAStatusSuccess)
-            break;
-    }
-    ModifyDB_SetResult(info_i, "_ResultCount", Count(written));
-    return status;
+        return OXAGlueDBUpdateRecord(info_i, databaseID_i);
+    });
 }
 
 OXAAPI_Status ModifyDB_DeleteRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
                                     const OXAString& uniqueIDFieldName_i)
 {
-    const ModifyDBSearch search = ModifyDB_GetSearch(info_i);
-    if (search.SelectsNothing()) {
-        ModifyDB_SetResult(info_i, "_ResultCount", "0");
-        return kOXAStatusSuccess;
-    }
-    OXAUInt32 count = 0;
-    OXAAPI_Status status = FindRecords(info_i, databaseID_i, search, count);
-    if (status != kOXAStatusSuccess)
-        return status;
-    OXAUInt32 deleted = 0;
-    for (OXAUInt32 record = 0; record < count; ++record) {
+    return ForEachFoundRecord(info_i, databaseID_i, "delete", [&](bool& reported_o) {
         OXAUInt32 descriptor = 0;
         if (OXAGlueDBGetFieldInfo(info_i, databaseID_i, uniqueIDFieldName_i, descriptor) != kOXAStatusSuccess) {
             ModifyDB_ReportError(info_i, "No unique ID field could be found in the " +
                                              ModifyDB_QuotedDatabaseName(info_i, databaseID_i) + " database.",
                                  "Make sure the database has a unique ID field.", true);
-            return kOXAStatusNotFound;
+            reported_o = true;
+            return static_cast<OXAAPI_Status>(kOXAStatusNotFound);
         }
-        const OXAString key = GetKeyText(info_i, databaseID_i, uniqueIDFieldName_i, descriptor);
-        status = OXAGlueDBDeleteRecord(info_i, databaseID_i, key);
-        if (status != kOXAStatusSuccess) {
-            ModifyDB_ReportError(info_i, "The database system was unable to delete a record to the " +
-                                             ModifyDB_QuotedDatabaseName(info_i, databaseID_i) + " database.",
-                                 kModifyDBReportAdvice, true);
-            break;
-        }
-        ++deleted;
-        if (OXAGlueDBMoveNextRecord(info_i, databaseID_i) != kOXAStatusSuccess)
-            break;
-    }
-    ModifyDB_SetResult(info_i, "_ResultCount", Count(deleted));
-    return status;
+        return OXAGlueDBDeleteRecord(info_i, databaseID_i, GetKeyText(info_i, databaseID_i, uniqueIDFieldName_i,
+                                                                      descriptor));
+    });
 }
 
 OXAAPI_Status ModifyDB_Export(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
