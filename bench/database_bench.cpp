@@ -74,14 +74,14 @@ private:
 class Engine
 {
 public:
-    explicit Engine(const Installation& installation_i)
+    explicit Engine(const Installation& installation_i, OXAUInt32 openMode_i = 0)
         : myLog(OXAString(installation_i.LogName().c_str())), myManager(OXAString(), OXAString(), OXAString())
     {
         myManager.SetLogFile(myLog);
         myManager.SetODBCDriverSettings(OXAString(),
                                         OXAFolderSpecification(OXAString(installation_i.ModulesFolder().c_str())));
         if (myManager.Initialize(OXAString(installation_i.EngineFolder().c_str())) != 0 ||
-            myManager.OpenDatabase("T", myTable, 0, false) != 0)
+            myManager.OpenDatabase("T", myTable, openMode_i, false) != 0)
             std::abort();
     }
 
@@ -191,7 +191,9 @@ BENCHMARK(BM_Insert10000Records)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_Search10000Records(benchmark::State& state)
 {
     Installation installation;
-    Engine engineSide(installation);
+    // Argument 1: the table opened to be read front to back, as the search
+    // tag opens it; 0: the driver's scrollable cursor.
+    Engine engineSide(installation, state.range(0) ? OXADatabase::kOpenReadsForwardOnly : 0);
     Plain plainSide(installation);
     engineSide.Insert();
     plainSide.Insert();
@@ -206,6 +208,6 @@ void BM_Search10000Records(benchmark::State& state)
     }
     Report(state, engine, plain);
 }
-BENCHMARK(BM_Search10000Records)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Search10000Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

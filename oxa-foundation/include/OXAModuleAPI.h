@@ -237,6 +237,10 @@ constexpr OXAAPI_DatabaseFunction kOXADBGetDatabaseName = OXA_FCC("MDNm");
 constexpr OXAAPI_DatabaseFunction kOXADBCreateDatabase = OXA_FCC("MDCr");
 constexpr OXAAPI_DatabaseFunction kOXADBDeleteDatabase = OXA_FCC("MDDl");
 constexpr OXAAPI_DatabaseFunction kOXADBOpenDatabase = OXA_FCC("MDOp");
+// A bit of the open mode: the caller reads each search front to back only
+// (first row, jumps forward, next rows), so the driver may hand rows over as
+// they are read instead of loading the whole result first.
+constexpr OXAUInt32 kOXADBOpenReadsForwardOnly = 0x00010000u;
 constexpr OXAAPI_DatabaseFunction kOXADBCloseDatabase = OXA_FCC("MDCl");
 constexpr OXAAPI_DatabaseFunction kOXADBGetErrorInfo = OXA_FCC("MDEI");
 constexpr OXAAPI_DatabaseFunction kOXADBSetLocking = OXA_FCC("MLck");

@@ -27,7 +27,8 @@ const OXAStringID kResultVariableNameParameter("resultVariableName", kOXAIgnoreC
 const char kBlanks[] = " \t\r\n";
 const char kReportAdvice[] = "Contact the system administrator and report this problem.";
 
-constexpr OXAUInt32 kSearchOpenMode = 2;
+// The listing reads each search front to back only.
+constexpr OXAUInt32 kSearchOpenMode = 2 | kOXADBOpenReadsForwardOnly;
 constexpr OXASInt32 kDefaultResultsPerPage = 25;
 // More fraction digits than any field holds; a larger count is a mistake.
 constexpr OXASInt32 kMaximumPrecision = 100;

@@ -79,7 +79,11 @@ public:
 
     // --- opening and closing -------------------------------------------------
     bool IsOpen() const { return myFieldCount != 0; }
-    // The mode is not looked at.
+    // Of the mode only kOpenReadsForwardOnly is looked at: with it the
+    // table's searches use a forward-only cursor until the next open, which
+    // lets a driver that loads whole results for scrollable cursors step
+    // through the rows instead.
+    static constexpr OXAUInt32 kOpenReadsForwardOnly = 0x00010000u;
     OXAUInt32 OpenDatabase(const OXAUInt32& mode_i);
     // Reads the columns (and, when the driver answers ALTER TABLE questions,
     // the indexes) from the catalog. 'MDbO' when open; 'MNtF' when the
@@ -370,6 +374,9 @@ public:
     void SetPreviousDatabase(OXADatabase* previous_i) { myPreviousDatabase = previous_i; }
 
 private:
+    // Sets the statement's cursor type (and with it the moves) to the mode
+    // word's; a refused type leaves the mode as it was.
+    void SetCursorMode(OXAUInt32 mode_i);
     // A new statement on the connection, or null after reporting the failure
     // under the function's name.
     SQLHSTMT AllocateStatement(const char* functionName_i);
@@ -458,6 +465,7 @@ private:
     OXAString mySearchStatement;
     OXAString mySearchCondition;
     OXAUInt32 myCursorMode;
+    OXAUInt32 myChosenCursorMode;  // the most capable cursor, chosen at construction
     OXAString myUniqueIDFieldName;
     bool myFirstFetch;
     SQLHDBC myODBCConnection;

@@ -65,6 +65,7 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
       myCursorFlags(cursorFlags_i),
       myTypeMap(typeMap_i),
       myCursorMode(0),
+      myChosenCursorMode(0),
       myUniqueIDFieldName(kOXADatabaseIDFieldName),
       myFirstFetch(true),
       myODBCConnection(connection_i),
@@ -106,11 +107,27 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
             myCursorMode |= kCursorCanFetchRelative;
         break;
     }
+    myChosenCursorMode = myCursorMode;
     SQLRETURN result = SQLSetStmtAttr(myODBCStatement, SQL_ATTR_CURSOR_TYPE,
                                       reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(cursorType)),
                                       SQL_IS_UINTEGER);
     if (!OXAODBCStatementObserver::Succeeded(result))
         ODBCGetErrorInfo(result, "Constructor", myODBCStatement, "SQLSetStmtAttr failed.", OXAString(), true, true);
+}
+
+void OXADatabase::SetCursorMode(OXAUInt32 mode_i)
+{
+    if (mode_i == myCursorMode)
+        return;
+    // Only on a statement without a result: a new cursor type applies to the
+    // next search.
+    SQLFreeStmt(myODBCStatement, SQL_CLOSE);
+    const SQLRETURN result =
+        SQLSetStmtAttr(myODBCStatement, SQL_ATTR_CURSOR_TYPE,
+                       reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(mode_i & kCursorTypeMask)),
+                       SQL_IS_UINTEGER);
+    if (OXAODBCStatementObserver::Succeeded(result))
+        myCursorMode = mode_i;
 }
 
 OXADatabase::~OXADatabase()
@@ -127,9 +144,18 @@ OXADatabase::~OXADatabase()
 // ---------------------------------------------------------------------------
 // Opening and closing
 
-OXAUInt32 OXADatabase::OpenDatabase(const OXAUInt32& /*mode_i*/)
+OXAUInt32 OXADatabase::OpenDatabase(const OXAUInt32& mode_i)
 {
-    return ODBCOpenDatabase();
+    const OXAUInt32 status = ODBCOpenDatabase();
+    if (status == 0) {
+        const bool forwardOnly = (mode_i & kOpenReadsForwardOnly) && (myCursorFlags & kCursorForwardOnlyNext);
+        SetCursorMode(forwardOnly ? (SQL_CURSOR_FORWARD_ONLY | kCursorCanFetchNext) : myChosenCursorMode);
+        // A forward-only read starts again at its first row on every open:
+        // a second listing of the table on one page must not be refused.
+        if (forwardOnly)
+            myFirstFetch = true;
+    }
+    return status;
 }
 
 OXAUInt32 OXADatabase::ODBCOpenDatabase()

@@ -9,9 +9,13 @@
 #include "OXAODBCStatementObserver.h"
 #include "OXAStringUtility.h"
 
+#include <dlfcn.h>
 #include <sqlext.h>
 
 #include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -31,6 +35,23 @@ constexpr OXAUInt8 kErrorLevel = OXALogFile::kErrorEvent;
 bool Succeeded(SQLRETURN result_i)
 {
     return OXAODBCStatementObserver::Succeeded(result_i);
+}
+
+// Every request connects anew, and a driver or the installer library that
+// the SQLite driver opens on each connect is unloaded again with the
+// connection: one reference of our own for the life of the process saves
+// loading them each time.
+void KeepDriverLoaded(const OXAString& path_i)
+{
+    static std::mutex theLock;
+    static std::set<std::string> theKept;
+    const std::string path(path_i.GetCStringAccess(), path_i.GetLength());
+    std::lock_guard<std::mutex> hold(theLock);
+    if (theKept.count(path))
+        return;
+    theKept.insert(path);
+    for (const char* library : {path.c_str(), "libodbcinst.so.2"})
+        dlopen(library, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
 }
 
 // What a connection string cannot carry in a value without quoting, which the
@@ -127,11 +148,14 @@ bool OXADatabaseManager::ComposeConnectionString(OXAString& connection_o)
                            kErrorLevel);
                 return false;
             }
+            KeepDriverLoaded(driverPath);
             connection_o += "Driver=";
             connection_o += driverPath;
             connection_o += ";Setup=";
             connection_o += driverPath;
-            connection_o += ";";
+            // Forward-only results are stepped through as they are read, not
+            // loaded whole first.
+            connection_o += ";StepAPI=1;";
         }
     } catch (const OXAException&) {
         // The driver part stays as far as it got; the connect then fails.

@@ -213,6 +213,9 @@ OXAAPI_Status DeleteDatabase(DatabaseCall& call_i)
     return call_i.myManager.DeleteDatabase(call_i.GetText1());
 }
 
+static_assert(kOXADBOpenReadsForwardOnly == OXADatabase::kOpenReadsForwardOnly,
+              "the module interface and the engine name one open-mode bit");
+
 OXAAPI_Status OpenDatabase(DatabaseCall& call_i)
 {
     OXADatabaseManager& manager = call_i.myManager;

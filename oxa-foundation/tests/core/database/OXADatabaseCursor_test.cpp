@@ -170,6 +170,42 @@ TEST_F(OXADatabaseCursorTest, AForwardOnlyCursorReachesTheFirstRowOnlyOnce)
     EXPECT_EQ(kDriverRefused, MoveTo(fresh, 43u));
 }
 
+// Opened to be read front to back, the table steps through a forward-only
+// cursor; every such open starts at the first row again, and an open
+// without the bit gives the driver's scrollable cursor back.
+TEST_F(OXADatabaseCursorTest, AForwardOnlyReadStartsAgainOnEveryOpen)
+{
+    const OXAUInt32 scrollable = myTable->GetCursorMode();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(0u, myTable->CloseDatabase());
+        ASSERT_EQ(0u, myTable->OpenDatabase(2 | OXADatabase::kOpenReadsForwardOnly));
+        EXPECT_EQ(static_cast<OXAUInt32>(SQL_CURSOR_FORWARD_ONLY) | OXADatabase::kCursorCanFetchNext,
+                  myTable->GetCursorMode());
+        ASSERT_EQ(0u, myTable->ExecuteSearch("Amount>='500' ORDER BY Amount"));
+        ASSERT_EQ(0u, myTable->MoveFirstRecord());
+        EXPECT_EQ(50, Id(myTable));
+        OXAUInt32 count = 0;
+        ASSERT_EQ(0u, myTable->CountResults(count)); // another statement while the rows are stepped
+        EXPECT_EQ(51u, count);
+        EXPECT_EQ(0u, myTable->Jump(30));
+        EXPECT_EQ(80, Id(myTable));
+        int rows = 0;
+        while (myTable->MoveNextRecord() == 0)
+            ++rows;
+        EXPECT_EQ(20, rows);
+        EXPECT_EQ(100, Id(myTable));
+        EXPECT_EQ(kDriverRefused, myTable->MovePrevRecord());
+    }
+    ASSERT_EQ(0u, myTable->CloseDatabase());
+    ASSERT_EQ(0u, myTable->OpenDatabase(0));
+    EXPECT_EQ(scrollable, myTable->GetCursorMode());
+    ASSERT_EQ(0u, myTable->ExecuteSearch("Amount<='50'"));
+    EXPECT_EQ(0u, myTable->MoveLastRecord());
+    EXPECT_EQ(5, Id(myTable));
+    EXPECT_EQ(0u, myTable->MovePrevRecord());
+    EXPECT_EQ(4, Id(myTable));
+}
+
 TEST_F(OXADatabaseCursorTest, MoveToRecordFindsEveryRowOfTheResult)
 {
     ASSERT_EQ(0u, myTable->ExecuteSearch(""));
