@@ -332,6 +332,22 @@ TEST_F(OXAPOPTagTest, BrokenRetrievalsAndHostileListLines)
               server.Finish()[0]);
 }
 
+// A message without the blank line that ends its header is all header: it
+// is stored and counted, but without a header/body split it is not deleted.
+TEST_F(OXAPOPTagTest, MessageWithoutABodyIsStoredButKept)
+{
+    Mailbox mailbox(std::vector<Message>{{"no-body", "Subject: no body\r\n"}});
+    ScriptedServer server(1, mailbox.Script());
+    EXPECT_EQ("1", Count(Collect(server, " deleteMessagesOnServer=\"yes\"")));
+    Record record = Records()["no-body"];
+    EXPECT_EQ("+OK message follows\r\nSubject: no body", record["Header"]);
+    EXPECT_EQ("no body", record["Subject"]);
+    EXPECT_EQ("", record["Message"]);
+    EXPECT_EQ("0", record["Size"]);
+    EXPECT_EQ("USER anna\r\nPASS s3cret\r\nUIDL\r\nRETR 1\r\nQUIT\r\n", server.Finish()[0]);
+    EXPECT_FALSE(mailbox.Messages()[0].deleted);
+}
+
 TEST_F(OXAPOPTagTest, MultipartBoundariesAndAttachmentLimits)
 {
     const std::string attachment = "Content-Disposition: attachment; filename=\"big.bin\"\r\n\r\n" +
