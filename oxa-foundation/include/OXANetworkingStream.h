@@ -75,6 +75,16 @@ public:
     void SetResponsePossibleFlag(bool possible_i) { myResponsePossible = possible_i; }
     // True when the last ReadResponse ran into the reply time-out.
     bool HasTimedOut() const { return myTimedOut; }
+    // Everything the last ReadResponse received, a leading number included
+    // (a piece of a longer text may begin with digits that are no code).
+    OXAString GetReceivedText() const { return myReceived; }
+
+    // The most bytes one reply may hold (0, the default: no bound). A reply
+    // that grows past it is a failed read like a timed-out one (false, code
+    // 0, empty texts, HasExceededLengthLimit() true); reading stops there, so
+    // a peer that never stops sending cannot exhaust memory.
+    void SetReplyLengthLimit(OXAUInt32 bytes_i) { myReplyLengthLimit = bytes_i; }
+    bool HasExceededLengthLimit() const { return myExceededLengthLimit; }
 
     // The bound on one whole reply (0 is taken as 1 ms).
     void SetReplyTimeout(OXAUInt32 milliseconds_i) { myReplyTimeout = milliseconds_i; }
@@ -112,6 +122,9 @@ private:
     OXALogFile* myLog;
     OXAUInt32 myReplyTimeout;
     bool myTimedOut = false;
+    OXAString myReceived;
+    OXAUInt32 myReplyLengthLimit = 0;
+    bool myExceededLengthLimit = false;
 };
 
 #endif

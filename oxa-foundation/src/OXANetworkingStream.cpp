@@ -220,7 +220,9 @@ bool OXANetworkingStream::ReadResponse()
     if (!IsConnected() || !myResponsePossible)
         return false;
     myResponse.Empty();
+    myReceived.Empty();
     myTimedOut = false;
+    myExceededLengthLimit = false;
 
     OXAString collected;
     char buffer[kPieceSize];
@@ -250,6 +252,10 @@ bool OXANetworkingStream::ReadResponse()
             continue;
         if (count <= 0)
             break;
+        if (myReplyLengthLimit != 0 && static_cast<OXAUInt32>(count) > myReplyLengthLimit - collected.GetLength()) {
+            myExceededLengthLimit = true;
+            break;
+        }
         collected.Append(buffer, static_cast<OXAUInt32>(count));
         // A peer still sending at the deadline never ends its reply in time.
         if (MillisecondsUntil(deadline) <= 0) {
@@ -261,10 +267,11 @@ bool OXANetworkingStream::ReadResponse()
     if (myLog != nullptr)
         myLog->AddNote("up to 250 chars of server response: " + collected.GetSubstring(0, kLoggedReplyLength));
     myResponsePossible = false;
-    if (myTimedOut) {
+    if (myTimedOut || myExceededLengthLimit) {
         myResponseCode = 0;
         return false;
     }
+    myReceived = collected;
     myResponseCode = ReadResponseCode(collected, myResponse);
     return myResponse.IsNotEmpty();
 }

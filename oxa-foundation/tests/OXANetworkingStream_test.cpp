@@ -317,3 +317,44 @@ TEST(OXANetworkingStream, EachReplyReadIsNoted)
     std::remove((base + ".log").c_str());
     rmdir(folder);
 }
+
+// A piece that begins with digits keeps them in the received text, which the
+// reply text loses to the code.
+TEST(OXANetworkingStream, ReceivedTextKeepsALeadingNumber)
+{
+    ScriptedServer server(1, [](ScriptedPeer& peer_i, int) {
+        peer_i.Send("2026 was a year\r\n");
+        peer_i.WaitForClose();
+    });
+    std::unique_ptr<OXANetworkingStream> stream = OpenTo(server, true);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(2026u, stream->GetResponseCode());
+    EXPECT_EQ("2026 was a year\r\n", Bytes(stream->GetReceivedText()));
+}
+
+// A peer that keeps sending is cut off at the length bound, not collected
+// until the time-out; a reply within the bound reads as before.
+TEST(OXANetworkingStream, ReplyLengthLimit)
+{
+    ScriptedServer server(1, [](ScriptedPeer& peer_i, int) {
+        peer_i.Send("+OK 10 bytes\r\n");
+        peer_i.ReadUntil("FLOOD\r\n");
+        const std::string block(65536, 'x');
+        for (int i = 0; i < 2000 && !peer_i.IsStopping(); ++i)
+            peer_i.Send(block);
+    });
+    std::unique_ptr<OXANetworkingStream> stream = OpenTo(server, false, 20000);
+    ASSERT_TRUE(stream);
+    stream->SetReplyLengthLimit(14);
+    EXPECT_TRUE(stream->ReadResponse());
+    EXPECT_FALSE(stream->HasExceededLengthLimit());
+    EXPECT_EQ("+OK 10 bytes\r\n", Bytes(stream->GetReceivedText()));
+
+    stream->SetReplyLengthLimit(1 << 20);
+    EXPECT_TRUE(stream->Write("FLOOD\r\n"));
+    EXPECT_FALSE(stream->ReadResponse());
+    EXPECT_TRUE(stream->HasExceededLengthLimit());
+    EXPECT_FALSE(stream->HasTimedOut());
+    EXPECT_EQ("", Bytes(stream->GetReceivedText()));
+    EXPECT_EQ("", Bytes(stream->GetResponse()));
+}

@@ -2,13 +2,15 @@
 // skeleton, and the frame of its preferences page.
 //
 //   <oxaIncludeHTTP url="...">   another page fetched over HTTP
-//   <oxaEmailClient>, <oxaPOP>, <oxaSendMail>...</oxaSendMail> and the
+//   <oxaPOP ...>                 new mail of a POP3 mailbox into a database
+//   <oxaEmailClient>, <oxaSendMail>...</oxaSendMail> and the
 //   "SendMail" action are registered, and answer "not available yet" until
 //   their handlers join the tables.
 #include "NetworkModule.h"
 
 #include "EmailClientPreferences.h"
 #include "IncludeHTTP.h"
+#include "POPTag.h"
 #include "SendMailPreferences.h"
 
 const char kOXANetworkModuleName[] = "Network Module";
@@ -27,7 +29,7 @@ const OXAModuleTag kTags[] = {
     // name              options                            handler
     {kOXATagEmailClient, kOXATagOptionProhibitClosingTag, nullptr},
     {kOXATagIncludeHTTP, kOXATagOptionProhibitClosingTag, ProcessIncludeHTTP},
-    {kOXATagPOP, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagPOP, kOXATagOptionProhibitClosingTag, ProcessPOP},
     {kOXATagSendMail, kOXATagOptionRequireClosingTag, nullptr},
 };
 

@@ -1,0 +1,497 @@
+#include "POPTag.h"
+
+#include "OXAFileSpecification.h"
+#include "OXAFolderSpecification.h"
+#include "OXAModuleAPIGlue.h"
+#include "OXAPOP3.h"
+#include "OXAStringUtility.h"
+#include "TOXANameValuePairList.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const OXAStringID kUsernameParameter("username", kOXAIgnoreCase);
+const OXAStringID kPasswordParameter("password", kOXAIgnoreCase);
+const OXAStringID kMailServerParameter("mailServer", kOXAIgnoreCase);
+const OXAStringID kDatabaseNameParameter("databaseName", kOXAIgnoreCase);
+const OXAStringID kResultVariableParameter("resultVariableName", kOXAIgnoreCase);
+const OXAStringID kAttachmentFolderParameter("attachmentFolderLocation", kOXAIgnoreCase);
+const OXAStringID kDeleteParameter("deleteMessagesOnServer", kOXAIgnoreCase);
+const OXAStringID kMaximumAttachmentSizeParameter("maximumAttachmentSize", kOXAIgnoreCase);
+const OXAStringID kODBCDataSourceParameter("odbcDataSource", kOXAIgnoreCase);
+const OXAStringID kODBCUsernameParameter("odbcUsername", kOXAIgnoreCase);
+const OXAStringID kODBCPasswordParameter("odbcPassword", kOXAIgnoreCase);
+
+const char kResultCountSuffix[] = "_ResultCount";
+const char kWebmasterAdvice[] = "Please contact the webmaster to report this problem.";
+
+constexpr OXAUInt32 kSharedOpenMode = 2;
+constexpr OXAUInt32 kExclusiveOpenMode = 3;
+constexpr OXAUInt32 kDefaultMaximumAttachmentKilobytes = 3072;
+constexpr OXAUInt32 kMaximumBodyLength = 51200;
+
+// The engine's own record key, by which a record is removed again.
+const char kRecordKeyField[] = "OXAIDFIELD";
+const char kUniqueIDField[] = "Unique ID";
+// Unique IDs are 1 to 70 characters from 0x21 to 0x7E; message numbers are
+// decimal. Anything else in a UIDL line is not pasted into a command.
+constexpr OXAUInt32 kMaximumUniqueIDLength = 70;
+constexpr OXAUInt32 kMaximumMessageNumberLength = 10;
+
+constexpr OXAUInt32 kLongText = 0x70000;
+constexpr OXAUInt32 kBoolean = 0x10000;
+constexpr OXAUInt32 kUniqueIndexedText50 = 0x06060032;
+
+const struct
+{
+    const char* name;
+    OXAUInt32 descriptor;
+} kPOPFields[] = {
+    {"Header", kLongText},       {"Message", kLongText},     {"Read", kBoolean},
+    {kUniqueIDField, kUniqueIndexedText50},                    {"To", kLongText},
+    {"From", kLongText},         {"From Name", kLongText},   {"From Email", kLongText},
+    {"Date", kLongText},         {"Subject", kLongText},     {"Size", kLongText},
+    {"Return-Path", kLongText},  {"Received", kLongText},    {"X-Sender", kLongText},
+    {"Message-ID", kLongText},   {"Mime-Version", kLongText}, {"Content-Type", kLongText},
+    {"Status", kLongText},       {"AttachmentFileNames", kLongText},
+};
+
+// Header values stored under the header's own name.
+const char* const kStoredHeaders[] = {"To",         "Date",         "Return-Path",  "Received", "X-Sender",
+                                      "Message-ID", "Mime-Version", "Content-Type", "Status",   "Subject"};
+
+const char kBlanksAndLineEnds[] = " \t\r\n";
+
+void TrimBoth(OXAString& text_io)
+{
+    text_io.TrimRight(kBlanksAndLineEnds, kOXAToEnd);
+    text_io.TrimLeft(kBlanksAndLineEnds, kOXAToEnd);
+}
+
+std::string Bytes(const OXAString& text_i)
+{
+    return std::string(text_i.GetCStringAccess(), text_i.GetLength());
+}
+
+OXAString Text(const std::string& bytes_i)
+{
+    return OXAString(bytes_i.data(), static_cast<OXAUInt32>(bytes_i.size()));
+}
+
+bool IsDecimal(const OXAString& text_i)
+{
+    if (text_i.IsEmpty() || text_i.GetLength() > kMaximumMessageNumberLength)
+        return false;
+    for (OXAUInt32 i = 0; i < text_i.GetLength(); ++i) {
+        if (text_i[i] < '0' || text_i[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+bool IsUniqueID(const OXAString& text_i)
+{
+    if (text_i.IsEmpty() || text_i.GetLength() > kMaximumUniqueIDLength)
+        return false;
+    for (OXAUInt32 i = 0; i < text_i.GetLength(); ++i) {
+        const unsigned char character = static_cast<unsigned char>(text_i[i]);
+        if (character < 0x21 || character > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+void ReportDatabaseFailure(OXAModuleInfo* info_i, const OXAString& error_i)
+{
+    OXAGlueSetErrorInformation(info_i, error_i, kWebmasterAdvice);
+    OXAGlueAddErrorToServerLog(info_i, "oxaPOP: " + error_i);
+}
+
+// The boundary named in the header block, empty when there is none.
+OXAString GetBoundary(const OXAString& header_i)
+{
+    OXAUInt32 found = 0;
+    if (!header_i.Find("boundary=", 0, header_i.GetLength(), 0, found))
+        return OXAString();
+    OXAUInt32 start = found + 9;
+    OXAUInt32 end = header_i.GetLength();
+    if (start < header_i.GetLength() && header_i[start] == '"') {
+        ++start;
+        if (header_i.Find('"', start, header_i.GetLength() - start, 0, found))
+            end = found;
+    } else if (header_i.Find("\r\n", start, header_i.GetLength() - start, 0, found)) {
+        end = found;
+    }
+    return header_i.GetSubstring(start, end - start);
+}
+
+// A private folder for one message's attachments, in the region's data
+// folder, so that nothing the parser writes is ever in web space.
+class PrivateFolder
+{
+public:
+    explicit PrivateFolder(OXAModuleInfo* info_i)
+    {
+        std::string base = Bytes(OXAGlueGetRegionDataFolderPath(info_i, "POP"));
+        if (base.empty())
+            return;
+        if (base.back() != '/')
+            base += '/';
+        std::string pattern = base + "message-XXXXXX";
+        if (mkdtemp(&pattern[0]))
+            myPath = pattern;
+    }
+    ~PrivateFolder()
+    {
+        if (!myPath.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(myPath, ignored);
+        }
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    const std::string& GetPath() const { return myPath; }
+
+private:
+    std::string myPath;
+};
+
+// Moves a saved attachment into the attachment folder under a free, safe
+// name; that name, or empty when it could not be moved.
+OXAString MoveAttachment(const std::string& source_i, const OXAString& name_i, const OXAString& folder_i)
+{
+    OXAFileSpecification target;
+    try {
+        const OXAFolderSpecification folder(folder_i);
+        folder.Create();
+        target = OXAFileSpecification(folder, POP_GetSafeAttachmentName(name_i));
+    } catch (...) {
+        return OXAString();
+    }
+    // The free name is taken by an empty file, which the move replaces.
+    if (!OXAStringUtility::CreateAvailableFile(target))
+        return OXAString();
+    const std::string path = Bytes(target.GetOperatingSystemPathname());
+    std::error_code error;
+    std::filesystem::rename(source_i, path, error);
+    if (error) {
+        // Another file system: copy, then drop the private copy.
+        error.clear();
+        std::filesystem::copy_file(source_i, path, std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            std::remove(path.c_str());
+            return OXAString();
+        }
+    }
+    return target.GetName();
+}
+
+// Parses a multipart body: the attachments go through a private folder into
+// the attachment folder (their names joined by "," into names_o); gives the
+// message text part, empty when there is none or the closing boundary is
+// missing.
+OXAString ParseMultipartBody(OXAModuleInfo* info_i, const OXAString& body_i, const OXAString& boundary_i,
+                             const OXAString& attachmentFolder_i, OXAUInt32 maximumKilobytes_i, OXAString& names_o)
+{
+    OXAString text;
+    PrivateFolder privateFolder(info_i);
+    OXAStringUtility::MultipartEntryList entries;
+    const OXATokenizedString everyName(".*", "\n");
+    OXAStringUtility::ParseMultipartMessage_ReturnBody(body_i, boundary_i, 0, body_i.GetLength(),
+                                                       Text(privateFolder.GetPath()), everyName,
+                                                       maximumKilobytes_i, text, &entries);
+    if (privateFolder.GetPath().empty())
+        return text;
+    // The entries name the saved files in the order of the parts; other
+    // entries (texts of named parts) name no file in the private folder.
+    for (OXAUInt32 i = 0; i < entries.GetEntryCount(); ++i) {
+        OXAStringID name;
+        OXAString value;
+        if (!entries.Get(i, name, value) || value.IsEmpty() || value.Contains('/') || value == "." || value == "..")
+            continue;
+        const std::string source = privateFolder.GetPath() + "/" + Bytes(value);
+        struct stat status;
+        if (lstat(source.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        const OXAString saved = MoveAttachment(source, value, attachmentFolder_i);
+        if (saved.IsNotEmpty()) {
+            if (names_o.IsNotEmpty())
+                names_o += ",";
+            names_o += saved;
+        }
+    }
+    return text;
+}
+
+// The current record becomes the one whose "Unique ID" is exactly the ID
+// (the search's "*" wildcard may bring others).
+bool MoveToMessageRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAString& uniqueID_i)
+{
+    OXAString quoted(uniqueID_i);
+    quoted.ReplaceAll('\'', OXAString("''"));
+    if (OXAGlueDBExecuteSearch(info_i, databaseID_i, OXAString(kUniqueIDField) + "='" + quoted + "'") !=
+        kOXAStatusSuccess)
+        return false;
+    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, databaseID_i); moved == kOXAStatusSuccess;
+         moved = OXAGlueDBMoveNextRecord(info_i, databaseID_i)) {
+        if (OXAGlueDBGetTextFieldValue(info_i, databaseID_i, kUniqueIDField) == uniqueID_i)
+            return true;
+    }
+    return false;
+}
+
+// Removes the current record, so that the next run tries the message again.
+void RemoveCurrentRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
+{
+    const OXAUInt32 key = OXAGlueDBGetUIntegerFieldValue(info_i, databaseID_i, kRecordKeyField);
+    if (key == 0 || OXAGlueDBDeleteRecord(info_i, databaseID_i, key) != kOXAStatusSuccess)
+        OXAGlueAddErrorToServerLog(info_i, "oxaPOP: a message record could not be removed after a failure.");
+}
+
+struct CollectOptions
+{
+    OXAString attachmentFolder;
+    OXAUInt32 maximumAttachmentKilobytes;
+    bool deleteOnServer;
+};
+
+// Retrieves one message into the current record; true when it was stored
+// completely (and so may leave the server).
+bool StoreMessage(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAPOP3& client_i, const OXAString& number_i,
+                  const CollectOptions& options_i, bool& split_o)
+{
+    const OXAString reply = client_i.SendPOPCommand("RETR " + number_i + "\r\n");
+    if (!OXAPOP3::IsCompleteRetrieval(reply))
+        return false;
+
+    OXAString header;
+    OXAString body;
+    OXAUInt32 split = 0;
+    split_o = reply.Find("\r\n\r\n", 0, reply.GetLength(), 0, split);
+    if (split_o) {
+        header = reply.GetSubstring(0, split);
+        body = reply.GetSubstring(split + 2, kOXAToEnd);
+        body.TrimRight(kBlanksAndLineEnds, kOXAToEnd);
+        body.TrimRight('.', kOXAToEnd);
+    } else {
+        // No blank line: all of it is header (less the terminating line).
+        header = reply.GetSubstring(0, reply.GetLength() - 5);
+    }
+    const OXATokenizedString lines(header, "\r\n");
+
+    OXAString attachmentNames;
+    const OXAString boundary = GetBoundary(header);
+    if (boundary.IsNotEmpty())
+        body = ParseMultipartBody(info_i, body, boundary, options_i.attachmentFolder,
+                                  options_i.maximumAttachmentKilobytes, attachmentNames);
+    if (body.GetLength() > kMaximumBodyLength)
+        body = body.GetSubstring(0, kMaximumBodyLength);
+
+    OXAGlueDBSetLongTextFieldValue(info_i, databaseID_i, "Header", header);
+    OXAGlueDBSetBooleanFieldValue(info_i, databaseID_i, "Read", false);
+    for (const char* name : kStoredHeaders)
+        OXAGlueDBSetLongTextFieldValue(info_i, databaseID_i, name, POP_CollectMail_GetHeader(lines, name));
+    OXAGlueDBSetLongTextFieldValue(info_i, databaseID_i, "Size", OXAStringUtility::GetStringRepresentation(body.GetLength()));
+    OXAGlueDBSetLongTextFieldValue(info_i, databaseID_i, "Message", body);
+
+    const OXAString from = POP_CollectMail_GetHeader(lines, "From");
+    OXAString fromName;
+    OXAString fromEmail = from;
+    OXAUInt32 open = 0;
+    if (from.Find('<', 0, from.GetLength(), 0, open)) {
+        fromName = from.GetSubstring(0, open);
+        TrimBoth(fromName);
+        OXAUInt32 next = from.GetLength();
+        from.Find('<', open + 1, from.GetLength() - open - 1, 0, next);
+        fromEmail = from.GetSubstring(open + 1, next - open - 1);
+        TrimBoth(fromEmail);
+        fromEmail.TrimRight('>', kOXAToEnd);
+        TrimBoth(fromEmail);
+    }
+    OXAGlueDBSetLongTextFieldValue(info_i, databaseID_i, "From Name", fromName);
+    OXAGlueDBSetLongTextFieldValue(info_i, databaseID_i, "From Email", fromEmail);
+    OXAGlueDBSetLongTextFieldValue(info_i, databaseID_i, "From", from);
+    OXAGlueDBSetLongTextFieldValue(info_i, databaseID_i, "AttachmentFileNames", attachmentNames);
+    return OXAGlueDBUpdateRecord(info_i, databaseID_i) == kOXAStatusSuccess;
+}
+
+} // namespace
+
+OXAString POP_GetSafeAttachmentName(const OXAString& name_i)
+{
+    std::string name = Bytes(name_i);
+    for (std::string::size_type dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 1)) {
+        const std::string::size_type end = name.find('.', dot + 1);
+        std::string extension = name.substr(dot + 1, end == std::string::npos ? std::string::npos : end - dot - 1);
+        for (char& character : extension)
+            character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+        if (dot == 0 || extension == "oxa")
+            name[dot] = '_';
+    }
+    return Text(name);
+}
+
+OXAString POP_CollectMail_GetHeader(const OXATokenizedString& headerLines_i, const OXAString& name_i)
+{
+    for (OXAUInt32 i = 0; i < headerLines_i.GetTokenCount(); ++i) {
+        const OXAString line = headerLines_i.GetToken(i);
+        if (!line.BeginsWith(name_i, kOXAIgnoreCase))
+            continue;
+        OXAUInt32 colon = 0;
+        if (!line.Find(':', 0, line.GetLength(), 0, colon))
+            return OXAString();
+        OXAString value = line.GetSubstring(colon + 1, kOXAToEnd);
+        value.TrimLeft(kBlanksAndLineEnds, kOXAToEnd);
+        return value;
+    }
+    return OXAString();
+}
+
+bool POP_BuildPOPDatabase(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
+{
+    for (const auto& field : kPOPFields) {
+        if (OXAGlueDBAddField(info_i, databaseID_i, field.name, field.descriptor) != kOXAStatusSuccess)
+            return false;
+    }
+    return true;
+}
+
+OXAAPI_Status POP_CollectMail(OXAModuleInfo* info_i, OXAUInt32& count_o, OXAUInt32 databaseID_i,
+                              const OXAString& username_i, const OXAString& password_i,
+                              const OXAString& server_i, const OXAString& attachmentFolder_i)
+{
+    count_o = 0;
+    CollectOptions options;
+    options.attachmentFolder = attachmentFolder_i;
+    OXAGlueGetTagParameter(info_i, kDeleteParameter, 0, options.deleteOnServer, false);
+    OXAGlueGetTagParameter(info_i, kMaximumAttachmentSizeParameter, 0, options.maximumAttachmentKilobytes,
+                           kDefaultMaximumAttachmentKilobytes);
+
+    OXAPOP3 client(server_i, username_i, password_i);
+    switch (client.Connect()) {
+    case kPOP3Succeeded:
+        break;
+    case kPOP3AlreadyConnected:
+        OXAGlueSetErrorInformation(info_i, "The client is already connected.", "Please logout and try again.");
+        return kOXAStatusGeneralError;
+    case kPOP3InvalidPassword:
+        OXAGlueSetErrorInformation(info_i, "The password was invalid.",
+                                   "Please provide the proper password for the given username.");
+        return kOXAStatusGeneralError;
+    case kPOP3UnknownUser:
+        OXAGlueSetErrorInformation(info_i, "The username was invalid.", "Please provide a valid username.");
+        return kOXAStatusGeneralError;
+    default:
+        OXAGlueSetErrorInformation(info_i, "The client was unable to connect to the POP server.",
+                                   "Please try again in a few minutes.");
+        return kOXAStatusGeneralError;
+    }
+
+    const OXAString list = client.SendPOPCommand("UIDL\r\n");
+    if (OXAPOP3::IsPositive(list)) {
+        const OXATokenizedString lines(list, "\r\n");
+        for (OXAUInt32 i = 0; i < lines.GetTokenCount(); ++i) {
+            const OXAString line = lines.GetToken(i);
+            if (line.IsEmpty() || line.BeginsWith("+OK", kOXAIgnoreCase) || line.BeginsWith('.'))
+                continue;
+            const OXATokenizedString pieces(line, " ");
+            const OXAString number = pieces.GetToken(0);
+            const OXAString uniqueID = pieces.GetToken(1);
+            if (!IsDecimal(number) || !IsUniqueID(uniqueID))
+                continue;
+
+            // The record claims the unique ID first: a known message (or a
+            // request storing it at the same moment) fails the add.
+            if (OXAGlueDBCreateRecord(info_i, databaseID_i) != kOXAStatusSuccess ||
+                OXAGlueDBSetTextFieldValue(info_i, databaseID_i, kUniqueIDField, uniqueID) != kOXAStatusSuccess ||
+                OXAGlueDBAddRecord(info_i, databaseID_i) != kOXAStatusSuccess)
+                continue;
+            if (!MoveToMessageRecord(info_i, databaseID_i, uniqueID)) {
+                OXAGlueAddErrorToServerLog(info_i, "oxaPOP: a new message record could not be found again.");
+                continue;
+            }
+            bool split = false;
+            if (!StoreMessage(info_i, databaseID_i, client, number, options, split)) {
+                RemoveCurrentRecord(info_i, databaseID_i);
+                continue;
+            }
+            ++count_o;
+            if (options.deleteOnServer && split)
+                client.SendPOPCommand("DELE " + number + "\r\n");
+        }
+    }
+    client.Disconnect();
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status ProcessPOP(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    output_io.Empty();
+    OXAString username, password, server, databaseName;
+    if (!OXAGlueGetRequiredTagParameter(info_i, kUsernameParameter, 0, username) ||
+        !OXAGlueGetRequiredTagParameter(info_i, kPasswordParameter, 0, password) ||
+        !OXAGlueGetRequiredTagParameter(info_i, kMailServerParameter, 0, server) ||
+        !OXAGlueGetRequiredTagParameter(info_i, kDatabaseNameParameter, 0, databaseName))
+        return kOXAStatusMissingRequiredParameter;
+
+    OXAString resultName;
+    OXAGlueGetTagParameter(info_i, kResultVariableParameter, 0, resultName, OXAString("oxaPOP"));
+    const auto setCount = [&](OXAUInt32 count_i) {
+        if (resultName.IsNotEmpty())
+            OXAGlueSetPageVariable(info_i, resultName + kResultCountSuffix,
+                                   OXAStringUtility::GetStringRepresentation(count_i));
+    };
+
+    OXAString attachmentFolder;
+    OXAGlueGetTagParameter(info_i, kAttachmentFolderParameter, 0, attachmentFolder, OXAString("Attachments"));
+    if (!OXAGlueVerifyRegionContainsFile(info_i, attachmentFolder)) {
+        setCount(0);
+        return kOXAStatusNotAuthorized;
+    }
+
+    OXAString source, odbcUser, odbcPassword;
+    OXAGlueGetTagParameter(info_i, kODBCDataSourceParameter, 0, source, OXAString());
+    OXAGlueGetTagParameter(info_i, kODBCUsernameParameter, 0, odbcUser, OXAString());
+    OXAGlueGetTagParameter(info_i, kODBCPasswordParameter, 0, odbcPassword, OXAString());
+    if (OXAGlueDBInitialize(info_i, source, odbcUser, odbcPassword) != kOXAStatusSuccess) {
+        ReportDatabaseFailure(info_i, "The database system could not be initialized.");
+        return kOXAStatusGeneralError;
+    }
+
+    OXAAPI_Status status = kOXAStatusSuccess;
+    OXAUInt32 count = 0;
+    OXAUInt32 databaseID = 0;
+    bool open = OXAGlueDBOpenDatabase(info_i, databaseName, kSharedOpenMode, databaseID) == kOXAStatusSuccess;
+    if (open && OXAGlueDBGetFieldCount(info_i, databaseID) < 2) {
+        // Just made by the open: it gets its fields, opened exclusively.
+        OXAGlueDBCloseDatabase(info_i, databaseID);
+        databaseID = 0;
+        open = OXAGlueDBOpenDatabase(info_i, databaseName, kExclusiveOpenMode, databaseID) == kOXAStatusSuccess;
+        if (open && !POP_BuildPOPDatabase(info_i, databaseID)) {
+            ReportDatabaseFailure(info_i, "The database could not be created.");
+            OXAGlueDBCloseDatabase(info_i, databaseID);
+            OXAGlueDBTerminate(info_i);
+            return kOXAStatusGeneralError;
+        }
+    }
+    if (!open) {
+        ReportDatabaseFailure(info_i, "The database could not be opened.");
+        status = kOXAStatusGeneralError;
+    } else {
+        status = POP_CollectMail(info_i, count, databaseID, username, password, server, attachmentFolder);
+        OXAGlueDBCloseDatabase(info_i, databaseID);
+    }
+    OXAGlueDBTerminate(info_i);
+    setCount(count);
+    return status;
+}
