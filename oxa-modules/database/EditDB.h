@@ -6,8 +6,12 @@
 //   EditDatabase.cpp      the handler: parameters, posted state, dispatch
 //   EditDBStrings.cpp     the localized words and the action labels
 //   EditDBFrame.cpp       what every form shares, database list, ODBC report
-//   EditDBForms.cpp       field list, record forms, confirmations, file forms
-//   EditDBActions.cpp     the operations on fields and records
+//   EditDBForms.cpp       field list and the field and database confirmations
+//   EditDBActions.cpp     the operations on fields
+//   EditDBRecords.cpp     the record actions' dispatch
+//   EditDBRecordForms.cpp record pages, record confirmations, file pages
+//   EditDBRecordActions.cpp  search, import, export, update, duplicate, add
+//   EditDBValues.cpp      field values by kind
 //
 // The editor has no login: a page holding it must be protected by other
 // means (Apache's own authorization, for instance).

@@ -122,6 +122,9 @@ TEST_F(OXADatabaseEditRecordsTest, SearchConditionsNegationsAndOrder)
             ages.push_back(rows.empty() ? "?" : rows.front());
         }
         EXPECT_EQ(c.names, ages) << page.body;
+        EXPECT_TRUE(Has(page.body, c.names.empty() ? "<p><strong>No records found.</strong>"
+                                                   : "Select the record you wish to view:"))
+            << page.body;
     }
     EXPECT_EQ(4u, Rows().size()) << "a search changes nothing";
 
