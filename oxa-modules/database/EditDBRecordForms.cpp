@@ -363,7 +363,9 @@ OXAAPI_Status EditDB_RecordSearchForm(OXAModuleInfo* info_i, OXAString& output_i
             if (!(field.descriptor & Descriptor::kIndexedFlag))
                 continue;
             const OXAString name = EditDB_Safe(field.name);
-            if (Descriptor::GetKind(field.descriptor) == Descriptor::kLongTextKind) {
+            // Long texts, native or the driver's, cannot order results.
+            // Long texts, native or the driver's, cannot order the export.
+        if (EditDB_GetValueClass(field.descriptor) == EditDBValueClass::kLongText) {
                 output_io << "\r\n<tr><td align=\"center\">&nbsp;</td><td>&nbsp;</td>";
             } else {
                 output_io << "\r\n<tr><td align=\"center\"><input type=\"radio\" name=\"oxaEditDatabase_OrderField1\" "
@@ -565,7 +567,8 @@ OXAAPI_Status EditDB_ExportFilenameForm(OXAModuleInfo* info_i, OXAString& output
               << "<th>Field</th>" << "<th>Type</th>" << "<th>Options</th></tr>";
     for (const EditDBField& field : EditDB_GetFields(info_i, databaseID_i)) {
         const OXAString name = EditDB_Safe(field.name);
-        if (Descriptor::GetKind(field.descriptor) == Descriptor::kLongTextKind) {
+        // Long texts, native or the driver's, cannot order the export.
+        if (EditDB_GetValueClass(field.descriptor) == EditDBValueClass::kLongText) {
             output_io << "\r\n<tr><td align=\"center\">&nbsp;</td><td align=\"center\">&nbsp;</td>";
         } else {
             output_io << "\r\n<tr><td align=\"center\"><input type=\"radio\" name=\"oxaEditDatabase_OrderField1\" "

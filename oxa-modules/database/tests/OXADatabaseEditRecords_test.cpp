@@ -88,6 +88,10 @@ TEST_F(OXADatabaseEditRecordsTest, TheBlankFormAddsRecordsAgainAndAgain)
     EXPECT_TRUE(Has(page.body, "\r\n1 Record Available") || Has(page.body, "\r\n2 Records Available"));
     EXPECT_EQ((std::vector<std::string>{"Ann|31|1|Here", "Bob|0|0|"}), Rows());
     EXPECT_TRUE(Has(page.body, "value=\"Search\""));
+
+    // The database gives the unique ID itself, whatever the post says.
+    OnP({{"oxaEditDatabase_Action", "Submit Record"}, {"Name", "Cy"}, {"OXAIDFIELD", "500"}});
+    EXPECT_EQ(std::vector<std::string>{"3"}, Query("SELECT OXAIDFIELD FROM P WHERE Name = 'Cy'"));
 }
 
 TEST_F(OXADatabaseEditRecordsTest, SearchConditionsNegationsAndOrder)
@@ -304,6 +308,62 @@ TEST_F(OXADatabaseEditRecordsTest, ExportOrdersColumnsAndImportFillsANewDatabase
                  {"oxaEditDatabase_ImportFilename", "out.txt"}});
     EXPECT_TRUE(Has(page.body, "Record Search (Q):")) << page.body;
     EXPECT_EQ((std::vector<std::string>{"Rome|Bob", "Oslo|Ann"}), Query("SELECT Town, Name FROM Q ORDER BY OXAIDFIELD"));
+}
+
+TEST_F(OXADatabaseEditRecordsTest, FormsOfferTheirButtonsByFieldAndRecordCounts)
+{
+    // One record: no arrows; mirrored buttons above and below the fields.
+    Add("Ann", "31");
+    OXAModuleTestPage page = OnP({{"oxaEditDatabase_Action", "First"}}, "<oxaEditDatabase mirrorButtons=\"YES\">");
+    EXPECT_FALSE(Has(page.body, "value=\"&gt;&gt;\"")) << page.body;
+    EXPECT_TRUE(Has(page.body, "value=\"Duplicate\""));
+    const std::size_t save = page.body.find("value=\"Save &gt;&gt;\"");
+    ASSERT_NE(std::string::npos, save);
+    EXPECT_NE(std::string::npos, page.body.find("value=\"Save &gt;&gt;\"", save + 1)) << "written twice";
+    EXPECT_LT(save, page.body.find("Make any changes"));
+    Add("Bob", "32");
+    page = OnP({{"oxaEditDatabase_Action", "First"}});
+    EXPECT_TRUE(Has(page.body, "value=\"&lt;&lt;\""));
+    EXPECT_TRUE(Has(page.body, "value=\"&gt;&gt;\""));
+    const std::size_t once = page.body.find("value=\"Save &gt;&gt;\"");
+    EXPECT_GT(once, page.body.find("Make any changes"));
+    EXPECT_EQ(std::string::npos, page.body.find("value=\"Save &gt;&gt;\"", once + 1)) << "not mirrored";
+
+    // The search form: indexed fields only, long text without order controls,
+    // booleans with "Ignore" preselected.
+    page = OnP({{"oxaEditDatabase_Action", "Search"}});
+    EXPECT_TRUE(Has(page.body, "name=\"oxaEditDatabase_OrderField1\" value=\"Name\""));
+    EXPECT_FALSE(Has(page.body, "name=\"Notes\"")) << "not indexed";
+    EXPECT_TRUE(Has(page.body, "<input type=\"radio\" name=\"Member\" value=\"\" checked>Ignore"));
+    EXPECT_TRUE(Has(page.body, "value=\"nooxasearchfieldselected\" checked></td><td colspan=\"5\">&nbsp;</td>"));
+    page = OnP({{"oxaEditDatabase_Action", "Search"}}, "<oxaEditDatabase advancedSearch=\"on\">");
+    EXPECT_TRUE(Has(page.body, "<input type=\"text\" size=\"50\" name=\"oxaEditDatabase_SearchString\">"));
+
+    // The export page offers positions for every field; the import page
+    // always offers "Import Now".
+    page = OnP({{"oxaEditDatabase_Action", "Export"}});
+    EXPECT_TRUE(Has(page.body, "name=\"NotesPos\""));
+    EXPECT_TRUE(Has(page.body, "<td align=\"center\">&nbsp;</td><td align=\"center\">&nbsp;</td><td align=\"center\">"
+                               "<input type=\"text\" size=\"3\" maxlength=\"3\" name=\"NotesPos\">"));
+    EXPECT_TRUE(Has(page.body, "value=\"Export Now\""));
+    page = Post({{"oxaEditDatabase_Action", "Import"}, {"oxaEditDatabase_Name", "Empty"}});
+    EXPECT_TRUE(Has(page.body, "value=\"Import Now\"")) << page.body;
+    EXPECT_FALSE(Has(page.body, "value=\"New\""));
+
+    // A unique field: no "Duplicate".
+    Post({{"oxaEditDatabase_Action", "Fields"}, {"oxaEditDatabase_Name", "U"}});
+    Post({{"oxaEditDatabase_Action", "Add Field"}, {"oxaEditDatabase_Name", "U"}, {"oxaEditDatabase_FieldName", "Code"},
+          {"oxaEditDatabase_FieldType", "text"}, {"oxaEditDatabase_FieldUnique", "unique"},
+          {"oxaEditDatabase_FieldIndexed", "indexed"}});
+    Post({{"oxaEditDatabase_Action", "Submit Record"}, {"oxaEditDatabase_Name", "U"}, {"Code", "a"}});
+    page = Post({{"oxaEditDatabase_Action", "First"}, {"oxaEditDatabase_Name", "U"}});
+    EXPECT_TRUE(Has(page.body, "value=\"Save\"")) << page.body;
+    EXPECT_FALSE(Has(page.body, "value=\"Duplicate\""));
+
+    // A unique-ID field the database lacks: the display stops with 'MNtF'.
+    page = OnP({{"oxaEditDatabase_Action", "First"}}, "<oxaEditDatabase uniqueIDFieldName=\" Missing \">");
+    EXPECT_ERROR_PAGE(page, "No unique ID field could be found in the &quot;P&quot; database.",
+                      "Make sure the database has a unique ID field.");
 }
 
 } // namespace
