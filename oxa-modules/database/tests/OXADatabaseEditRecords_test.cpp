@@ -366,4 +366,36 @@ TEST_F(OXADatabaseEditRecordsTest, FormsOfferTheirButtonsByFieldAndRecordCounts)
                       "Make sure the database has a unique ID field.");
 }
 
+TEST_F(OXADatabaseEditRecordsTest, SearchFailuresNameTheirCause)
+{
+    Add("Ann", "31");
+    const struct
+    {
+        Fields fields;
+        const char* message;
+        const char* advice;
+    } cases[] = {
+        // A quote in a number's value is doubled; the engine refuses the non-number.
+        {{{"Age", "1' OR '1'='1"}},
+         "The database system was unable to search the &quot;P&quot; database because the following search "
+         "information was improperly formatted:<p>",
+         "Check the format of the search information."},
+        {{{"oxaEditDatabase_SearchString", "Name = Ann"}},
+         "The database system was unable to search the &quot;P&quot; database because the following search "
+         "information was improperly formatted:<p>",
+         "Check the format of the search information."},
+        {{{"oxaEditDatabase_SearchString", "Nobody = 'x'"}},
+         "The database system was unable to search the &quot;P&quot; database because the &quot;",
+         "Make sure the field exists in the database."},
+    };
+    for (const auto& c : cases) {
+        Fields fields = c.fields;
+        fields.push_back({"oxaEditDatabase_Action", "Search Now"});
+        const OXAModuleTestPage page = OnP(fields, "<oxaEditDatabase advancedSearch=\"on\">");
+        EXPECT_ERROR_PAGE(page, c.message, c.advice);
+        EXPECT_TRUE(Has(myHost.MainLog(), "The database system was unable to search the &quot;P&quot; database"));
+    }
+    EXPECT_EQ(1u, Rows().size());
+}
+
 } // namespace
