@@ -1,5 +1,6 @@
 #include "DatabaseModule.h"
 
+#include "EditDB.h"
 #include "ModifyDatabase.h"
 #include "OXALocalizationManager.h"
 #include "OXAModuleAPIGlue.h"
@@ -24,17 +25,19 @@ namespace {
 // In the order of the checkbox page.
 const OXAModuleTag kDatabaseTags[] = {
     // name                 options                                                              handler
-    {kOXATagEditDatabase, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagEditDatabase, kOXATagOptionProhibitClosingTag, ProcessEditDatabase},
     {kOXATagModifyDatabase, kOXATagOptionProhibitClosingTag, ProcessModifyDatabase},
     {kOXATagSearchDatabase, kOXATagOptionRequireClosingTag | kOXATagOptionUnprocessedBody, ProcessSearchDatabase},
 };
 
 // The string table lives from the first load to the unload; a second load
-// keeps it.
+// keeps it and registers the same texts again in place.
 bool CreateStringTable(OXAModuleInfo*)
 {
+    EditDB_Initialize();
     if (databaseLocalization == nullptr)
         databaseLocalization = new OXALocalizationManager;
+    EditDB_RegisterLocalizedStrings();
     return true;
 }
 

@@ -4,7 +4,7 @@
 //
 //   <oxaModifyDatabase mode="..." databaseName="..." ...>   (ModifyDatabase.h)
 //   <oxaSearchDatabase ...>body</oxaSearchDatabase>         (SearchDatabase.h)
-//   <oxaEditDatabase ...>                                   not available yet
+//   <oxaEditDatabase ...>                                   (EditDB.h)
 //
 // Each tag can be switched off per region; the region's preferences page
 // holds one checkbox per tag and the search tag's maximum number of results.
@@ -32,7 +32,7 @@ class OXALocalizationManager;
 extern OXALocalizationManager* databaseLocalization;
 
 // The module as the skeleton serves it: its three tags (edit, modify,
-// search; the edit row has no handler yet), no actions ('MAct' answers
+// search), no actions ('MAct' answers
 // 'MUnF'), the per-region switch, the checkbox page with the
 // maximum-results block, and the string table made at 'MIni' and freed at
 // 'MTrm'.

@@ -40,11 +40,14 @@ public:
         myIsOpen = status == kOXAStatusSuccess;
         return status;
     }
-    void Close()
+    // The close's status (0 when nothing was open).
+    OXAAPI_Status Close()
     {
+        OXAAPI_Status status = kOXAStatusSuccess;
         if (myIsOpen)
-            OXAGlueDBCloseDatabase(myInfo, myID);
+            status = OXAGlueDBCloseDatabase(myInfo, myID);
         myIsOpen = false;
+        return status;
     }
     OXAUInt32 ID() const { return myID; }
 

@@ -23,11 +23,10 @@ TEST_F(OXADatabaseModuleTest, RegistersItselfAndItsThreeTags)
 
     // Each tag reaches the module: the modify and search tags work (the
     // search tag with its closing tag and its body unprocessed until it is
-    // filled), the editor says that it is not there yet.
+    // filled), the editor shows its database list.
     EXPECT_EQ("", Output({{"mode", "listDatabases"}}));
     EXPECT_EQ("[]", myHost.RunPage("[<oxaSearchDatabase databaseName=\"x\">&oxaDBFieldName;</oxaSearchDatabase>]").body);
-    EXPECT_ERROR_PAGE(myHost.RunPage("<oxaEditDatabase>"), "The &lt;oxaEditDatabase&gt; tag is not available yet.",
-                      "This version of the Database Module does not carry it out.");
+    EXPECT_NE(std::string::npos, myHost.RunPage("<oxaEditDatabase>").body.find("Databases:</font>"));
 }
 
 TEST_F(OXADatabaseModuleTest, OnlyAnExactNoSwitchesATagOffInItsRegion)
@@ -63,8 +62,7 @@ TEST_F(OXADatabaseModuleTest, OnlyAnExactNoSwitchesATagOffInItsRegion)
                             "R_ResultCount"));
     myHost.SetPreference("oxaSearchDatabase", "no");
     EXPECT_EQ("[]", myHost.RunPage("[<oxaSearchDatabase databaseName=\"Guests\">x</oxaSearchDatabase>]").body);
-    EXPECT_ERROR_PAGE(myHost.RunPage("<oxaEditDatabase>"), "The &lt;oxaEditDatabase&gt; tag is not available yet.",
-                      "Database Module");
+    EXPECT_NE(std::string::npos, myHost.RunPage("<oxaEditDatabase>").body.find("Databases:</font>"));
 }
 
 // The page as the region pages show it: the three boxes, then the search
