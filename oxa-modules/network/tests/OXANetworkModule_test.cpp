@@ -136,11 +136,10 @@ TEST_F(OXANetworkModuleTest, RegistersItself)
 
 TEST_F(OXANetworkModuleTest, TheTagsOfLaterWorkAreNotAvailableYet)
 {
-    const char* const pages[] = {"<oxaEmailClient>", "<oxaPOP>", "<oxaSendMail>body</oxaSendMail>"};
-    const char* const texts[] = {"The &lt;oxaEmailClient&gt; tag is not available yet.",
-                                 "The &lt;oxaPOP&gt; tag is not available yet.",
+    const char* const pages[] = {"<oxaPOP>", "<oxaSendMail>body</oxaSendMail>"};
+    const char* const texts[] = {"The &lt;oxaPOP&gt; tag is not available yet.",
                                  "The &lt;oxaSendMail&gt; tag is not available yet."};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const std::string body = myHost.RunPage(pages[i]).body;
         EXPECT_NE(std::string::npos, body.find(texts[i])) << body;
     }
