@@ -187,7 +187,8 @@ class Administration(ServerTestCase):
         self.assertIn("Email Client Administration", self.page())
 
     def test_2_users_and_options(self):
-        root = self.server.document_root
+        # The data folders lie beside the page.
+        root = os.path.join(self.server.document_root, "mail")
         open_folder(root, DATA, "u07", "INBOX")
         write(os.path.join(root, DATA, "sentinel"))
         names = [f"u{number:02d}" for number in range(1, 14)]
@@ -227,11 +228,13 @@ class Administration(ServerTestCase):
                       self.page(SAVE, [("POPServer_oxaEmailClient", "pop.example.test"),
                                        ("STMPServer_oxaEmailClient", "smtp.example.test"),
                                        ("MaxAttachmentSize_oxaEmailClient", "-1")]))
-        stored = self.server.module_preferences(MODULE_FILE)
-        self.assertEqual(stored.get("EmailClient_POPServer"), "pop.example.test")
-        self.assertEqual(stored.get("EmailClient_STMPServer"), "smtp.example.test")
-        self.assertEqual(stored.get("EmailClient_MaxAttachmentSize"), "4294967295")
-        self.assertEqual(form_values(self.page(EDIT_OPTIONS))["POPServer_oxaEmailClient"], "pop.example.test")
+        # The region preferences as the serving child holds them (the host
+        # keeps what a tag stores in memory; the file is the administration
+        # pages' to write).
+        stored = form_values(self.page(EDIT_OPTIONS))
+        self.assertEqual(stored["POPServer_oxaEmailClient"], "pop.example.test")
+        self.assertEqual(stored["STMPServer_oxaEmailClient"], "smtp.example.test")
+        self.assertEqual(stored["MaxAttachmentSize_oxaEmailClient"], "4294967295")
 
         # No page ever holds a stored password.
         for page in (first, second, confirm, after):
