@@ -7,7 +7,6 @@
 #include "core/preferences/OXADomainPreferences.h"
 
 #include <cstdio>
-#include <regex>
 
 namespace {
 
@@ -65,9 +64,12 @@ protected:
     static std::vector<std::string> Listed(const std::string& body_i)
     {
         std::vector<std::string> names;
-        static const std::regex row("<input type=\"hidden\" name=\"Username_oxaEmailClient\" value=\"([^\"]*)\">");
-        for (auto it = std::sregex_iterator(body_i.begin(), body_i.end(), row); it != std::sregex_iterator(); ++it)
-            names.push_back((*it)[1]);
+        const std::string field = "<input type=\"hidden\" name=\"Username_oxaEmailClient\" value=\"";
+        for (std::size_t at = body_i.find(field); at != std::string::npos; at = body_i.find(field, at)) {
+            at += field.size();
+            const std::size_t end = body_i.find('"', at);
+            names.push_back(body_i.substr(at, end - at));
+        }
         return names;
     }
     static bool HasButton(const std::string& body_i, const char* label_i)
