@@ -2,13 +2,15 @@
 // skeleton, and the frame of its preferences page.
 //
 //   <oxaIncludeHTTP url="...">   another page fetched over HTTP
+//   <oxaEmailClient mode="..."> web mail accounts and their administration
 //   <oxaPOP ...>                 new mail of a POP3 mailbox into a database
-//   <oxaEmailClient>, <oxaSendMail>...</oxaSendMail> and the
+//   <oxaSendMail>...</oxaSendMail> and the
 //   "SendMail" action are registered, and answer "not available yet" until
 //   their handlers join the tables.
 #include "NetworkModule.h"
 
 #include "EmailClientPreferences.h"
+#include "EmailClientTag.h"
 #include "IncludeHTTP.h"
 #include "POPTag.h"
 #include "SendMailPreferences.h"
@@ -27,7 +29,7 @@ namespace {
 // The order is the checkbox page's.
 const OXAModuleTag kTags[] = {
     // name              options                            handler
-    {kOXATagEmailClient, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagEmailClient, kOXATagOptionProhibitClosingTag, ProcessEmailClient},
     {kOXATagIncludeHTTP, kOXATagOptionProhibitClosingTag, ProcessIncludeHTTP},
     {kOXATagPOP, kOXATagOptionProhibitClosingTag, ProcessPOP},
     {kOXATagSendMail, kOXATagOptionRequireClosingTag, nullptr},
@@ -44,7 +46,7 @@ const OXAModuleDescription kNetworkModule = {
     "The OXA Developers",                    // author
     "http://versiontracker.oxa.example/",    // version-tracker address
     "network/NetworkModule",                 // source path of the assertion texts
-    kOXAModuleWithoutDatabase,
+    kOXAModuleUsesDatabase,
     kTags,
     kActions,
     kOXAModuleUnmatchedActionSucceeds,       // another action name: 0, nothing written

@@ -136,10 +136,9 @@ TEST_F(OXANetworkModuleTest, RegistersItself)
 
 TEST_F(OXANetworkModuleTest, TheTagsOfLaterWorkAreNotAvailableYet)
 {
-    const char* const pages[] = {"<oxaEmailClient>", "<oxaSendMail>body</oxaSendMail>"};
-    const char* const texts[] = {"The &lt;oxaEmailClient&gt; tag is not available yet.",
-                                 "The &lt;oxaSendMail&gt; tag is not available yet."};
-    for (int i = 0; i < 2; ++i) {
+    const char* const pages[] = {"<oxaSendMail>body</oxaSendMail>"};
+    const char* const texts[] = {"The &lt;oxaSendMail&gt; tag is not available yet."};
+    for (int i = 0; i < 1; ++i) {
         const std::string body = myHost.RunPage(pages[i]).body;
         EXPECT_NE(std::string::npos, body.find(texts[i])) << body;
     }

@@ -141,8 +141,7 @@ class Module(ServerTestCase):
     def test_the_tags_of_later_work_are_not_available_yet(self):
         run_page_cases(self, self.server, [
             PageCase(tag, source, body_contains=[f"The &lt;{tag}&gt; tag is not available yet."])
-            for tag, source in (("oxaEmailClient", "<oxaEmailClient>"),
-                                ("oxaSendMail", "<oxaSendMail>x</oxaSendMail>"))])
+            for tag, source in (("oxaSendMail", "<oxaSendMail>x</oxaSendMail>"),)])
 
 
 class Preferences(ServerTestCase):

@@ -28,4 +28,17 @@ bool OXAModuleAdministratorLoginPasses(OXAModuleInfo* info_i, OXAModuleAdministr
 // site.  (Client IP: ADDRESS)".
 bool OXAModuleRefusesChangeFromAnotherSite(OXAModuleInfo* info_i);
 
+// Buttons of a module's administration page carry their action in their
+// name: the module's prefix (ending in "=", "1oxaEmailClientAction=") and a
+// four-character code written in base 36. OXAModuleGetAdministrationAction
+// reads every posted argument; of those whose name begins with the prefix
+// (letter case significant), the last one counts: the text between the
+// first and the second "=" of its name, read in base 36 (either letter case,
+// up to the first other byte). No such argument, or an empty text: the
+// default code.
+OXAUInt32 OXAModuleGetAdministrationAction(OXAModuleInfo* info_i, const OXAString& prefix_i, OXAUInt32 default_i);
+// The name of the button that sends the code: the prefix and the code in
+// base 36, digits "0" to "9" and "A" to "Z".
+OXAString OXAModuleAdministrationButtonName(const OXAString& prefix_i, OXAUInt32 code_i);
+
 #endif

@@ -64,4 +64,58 @@ TEST(OXAModuleAdministration, ChangesFromAnotherSiteAreRefusedAndLogged)
     }
 }
 
+TEST(OXAModuleAdministration, TheButtonNameCarriesTheAction)
+{
+    constexpr OXAUInt32 kDefault = OXA_FCC("ABBA");
+    const char kPrefix[] = "1oxaEmailClientAction=";
+    struct Case
+    {
+        std::vector<std::pair<std::string, std::string>> posted;
+        OXAUInt32 action;
+    };
+    const Case cases[] = {
+        {{}, kDefault},
+        {{{"Username_oxaEmailClient", "ada"}}, kDefault},
+        {{{"1oxaEmailClientAction=IFLPWI", "Edit Users"}}, OXA_FCC("Bomb")},
+        // Base 36 reads letters of either case and stops at another byte.
+        {{{"1oxaEmailClientAction=jtjome", "Edit Options"}}, OXA_FCC("Golf")},
+        {{{"1oxaEmailClientAction=K3ATM0.x", "Save"}}, OXA_FCC("High")},
+        // Only the text between the first and the second "=" counts.
+        {{{"1oxaEmailClientAction=IZTAAT=J96ESR", "Update"}}, OXA_FCC("Dude")},
+        // The last button wins, an empty code included.
+        {{{"1oxaEmailClientAction=IFLPWI", "No"}, {"1oxaEmailClientAction=J96ESR", "Yes"}}, OXA_FCC("Eeek")},
+        {{{"1oxaEmailClientAction=J96ESR", "Yes"}, {"1oxaEmailClientAction=", ""}}, kDefault},
+        // The prefix's letter case is significant.
+        {{{"1OXAEmailClientAction=J96ESR", "Yes"}}, kDefault},
+        {{{"oxaEmailClientAction=J96ESR", "Yes"}}, kDefault},
+    };
+    for (const Case& c : cases) {
+        OXAFakeModuleHost host;
+        host.postArguments = c.posted;
+        const OXAUInt32 action = OXAModuleGetAdministrationAction(host.Info(), kPrefix, kDefault);
+        EXPECT_EQ(OXAFakeHostCode(c.action), OXAFakeHostCode(action))
+            << (c.posted.empty() ? std::string("(none)") : c.posted.back().first);
+    }
+}
+
+TEST(OXAModuleAdministration, ButtonNamesReadBackAsTheirCodes)
+{
+    const struct
+    {
+        OXAUInt32 code;
+        const char* text;
+    } cases[] = {{OXA_FCC("ABBA"), "I3UOG1"}, {OXA_FCC("Bomb"), "IFLPWI"}, {OXA_FCC("Chap"), "IPBEY8"},
+                 {OXA_FCC("Dude"), "IZTAAT"}, {OXA_FCC("Fume"), "JJSIUD"}, {OXA_FCC("Eeek"), "J96ESR"},
+                 {OXA_FCC("Golf"), "JTJOME"}, {OXA_FCC("High"), "K3ATM0"}};
+    for (const auto& c : cases) {
+        const OXAUInt32 code = c.code;
+        const OXAString name = OXAModuleAdministrationButtonName("1oxaEmailClientAction=", code);
+        EXPECT_EQ(std::string("1oxaEmailClientAction=") + c.text, name.GetCStringAccess());
+        OXAFakeModuleHost host;
+        host.postArguments = {{name.GetCStringAccess(), "label"}};
+        EXPECT_EQ(OXAFakeHostCode(code),
+                  OXAFakeHostCode(OXAModuleGetAdministrationAction(host.Info(), "1oxaEmailClientAction=", 0)));
+    }
+}
+
 } // namespace

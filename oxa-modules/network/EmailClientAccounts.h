@@ -1,0 +1,57 @@
+// The web mail accounts database "__OXADB__Email_Client__" of a region: one
+// record per account, its fields, the search for an account by name, the
+// account operations of the page author's modes ("addUser", "deleteUser",
+// "queryUser", "changePassword") and the removal of an account's data
+// folder ("oxaEmailClient Data/<name>" beside the page).
+//
+// Account names are compared byte for byte: the database's text equality
+// ignores letter case and reads "*" at either end as a wildcard, so every
+// search by name is narrowed to the records whose "Username" is exactly the
+// name. Passwords are stored through the web mail cipher
+// (EmailClientCipher.h) and never written into a page or a log.
+//
+// All functions run during 'MTag' with the database services initialised and
+// the accounts database open under the ID given; they keep no state.
+#ifndef EMAILCLIENTACCOUNTS_H
+#define EMAILCLIENTACCOUNTS_H
+
+#include "OXAModuleSkeleton.h"
+
+extern const char kEmailClientDatabaseName[];   // "__OXADB__Email_Client__"
+extern const char kEmailClientDataFolderName[]; // "oxaEmailClient Data"
+extern const char kEmailClientUsernameField[];  // "Username"
+extern const char kEmailClientPasswordField[];  // "Password"
+
+// Adds the 14 fields of a new accounts database in their order; false at the
+// first that cannot be added.
+bool EmailClient_BuildEmailClientDatabase(OXAModuleInfo* info_i, OXAUInt32 id_i);
+
+// The search text for an account: Username='NAME' with every quote doubled.
+OXAString EmailClient_GetAccountSearch(const OXAString& name_i);
+
+// Clears the search results and searches for the account. The status of a
+// failed search, else 0 with found_o telling whether a record holds exactly
+// that name; when it does, that record is the current one.
+OXAAPI_Status EmailClient_FindAccount(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i,
+                                      bool& found_o);
+
+// Deletes every record of the account (the statuses of the deletions are not
+// looked at). The status of a failed search, else 0 with found_o telling
+// whether there was one.
+OXAAPI_Status EmailClient_DeleteAccountRecords(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i,
+                                               bool& found_o);
+
+// Removes the account's data folder with everything in it when the region
+// holds it. A name that is not one path segment (empty, ".", "..", holding
+// "/", "\" or NUL) names no folder and nothing is touched. A file where the
+// folder should be throws OXAFileSystemItem::IsNotAFolder.
+void EmailClient_DeleteAccountFolder(OXAModuleInfo* info_i, const OXAString& name_i);
+
+// The page author's modes; each gives the tag's status and reports its
+// failures with OXAGlueSetErrorInformation.
+OXAAPI_Status EmailClient_RunAddUser(OXAModuleInfo* info_i, OXAUInt32 id_i);
+OXAAPI_Status EmailClient_RunDeleteUser(OXAModuleInfo* info_i, OXAUInt32 id_i);
+OXAAPI_Status EmailClient_RunQueryUser(OXAModuleInfo* info_i, OXAUInt32 id_i, OXAString& output_io);
+OXAAPI_Status EmailClient_RunChangePassword(OXAModuleInfo* info_i, OXAUInt32 id_i);
+
+#endif

@@ -1,0 +1,88 @@
+#include "EmailClientTag.h"
+
+#include "EmailClientAccounts.h"
+#include "EmailClientAdministration.h"
+#include "OXAModuleAPIGlue.h"
+#include "OXAStringUtility.h"
+
+namespace {
+
+const char kWebmasterAdvice[] = "Please contact the webmaster to report this problem.";
+constexpr unsigned int kFirstOpenMode = 2;
+constexpr unsigned int kSecondOpenMode = 3;
+
+OXAString TagText(OXAModuleInfo* info_i, const char* name_i)
+{
+    OXAString value;
+    OXAGlueGetTagParameter(info_i, OXAStringID(name_i, kOXAIgnoreCase), 0, value, OXAString());
+    return value;
+}
+
+OXAAPI_Status ReportInvalidMode(OXAModuleInfo* info_i, const OXAString& mode_i)
+{
+    OXAString error("The value &quot;");
+    error << OXAStringUtility::GetHTMLEncodedString(mode_i) << "&quot; is an invalid oxaEmailClient mode value.";
+    OXAString advice("Please set the <b>");
+    advice << "mode"
+           << "</b> parameter equal to a valid mode value.  Valid modes include &quot;client&quot;, "
+           << "&quot;admin&quot;, "
+           << "&quot;addUser&quot;, "
+           << "&quot;deleteUser&quot;, "
+           << "&quot;queryUser&quot;, "
+           << " and &quot;changePassword&quot;.  The default mode is &quot;client&quot;.";
+    OXAGlueSetErrorInformation(info_i, error, advice);
+    return kOXAStatusInvalidMode;
+}
+
+OXAAPI_Status RunMode(OXAModuleInfo* info_i, OXAUInt32 id_i, OXAString& output_io)
+{
+    OXAString mode;
+    OXAGlueGetTagParameter(info_i, OXAStringID("mode", kOXAIgnoreCase), 0, mode, OXAString("client"));
+    const auto is = [&mode](const char* word_i) { return mode.CompareTo(word_i, kOXAIgnoreCase) == kOXAEqual; };
+    if (is("client"))
+        return EmailClient_RunClient(info_i, id_i, output_io);
+    if (is("admin"))
+        return EmailClient_RunAdmin(info_i, id_i, output_io);
+    if (is("addUser"))
+        return EmailClient_RunAddUser(info_i, id_i);
+    if (is("deleteUser"))
+        return EmailClient_RunDeleteUser(info_i, id_i);
+    if (is("queryUser"))
+        return EmailClient_RunQueryUser(info_i, id_i, output_io);
+    if (is("changePassword"))
+        return EmailClient_RunChangePassword(info_i, id_i);
+    return ReportInvalidMode(info_i, mode);
+}
+
+} // namespace
+
+OXAAPI_Status ProcessEmailClient(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    output_io = "<oxaDoNotProcess>";
+    if (OXAGlueDBInitialize(info_i, TagText(info_i, "odbcDataSource"), TagText(info_i, "odbcUsername"),
+                            TagText(info_i, "odbcPassword")) != kOXAStatusSuccess) {
+        OXAGlueSetErrorInformation(info_i, "The database system could not be initialized.", kWebmasterAdvice);
+        return kOXAStatusGeneralError;
+    }
+    OXAAPI_Status status = kOXAStatusSuccess;
+    unsigned int id = 0;
+    if (OXAGlueDBOpenDatabase(info_i, kEmailClientDatabaseName, kFirstOpenMode, id) != kOXAStatusSuccess) {
+        OXAGlueSetErrorInformation(info_i, "The database could not be opened.", kWebmasterAdvice);
+        status = kOXAStatusGeneralError;
+    } else {
+        // A new database holds its unique-ID field only.
+        if (OXAGlueDBGetFieldCount(info_i, id) < 2) {
+            OXAGlueDBCloseDatabase(info_i, id);
+            if (OXAGlueDBOpenDatabase(info_i, kEmailClientDatabaseName, kSecondOpenMode, id) == kOXAStatusSuccess &&
+                !EmailClient_BuildEmailClientDatabase(info_i, id)) {
+                OXAGlueSetErrorInformation(info_i, "The database could not be created.", kWebmasterAdvice);
+                return kOXAStatusGeneralError;
+            }
+        }
+        status = RunMode(info_i, id, output_io);
+        OXAGlueDBCloseDatabase(info_i, id);
+    }
+    OXAGlueDBTerminate(info_i);
+    output_io << "</oxaDoNotProcess>";
+    return status;
+}
