@@ -2,13 +2,15 @@
 // skeleton, and the frame of its preferences page.
 //
 //   <oxaIncludeHTTP url="...">   another page fetched over HTTP
-//   <oxaEmailClient>, <oxaPOP>, <oxaSendMail>...</oxaSendMail> and the
-//   "SendMail" action are registered, and answer "not available yet" until
-//   their handlers join the tables.
+//   <oxaSendMail ...>body</oxaSendMail> and the "SendMail" action: mail sent
+//   from pages, the failed-mail log and its console (SendMail.h)
+//   <oxaEmailClient>, <oxaPOP> are registered, and answer "not available
+//   yet" until their handlers join the tables.
 #include "NetworkModule.h"
 
 #include "EmailClientPreferences.h"
 #include "IncludeHTTP.h"
+#include "SendMail.h"
 #include "SendMailPreferences.h"
 
 const char kOXANetworkModuleName[] = "Network Module";
@@ -28,12 +30,12 @@ const OXAModuleTag kTags[] = {
     {kOXATagEmailClient, kOXATagOptionProhibitClosingTag, nullptr},
     {kOXATagIncludeHTTP, kOXATagOptionProhibitClosingTag, ProcessIncludeHTTP},
     {kOXATagPOP, kOXATagOptionProhibitClosingTag, nullptr},
-    {kOXATagSendMail, kOXATagOptionRequireClosingTag, nullptr},
+    {kOXATagSendMail, kOXATagOptionRequireClosingTag, ProcessSendMail},
 };
 
 const OXAModuleAction kActions[] = {
     // name       handler   the name the host hands back
-    {"SendMail", nullptr, &ourSendMailAction},
+    {"SendMail", ProcessSendMailAction, &ourSendMailAction},
 };
 
 const OXAModuleDescription kNetworkModule = {
