@@ -372,4 +372,157 @@ TEST_F(OXASendMailTest, TheActionBuildsAMissingDatabaseWithItsElevenFields)
     EXPECT_EQ("||||||\n", LogRows({"SMTP Server", "From", "ReplyTo", "CC", "BCC", "Subject", "Info"}));
 }
 
+// The console, as the domain's administrator from the loopback address
+// (where the built-in password holds).
+class OXASendMailConsoleTest : public OXASendMailTest
+{
+protected:
+    void SetUp() override
+    {
+        OXASendMailTest::SetUp();
+        myHost.Request().clientAddress = "127.0.0.1";
+        myHost.Request().SetCredentials("admin", "KVQ");
+    }
+
+    OXAModuleTestPage Console(const OXAModuleTestRequest::Fields& fields_i, const std::string& parameters_i = "")
+    {
+        myHost.Request().method = fields_i.empty() ? "GET" : "POST";
+        myHost.Request().postFields = fields_i;
+        OXAModuleTestPage page =
+            myHost.RunPage("<oxaSendMail mode=\"admin\"" + parameters_i + "></oxaSendMail>", "/admin.oxa");
+        if (page.body.size() >= 2 && page.body.compare(page.body.size() - 2, 2, "\r\n") == 0)
+            page.body.resize(page.body.size() - 2);
+        return page;
+    }
+
+    static size_t Count(const std::string& text_i, const std::string& part_i)
+    {
+        size_t count = 0;
+        for (size_t at = text_i.find(part_i); at != std::string::npos; at = text_i.find(part_i, at + 1))
+            ++count;
+        return count;
+    }
+
+    void LogMessages(int count_i)
+    {
+        for (int index = 1; index <= count_i; ++index)
+            Report({{"MessageID", "msg" + std::to_string(1000 + index)}, {"Status", "F"}, {"Subject", "s"}});
+    }
+};
+
+TEST_F(OXASendMailConsoleTest, OnlyTheAdministratorGetsInAndNothingIsReadBefore)
+{
+    myHost.Request().SetCredentials("admin", "wrong");
+    const OXAModuleTestPage page = Console({});
+    EXPECT_EQ(401, page.status);
+    EXPECT_EQ("Basic realm=\"/admin.oxa\"", page.Header("WWW-Authenticate"));
+    EXPECT_FALSE(Holds(page.body, "No failed mail."));
+    // The log database was never opened.
+    EXPECT_EQ("(no table)", LogRows({"Status"}));
+    myHost.Request().SetCredentials("admin", "KVQ");
+    EXPECT_EQ("No failed mail.", Console({}).body);
+}
+
+TEST_F(OXASendMailConsoleTest, TheListPagesByDisplayLimit)
+{
+    LogMessages(23);
+    const struct
+    {
+        OXAModuleTestRequest::Fields fields;
+        const char* displayLimit;
+        size_t rows;
+        bool previous, next;
+    } cases[] = {
+        {{}, nullptr, 10, false, true},
+        {{{"oxaSendMailAction", "displaylist"}}, nullptr, 10, false, true},
+        {{{"oxaSendMailAction", ">>"}, {"oxaSendMailNextPage", "2"}}, nullptr, 10, true, true},
+        {{{"oxaSendMailAction", "&gt;&gt;"}, {"oxaSendMailNextPage", "3"}}, nullptr, 3, true, false},
+        {{{"oxaSendMailAction", "<<"}, {"oxaSendMailPrevPage", "9"}}, nullptr, 3, true, false},
+        {{{"oxaSendMailAction", "&LT;&LT;"}, {"oxaSendMailPrevPage", "0"}}, nullptr, 10, false, true},
+        {{{"oxaSendMailAction", "Cancel"}, {"oxaSendMailPage", "abc"}}, nullptr, 10, false, true},
+        {{{"oxaSendMailAction", "PostSend"}, {"oxaSendMailPage", "-4"}}, nullptr, 10, false, true},
+        {{}, "0", 10, false, true},
+        {{}, "51", 10, false, true},
+        {{}, "abc", 10, false, true},
+        {{}, "50", 23, false, false},
+        {{{"oxaSendMailAction", "PostSend"}, {"oxaSendMailPage", "12"}}, "2", 1, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string limit = c.displayLimit ? std::string(" displayLimit=\"") + c.displayLimit + "\"" : "";
+        const std::string body = Console(c.fields, limit).body;
+        const std::string name = (c.fields.empty() ? std::string("-") : c.fields[0].second) + limit;
+        EXPECT_EQ(c.rows, Count(body, "value=\"Edit\"")) << name;
+        EXPECT_EQ(c.previous, Holds(body, "value=\"&lt;&lt;\"")) << name;
+        EXPECT_EQ(c.next, Holds(body, "value=\"&gt;&gt;\"")) << name;
+        EXPECT_EQ(c.rows, Count(body, "#cccccc") + Count(body, "#aaaaaa")) << name;
+    }
+    EXPECT_EQ("", Console({{"oxaSendMailAction", "Unknown"}}).body);
+}
+
+TEST_F(OXASendMailConsoleTest, RowsCutLongSubjectsAndShowThreeRecipients)
+{
+    const struct
+    {
+        const char* subject;
+        const char* to;
+        const char* shown;
+    } cases[] = {
+        {"1234567890123456789012345", "a@x.test", "<td>1234567890123456789012345</td>"},
+        {"12345678901234567890123456", "a@x.test", "<td>1234567890123456789012...</td>"},
+        {"<b>", "a@x.test,b@x.test,c@x.test,d@x.test,e@x.test",
+         "<td>a@x.test<br>b@x.test<br>c@x.test</td><td>&lt;b&gt;</td>"},
+    };
+    int id = 1;
+    for (const auto& c : cases) {
+        const std::string messageID = "msg" + std::to_string(id++);
+        Report({{"MessageID", messageID}, {"Status", "F"}, {"Subject", c.subject}, {"To", c.to}});
+        const std::string body = Console({}).body;
+        EXPECT_TRUE(Holds(body, c.shown)) << c.subject << "\n" << body;
+        Report({{"MessageID", messageID}, {"Status", "S"}});
+    }
+}
+
+TEST_F(OXASendMailConsoleTest, StepsThatLackTheirArgumentsWriteNothingOrSayWhat)
+{
+    LogMessages(1);
+    const std::string listing = Console({}).body;
+    const size_t at = listing.find("name=\"oxaSendMailRecordID\" value=\"");
+    ASSERT_NE(std::string::npos, at);
+    const std::string record = listing.substr(at + 34, listing.find('"', at + 34) - at - 34);
+    const struct
+    {
+        OXAModuleTestRequest::Fields fields;
+        const char* shown;   // empty: nothing written
+    } cases[] = {
+        {{{"oxaSendMailAction", "Send"}, {"oxaSendMailRecordID", record}}, ""},
+        {{{"oxaSendMailAction", "send"}, {"oxaSendMailRecordID", record}, {"oxaSendMailMessageID", "1001"}},
+         "The page ID could not be found."},
+        {{{"oxaSendMailAction", "Delete"}, {"oxaSendMailMessageID", "1001"}, {"oxaSendMailPage", "1"}},
+         "The record ID could not be found."},
+        {{{"oxaSendMailAction", "Delete"}, {"oxaSendMailRecordID", record}, {"oxaSendMailPage", "1"}},
+         "The message ID could not be found."},
+        {{{"oxaSendMailAction", "Delete"}, {"oxaSendMailRecordID", record}, {"oxaSendMailMessageID", "1001"}},
+         "The page ID could not be found."},
+        // No spool file: the edit page ends after the block's opening.
+        {{{"oxaSendMailAction", "Edit"}, {"oxaSendMailRecordID", record}, {"oxaSendMailMessageID", "1001"}},
+         "<b>Message text:</b>\r\n<pre>"},
+    };
+    for (const auto& c : cases) {
+        const std::string body = Console(c.fields).body;
+        if (*c.shown)
+            EXPECT_TRUE(Holds(body, c.shown)) << c.fields[0].second << "\n" << body;
+        else
+            EXPECT_EQ("", body) << c.fields[0].second;
+    }
+    const std::string edit =
+        Console({{"oxaSendMailAction", "Edit"}, {"oxaSendMailRecordID", record}, {"oxaSendMailMessageID", "1"}}).body;
+    EXPECT_EQ(edit.size() - 5, edit.rfind("<pre>"));
+    // A confirmed delete without a message ID removes the record, writes
+    // nothing.
+    EXPECT_EQ("", Console({{"oxaSendMailAction", "DeleteMessage"}, {"oxaSendMailRecordID", record},
+                           {"oxaSendMailConfirmation", "Yes"}})
+                      .body);
+    EXPECT_EQ("", LogRows({"Status"}));
+}
+
 } // namespace
