@@ -4,15 +4,15 @@
 //   <oxaIncludeHTTP url="...">   another page fetched over HTTP
 //   <oxaEmailClient mode="..."> web mail accounts and their administration
 //   <oxaPOP ...>                 new mail of a POP3 mailbox into a database
-//   <oxaSendMail>...</oxaSendMail> and the
-//   "SendMail" action are registered, and answer "not available yet" until
-//   their handlers join the tables.
+//   <oxaSendMail ...>body</oxaSendMail> and the "SendMail" action: mail sent
+//   from pages, the failed-mail log and its console (SendMail.h)
 #include "NetworkModule.h"
 
 #include "EmailClientPreferences.h"
 #include "EmailClientTag.h"
 #include "IncludeHTTP.h"
 #include "POPTag.h"
+#include "SendMail.h"
 #include "SendMailPreferences.h"
 
 const char kOXANetworkModuleName[] = "Network Module";
@@ -32,12 +32,12 @@ const OXAModuleTag kTags[] = {
     {kOXATagEmailClient, kOXATagOptionProhibitClosingTag, ProcessEmailClient},
     {kOXATagIncludeHTTP, kOXATagOptionProhibitClosingTag, ProcessIncludeHTTP},
     {kOXATagPOP, kOXATagOptionProhibitClosingTag, ProcessPOP},
-    {kOXATagSendMail, kOXATagOptionRequireClosingTag, nullptr},
+    {kOXATagSendMail, kOXATagOptionRequireClosingTag, ProcessSendMail},
 };
 
 const OXAModuleAction kActions[] = {
     // name       handler   the name the host hands back
-    {"SendMail", nullptr, &ourSendMailAction},
+    {"SendMail", ProcessSendMailAction, &ourSendMailAction},
 };
 
 const OXAModuleDescription kNetworkModule = {

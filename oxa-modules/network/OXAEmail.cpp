@@ -163,6 +163,8 @@ bool OXAEmail::Send(unsigned int)
         myMessage, myAttachments, myFailedMailFolderPath, myMessageFileName, myFailedMailURL, mySendAsHTML,
         myModuleProxy);
     thread->SetReplyTimeout(myReplyTimeout);
+    if (myReportAddress.IsNotEmpty())
+        thread->SetReportAddress(myReportAddress, myReportPort);
     OXAGlueIncThreadCount(myModuleProxy);
     if (thread->Start() != 0) {
         // Not started: the object is still ours, and its destructor lowers

@@ -99,6 +99,16 @@ public:
     // The bound on each reply of the mail server (kOXADefaultReplyTimeout).
     void SetReplyTimeout(OXAUInt32 milliseconds_i) { myReplyTimeout = milliseconds_i; }
 
+    // Where the report is posted: this address ("a.b.c.d") and port instead
+    // of the failed-mail URL's host, which still names the virtual host. The
+    // server's own pages set the local address their request arrived on, so
+    // that a visitor's Host field never chooses the peer.
+    void SetReportAddress(const OXAString& address_i, OXAUInt16 port_i)
+    {
+        myReportAddress = address_i;
+        myReportPort = port_i;
+    }
+
     // Starts the sending thread (the argument is not used). False, starting
     // nothing, when there is no processing record, when a new message lacks
     // server, sender or To recipients, when a header field holds CR, LF or
@@ -141,6 +151,8 @@ private:
     bool mySendAsHTML = false;
     _OXAAPI_ModuleProcessingInfo* myModuleProxy = nullptr;
     OXAUInt32 myReplyTimeout = kOXADefaultReplyTimeout;
+    OXAString myReportAddress;
+    OXAUInt16 myReportPort = 0;
 };
 
 #endif

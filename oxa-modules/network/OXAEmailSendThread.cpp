@@ -339,6 +339,8 @@ void OXAEmailSendThread::PostReport(bool failed_i, const OXAString& messageID_i,
     OXAHTTP http;
     http.SetMethod(OXAHTTP::kPOSTMethod);
     http.SetURL(myFailedMailURL);
+    if (myReportAddress.IsNotEmpty())
+        http.SetConnectAddress(myReportAddress, myReportPort);
     http.AddPostArgument("MessageID", messageID_i);
     http.AddPostArgument("Status", failed_i ? "F" : "S");
     if (failed_i) {

@@ -53,6 +53,13 @@ public:
 
     // The bound on the connection's replies (kOXADefaultReplyTimeout).
     void SetReplyTimeout(OXAUInt32 milliseconds_i) { myReplyTimeout = milliseconds_i; }
+    // The peer of the report (OXAEmail::SetReportAddress); none connects to
+    // the failed-mail URL's host.
+    void SetReportAddress(const OXAString& address_i, OXAUInt16 port_i)
+    {
+        myReportAddress = address_i;
+        myReportPort = port_i;
+    }
 
     // Doubles a leading "." and the "." after every CR LF.
     static void PrepareMessageForOutput(OXAString& text_io);
@@ -110,6 +117,8 @@ private:
     _OXAAPI_ModuleProcessingInfo myProcessingInfo;
     std::unique_ptr<OXALogFile> myLogFile;
     OXAUInt32 myReplyTimeout = kOXADefaultReplyTimeout;
+    OXAString myReportAddress;
+    OXAUInt16 myReportPort = 0;
     // Set when a resend's spool file exists but cannot be read: it is then
     // neither rewritten nor removed.
     bool mySpoolUnreadable = false;

@@ -992,6 +992,15 @@ class ScriptedPeer:
         while len(self.data) < wanted and self._read_some(deadline):
             pass
 
+    def read_until(self, marker, count=1):
+        """Reads until the bytes hold the marker count times (a line-wise
+        peer: count lines with b"\\r\\n"); False when it never came."""
+        deadline = time.monotonic() + SCRIPT_WAIT
+        while self.data.count(marker) < count:
+            if not self._read_some(deadline):
+                return False
+        return True
+
     def send(self, data):
         try:
             self.connection.sendall(data)

@@ -60,6 +60,8 @@ void GiveRequest(OXAProcessorBase& processor_io, const OXAModuleTestRequest& req
     variables.Set(OXACGIEnvironmentVariables::kRequestMethod, Bytes(request_i.method));
     variables.Set(OXACGIEnvironmentVariables::kQueryString, Bytes(request_i.query));
     variables.Set(OXACGIEnvironmentVariables::kRemoteAddress, Bytes(request_i.clientAddress));
+    variables.Set(OXACGIEnvironmentVariables::kServerAddress, Bytes(request_i.serverAddress));
+    variables.Set(OXACGIEnvironmentVariables::kServerLocalPort, Bytes(request_i.serverPort));
     variables.Set(OXACGIEnvironmentVariables::kHost, Bytes(request_i.host));
     variables.Set(OXACGIEnvironmentVariables::kServerName, Bytes(request_i.host));
     if (!request_i.user.empty() || !request_i.password.empty()) {

@@ -52,6 +52,8 @@ struct OXAModuleTestRequest
     Fields postFields;                          // form fields, in posting order
     Fields headers;                             // other request headers ("Origin", "Referer", "Cookie", ...)
     std::string clientAddress = "192.0.2.10";   // REMOTE_ADDR
+    std::string serverAddress;                  // SERVER_ADDR, the local address it arrived on
+    std::string serverPort;                     // SERVER_LOCAL_PORT (both empty: not known)
     std::string user;                           // Basic credentials (REMOTE_USER, AUTH_TYPE)
     std::string password;
     Fields pageVariables;                       // what a page starts with, as if earlier tags set them

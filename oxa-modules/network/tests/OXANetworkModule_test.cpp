@@ -87,9 +87,10 @@ TEST_F(OXANetworkModuleEntryTest, TheActionAnswersUnderTheNameTheHostGaveOnly)
         const char* name;
         OXAAPI_Status status;
     } cases[] = {
-        // The registered action: its handler is not there yet.
-        {"SendMail.oxamodule", kOXAStatusUnknownFunction},
-        {"SENDMAIL.OXAMODULE", kOXAStatusUnknownFunction},
+        // The registered action: a report from no known address is
+        // refused.
+        {"SendMail.oxamodule", kOXAStatusNotAuthorized},
+        {"SENDMAIL.OXAMODULE", kOXAStatusNotAuthorized},
         // The plain name is not the one the host filed it under.
         {"SendMail", kOXAStatusSuccess},
         {"Other.oxamodule", kOXAStatusSuccess},
@@ -99,12 +100,9 @@ TEST_F(OXANetworkModuleEntryTest, TheActionAnswersUnderTheNameTheHostGaveOnly)
         host.calls.clear();
         EXPECT_EQ(c.status, Send(host, kOXAMessageProcessAction)) << c.name;
         EXPECT_EQ("", host.written) << c.name;
-        // The words offered for a page (an action has none to show them on).
-        const auto offered = host.CallsOf(kOXAServerSetErrorInformation);
-        EXPECT_EQ(c.status ? 1u : 0u, offered.size()) << c.name;
-        if (!offered.empty()) {
-            EXPECT_EQ("The &quot;SendMail&quot; action is not available yet.", offered[0].text1);
-        }
+        // The refusal goes to the main log only.
+        EXPECT_EQ(0u, host.CallsOf(kOXAServerSetErrorInformation).size()) << c.name;
+        EXPECT_EQ(c.status ? 1u : 0u, host.CallsOf(kOXAServerWriteToLog).size()) << c.name;
     }
 }
 
@@ -134,14 +132,12 @@ TEST_F(OXANetworkModuleTest, RegistersItself)
     EXPECT_EQ("3.2.1", std::string(module.GetVersionNumber().GetCStringAccess()));
 }
 
-TEST_F(OXANetworkModuleTest, TheTagsOfLaterWorkAreNotAvailableYet)
+TEST_F(OXANetworkModuleTest, TheWebMailClientPagesAreNotAvailableYet)
 {
-    const char* const pages[] = {"<oxaSendMail>body</oxaSendMail>"};
-    const char* const texts[] = {"The &lt;oxaSendMail&gt; tag is not available yet."};
-    for (int i = 0; i < 1; ++i) {
-        const std::string body = myHost.RunPage(pages[i]).body;
-        EXPECT_NE(std::string::npos, body.find(texts[i])) << body;
-    }
+    const std::string body = myHost.RunPage("<oxaEmailClient>").body;
+    EXPECT_NE(std::string::npos,
+              body.find("The &quot;client&quot; mode of the &lt;oxaEmailClient&gt; tag is not available yet."))
+        << body;
 }
 
 TEST_F(OXANetworkModuleTest, OnlyAnExactNoSwitchesATagOff)

@@ -130,18 +130,19 @@ class Module(ServerTestCase):
     def test_the_send_mail_action_reaches_the_module(self):
         failed = 'The module "Network Module" failed to process its action.'
         before = self.server.oxa_log().count(failed)
-        # Registered but not served yet: the module answers, and refuses.
+        # A report from the server itself that names no message: the module
+        # answers, changes nothing and writes nothing.
         answer = self.server.post_form("/SendMail.oxamodule", [("a", "1")])
         self.assertEqual(answer.body, b"", answer)
-        self.assertEqual(self.server.oxa_log().count(failed), before + 1)
+        self.assertEqual(self.server.oxa_log().count(failed), before)
         # A name it did not register never reaches it.
         self.server.post_form("/SendMailX.oxamodule", [("a", "1")])
-        self.assertEqual(self.server.oxa_log().count(failed), before + 1)
+        self.assertEqual(self.server.oxa_log().count(failed), before)
 
-    def test_the_tags_of_later_work_are_not_available_yet(self):
+    def test_the_web_mail_client_pages_are_not_available_yet(self):
         run_page_cases(self, self.server, [
-            PageCase(tag, source, body_contains=[f"The &lt;{tag}&gt; tag is not available yet."])
-            for tag, source in (("oxaSendMail", "<oxaSendMail>x</oxaSendMail>"),)])
+            PageCase("oxaEmailClient", "<oxaEmailClient>", body_contains=[
+                "The &quot;client&quot; mode of the &lt;oxaEmailClient&gt; tag is not available yet."])])
 
 
 class Preferences(ServerTestCase):
