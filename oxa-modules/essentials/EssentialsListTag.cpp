@@ -108,18 +108,25 @@ OXAAPI_Status RefuseValue(OXAModuleInfo* info_i, OXAAPI_Status status_i, const O
     return status_i;
 }
 
-// A positive whole number in plain digits, else 0.
-OXAUInt32 ReadPosition(const OXAString& text_i)
+// A whole number in plain digits (at most nine of them): true with it.
+bool ReadWholeNumber(const OXAString& text_i, OXAUInt32& number_o)
 {
     if (text_i.IsEmpty() || text_i.GetLength() > 9)
-        return 0;
-    OXAUInt32 position = 0;
+        return false;
+    number_o = 0;
     for (OXAUInt32 at = 0; at < text_i.GetLength(); ++at) {
         if (text_i[at] < '0' || text_i[at] > '9')
-            return 0;
-        position = position * 10 + static_cast<OXAUInt32>(text_i[at] - '0');
+            return false;
+        number_o = number_o * 10 + static_cast<OXAUInt32>(text_i[at] - '0');
     }
-    return position;
+    return true;
+}
+
+// A position from 1, else 0.
+OXAUInt32 ReadPosition(const OXAString& text_i)
+{
+    OXAUInt32 position = 0;
+    return ReadWholeNumber(text_i, position) ? position : 0;
 }
 
 // The required parameter as a position from 1: 0 after recording why not.
@@ -188,8 +195,8 @@ OXAAPI_Status ItemsToWrite(OXAModuleInfo* info_i, Items& items_io)
         return status;
     OXAString lengthText;
     if (OXAGlueGetTagParameter(info_i, kListParameter_Length, 0, lengthText, OXAString())) {
-        const OXAUInt32 length = ReadPosition(lengthText);
-        if (length == 0 && lengthText != "0")
+        OXAUInt32 length = 0;
+        if (!ReadWholeNumber(lengthText, length))
             return RefuseValue(info_i, kOXAStatusInvalidParameterValue, lengthText, "invalid length",
                                "Please give a whole number from 0.");
         if (length < items_io.size())

@@ -220,7 +220,8 @@ TEST_F(EssentialsDynamicListTest, DatabaseFieldByKind)
     // the records' unique identifier as in the host's own tables.
     Body("<oxaDynamicList source=\"databaseField\" databaseName=\"Things\" fieldName=\"Name\">");
     Execute("DROP TABLE IF EXISTS Things;"
-            "CREATE TABLE Things (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(40), Price FLOAT, Count INTEGER, Flag BIT, Note TEXT);"
+            "CREATE TABLE Things (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(40), Price FLOAT, Count INTEGER,"
+            " Flag BIT, Note TEXT);"
             "INSERT INTO Things VALUES (NULL, 'pear', 2.5, 3, 1, '<oxaSet name=\"x\">');"
             "INSERT INTO Things VALUES (NULL, 'Apple', -2.5, -7, 0, '');"
             "INSERT INTO Things VALUES (NULL, 'apple', 12.25, 3, 1, '');");
@@ -245,6 +246,13 @@ TEST_F(EssentialsDynamicListTest, DatabaseFieldFailures)
         << unknown;
     EXPECT_NE(std::string::npos, unknown.find("Please verify the names of the targeted database and field."));
     EXPECT_EQ(std::string::npos, unknown.find("after"));
+
+    // A comma inside the connection data makes four parts, which the host
+    // refuses: the services do not start.
+    const std::string refused = Body("<oxaDynamicList source=\"databaseField\" databaseName=\"Fresh\" "
+                                     "fieldName=\"Name\" odbcDataSource=\"a,b\">after");
+    EXPECT_NE(std::string::npos, refused.find("The database system could not be initialized.")) << refused;
+    EXPECT_NE(std::string::npos, refused.find("Please contact the webmaster to report this problem."));
 
     // Letter case counts in the field's name.
     Execute("CREATE TABLE Cased (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(10));"
