@@ -13,6 +13,10 @@
 //                            time block of the preferences page
 //   EssentialsToken.cpp      oxaToken, oxaInlineToken, oxaInlineDoNotProcess
 //   EssentialsLists.cpp      the list modes and delimiters these share
+//   EssentialsDynamicList.cpp oxaDynamicList, oxaDynamicPopup
+//   EssentialsListTag.cpp    oxaList
+//   EssentialsRotate.cpp     oxaRotate
+//   EssentialsValidate.cpp   oxaValidateData
 //
 // Every handler takes the call's record and its output (which the skeleton
 // writes after it, whatever the status) and answers 0 or a status, having
@@ -150,6 +154,33 @@ OXAString ProcessSetCookie_EncryptCookieValue(const OXAString& value_i);
 OXAString ProcessGetCookie_DecryptCookieValue(const OXAString& text_i);
 // "expires=" and the RFC 1123 date of the Julian day, in the server's zone.
 OXAString ProcessSetCookie_SetJDExpiration(const OXAString& julianDay_i);
+
+// ---------------------------------------------------------------------------
+// Dynamic lists, pop-up menus, the list tag, rotation and data validation
+// (EssentialsDynamicList.cpp, EssentialsListTag.cpp, EssentialsRotate.cpp,
+// EssentialsValidate.cpp)
+
+// oxaDynamicList and oxaDynamicPopup: the items of every "source" gathered,
+// duplicates dropped, ordered, written as one delimited line or as a select
+// element. The status of the last source.
+OXAAPI_Status ProcessDynamicList(OXAModuleInfo* info_i, OXAString& output_io);
+OXAAPI_Status ProcessDynamicPopup(OXAModuleInfo* info_i, OXAString& output_io);
+// oxaList: a list kept in a page or site variable (see EssentialsListTag.cpp).
+OXAAPI_Status ProcessList(OXAModuleInfo* info_i, OXAString& output_io);
+// oxaRotate: one entry drawn from the tag's items, a folder of the region or
+// a field of a database's records.
+OXAAPI_Status ProcessRotate(OXAModuleInfo* info_i, OXAString& output_io);
+// oxaValidateData: the data, "invalid data" or the redirect to failureURL.
+OXAAPI_Status ProcessValidateData(OXAModuleInfo* info_i, OXAString& output_io);
+
+// One variable's whole value in the page or the site scope, through the same
+// storage as oxaGet and oxaSet (tag_i names the tag in the site table's error
+// texts). Get: the value, empty when there is none; 0 or the opening's
+// status. Set: 0 or the failing step's status.
+OXAAPI_Status Variables_GetValue(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, const OXAString& name_i,
+                                 OXAString& value_o);
+OXAAPI_Status Variables_SetValue(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, const OXAString& name_i,
+                                 const OXAString& value_i);
 
 // ---------------------------------------------------------------------------
 // Date, time and Julian day

@@ -294,3 +294,32 @@ OXAAPI_Status Variables_BuildDatabase(OXAModuleInfo* info_i, OXAUInt32& database
     }
     return kOXAStatusSuccess;
 }
+
+OXAAPI_Status Variables_GetValue(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, const OXAString& name_i,
+                                 OXAString& value_o)
+{
+    value_o.Empty();
+    if (!site_i) {
+        OXAGlueGetPageVariable(info_i, name_i, value_o, OXAString());
+        return kOXAStatusSuccess;
+    }
+    SiteVariables table(info_i, tag_i);
+    if (!table.IsReady())
+        return table.GetStatus();
+    if (table.FindVariable(name_i))
+        value_o = OXAGlueDBGetLongTextFieldValue(info_i, table.GetID(), kValueField);
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status Variables_SetValue(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, const OXAString& name_i,
+                                 const OXAString& value_i)
+{
+    if (site_i)
+        return SetSiteVariable(info_i, tag_i, name_i, value_i);
+    if (!OXAGlueSetPageVariable(info_i, name_i, value_i)) {
+        OXAGlueSetErrorInformation(info_i, "The page variable could not be set.",
+                                   "Please contact the webmaster to report this problem.");
+        return kOXAStatusGeneralError;
+    }
+    return kOXAStatusSuccess;
+}
