@@ -5,6 +5,9 @@
 #ifndef OXAEMAILADDRESSEXPRESSION_H
 #define OXAEMAILADDRESSEXPRESSION_H
 
+// An e-mail address: letters, digits, ".", "_" and "-" before the "@", then
+// labels of letters, digits and "-" each followed by a period, and a last
+// label of 2 to 4 letters.
 constexpr char kVDEmailAddressRegularExpression[] = "^[A-Za-z0-9._-]+@([A-Za-z0-9-]+[.])+[A-Za-z]{2,4}$";
 
 #endif

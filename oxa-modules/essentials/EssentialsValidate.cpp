@@ -6,7 +6,7 @@
 
 #include "OXAJulianDay.h"
 #include "OXAModuleAPIGlue.h"
-#include "OXAModuleExpressions.h"
+#include "OXAEmailAddressExpression.h"
 #include "OXARegExp.h"
 #include "OXAStringUtility.h"
 #include "OXATimestamp.h"

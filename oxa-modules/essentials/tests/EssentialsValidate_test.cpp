@@ -4,7 +4,7 @@
 #include "EssentialsModule.h"
 #include "OXAFakeModuleHost.h"
 #include "OXAJulianDay.h"
-#include "OXAModuleExpressions.h"
+#include "OXAEmailAddressExpression.h"
 #include "OXAModuleTestHost.h"
 #include "OXARegExp.h"
 
