@@ -47,7 +47,7 @@ const OXAModuleTag kEssentialsTagList[] = {
     {kOXATagAuthenticate,        kEmpty,  ProcessAuthenticate},
     {kOXATagButton,              kEmpty,  nullptr},
     {kOXATagCloak,               kBody,   nullptr},
-    {kOXATagCounter,             kEmpty,  nullptr},
+    {kOXATagCounter,             kEmpty,  ProcessCounter},
     {kOXATagDate,                kEmpty,  ProcessDateAndTime},
     {kOXATagDynamicPopup,        kEmpty,  ProcessDynamicPopup},
     {kOXATagEncryptURL,          kEmpty,  nullptr},

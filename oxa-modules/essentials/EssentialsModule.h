@@ -11,6 +11,7 @@
 //   EssentialsCookies.cpp    oxaSetCookie, oxaGetCookie and the cookie key
 //   EssentialsDateTime.cpp   oxaDate, oxaTime, oxaJulianDay and the date and
 //                            time block of the preferences page
+//   EssentialsCounter.cpp    oxaCounter
 //   EssentialsToken.cpp      oxaToken, oxaInlineToken, oxaInlineDoNotProcess
 //   EssentialsLists.cpp      the list modes and delimiters these share
 //   EssentialsDynamicList.cpp oxaDynamicList, oxaDynamicPopup
@@ -203,6 +204,18 @@ OXAAPI_Status ProcessJulianDay_AddRelativeStep(OXAModuleInfo* info_i, int step_i
 // skeleton's extra pair: both assign or leave the output, answer 0).
 OXAAPI_Status GetDateAndTimePreferencesHTMLStream(OXAModuleInfo* info_i, OXAString& output_io);
 OXAAPI_Status SetDateAndTimePreferences(OXAModuleInfo* info_i, OXAString& output_io);
+
+// ---------------------------------------------------------------------------
+// Page counter
+
+// oxaCounter: mode "process" counts a visit and shows the counter (text, or
+// digit images of a built-in font through the image-server module's action
+// or of a folder), "setValue" stores a value silently, "admin" writes the
+// administration page of the counters (it checks no login itself: a page
+// guards it). Counters are records of "__OXADB__Counters__" (Name, Value,
+// LastVisitingIP), made with their table on first use; each tag call runs
+// under a lock across the server's processes, so no visit is lost.
+OXAAPI_Status ProcessCounter(OXAModuleInfo* info_i, OXAString& output_io);
 
 // ---------------------------------------------------------------------------
 // Session tokens and inline do-not-process

@@ -130,6 +130,9 @@ class DemoServeTest(unittest.TestCase):
                                 "is a folder: True", '"fileio-notes.txt"', "[]"], ["<oxaGetFileInfo", "<oxaListFolder"]),
                 ("database.oxa", ["Tables: DemoGuests", "Name.varchar.40.,Visits.integer.0.", "0 guests"],
                  ["<oxaModifyDatabase", "<oxaSearchDatabase"]),
+                ("images.oxa", ['<img name="OXALogoBar" src="ImageServer.oxamodule?name=OXALogoBar" border="0" alt="OXA">',
+                                "<td>yes</td>", "errorNoteIcon, greenyDigit0", " times.",
+                                '<img src="ImageServer.oxamodule?name=greenyDigit'], ["<oxaCounter", "<oxaImageServer"]),
                 ("mistake.oxa", ["Invalid Format", "has a prohibited closing tag",
                                  "&lt;oxaGetErrorParameter name=&quot;type&quot;&gt;"], ["never reaches the"]),
             ]

@@ -125,6 +125,11 @@ class PackageTest(unittest.TestCase):
         for module in TAG_MODULES:
             expected[f"{TAG_MODULE_DIR}/{module}.so"] = ("-rw-r--r--", None)
             expected[f"{SUPPORT}/Modules/{module}.so"] = ("lrwxrwxrwx", f"{TAG_MODULE_DIR}/{module}.so")
+        # The image-server module's images, read from beside the module.
+        if "oxamodule-image" in TAG_MODULES:
+            data = "image-server-module-data"
+            expected[f"{TAG_MODULE_DIR}/{data}"] = ("-rw-r--r--", None)
+            expected[f"{SUPPORT}/Modules/{data}"] = ("lrwxrwxrwx", f"{TAG_MODULE_DIR}/{data}")
         for path, (mode, target) in expected.items():
             with self.subTest(path):
                 self.assertIn(path, self.files)

@@ -69,6 +69,8 @@ class InstalledTreeTest(unittest.TestCase):
         }
         for module in TAG_MODULES:
             files[f"{TAG_MODULE_DIR}/{module}.so"] = 0o644
+        if "oxamodule-image" in TAG_MODULES:
+            files[f"{TAG_MODULE_DIR}/image-server-module-data"] = 0o644
         for path, expected in files.items():
             with self.subTest(path):
                 self.assertTrue(os.path.isfile(self.staged(path)), path)
@@ -83,6 +85,9 @@ class InstalledTreeTest(unittest.TestCase):
         expected = {"libsqlite3odbc.dylib": DRIVER}
         for module in TAG_MODULES:
             expected[f"{module}.so"] = f"{TAG_MODULE_DIR}/{module}.so"
+        # The image-server module's images, read from beside the module.
+        if "oxamodule-image" in TAG_MODULES:
+            expected["image-server-module-data"] = f"{TAG_MODULE_DIR}/image-server-module-data"
         self.assertEqual({name: os.readlink(os.path.join(modules, name)) for name in os.listdir(modules)},
                          expected)
 
