@@ -60,6 +60,8 @@ void GiveRequest(OXAProcessorBase& processor_io, const OXAModuleTestRequest& req
     variables.Set(OXACGIEnvironmentVariables::kRequestMethod, Bytes(request_i.method));
     variables.Set(OXACGIEnvironmentVariables::kQueryString, Bytes(request_i.query));
     variables.Set(OXACGIEnvironmentVariables::kRemoteAddress, Bytes(request_i.clientAddress));
+    if (!request_i.clientHostName.empty())
+        variables.Set(OXACGIEnvironmentVariables::kRemoteHost, Bytes(request_i.clientHostName));
     variables.Set(OXACGIEnvironmentVariables::kHost, Bytes(request_i.host));
     variables.Set(OXACGIEnvironmentVariables::kServerName, Bytes(request_i.host));
     if (!request_i.user.empty() || !request_i.password.empty()) {

@@ -52,6 +52,7 @@ struct OXAModuleTestRequest
     Fields postFields;                          // form fields, in posting order
     Fields headers;                             // other request headers ("Origin", "Referer", "Cookie", ...)
     std::string clientAddress = "192.0.2.10";   // REMOTE_ADDR
+    std::string clientHostName;                 // REMOTE_HOST (empty: the server looks no names up)
     std::string user;                           // Basic credentials (REMOTE_USER, AUTH_TYPE)
     std::string password;
     Fields pageVariables;                       // what a page starts with, as if earlier tags set them
