@@ -127,7 +127,7 @@ bool CheckClientList(OXAModuleInfo* info_i, const OXAString& host_i, const OXASt
                      OXAAPI_Status& status_io)
 {
     OXAString location;
-    if (!OXAGlueGetTagParameter(info_i, kClientListLocationParameter, 0, location, OXAString()) || location.IsEmpty())
+    if (!OXAGlueGetTagParameter(info_i, kClientListLocationParameter, 0, location, OXAString()))
         return false;
     OXAString path, contents;
     switch (EssentialsReadRegionFile(info_i, location, path, contents)) {

@@ -273,6 +273,7 @@ TEST_F(EssentialsPGPTest, AnUnusableClientListIsAnErrorAndHidesTheBody)
     } cases[] = {
         {"none.txt", "The specified client list file does not exist ."},
         {"folder", "The specified client list file does not exist ."},
+        {"", "The specified client list file either does not exist or exists outside of this region."},
         {"../other/clients.txt",
          "The specified client list file either does not exist or exists outside of this region."},
         {"/other/clients.txt",
