@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -18,15 +18,48 @@ bool Contains(const std::string& text_i, const std::string& part_i)
     return text_i.find(part_i) != std::string::npos;
 }
 
-// The dump's rows: label and value cell, in order.
+// The dump's rows: label and value cell, in order (the two cells of a row
+// share one colour).
 std::vector<std::pair<std::string, std::string>> Rows(const std::string& dump_i)
 {
     std::vector<std::pair<std::string, std::string>> rows;
-    static const std::regex row("<tr><td width=\"35%\" valign=\"top\" bgcolor=\"(#[A-C]+)\">&nbsp;<b>(.*?)</b></td>"
-                                "<td width=\"65%\" valign=\"top\" bgcolor=\"\\1\">(.*?)</td></tr>");
-    for (std::sregex_iterator it(dump_i.begin(), dump_i.end(), row), end; it != end; ++it)
-        rows.emplace_back((*it)[2], (*it)[3]);
+    const std::string opening = "<tr><td width=\"35%\" valign=\"top\" bgcolor=\"";
+    for (std::size_t at = dump_i.find(opening); at != std::string::npos; at = dump_i.find(opening, at + 1)) {
+        const std::size_t colour = at + opening.size();
+        const std::string colourText = dump_i.substr(colour, 7);
+        const std::size_t label = dump_i.find("\">&nbsp;<b>", colour);
+        const std::size_t labelEnd = dump_i.find("</b></td>", label);
+        const std::string valueOpening =
+            "</b></td><td width=\"65%\" valign=\"top\" bgcolor=\"" + colourText + "\">";
+        if (label != colour + 7 || labelEnd == std::string::npos
+            || dump_i.compare(labelEnd, valueOpening.size(), valueOpening) != 0)
+            continue;
+        const std::size_t value = labelEnd + valueOpening.size();
+        const std::size_t valueEnd = dump_i.find("</td></tr>", value);
+        if (valueEnd == std::string::npos)
+            continue;
+        rows.emplace_back(dump_i.substr(label + 11, labelEnd - label - 11), dump_i.substr(value, valueEnd - value));
+    }
     return rows;
+}
+
+// "built-", "Mmm dd yyyy" (day padded with a blank), "-hh:mm:ss".
+bool IsBuildID(const std::string& text_i)
+{
+    const std::string form = "built-Aaa d9 9999-99:99:99";
+    if (text_i.size() != form.size())
+        return false;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const char c = text_i[i];
+        const bool ok = form[i] == '9'   ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                        : form[i] == 'A' ? std::isupper(static_cast<unsigned char>(c)) != 0
+                        : form[i] == 'a' ? std::islower(static_cast<unsigned char>(c)) != 0
+                        : form[i] == 'd' ? c == ' ' || (c >= '1' && c <= '3')
+                                         : c == form[i];
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 std::string ValueOf(const std::string& dump_i, const std::string& label_i)
@@ -101,9 +134,8 @@ TEST_F(EssentialsInfoTest, TheDumpShowsWhatTheTagSeesInItsOrder)
     EXPECT_TRUE(Contains(body, "bgcolor=\"#CCCCCC\">&nbsp;<b>Build ID</b>")) << body;
     EXPECT_TRUE(Contains(body, "bgcolor=\"#AAAAAA\">&nbsp;<b>Page ID</b>")) << body;
 
-    EXPECT_TRUE(std::regex_match(ValueOf(body, "Build ID"),
-                                 std::regex("&nbsp;built-[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}-[0-9]{2}:[0-9]{2}:[0-9]{2}")))
-        << ValueOf(body, "Build ID");
+    const std::string buildID = ValueOf(body, "Build ID");
+    EXPECT_TRUE(buildID.rfind("&nbsp;", 0) == 0 && IsBuildID(buildID.substr(6))) << buildID;
     EXPECT_EQ("&nbsp;3.2.3", ValueOf(body, "OXA Version"));
     EXPECT_EQ("&nbsp;/", ValueOf(body, "OXA Region Path"));
     EXPECT_EQ("&nbsp;www.example.test", ValueOf(body, "Virtual Host Name"));
