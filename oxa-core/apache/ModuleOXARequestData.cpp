@@ -106,6 +106,9 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
     const char* address = request_i->useragent_ip;
     variables_o.Set(Variables::kRemoteAddress,
                     !address || OXAString(address) == kLoopbackIPv6 ? kLoopbackIPv4 : address);
+    // The client's name only when the server looks names up (HostnameLookups).
+    if (const char* host = ap_get_remote_host(request_i->connection, request_i->per_dir_config, REMOTE_HOST, nullptr))
+        variables_o.Set(Variables::kRemoteHost, host);
 
     OXAString user;
     OXAString password;

@@ -6,6 +6,7 @@
 // A row without a handler belongs to a tag or action that this version does
 // not carry out yet: it answers 'MUnF', "... is not available yet.".
 #include "EssentialsModule.h"
+#include "EssentialsPageTools.h"
 
 #include "OXAModuleAPIGlue.h"
 
@@ -45,8 +46,8 @@ constexpr OXAUInt32 kBody = kOXATagOptionRequireClosingTag;
 const OXAModuleTag kEssentialsTagList[] = {
     // tag                       options  handler (null: not available yet)
     {kOXATagAuthenticate,        kEmpty,  ProcessAuthenticate},
-    {kOXATagButton,              kEmpty,  nullptr},
-    {kOXATagCloak,               kBody,   nullptr},
+    {kOXATagButton,              kEmpty,  ProcessButton},
+    {kOXATagCloak,               kBody,   ProcessCloak},
     {kOXATagCounter,             kEmpty,  ProcessCounter},
     {kOXATagDate,                kEmpty,  ProcessDateAndTime},
     {kOXATagDynamicPopup,        kEmpty,  ProcessDynamicPopup},
@@ -54,15 +55,15 @@ const OXAModuleTag kEssentialsTagList[] = {
     {kOXATagFieldContent,        kEmpty,  ProcessPostArgument},
     {kOXATagGet,                 kEmpty,  ProcessGet},
     {kOXATagGetCookie,           kEmpty,  ProcessGetCookie},
-    {kOXATagGuestbook,           kBody,   nullptr},
-    {kOXATagInfoDumper,          kEmpty,  nullptr},
+    {kOXATagGuestbook,           kBody,   ProcessGuestbook},
+    {kOXATagInfoDumper,          kEmpty,  ProcessInfoDumper},
     {kOXATagInlineToken,         kEmpty,  ProcessInlineToken},
     {kOXATagJulianDay,           kEmpty,  ProcessJulianDay},
-    {kOXATagLink,                kEmpty,  nullptr},
+    {kOXATagLink,                kEmpty,  ProcessLink},
     {kOXATagPathArgument,        kEmpty,  ProcessPathArgument},
-    {kOXATagPGP,                 kBody,   nullptr},
+    {kOXATagPGP,                 kBody,   ProcessPGP},
     {kOXATagPostArgument,        kEmpty,  ProcessPostArgument},
-    {kOXATagRandomNumber,        kEmpty,  nullptr},
+    {kOXATagRandomNumber,        kEmpty,  ProcessRandomNumber},
     {kOXATagRedirect,            kEmpty,  ProcessRedirect},
     {kOXATagRequest,             kEmpty,  ProcessRequest},
     {kOXATagRotate,              kEmpty,  ProcessRotate},
@@ -73,14 +74,14 @@ const OXAModuleTag kEssentialsTagList[] = {
     {kOXATagToken,               kBody,   ProcessTagToken},
     {kOXATagValidateData,        kEmpty,  ProcessValidateData},
     {kOXATagDynamicList,         kEmpty,  ProcessDynamicList},
-    {kOXATagRollOver,            kEmpty,  nullptr},
+    {kOXATagRollOver,            kEmpty,  ProcessRollover},
     {kOXATagInlineDoNotProcess,  kEmpty,  ProcessNotDo},
     {kOXATagList,                kEmpty,  ProcessList},
 };
 
 const OXAModuleAction kEssentialsActions[] = {
     // action       handler  the name the host hands back
-    {"logEntry",   nullptr, &myLogEntryAction},
+    {"logEntry",   ProcessLogEntryAction, &myLogEntryAction},
     {"fileServer", nullptr, &myFileServerAction},
 };
 

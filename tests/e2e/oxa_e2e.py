@@ -621,14 +621,16 @@ class OXAServer:
     def url(self, path, listener=0):
         return f"http://127.0.0.1:{self.ports[listener]}{path}"
 
-    def connection(self, listener=0):
-        return http.client.HTTPConnection("127.0.0.1", self.ports[listener], timeout=30)
+    def connection(self, listener=0, source=None):
+        """source: the client's own loopback address (127.0.0.x), when not 127.0.0.1."""
+        return http.client.HTTPConnection("127.0.0.1", self.ports[listener], timeout=30,
+                                          source_address=(source, 0) if source else None)
 
-    def request(self, method, path, body=None, headers=None, connection=None, host=None, listener=0):
-        """One request; a fresh connection (to that listener) unless one is
-        given. host: the Host header."""
+    def request(self, method, path, body=None, headers=None, connection=None, host=None, listener=0, source=None):
+        """One request; a fresh connection (to that listener, from the source
+        address) unless one is given. host: the Host header."""
         own = connection is None
-        conn = self.connection(listener) if own else connection
+        conn = self.connection(listener, source) if own else connection
         headers = dict(headers or {})
         if host is not None:
             headers["Host"] = host

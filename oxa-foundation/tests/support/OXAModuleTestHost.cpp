@@ -62,6 +62,8 @@ void GiveRequest(OXAProcessorBase& processor_io, const OXAModuleTestRequest& req
     variables.Set(OXACGIEnvironmentVariables::kRemoteAddress, Bytes(request_i.clientAddress));
     variables.Set(OXACGIEnvironmentVariables::kServerAddress, Bytes(request_i.serverAddress));
     variables.Set(OXACGIEnvironmentVariables::kServerLocalPort, Bytes(request_i.serverPort));
+    if (!request_i.clientHostName.empty())
+        variables.Set(OXACGIEnvironmentVariables::kRemoteHost, Bytes(request_i.clientHostName));
     variables.Set(OXACGIEnvironmentVariables::kHost, Bytes(request_i.host));
     variables.Set(OXACGIEnvironmentVariables::kServerName, Bytes(request_i.host));
     if (!request_i.user.empty() || !request_i.password.empty()) {

@@ -54,6 +54,7 @@ struct OXAModuleTestRequest
     std::string clientAddress = "192.0.2.10";   // REMOTE_ADDR
     std::string serverAddress;                  // SERVER_ADDR, the local address it arrived on
     std::string serverPort;                     // SERVER_LOCAL_PORT (both empty: not known)
+    std::string clientHostName;                 // REMOTE_HOST (empty: the server looks no names up)
     std::string user;                           // Basic credentials (REMOTE_USER, AUTH_TYPE)
     std::string password;
     Fields pageVariables;                       // what a page starts with, as if earlier tags set them

@@ -1,0 +1,93 @@
+// oxaGuestbook: a visitor's entry goes into the region's guest book file,
+// right after its insertion marker, so the newest entry stands first.
+#include "EssentialsPageTools.h"
+
+#include "OXAFile.h"
+#include "OXAFileReplacement.h"
+#include "OXAFileSpecification.h"
+#include "OXAInterProcessLock.h"
+#include "OXAModuleAPIGlue.h"
+#include "OXAStringUtility.h"
+
+namespace {
+
+const OXAStringID kFileLocationParameter("fileLocation", kOXAIgnoreCase);
+
+// One lock for the region's guest books, in its data folder (never in the
+// web space beside the book).
+constexpr char kLockFolder[] = "Guestbook";
+constexpr char kLockFile[] = "guestbook.lock";
+
+constexpr char kExistingBookSuggestion[] = "Please specify an existing guestbook file within this region.";
+
+OXAAPI_Status CannotOpen(OXAModuleInfo* info_i)
+{
+    OXAGlueSetErrorInformation(info_i, "The specified guestbook file could not be opened.",
+                               "Please check the guestbook file to see if it is marked read-only or locked.");
+    return kOXAStatusOperationFailed;
+}
+
+} // namespace
+
+OXAAPI_Status ProcessGuestbook(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    output_io.Empty();
+    OXAString location;
+    if (!OXAGlueGetRequiredTagParameter(info_i, kFileLocationParameter, 0, location))
+        return kOXAStatusMissingRequiredParameter;
+    // The entry is what a visitor wrote (through the body's tags): it must
+    // never run as tags when the book is shown.
+    OXAString entry = OXAGlueGetTagBody(info_i);
+    OXAStringUtility::NeutralizeEngineTags(entry);
+
+    OXAString path = location;
+    if (!OXAGlueVerifyRegionContainsFile(info_i, path)) {
+        OXAGlueSetErrorInformation(info_i,
+                                   "The specified guestbook either does not exist or exists outside of this region.",
+                                   kExistingBookSuggestion);
+        return kOXAStatusNotFound;
+    }
+    try {
+        const OXAFileSpecification book(path);
+        if (!book.Exists() || !book.IsAFile()) {
+            OXAGlueSetErrorInformation(info_i, "The specified guestbook file does not exist.", kExistingBookSuggestion);
+            return kOXAStatusNotFound;
+        }
+
+        // Two visitors signing at once: each reads the book the other wrote.
+        OXAString lockFolder = OXAGlueGetRegionDataFolderPath(info_i, kLockFolder);
+        if (lockFolder.IsEmpty())
+            return CannotOpen(info_i);
+        if (!lockFolder.EndsWith('/'))
+            lockFolder += '/';
+        OXAInterProcessLock lock(lockFolder + kLockFile);
+        if (!lock.IsHeld())
+            return CannotOpen(info_i);
+
+        OXAString contents;
+        {
+            // Opened for writing too: a book marked read-only is refused.
+            OXAFile file(book);
+            if (!file.Open(OXAFile::kReadWritePermission, false))
+                return CannotOpen(info_i);
+            const OXAUInt32 size = file.GetSize();
+            char* bytes = contents.GetBuffer(size);
+            const OXAUInt32 read = size == 0 ? 0 : file.Read(0, size, bytes);
+            contents.ReleaseBuffer(static_cast<OXASInt32>(read));
+            if (read != size)
+                return CannotOpen(info_i);
+        }
+        OXAUInt32 marker = 0;
+        if (contents.IsEmpty() || entry.IsEmpty()
+            || !contents.Find(kGuestbookInsertionMarker, 0, kOXAToEnd, 0, marker))
+            return kOXAStatusSuccess;
+        contents.Insert(entry, marker + static_cast<OXAUInt32>(sizeof kGuestbookInsertionMarker - 1));
+        // A new file renamed over the book: never a half-written one.
+        if (!OXAFileReplacement::Save(book, contents))
+            return CannotOpen(info_i);
+    } catch (const OXAFileSystemItem::IsNotAFile&) {
+        OXAGlueSetErrorInformation(info_i, "The specified guestbook file does not exist.", kExistingBookSuggestion);
+        return kOXAStatusNotFound;
+    }
+    return kOXAStatusSuccess;
+}
