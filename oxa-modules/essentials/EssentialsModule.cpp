@@ -50,7 +50,7 @@ const OXAModuleTag kEssentialsTagList[] = {
     {kOXATagCounter,             kEmpty,  nullptr},
     {kOXATagDate,                kEmpty,  ProcessDateAndTime},
     {kOXATagDynamicPopup,        kEmpty,  nullptr},
-    {kOXATagEncryptURL,          kEmpty,  nullptr},
+    {kOXATagEncryptURL,          kEmpty,  ProcessEncryptURL},
     {kOXATagFieldContent,        kEmpty,  ProcessPostArgument},
     {kOXATagGet,                 kEmpty,  ProcessGet},
     {kOXATagGetCookie,           kEmpty,  ProcessGetCookie},
@@ -81,7 +81,7 @@ const OXAModuleTag kEssentialsTagList[] = {
 const OXAModuleAction kEssentialsActions[] = {
     // action       handler  the name the host hands back
     {"logEntry",   nullptr, &myLogEntryAction},
-    {"fileServer", nullptr, &myFileServerAction},
+    {"fileServer", ProcessFileServerAction, &myFileServerAction},
 };
 
 const OXAModuleDescription kEssentialsModule = {

@@ -11,6 +11,7 @@
 //   EssentialsCookies.cpp    oxaSetCookie, oxaGetCookie and the cookie key
 //   EssentialsDateTime.cpp   oxaDate, oxaTime, oxaJulianDay and the date and
 //                            time block of the preferences page
+//   EssentialsEncryptURL.cpp oxaEncryptURL and the "fileServer" action
 //   EssentialsToken.cpp      oxaToken, oxaInlineToken, oxaInlineDoNotProcess
 //   EssentialsLists.cpp      the list modes and delimiters these share
 //
@@ -195,5 +196,20 @@ OXAUInt32 ParseURLAndInsertToken(OXAString& text_io, const OXAString& insertion_
                                  OXAUInt32 end_i, const OXAString& pageName_i);
 // oxaInlineDoNotProcess: "data" inside the engine's do-not-process tag.
 OXAAPI_Status ProcessNotDo(OXAModuleInfo* info_i, OXAString& output_io);
+
+// ---------------------------------------------------------------------------
+// Encrypted links and the file server
+
+// The file-server key's setting: 16 ASCII letters and digits, else the
+// built-in key; any other value is refused (logged; the tag and the action
+// then fail until it is mended).
+constexpr char kEncryptURLKeySetting[] = "OXA_ENCRYPT_URL_KEY";
+
+// oxaEncryptURL: the link to "fileserver.oxamodule" carrying the enciphered
+// expiration, MIME type and URL.
+OXAAPI_Status ProcessEncryptURL(OXAModuleInfo* info_i, OXAString& output_io);
+// The "fileServer" action: the link's file, streamed after its header
+// block; 'MMRP', 'MIFt', 'MNAu' or 'MNtF' with nothing sent.
+OXAAPI_Status ProcessFileServerAction(OXAModuleInfo* info_i, OXAString& output_io);
 
 #endif
