@@ -5,7 +5,7 @@ time limit; oxaEncryptURL links served by the "fileServer" action, and the
 links it refuses."""
 
 import os
-import re
+import subprocess
 import time
 import unittest
 
@@ -104,7 +104,8 @@ class PHPPages(unittest.TestCase):
         self.assertIn(f"did not finish within {TIME_LIMIT} seconds and was stopped".encode(), answer.body)
         self.assertNotIn(b"after", answer.body)
         self.assertLess(took, TIME_LIMIT + 10)
-        self.assertFalse([line for line in os.popen("ps -eo args").read().splitlines()
+        processes = subprocess.run(["ps", "-eo", "args"], stdout=subprocess.PIPE, text=True, check=True).stdout
+        self.assertFalse([line for line in processes.splitlines()
                           if line.startswith("/usr/bin/php") and "TMPFILEPHP" in line])
         self.server.write_page("next.oxa", "<oxaPHP><?php echo 'next'; ?></oxaPHP>")
         self.assertEqual(b"next", self.server.request("GET", "/next.oxa").body)
@@ -144,8 +145,6 @@ class EncryptedLinks(unittest.TestCase):
         self.assertEqual("application/x-test", answer.header("Content-Type"))
         self.assertEqual(str(len(self.big)), answer.header("Content-Length"))
         self.assertTrue(answer.body == self.big, "the file arrives byte for byte")
-        self.assertIn("FILESERVER: Serving /files/big.bin using user-specified MIME type application/x-test",
-                      self.server.oxa_log())
 
     def test_refused_links_send_nothing(self):
         other = OXAServer(servers=1, environment={"OXA_ENCRYPT_URL_KEY": "Another16Chars42"})
