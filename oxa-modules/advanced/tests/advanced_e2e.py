@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from oxa_e2e import OXAServer, PageCase, main, run_page_cases
+from oxa_e2e import OXAServer, PageCase, main, region_preferences, run_page_cases
 
 MODULE = "oxamodule-advanced.so"
 TIME_LIMIT = 2
@@ -114,7 +114,8 @@ class PHPPages(unittest.TestCase):
 class EncryptedLinks(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = OXAServer(servers=2, environment={"OXA_ENCRYPT_URL_KEY": KEY}).__enter__()
+        cls.server = OXAServer(servers=2, environment={"OXA_ENCRYPT_URL_KEY": KEY},
+                               preferences=region_preferences({"/": {}})).__enter__()
         cls.big = bytes((n * 31 + 7) % 256 for n in range(3 * 1024 * 1024 + 777))
         path = os.path.join(cls.server.document_root, "files", "big.bin")
         os.makedirs(os.path.dirname(path))
@@ -123,6 +124,7 @@ class EncryptedLinks(unittest.TestCase):
         os.chmod(os.path.dirname(path), 0o755)
         os.chmod(path, 0o644)
         # A document root that holds the installation folder.
+        assert os.path.exists(os.path.join(cls.server.support_folder, "OXA-Preferences"))
         os.symlink(cls.server.installation_folder, os.path.join(cls.server.document_root, "installed"))
 
     @classmethod
@@ -164,6 +166,8 @@ class EncryptedLinks(unittest.TestCase):
                 self.assertNotIn(self.big[:64], answer.body)
                 self.assertNotIn(b"<preferences", answer.body)
                 self.assertNotIn(b"domains", answer.body)
+        self.assertIn("/installed/OXA-Files/OXA-Preferences\" belongs to the installation and is not served.",
+                      self.server.oxa_log())
 
 
 if __name__ == "__main__":
