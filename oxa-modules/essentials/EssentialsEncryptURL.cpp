@@ -4,7 +4,11 @@
 // The link is the URL's prefix, "fileserver.oxamodule?uri=" and the text
 // "expiration|MIME type|URL" under the text cipher and the file-server key
 // (OXA_ENCRYPT_URL_KEY), Base64 without line ends, URL-encoded with "/", ":"
-// and "~" as well. The action deciphers it, refuses expired links, confines
+// and "~" as well. The cipher checks only its own prefix, and a changed byte
+// of its text changes the same byte of the plain text, so the enciphered
+// text begins with an HMAC-SHA1 of the three fields (40 hexadecimal digits,
+// same key): a link changed on the way is refused, not served as another
+// file. The action deciphers it, refuses expired links, confines
 // the path to the site (no "..", the region check, never a file of the
 // installation's "OXA-Files") and streams the file after its header block.
 #include "EssentialsModule.h"
@@ -44,6 +48,10 @@ constexpr std::size_t kSendPieceSize = 2048;
 
 constexpr char kBlanks[] = " \t\r\n";
 
+constexpr std::size_t kSHA1Size = 20;
+constexpr std::size_t kHMACBlockSize = 64;
+constexpr std::size_t kCheckLength = 2 * kSHA1Size;
+
 std::string Text(const OXAString& text_i)
 {
     return std::string(text_i.GetCStringAccess(), text_i.GetLength());
@@ -52,6 +60,45 @@ std::string Text(const OXAString& text_i)
 OXAString Make(const std::string& text_i)
 {
     return OXAString(text_i.data(), static_cast<OXAUInt32>(text_i.size()));
+}
+
+std::string SHA1(const std::string& data_i)
+{
+    OXABuffer digest;
+    OXACryptor::SHA1Compute(static_cast<OXABuffer>(Make(data_i)), digest);
+    return std::string(static_cast<const char*>(digest.GetAddress()), kSHA1Size);
+}
+
+// HMAC-SHA1 of the text under the key, in lower-case hexadecimal.
+std::string Check(const OXAString& key_i, const std::string& text_i)
+{
+    std::string key = Text(key_i);
+    key.resize(kHMACBlockSize, '\0');
+    std::string inner(kHMACBlockSize, '\0');
+    std::string outer(kHMACBlockSize, '\0');
+    for (std::size_t i = 0; i < kHMACBlockSize; ++i) {
+        inner[i] = static_cast<char>(key[i] ^ 0x36);
+        outer[i] = static_cast<char>(key[i] ^ 0x5c);
+    }
+    const std::string mac = SHA1(outer + SHA1(inner + text_i));
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char byte : mac) {
+        hex += kDigits[(static_cast<unsigned char>(byte) >> 4) & 0xF];
+        hex += kDigits[static_cast<unsigned char>(byte) & 0xF];
+    }
+    return hex;
+}
+
+// Compares every byte, whatever the first difference.
+bool SameCheck(const std::string& left_i, const std::string& right_i)
+{
+    if (left_i.size() != right_i.size())
+        return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < left_i.size(); ++i)
+        difference |= static_cast<unsigned char>(left_i[i] ^ right_i[i]);
+    return difference == 0;
 }
 
 bool IsKey(const OXAString& text_i)
@@ -213,7 +260,8 @@ OXAAPI_Status ProcessEncryptURL(OXAModuleInfo* info_i, OXAString& output_io)
             target = "/" + target;
     }
 
-    const OXAString plain = expiration + "|" + mimeType + "|" + Make(target);
+    const std::string fields = Text(expiration + "|" + mimeType + "|") + target;
+    const OXAString plain = Make(Check(key.key, fields) + fields);
     OXAString cipher = OXACryptor::CREncrypt(static_cast<OXABuffer>(plain), key.key.GetCStringAccess(),
                                              kEncryptURLKeyLength);
     cipher.ReplaceAll('\r', OXAString());
@@ -243,6 +291,9 @@ OXAAPI_Status ProcessFileServerAction(OXAModuleInfo* info_i, OXAString& output_i
     std::string plain(static_cast<const char*>(data.GetAddress()), data.GetSize());
     while (!plain.empty() && plain.back() == '\0')
         plain.pop_back();
+    if (plain.size() < kCheckLength || !SameCheck(plain.substr(0, kCheckLength), Check(key.key, plain.substr(kCheckLength))))
+        return kOXAStatusInvalidFormat;
+    plain.erase(0, kCheckLength);
     const std::size_t first = plain.find('|');
     const std::size_t second = first == std::string::npos ? first : plain.find('|', first + 1);
     if (second == std::string::npos)

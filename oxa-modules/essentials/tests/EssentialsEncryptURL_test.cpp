@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +20,67 @@ const char kAction[] = "fileserver.oxamodule?uri=";
 bool Contains(const std::string& text_i, const std::string& part_i)
 {
     return text_i.find(part_i) != std::string::npos;
+}
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64Decode(const std::string& text_i)
+{
+    std::string bytes;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : text_i) {
+        const char* at = std::strchr(kBase64, c);
+        if (c == '=' || !at || !c)
+            break;
+        bits = (bits << 6) | static_cast<unsigned>(at - kBase64);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+std::string Base64Encode(const std::string& bytes_i)
+{
+    std::string text;
+    for (std::size_t i = 0; i < bytes_i.size(); i += 3) {
+        unsigned group = static_cast<unsigned char>(bytes_i[i]) << 16;
+        if (i + 1 < bytes_i.size())
+            group |= static_cast<unsigned char>(bytes_i[i + 1]) << 8;
+        if (i + 2 < bytes_i.size())
+            group |= static_cast<unsigned char>(bytes_i[i + 2]);
+        text += kBase64[(group >> 18) & 63];
+        text += kBase64[(group >> 12) & 63];
+        text += i + 1 < bytes_i.size() ? kBase64[(group >> 6) & 63] : '=';
+        text += i + 2 < bytes_i.size() ? kBase64[group & 63] : '=';
+    }
+    return text;
+}
+
+std::string Encoded(std::string text_i)
+{
+    std::string out;
+    for (const char c : text_i)
+        out += c == '+' ? std::string("%2B") : c == '/' ? std::string("%2F") : c == '=' ? std::string("%3D") : std::string(1, c);
+    return out;
+}
+
+std::string Decoded(const std::string& value_i)
+{
+    std::string out;
+    for (std::size_t i = 0; i < value_i.size(); ++i) {
+        if (value_i[i] == '%' && i + 2 < value_i.size() + 0) {
+            const std::string escape = value_i.substr(i, 3);
+            out += escape == "%2B" ? '+' : escape == "%2F" ? '/' : '=';
+            i += 2;
+        } else {
+            out += value_i[i];
+        }
+    }
+    return out;
 }
 
 class EssentialsEncryptURLTest : public ::testing::Test
@@ -218,6 +280,25 @@ TEST_F(EssentialsEncryptURLTest, RefusedLinksSendNothing)
     EXPECT_FALSE(Contains(Fetch(other, "uri=" + link), "some notes"));
     const std::string own = Value(other.RunPage("<oxaEncryptURL url=\"/notes.txt\">").body);
     EXPECT_TRUE(Contains(Fetch(other, "uri=" + own), "some notes"));
+}
+
+TEST_F(EssentialsEncryptURLTest, AChangedByteNeverServesAnotherFile)
+{
+    // The cipher alone would let a byte of the link's URL be changed: "/a1"
+    // into "/a2" by one flipped bit pattern somewhere in its last bytes.
+    WriteSiteFile("/a1.txt", "first");
+    WriteSiteFile("/a2.txt", "second");
+    const std::string bytes = Base64Decode(Decoded(Value(Link("url=\"/a1.txt\""))));
+    ASSERT_GT(bytes.size(), 24u);
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        std::string changed = bytes;
+        changed[at] = static_cast<char>(changed[at] ^ ('1' ^ '2'));
+        const std::string answer = Fetch(myHost, "uri=" + Encoded(Base64Encode(changed)));
+        EXPECT_FALSE(Contains(answer, "second")) << at;
+        EXPECT_FALSE(Contains(answer, "first")) << at;
+    }
+    // Unchanged, it serves its own file.
+    EXPECT_TRUE(Contains(Fetch(myHost, "uri=" + Encoded(Base64Encode(bytes))), "first"));
 }
 
 TEST_F(EssentialsEncryptURLTest, ARefusedKeyFailsTheTagAndTheActionClearly)
