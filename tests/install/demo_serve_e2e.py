@@ -130,6 +130,8 @@ class DemoServeTest(unittest.TestCase):
                                 "is a folder: True", '"fileio-notes.txt"', "[]"], ["<oxaGetFileInfo", "<oxaListFolder"]),
                 ("database.oxa", ["Tables: DemoGuests", "Name.varchar.40.,Visits.integer.0.", "0 guests"],
                  ["<oxaModifyDatabase", "<oxaSearchDatabase"]),
+                ("advanced.oxa", ["says 6 x 7 = 42.", "Hello, visitor!", "1, 2, 3, 4, 5",
+                                  '<a href="fileserver.oxamodule?uri='], ["<oxaPHP", "<?php", "<oxaEncryptURL"]),
                 ("mistake.oxa", ["Invalid Format", "has a prohibited closing tag",
                                  "&lt;oxaGetErrorParameter name=&quot;type&quot;&gt;"], ["never reaches the"]),
             ]
@@ -140,6 +142,11 @@ class DemoServeTest(unittest.TestCase):
                         self.assertIn(piece, text)
                     for piece in absent:
                         self.assertNotIn(piece, text)
+            # The encrypted link is served by the essentials module's action.
+            link = re.search(r'<a href="(fileserver\.oxamodule\?uri=[^"]+)"', output("advanced.oxa")).group(1)
+            status, text = fetch(server.url + link)
+            self.assertEqual(status, 200)
+            self.assertIn("This text lives in fileio-notes.txt", text)
             status, text = fetch(server.url + "no-such-page.oxa")
             self.assertEqual(status, 404)
             self.assertIn("could not be found", text)
