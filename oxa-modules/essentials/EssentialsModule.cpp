@@ -51,7 +51,7 @@ const OXAModuleTag kEssentialsTagList[] = {
     {kOXATagCounter,             kEmpty,  ProcessCounter},
     {kOXATagDate,                kEmpty,  ProcessDateAndTime},
     {kOXATagDynamicPopup,        kEmpty,  ProcessDynamicPopup},
-    {kOXATagEncryptURL,          kEmpty,  nullptr},
+    {kOXATagEncryptURL,          kEmpty,  ProcessEncryptURL},
     {kOXATagFieldContent,        kEmpty,  ProcessPostArgument},
     {kOXATagGet,                 kEmpty,  ProcessGet},
     {kOXATagGetCookie,           kEmpty,  ProcessGetCookie},
@@ -82,7 +82,7 @@ const OXAModuleTag kEssentialsTagList[] = {
 const OXAModuleAction kEssentialsActions[] = {
     // action       handler  the name the host hands back
     {"logEntry",   ProcessLogEntryAction, &myLogEntryAction},
-    {"fileServer", nullptr, &myFileServerAction},
+    {"fileServer", ProcessFileServerAction, &myFileServerAction},
 };
 
 const OXAModuleDescription kEssentialsModule = {

@@ -12,12 +12,15 @@
 //   EssentialsDateTime.cpp   oxaDate, oxaTime, oxaJulianDay and the date and
 //                            time block of the preferences page
 //   EssentialsCounter.cpp    oxaCounter
+//   EssentialsEncryptURL.cpp oxaEncryptURL and the "fileServer" action
 //   EssentialsToken.cpp      oxaToken, oxaInlineToken, oxaInlineDoNotProcess
 //   EssentialsLists.cpp      the list modes and delimiters these share
 //   EssentialsDynamicList.cpp oxaDynamicList, oxaDynamicPopup
 //   EssentialsListTag.cpp    oxaList
 //   EssentialsRotate.cpp     oxaRotate
 //   EssentialsValidate.cpp   oxaValidateData
+//   EssentialsPGP.cpp, EssentialsGuestbook.cpp, EssentialsLinks.cpp,
+//   EssentialsInfo.cpp       the page tools (EssentialsPageTools.h)
 //
 // Every handler takes the call's record and its output (which the skeleton
 // writes after it, whatever the status) and answers 0 or a status, having
@@ -239,5 +242,20 @@ OXAUInt32 ParseURLAndInsertToken(OXAString& text_io, const OXAString& insertion_
                                  OXAUInt32 end_i, const OXAString& pageName_i);
 // oxaInlineDoNotProcess: "data" inside the engine's do-not-process tag.
 OXAAPI_Status ProcessNotDo(OXAModuleInfo* info_i, OXAString& output_io);
+
+// ---------------------------------------------------------------------------
+// Encrypted links and the file server
+
+// The file-server key's setting: 16 ASCII letters and digits, else the
+// built-in key; any other value is refused (logged; the tag and the action
+// then fail until it is mended).
+constexpr char kEncryptURLKeySetting[] = "OXA_ENCRYPT_URL_KEY";
+
+// oxaEncryptURL: the link to "fileserver.oxamodule" carrying the enciphered
+// expiration, MIME type and URL.
+OXAAPI_Status ProcessEncryptURL(OXAModuleInfo* info_i, OXAString& output_io);
+// The "fileServer" action: the link's file, streamed after its header
+// block; 'MMRP', 'MIFt', 'MNAu' or 'MNtF' with nothing sent.
+OXAAPI_Status ProcessFileServerAction(OXAModuleInfo* info_i, OXAString& output_io);
 
 #endif

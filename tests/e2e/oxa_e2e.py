@@ -20,8 +20,8 @@ folder and SQLite file (region_folder, region_database), multipart posts
 (post_multipart), the child that serves a connection (child_pid), more
 listeners and name-based virtual hosts (listeners=, VirtualHost), and a
 scripted TCP peer for what the server sends out (ScriptedServer). Every
-server has the SQLite ODBC driver linked into its Modules folder, as the
-install step does.
+server has the SQLite ODBC driver linked into its Modules folder and the PHP
+wrapper at "<installation folder>/php/bin/php", as the install step does.
 
 Paths come from the environment that CTest sets (see oxa_add_e2e_test):
 OXA_E2E_APACHE (the apache2 program), OXA_E2E_APACHE_MODULES (Apache's own
@@ -89,6 +89,8 @@ DEFAULT_DOMAIN = "Default Domain"
 # folder under this name (no ".so", so the module scan passes it over).
 SQLITE_ODBC_DRIVER = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"
 SQLITE_DRIVER_LINK = "libsqlite3odbc.dylib"
+# The PHP wrapper the install step puts at "<installation folder>/php/bin/php".
+PHP_WRAPPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "php-wrapper")
 # A region's own SQLite file, in the "DB" folder of its data folder.
 REGION_DATABASE = os.path.join("DB", "oxa_sqlite3.db")
 DATA_FOLDER_NAME_LENGTH = 20
@@ -507,6 +509,10 @@ class OXAServer:
         for module in self.modules:
             shutil.copy(module, self.modules_folder)
         os.symlink(SQLITE_ODBC_DRIVER, os.path.join(self.modules_folder, SQLITE_DRIVER_LINK))
+        wrapper = os.path.join(self.installation_folder, "php", "bin", "php")
+        os.makedirs(os.path.dirname(wrapper))
+        shutil.copy(PHP_WRAPPER, wrapper)
+        os.chmod(wrapper, 0o755)
         if self.keep_alive:
             stand_in = os.path.join(self.support_folder, "tickwarden")
             with open(stand_in, "w") as program:

@@ -133,6 +133,8 @@ class DemoServeTest(unittest.TestCase):
                 ("images.oxa", ['<img name="OXALogoBar" src="ImageServer.oxamodule?name=OXALogoBar" border="0" alt="OXA">',
                                 "<td>yes</td>", "errorNoteIcon, greenyDigit0", " times.",
                                 '<img src="ImageServer.oxamodule?name=greenyDigit'], ["<oxaCounter", "<oxaImageServer"]),
+                ("advanced.oxa", ["says 6 x 7 = 42.", "Hello, visitor!", "1, 2, 3, 4, 5",
+                                  '<a href="fileserver.oxamodule?uri='], ["<oxaPHP", "<?php", "<oxaEncryptURL"]),
                 ("mistake.oxa", ["Invalid Format", "has a prohibited closing tag",
                                  "&lt;oxaGetErrorParameter name=&quot;type&quot;&gt;"], ["never reaches the"]),
             ]
@@ -143,6 +145,11 @@ class DemoServeTest(unittest.TestCase):
                         self.assertIn(piece, text)
                     for piece in absent:
                         self.assertNotIn(piece, text)
+            # The encrypted link is served by the essentials module's action.
+            link = re.search(r'<a href="(fileserver\.oxamodule\?uri=[^"]+)"', output("advanced.oxa")).group(1)
+            status, text = fetch(server.url + link)
+            self.assertEqual(status, 200)
+            self.assertIn("This text lives in fileio-notes.txt", text)
             status, text = fetch(server.url + "no-such-page.oxa")
             self.assertEqual(status, 404)
             self.assertIn("could not be found", text)

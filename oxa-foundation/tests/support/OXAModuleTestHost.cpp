@@ -182,6 +182,11 @@ OXARegionPreferences& OXAModuleTestHost::Region(const std::string& path_i)
     return myCore->myPreferences.FindMatchingDomain(Bytes(myRequest.host)).GetRegionPathPreferences(Bytes(path_i));
 }
 
+OXAPreferences& OXAModuleTestHost::GlobalPreferences()
+{
+    return myCore->myPreferences;
+}
+
 void OXAModuleTestHost::AddRegion(const std::string& path_i)
 {
     myCore->myPreferences.FindMatchingDomain(Bytes(myRequest.host)).AddRegion(Bytes(path_i));

@@ -38,6 +38,7 @@
 
 class ConsoleOXACore;
 class OXAModuleProxy;
+class OXAPreferences;
 class OXARegionPreferences;
 class OXATemporaryFolder;
 
@@ -101,6 +102,8 @@ public:
     // A region of the default domain, for its own settings
     // (ShowUnprocessedOXATags, ...); the region "/" for an unknown path.
     OXARegionPreferences& Region(const std::string& path_i);
+    // The server's global settings (the PHP ini example, ...).
+    OXAPreferences& GlobalPreferences();
     // The module's private preferences in a region.
     void SetPreference(const std::string& key_i, const std::string& value_i, const std::string& region_i = "/");
     std::optional<std::string> GetPreference(const std::string& key_i, const std::string& region_i = "/");

@@ -163,15 +163,11 @@ TEST_F(EssentialsModuleTest, OnlyAnExactNoSwitchesATagOffInItsRegion)
 
 // Whichever tags are still to come: each answers with those words and stops
 // the page.
-TEST_F(EssentialsModuleTest, TagsOfLaterVersionsAreNotAvailableYet)
+TEST_F(EssentialsModuleTest, EveryTagHasItsHandler)
 {
     for (const auto& tag : kTags) {
         const OXAModuleTestPage page = myHost.RunPage("<" + tag.first + ">after");
-        if (page.body.find("is not available yet.") == std::string::npos)
-            continue;
-        EXPECT_NE(std::string::npos, page.body.find("The &lt;" + tag.first + "&gt; tag is not available yet."))
-            << page.body;
-        EXPECT_EQ(std::string::npos, page.body.find("after")) << tag.first;
+        EXPECT_EQ(std::string::npos, page.body.find("is not available yet.")) << tag.first << ": " << page.body;
     }
 }
 
