@@ -1,12 +1,16 @@
 """<oxaEditDatabase> through a real Apache on 127.0.0.1: the editor's loop
 of one page driven by form posts as a browser sends them, checked against
 the region's SQLite file with Python's sqlite3; the ODBC report and the
-driver's types through a private odbc.ini."""
+driver's types through a private odbc.ini; the record loop once more in
+headless Chromium, a screenshot of each form in the test's output folder."""
 
+import json
 import os
 import re
 import sqlite3
+import urllib.parse
 
+from oxa_browser import Browser, chromium_or_skip, output_folder
 from oxa_e2e import SQLITE_ODBC_DRIVER, OXAServer, ServerTestCase, main
 
 EDITOR = "/edit.oxa"
@@ -277,6 +281,133 @@ class Editor(ServerTestCase):
         self.post(on + [("oxaEditDatabase_Action", "DeleteAllRecords"), ("oxaEditDatabase_Confirmation", "Yes")])
         self.assertEqual(0, self.rows("SELECT COUNT(*) FROM Loop")[0][0])
 
+
+class EditorInBrowser(ServerTestCase):
+    """The record loop clicked through in headless Chromium: the buttons'
+    own labels ("Save >>", the arrows) go out as the browser encodes them."""
+
+    server_class = EditorServer
+
+    def press(self, browser, label, field="oxaEditDatabase_Action"):
+        browser.click(f'input[type="submit"][name="{field}"][value={json.dumps(label)}]', then_loads=True)
+        # The click cleared the browser's events: what is left came with this post.
+        posted = [urllib.parse.parse_qs(event["params"]["request"].get("postData", ""))
+                  for event in browser._events if event["method"] == "Network.requestWillBeSent"]
+        self.assertIn([label], [fields.get(field) for fields in posted])
+
+    def fill(self, browser, name, text):
+        """Replaces the control's text as a user would: click, select all, type."""
+        browser.click(f"[name={json.dumps(name)}]")
+        browser.evaluate(f"document.querySelector('[name={json.dumps(name)}]').select()")
+        browser.command("Input.insertText", text=text)
+
+    def shown(self, browser):
+        return browser.evaluate("[document.querySelector('[name=\"oxaEditDatabase_RecordID\"]').value,"
+                                " document.querySelector('[name=\"Name\"]').value]")
+
+    def heading(self, browser):
+        return browser.evaluate("document.querySelector('font').innerText")
+
+    def snap(self, browser, name):
+        browser.screenshot(os.path.join(output_folder(), f"editor-{name}.png"))
+
+    def rows(self, sql):
+        with sqlite3.connect(self.server.region_database()) as database:
+            return [tuple(row) for row in database.execute(sql)]
+
+    def test_the_record_loop_clicked_through(self):
+        program = chromium_or_skip(self)
+        with Browser(program=program) as browser:
+            browser.open(self.server.url(EDITOR))
+            self.assertEqual("Databases:", self.heading(browser))
+            self.snap(browser, "databases")
+            browser.type('input[name="oxaEditDatabase_Name"]', "Walk")
+            self.press(browser, "Fields")
+            for name, kind in (("Name", "text"), ("Age", "integer")):
+                browser.type('input[name="oxaEditDatabase_FieldName"]', name)
+                browser.evaluate(f"document.querySelector('select').value = '{kind}'")
+                browser.click('input[name="oxaEditDatabase_FieldIndexed"][value="indexed"]')
+                self.press(browser, "Add Field")
+            self.assertEqual("Fields (Walk):", self.heading(browser))
+            self.snap(browser, "fields")
+
+            browser.open(self.server.url(EDITOR))
+            browser.type('input[name="oxaEditDatabase_Name"]', "Walk")
+            self.press(browser, "Records")
+            self.press(browser, "New")
+            self.snap(browser, "blank-record")
+            for number in (1, 2, 3):
+                browser.type('[name="Name"]', f"w{number}")
+                browser.type('[name="Age"]', str(number))
+                self.press(browser, "Submit Record")
+                self.assertIn("Record successfully added.", browser.evaluate("document.body.innerText"))
+            self.assertEqual([("w1", 1), ("w2", 2), ("w3", 3)],
+                             self.rows("SELECT Name, Age FROM Walk ORDER BY OXAIDFIELD"))
+            ids = [row[0] for row in self.rows("SELECT OXAIDFIELD FROM Walk ORDER BY OXAIDFIELD")]
+
+            self.press(browser, "Search")
+            self.assertEqual("Record Search (Walk):", self.heading(browser))
+            self.snap(browser, "search")
+            browser.click('input[name="oxaEditDatabase_OrderField1"][value="Age"]')
+            self.press(browser, "Search Now")
+            self.assertIn("Showing 1 - 3 of 3 results matching your search.",
+                          browser.evaluate("document.body.innerText"))
+            self.snap(browser, "results")
+            browser.click(f'input[name="oxaEditDatabase_RecordID"][value="{ids[0]}"]')
+            self.press(browser, "View")
+            self.assertEqual([str(ids[0]), "w1"], self.shown(browser))
+            self.snap(browser, "record")
+
+            # A saved value lands in the file and the editor moves on.
+            self.fill(browser, "Age", "41")
+            self.press(browser, "Save")
+            self.assertEqual([str(ids[0]), "w1"], self.shown(browser))
+            self.assertEqual([(41,)], self.rows(f"SELECT Age FROM Walk WHERE OXAIDFIELD = {ids[0]}"))
+            self.fill(browser, "Name", "w1 & <b>")
+            self.press(browser, "Save >>")
+            self.assertEqual([str(ids[1]), "w2"], self.shown(browser))
+            self.assertEqual([("w1 & <b>", 41)], self.rows(f"SELECT Name, Age FROM Walk WHERE OXAIDFIELD = {ids[0]}"))
+            self.press(browser, ">>")
+            self.assertEqual([str(ids[2]), "w3"], self.shown(browser))
+            self.press(browser, ">>")
+            self.assertEqual([str(ids[2]), "w3"], self.shown(browser))
+            self.press(browser, "<<")
+            self.assertEqual([str(ids[1]), "w2"], self.shown(browser))
+            self.press(browser, "<<")
+            self.assertEqual([str(ids[0]), "w1 & <b>"], self.shown(browser))
+
+            # Delete asks; "No" keeps the record, "Yes" removes it and moves on.
+            self.press(browser, "Delete")
+            self.assertIn("Are you sure you want to delete this record?", browser.evaluate("document.body.innerText"))
+            self.snap(browser, "delete-record")
+            self.press(browser, "No", field="oxaEditDatabase_Confirmation")
+            self.assertEqual(3, self.rows("SELECT COUNT(*) FROM Walk")[0][0])
+            self.assertEqual([str(ids[0]), "w1 & <b>"], self.shown(browser))
+            self.press(browser, "Delete")
+            self.press(browser, "Yes", field="oxaEditDatabase_Confirmation")
+            self.assertEqual([], self.rows(f"SELECT * FROM Walk WHERE OXAIDFIELD = {ids[0]}"))
+            self.assertEqual([str(ids[1]), "w2"], self.shown(browser))
+
+            # Export into a folder of the region the server's user may write,
+            # then import the file back into the same database.
+            exports = os.path.join(self.server.document_root, "exports")
+            os.makedirs(exports)
+            os.chmod(exports, 0o777)
+            self.press(browser, "Export")
+            self.snap(browser, "export")
+            browser.type('[name="oxaEditDatabase_ExportFilename"]', "exports/walk.txt")
+            self.press(browser, "Export Now")
+            self.assertEqual("Record Search (Walk):", self.heading(browser))
+            with open(os.path.join(exports, "walk.txt"), "rb") as exported:
+                content = exported.read()
+            self.assertIn(b"w2", content)
+            self.assertIn(b"w3", content)
+            self.press(browser, "Import")
+            self.snap(browser, "import")
+            browser.type('[name="oxaEditDatabase_ImportFilename"]', "exports/walk.txt")
+            self.press(browser, "Import Now")
+            self.assertEqual([("w2", 2), ("w2", 2), ("w3", 3), ("w3", 3)],
+                             self.rows("SELECT Name, Age FROM Walk ORDER BY Name, OXAIDFIELD"))
 
 if __name__ == "__main__":
     main()
