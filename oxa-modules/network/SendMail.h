@@ -60,6 +60,12 @@ OXAAPI_Status ProcessSendMailAction(OXAModuleInfo* info_i, OXAString& output_io)
 // id_io (0 while closed). 0 or the failing status.
 OXAAPI_Status SendMail_BuildDatabase(OXAModuleInfo* info_i, unsigned int& id_io);
 
+// Starts the database services and opens the log database in shared mode,
+// giving it its fields when it has fewer: 0 with the services started and
+// id_o open; otherwise the failing status (error texts set), the services
+// ended.
+OXAAPI_Status SendMail_OpenLogDatabase(OXAModuleInfo* info_i, unsigned int& id_o);
+
 // The console's door: 0 when the request logs in as the domain's
 // administrator; otherwise the 401 challenge (realm: the script name) and
 // 'MNAu'.

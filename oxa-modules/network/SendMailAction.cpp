@@ -248,14 +248,26 @@ OXAAPI_Status ProcessSendMailAction(OXAModuleInfo* info_i, OXAString&)
                                                OXAGlueGetCGIEnvironmentVariable(info_i, "REMOTE_ADDR") + ")");
         return kOXAStatusNotAuthorized;
     }
+    unsigned int id = 0;
+    OXAAPI_Status status = SendMail_OpenLogDatabase(info_i, id);
+    if (status != kOXAStatusSuccess)
+        return status;
+    status = ApplyReport(info_i, id);
+    OXAGlueDBCloseDatabase(info_i, id);
+    OXAGlueDBTerminate(info_i);
+    return status;
+}
+
+OXAAPI_Status SendMail_OpenLogDatabase(OXAModuleInfo* info_i, unsigned int& id_o)
+{
     OXAAPI_Status status = OXAGlueDBInitialize(info_i, OXAString(), OXAString(), OXAString());
     if (status != kOXAStatusSuccess) {
         SendMail_DatabaseError(info_i, "The database system failed to initialize.", kStandardAdvice);
         OXAGlueDBTerminate(info_i);
         return status;
     }
-    unsigned int id = 0;
-    status = OXAGlueDBOpenDatabase(info_i, kSendMailDatabaseName, 2, id);
+    id_o = 0;
+    status = OXAGlueDBOpenDatabase(info_i, kSendMailDatabaseName, 2, id_o);
     if (status != kOXAStatusSuccess) {
         SendMail_DatabaseError(info_i,
                                OXAString("The database system was unable to open the &quot;") +
@@ -264,12 +276,12 @@ OXAAPI_Status ProcessSendMailAction(OXAModuleInfo* info_i, OXAString&)
         OXAGlueDBTerminate(info_i);
         return status;
     }
-    if (OXAGlueDBGetFieldCount(info_i, id) < kSendMailFieldCount)
-        status = SendMail_BuildDatabase(info_i, id);
-    if (status == kOXAStatusSuccess)
-        status = ApplyReport(info_i, id);
-    if (id != 0)
-        OXAGlueDBCloseDatabase(info_i, id);
-    OXAGlueDBTerminate(info_i);
+    if (OXAGlueDBGetFieldCount(info_i, id_o) < kSendMailFieldCount)
+        status = SendMail_BuildDatabase(info_i, id_o);
+    if (status != kOXAStatusSuccess) {
+        if (id_o != 0)
+            OXAGlueDBCloseDatabase(info_i, id_o);
+        OXAGlueDBTerminate(info_i);
+    }
     return status;
 }

@@ -461,31 +461,10 @@ OXAAPI_Status ResendFailedMail(OXAModuleInfo* info_i, unsigned int id_i, const O
 OXAAPI_Status RunDatabaseSteps(OXAModuleInfo* info_i, OXAString& output_io, const OXAStringID& mode_i,
                                const OXAString& folder_i)
 {
-    OXAAPI_Status status = OXAGlueDBInitialize(info_i, OXAString(), OXAString(), OXAString());
-    if (status != kOXAStatusSuccess) {
-        SendMail_DatabaseError(info_i, "The database system failed to initialize.", kStandardAdvice);
-        OXAGlueDBTerminate(info_i);
-        return status;
-    }
     unsigned int id = 0;
-    status = OXAGlueDBOpenDatabase(info_i, kSendMailDatabaseName, 2, id);
-    if (status != kOXAStatusSuccess) {
-        SendMail_DatabaseError(info_i,
-                               OXAString("The database system was unable to open the &quot;") +
-                                   kSendMailDatabaseName + "&quot; database.",
-                               "The database may be locked for exclusive use.  Try again in a few moments.");
-        OXAGlueDBTerminate(info_i);
+    OXAAPI_Status status = SendMail_OpenLogDatabase(info_i, id);
+    if (status != kOXAStatusSuccess)
         return status;
-    }
-    if (OXAGlueDBGetFieldCount(info_i, id) < kSendMailFieldCount) {
-        status = SendMail_BuildDatabase(info_i, id);
-        if (status != kOXAStatusSuccess) {
-            if (id != 0)
-                OXAGlueDBCloseDatabase(info_i, id);
-            OXAGlueDBTerminate(info_i);
-            return status;
-        }
-    }
     if (mode_i == kModeSendFailedMail) {
         status = ResendFailedMail(info_i, id, folder_i);
         output_io.Empty();
