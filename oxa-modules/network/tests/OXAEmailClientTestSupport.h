@@ -5,6 +5,7 @@
 #define OXAEMAILCLIENTTESTSUPPORT_H
 
 #include "OXAModuleTestHost.h"
+#include "OXATestSQLiteQuery.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -69,32 +70,7 @@ protected:
 
     // The rows of a query of the region's SQLite file, columns joined by "|"
     // (NULL as "NULL"); "error: ..." when it fails.
-    std::vector<std::string> Query(const std::string& sql_i)
-    {
-        std::vector<std::string> rows;
-        sqlite3* database = nullptr;
-        if (sqlite3_open_v2(myHost.RegionDatabase().c_str(), &database, SQLITE_OPEN_READONLY, nullptr) !=
-            SQLITE_OK) {
-            sqlite3_close(database);
-            return {"error: no database file"};
-        }
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(database, sql_i.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-            rows = {std::string("error: ") + sqlite3_errmsg(database)};
-        } else {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                std::string row;
-                for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-                    const unsigned char* text = sqlite3_column_text(statement, column);
-                    row += (column ? "|" : "") + (text ? std::string(reinterpret_cast<const char*>(text)) : "NULL");
-                }
-                rows.push_back(row);
-            }
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(database);
-        return rows;
-    }
+    std::vector<std::string> Query(const std::string& sql_i) { return OXATestSQLiteQuery(myHost.RegionDatabase(), sql_i); }
     std::vector<std::string> Usernames() { return Query("SELECT Username FROM __OXADB__Email_Client__ ORDER BY 1"); }
     // The stored (enciphered) password of the account; "(none)" without one.
     std::string StoredPassword(const std::string& name_i)
