@@ -238,6 +238,21 @@ void AppendConfirmation(OXAModuleInfo* info_i, OXAString& output_io, const OXASt
     EditDB_AppendBodyEnd(output_io);
 }
 
+// The button row of the import and export forms, and the form's end: the
+// form's own action, then the moves to the search, the ends and a new record.
+void AppendFileFormButtons(OXAModuleInfo* info_i, OXAString& output_io, const Counts& counts_i, OXAUInt32 action_i,
+                           bool actionEnabled_i)
+{
+    const bool both = counts_i.fields > 0 && counts_i.records > 0;
+    output_io << "\r\n<p><table border=\"0\" cellspacing=\"3\" cellpadding=\"3\" align=\"center\"><tr>";
+    Button(info_i, output_io, action_i, actionEnabled_i);
+    Button(info_i, output_io, kEditDB_ID_Action_ShowRecordSearch, both);
+    Button(info_i, output_io, kEditDB_ID_Action_MoveFirstRecord, both);
+    Button(info_i, output_io, kEditDB_ID_Action_MoveLastRecord, both);
+    Button(info_i, output_io, kEditDB_ID_Action_AddRecord, counts_i.fields > 0);
+    output_io << "\r\n</tr></table>" << "\r\n</form>";
+}
+
 } // namespace
 
 OXAAPI_Status EditDB_BlankRecordForm(OXAModuleInfo* info_i, OXAString& output_io, OXAUInt32 databaseID_i,
@@ -528,7 +543,6 @@ OXAAPI_Status EditDB_SearchResultsForm(OXAModuleInfo* info_i, OXAString& output_
 OXAAPI_Status EditDB_ImportFilenameForm(OXAModuleInfo* info_i, OXAString& output_io, OXAUInt32 databaseID_i)
 {
     const Counts counts = GetCounts(info_i, databaseID_i);
-    const bool both = counts.fields > 0 && counts.records > 0;
     EditDB_AppendHeading(output_io, RecordsTitle(counts, ")"), EditDB_CountLine(counts.records, "Record"));
     EditDB_AppendBody(output_io);
     EditDB_AppendFormStart(info_i, output_io);
@@ -536,13 +550,7 @@ OXAAPI_Status EditDB_ImportFilenameForm(OXAModuleInfo* info_i, OXAString& output
               << EditDB_GetText(info_i, kEditDB_ID_Action_ImportRecords) << "&quot; button:";
     AppendHiddenName(output_io, counts);
     output_io << "\r\n<p><input type=\"text\" name=\"oxaEditDatabase_ImportFilename\">";
-    output_io << "\r\n<p><table border=\"0\" cellspacing=\"3\" cellpadding=\"3\" align=\"center\"><tr>";
-    Button(info_i, output_io, kEditDB_ID_Action_ImportRecords);
-    Button(info_i, output_io, kEditDB_ID_Action_ShowRecordSearch, both);
-    Button(info_i, output_io, kEditDB_ID_Action_MoveFirstRecord, both);
-    Button(info_i, output_io, kEditDB_ID_Action_MoveLastRecord, both);
-    Button(info_i, output_io, kEditDB_ID_Action_AddRecord, counts.fields > 0);
-    output_io << "\r\n</tr></table>" << "\r\n</form>";
+    AppendFileFormButtons(info_i, output_io, counts, kEditDB_ID_Action_ImportRecords, true);
     EditDB_AppendBodyEnd(output_io);
     return kOXAStatusSuccess;
 }
@@ -551,7 +559,6 @@ OXAAPI_Status EditDB_ExportFilenameForm(OXAModuleInfo* info_i, OXAString& output
 {
     const Counts counts = GetCounts(info_i, databaseID_i);
     const OXAString colour = HeaderColour(info_i);
-    const bool both = counts.fields > 0 && counts.records > 0;
     EditDB_AppendHeading(output_io, RecordsTitle(counts, ")"), EditDB_CountLine(counts.records, "Record"));
     EditDB_AppendBody(output_io);
     output_io << "\r\n<p><strong>Enter the name of the export destination file and press the &quot;"
@@ -597,13 +604,7 @@ OXAAPI_Status EditDB_ExportFilenameForm(OXAModuleInfo* info_i, OXAString& output
                       : "<td colspan=\"4\">&nbsp;</td></tr>")
               << "\r\n</table>";
     AppendHiddenName(output_io, counts);
-    output_io << "\r\n<p><table border=\"0\" cellspacing=\"3\" cellpadding=\"3\" align=\"center\"><tr>";
-    Button(info_i, output_io, kEditDB_ID_Action_ExportRecords, counts.fields > 0);
-    Button(info_i, output_io, kEditDB_ID_Action_ShowRecordSearch, both);
-    Button(info_i, output_io, kEditDB_ID_Action_MoveFirstRecord, both);
-    Button(info_i, output_io, kEditDB_ID_Action_MoveLastRecord, both);
-    Button(info_i, output_io, kEditDB_ID_Action_AddRecord, counts.fields > 0);
-    output_io << "\r\n</tr></table>" << "\r\n</form>";
+    AppendFileFormButtons(info_i, output_io, counts, kEditDB_ID_Action_ExportRecords, counts.fields > 0);
     EditDB_AppendBodyEnd(output_io);
     return kOXAStatusSuccess;
 }
