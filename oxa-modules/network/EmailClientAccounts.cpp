@@ -148,15 +148,7 @@ OXAAPI_Status EmailClient_RunAddUser(OXAModuleInfo* info_i, OXAUInt32 id_i)
                                    "Please specify a different username.");
         return kOXAStatusNotAuthorized;
     }
-    OXAAPI_Status status = OXAGlueDBCreateRecord(info_i, id_i);
-    if (!status)
-        status = OXAGlueDBSetTextFieldValue(info_i, id_i, kEmailClientUsernameField, name);
-    if (!status)
-        status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField,
-                                                EmailClient_Encrypt(password));
-    if (!status)
-        status = OXAGlueDBAddRecord(info_i, id_i);
-    return status;
+    return EmailClient_AddAccount(info_i, id_i, name, password);
 }
 
 OXAAPI_Status EmailClient_RunDeleteUser(OXAModuleInfo* info_i, OXAUInt32 id_i)
@@ -216,3 +208,16 @@ OXAAPI_Status EmailClient_RunChangePassword(OXAModuleInfo* info_i, OXAUInt32 id_
     return status;
 }
 
+OXAAPI_Status EmailClient_AddAccount(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i,
+                                     const OXAString& password_i)
+{
+    OXAAPI_Status status = OXAGlueDBCreateRecord(info_i, id_i);
+    if (!status)
+        status = OXAGlueDBSetTextFieldValue(info_i, id_i, kEmailClientUsernameField, name_i);
+    if (!status)
+        status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField,
+                                                EmailClient_Encrypt(password_i));
+    if (!status)
+        status = OXAGlueDBAddRecord(info_i, id_i);
+    return status;
+}

@@ -29,6 +29,11 @@ bool EmailClient_BuildEmailClientDatabase(OXAModuleInfo* info_i, OXAUInt32 id_i)
 // The search text for an account: Username='NAME' with every quote doubled.
 OXAString EmailClient_GetAccountSearch(const OXAString& name_i);
 
+// A new account record with the name and the enciphered password; 0 or the
+// failing status.
+OXAAPI_Status EmailClient_AddAccount(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i,
+                                     const OXAString& password_i);
+
 // Clears the search results and searches for the account. The status of a
 // failed search, else 0 with found_o telling whether a record holds exactly
 // that name; when it does, that record is the current one.

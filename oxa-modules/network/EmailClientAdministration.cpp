@@ -330,15 +330,7 @@ OXAAPI_Status EmailClient_RunAdmin_AddUsername(OXAModuleInfo* info_i, OXAUInt32 
         return status;
     if (found)
         return kOXAStatusSuccess;
-    OXAAPI_Status status = OXAGlueDBCreateRecord(info_i, id_i);
-    if (!status)
-        status = OXAGlueDBSetTextFieldValue(info_i, id_i, kEmailClientUsernameField, name);
-    if (!status)
-        status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField,
-                                                EmailClient_Encrypt(password));
-    if (!status)
-        status = OXAGlueDBAddRecord(info_i, id_i);
-    return status;
+    return EmailClient_AddAccount(info_i, id_i, name, password);
 }
 
 OXAAPI_Status EmailClient_RunAdmin_UpdateUsername(OXAModuleInfo* info_i, OXAUInt32 id_i)
