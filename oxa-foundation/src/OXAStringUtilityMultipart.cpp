@@ -135,6 +135,33 @@ bool IsAcceptableUploadName(const OXAString& fileName_i)
     return true;
 }
 
+// A mail attachment's name made harmless: a leading "." and the "." before
+// any runnable ending among its extensions become "_" ("x.oxa" is kept as
+// "x_oxa", "y.php.txt" as "y_php.txt", ".htaccess" as "_htaccess").
+OXAString MailAttachmentName(const OXAString& fileName_i)
+{
+    OXAString name = fileName_i;
+    for (OXAUInt32 dot = 0; dot < name.GetLength(); ++dot) {
+        if (name[dot] != '.')
+            continue;
+        if (dot == 0) {
+            name.SetAt(dot, '_');
+            continue;
+        }
+        OXAUInt32 end = dot + 1;
+        while (end < name.GetLength() && name[end] != '.')
+            ++end;
+        const OXAString extension = name.GetSubstring(dot, end - dot);
+        for (const char* ending : kRunnableEndings) {
+            if (extension.CompareTo(ending, kOXAIgnoreCase) == kOXAEqual) {
+                name.SetAt(dot, '_');
+                break;
+            }
+        }
+    }
+    return name;
+}
+
 bool MatchesAPattern(const OXAString& fileName_i, const OXATokenizedString& patterns_i)
 {
     for (OXAUInt32 i = 0; i < patterns_i.GetTokenCount(); ++i) {
@@ -247,9 +274,29 @@ void AddUploadEntries(EntryList* list_o, const PartHeaders& headers_i, const OXA
 // ---------------------------------------------------------------------------
 // Whole messages
 
+void SaveUploadAs(const OXAString& message_i, OXAUInt32 bodyStart_i, OXAUInt32 bodyLength_i,
+                  const PartHeaders& headers_i, const OXAString& uploadFolder_i, const OXATokenizedString& patterns_i,
+                  OXAUInt32 sizeLimitKilobytes_i, EntryList* list_o);
+
 void SaveUpload(const OXAString& message_i, OXAUInt32 bodyStart_i, OXAUInt32 bodyLength_i,
                 const PartHeaders& headers_i, const OXAString& uploadFolder_i, const OXATokenizedString& patterns_i,
-                OXAUInt32 sizeLimitKilobytes_i, EntryList* list_o)
+                OXAUInt32 sizeLimitKilobytes_i, EntryList* list_o, bool mail_i)
+{
+    // A mail attachment lands in a private folder and is kept under a name
+    // that cannot run; a web upload under such a name is refused instead.
+    PartHeaders mailHeaders;
+    if (mail_i) {
+        mailHeaders = headers_i;
+        mailHeaders.myFileName = MailAttachmentName(headers_i.myFileName);
+    }
+    const PartHeaders& headers = mail_i ? mailHeaders : headers_i;
+    SaveUploadAs(message_i, bodyStart_i, bodyLength_i, headers, uploadFolder_i, patterns_i, sizeLimitKilobytes_i,
+                 list_o);
+}
+
+void SaveUploadAs(const OXAString& message_i, OXAUInt32 bodyStart_i, OXAUInt32 bodyLength_i,
+                  const PartHeaders& headers_i, const OXAString& uploadFolder_i, const OXATokenizedString& patterns_i,
+                  OXAUInt32 sizeLimitKilobytes_i, EntryList* list_o)
 {
     if (!MayBeSaved(headers_i.myFileName, patterns_i))
         return;
@@ -279,12 +326,12 @@ void SaveUpload(const OXAString& message_i, OXAUInt32 bodyStart_i, OXAUInt32 bod
 bool ParseMessagePartAtDepth(const OXAString& message_i, const OXAString& headerText_i, OXAUInt32 bodyStart_i,
                              OXAUInt32 bodyLength_i, const OXAString& uploadFolder_i,
                              const OXATokenizedString& patterns_i, OXAUInt32 sizeLimitKilobytes_i,
-                             OXAString* body_o, EntryList* list_o, OXAUInt32 depth_i);
+                             OXAString* body_o, EntryList* list_o, OXAUInt32 depth_i, bool mail_i);
 
 bool ParseMultipartMessageAtDepth(const OXAString& message_i, const OXAString& boundary_i, OXAUInt32 start_i,
                                   OXAUInt32 length_i, const OXAString& uploadFolder_i,
                                   const OXATokenizedString& patterns_i, OXAUInt32 sizeLimitKilobytes_i,
-                                  OXAString* body_o, EntryList* list_o, OXAUInt32 depth_i)
+                                  OXAString* body_o, EntryList* list_o, OXAUInt32 depth_i, bool mail_i)
 {
     if (depth_i > kMaximumNestingDepth || boundary_i.IsEmpty())
         return false;
@@ -321,7 +368,7 @@ bool ParseMultipartMessageAtDepth(const OXAString& message_i, const OXAString& b
         const OXAUInt32 bodyLength = next - bodyStart >= 2 ? next - bodyStart - 2 : 0;
         result = ParseMessagePartAtDepth(message_i, message_i.GetSubstring(headerStart, blankLine - headerStart),
                                          bodyStart, bodyLength, uploadFolder_i, patterns_i, sizeLimitKilobytes_i,
-                                         body_o, list_o, depth_i);
+                                         body_o, list_o, depth_i, mail_i);
         current = next;
     }
     return result;
@@ -330,7 +377,7 @@ bool ParseMultipartMessageAtDepth(const OXAString& message_i, const OXAString& b
 bool ParseMessagePartAtDepth(const OXAString& message_i, const OXAString& headerText_i, OXAUInt32 bodyStart_i,
                              OXAUInt32 bodyLength_i, const OXAString& uploadFolder_i,
                              const OXATokenizedString& patterns_i, OXAUInt32 sizeLimitKilobytes_i,
-                             OXAString* body_o, EntryList* list_o, OXAUInt32 depth_i)
+                             OXAString* body_o, EntryList* list_o, OXAUInt32 depth_i, bool mail_i)
 {
     const PartHeaders headers = ReadPartHeaders(headerText_i);
     const bool formData = headers.IsFormData();
@@ -342,7 +389,7 @@ bool ParseMessagePartAtDepth(const OXAString& message_i, const OXAString& header
         // Nested parts never return a body.
         return ParseMultipartMessageAtDepth(message_i, headers.myBoundary, bodyStart_i, bodyLength_i,
                                             uploadFolder_i, patterns_i, sizeLimitKilobytes_i, nullptr, list_o,
-                                            depth_i + 1);
+                                            depth_i + 1, mail_i);
     }
     if (formData) {
         if (!list_o)
@@ -350,14 +397,14 @@ bool ParseMessagePartAtDepth(const OXAString& message_i, const OXAString& header
         if (headers.myFileName.IsNotEmpty()) {
             if (uploadFolder_i.IsNotEmpty())
                 SaveUpload(message_i, bodyStart_i, bodyLength_i, headers, uploadFolder_i, patterns_i,
-                           sizeLimitKilobytes_i, list_o);
+                           sizeLimitKilobytes_i, list_o, mail_i);
         } else if (headers.myName.IsNotEmpty()) {
             AddEntry(*list_o, headers.myName, message_i.GetSubstring(bodyStart_i, bodyLength_i));
         }
     } else if (attachment) {
         if (headers.myFileName.IsNotEmpty() && uploadFolder_i.IsNotEmpty())
             SaveUpload(message_i, bodyStart_i, bodyLength_i, headers, uploadFolder_i, patterns_i,
-                       sizeLimitKilobytes_i, list_o);
+                       sizeLimitKilobytes_i, list_o, mail_i);
     } else if (list_o && headers.myName.IsNotEmpty()) {
         AddEntry(*list_o, headers.myName, message_i.GetSubstring(bodyStart_i, bodyLength_i));
     }
@@ -615,7 +662,7 @@ bool OXAStringUtility::ParseMultipartMessage(const OXAString& message_i, const O
                                              const OXAUInt32& sizeLimitKilobytes_i, MultipartEntryList* list_o)
 {
     return ParseMultipartMessageAtDepth(message_i, boundary_i, start_i, length_i, uploadFolder_i, patterns_i,
-                                        sizeLimitKilobytes_i, nullptr, list_o, 0);
+                                        sizeLimitKilobytes_i, nullptr, list_o, 0, false);
 }
 
 bool OXAStringUtility::ParseMessagePart(const OXAString& message_i, const OXAString& headerText_i,
@@ -624,7 +671,7 @@ bool OXAStringUtility::ParseMessagePart(const OXAString& message_i, const OXAStr
                                         const OXAUInt32& sizeLimitKilobytes_i, MultipartEntryList* list_o)
 {
     return ParseMessagePartAtDepth(message_i, headerText_i, bodyStart_i, bodyLength_i, uploadFolder_i, patterns_i,
-                                   sizeLimitKilobytes_i, nullptr, list_o, 0);
+                                   sizeLimitKilobytes_i, nullptr, list_o, 0, false);
 }
 
 bool OXAStringUtility::ParseMultipartMessage_ReturnBody(const OXAString& message_i, const OXAString& boundary_i,
@@ -635,7 +682,7 @@ bool OXAStringUtility::ParseMultipartMessage_ReturnBody(const OXAString& message
                                                         MultipartEntryList* list_o)
 {
     return ParseMultipartMessageAtDepth(message_i, boundary_i, start_i, length_i, uploadFolder_i, patterns_i,
-                                        sizeLimitKilobytes_i, &body_o, list_o, 0);
+                                        sizeLimitKilobytes_i, &body_o, list_o, 0, true);
 }
 
 bool OXAStringUtility::ParseMessagePart_ReturnBody(const OXAString& message_i, const OXAString& headerText_i,
@@ -646,7 +693,7 @@ bool OXAStringUtility::ParseMessagePart_ReturnBody(const OXAString& message_i, c
                                                    MultipartEntryList* list_o)
 {
     return ParseMessagePartAtDepth(message_i, headerText_i, bodyStart_i, bodyLength_i, uploadFolder_i, patterns_i,
-                                   sizeLimitKilobytes_i, &body_o, list_o, 0);
+                                   sizeLimitKilobytes_i, &body_o, list_o, 0, true);
 }
 
 OXASInt32 OXAStringUtility::ParseMultipartMessageStream(MultipartReadProc readProc_i, void* context_i,

@@ -551,6 +551,37 @@ TEST(OXAStringUtilityMultipart, ReturnBodyForMail)
     EXPECT_EQ((Files{{"e.txt", "QUJD"}}), FilesIn(folder / "form"));
 }
 
+// Mail attachments land in a private folder: a name that would run or
+// configure the server is kept under a harmless one instead of being dropped
+// (a web upload under it is refused: UploadNames).
+TEST(OXAStringUtilityMultipart, MailAttachmentsKeepHarmlessNames)
+{
+    const struct {
+        std::string fileName;
+        std::string stored;  // empty: nothing saved
+    } cases[] = {
+        {"x.oxa", "x_oxa"},           {"y.OXA.txt", "y_OXA.txt"},   {".htaccess", "_htaccess"},
+        {"a.php", "a_php"},           {"b.tar.phar", "b.tar_phar"}, {"c.oxamodule", "c_oxamodule"},
+        {"foxa.txt", "foxa.txt"},     {"d.oxax", "d.oxax"},         {"e..phtml", "e._phtml"},
+        {"a\tb.txt", ""},
+    };
+    for (const auto& c : cases) {
+        OXATemporaryFolder folder;
+        const std::string mail =
+            Multipart("mail", {{"Content-Type: text/plain", "text"},
+                               {"Content-Disposition: attachment; filename=\"" + c.fileName + "\"", "DATA"}});
+        OXAString body;
+        EXPECT_TRUE(OXAStringUtility::ParseMultipartMessage_ReturnBody(Text(mail), "mail", 0,
+                                                                       static_cast<OXAUInt32>(mail.size()),
+                                                                       Text(folder / "att"), Patterns(".*"), 0, body,
+                                                                       nullptr));
+        if (c.stored.empty())
+            EXPECT_TRUE(FilesIn(folder / "att").empty()) << c.fileName;
+        else
+            EXPECT_EQ((Files{{c.stored, "DATA"}}), FilesIn(folder / "att")) << c.fileName;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Streamed bodies
 

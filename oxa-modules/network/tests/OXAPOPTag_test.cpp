@@ -250,11 +250,13 @@ TEST_F(OXAPOPTagTest, FirstRunCreatesTheDatabaseAndStoresEveryMessage)
     EXPECT_EQ("", files["From_Name"]);
     EXPECT_EQ("bob@example.test", files["From_Email"]);
     EXPECT_EQ("multipart/mixed; boundary=\"XYZ\"", files["Content-Type"]);
-    // The parser never saves a name that would run or configure the server
-    // ("x.oxa", ".htaccess"); an inner "oxa" extension is made harmless here.
-    EXPECT_EQ("note.txt,y_OXA.txt", files["AttachmentFileNames"]);
+    // A name that would run or configure the server ("x.oxa", ".htaccess")
+    // is kept under a harmless one, as is an inner "oxa" extension.
+    EXPECT_EQ("note.txt,x_oxa,y_OXA.txt,_htaccess", files["AttachmentFileNames"]);
     const std::map<std::string, std::string> expectedFiles = {{"note.txt", "Hello, attachment!\n"},
-                                                              {"y_OXA.txt", "y"}};
+                                                              {"x_oxa", "<oxaGet name=\"a\">"},
+                                                              {"y_OXA.txt", "y"},
+                                                              {"_htaccess", "h"}};
     EXPECT_EQ(expectedFiles, Files());
 
     Record& cut = records["uid-long"];

@@ -2,7 +2,7 @@
 (a private instance on a free port) with a Maildir of three messages: the
 page creates the 19-field database, stores every message, saves the
 attachments with their decoded bytes under names no configuration runs as
-pages ("x.oxa" is not saved at all), and prints the count with oxaGet; a second run stores nothing; with
+pages ("x.oxa" is kept as "x_oxa"), and prints the count with oxaGet; a second run stores nothing; with
 deleteMessagesOnServer a new message leaves the Maildir. An attachment
 folder outside the region is refused before any connection."""
 
@@ -111,17 +111,20 @@ class POPWithDovecot(ServerTestCase):
         files = by_subject["Files"]
         self.assertEqual(files["Message"], "See the files.")
         self.assertEqual(files["From_Name"], "Bob")
-        # "x.oxa" would be a page: it is never saved; "y.oxa.txt" is saved
-        # under a name without the inner "oxa" extension.
-        self.assertEqual(files["AttachmentFileNames"], "note.bin,y_oxa.txt")
+        # "x.oxa" and "y.oxa.txt" would be pages: they are saved under names
+        # without an "oxa" extension.
+        self.assertEqual(files["AttachmentFileNames"], "note.bin,x_oxa,y_oxa.txt")
         folder = os.path.join(self.server.document_root, "mail", "files")
-        self.assertEqual(sorted(os.listdir(folder)), ["note.bin", "y_oxa.txt"])
+        self.assertEqual(sorted(os.listdir(folder)), ["note.bin", "x_oxa", "y_oxa.txt"])
         with open(os.path.join(folder, "note.bin"), "rb") as saved:
             self.assertEqual(saved.read(), NOTE)
         answer = self.server.request("GET", "/mail/files/y_oxa.txt")
         self.assertEqual(answer.status, 200, answer)
         self.assertEqual(answer.body, b'[<oxaGet name="oxaPOP_ResultCount">]')
-        for name in ("x.oxa", "x_oxa", "y.oxa.txt"):
+        answer = self.server.request("GET", "/mail/files/x_oxa")
+        self.assertEqual(answer.status, 200, answer)
+        self.assertEqual(answer.body, b'[<oxaGet name="oxaPOP_ResultCount">]')
+        for name in ("x.oxa", "y.oxa.txt"):
             self.assertEqual(self.server.request("GET", f"/mail/files/{name}").status, 404, name)
 
         # Known messages: nothing stored, nothing removed.
