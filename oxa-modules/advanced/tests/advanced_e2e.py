@@ -47,10 +47,18 @@ class PHPPages(unittest.TestCase):
         cls.server.__exit__(None, None, None)
 
     def setUp(self):
-        self.before = scripts_left()
+        self.before = set(scripts_left())
 
     def tearDown(self):
-        self.assertEqual(self.before, scripts_left(), "a temporary script was left")
+        # Unit tests running beside this one make and remove scripts of their
+        # own in /tmp for a moment; one this server left stays.
+        deadline = time.monotonic() + 3
+        while True:
+            left = set(scripts_left()) - self.before
+            if not left or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        self.assertEqual(set(), left, "a temporary script was left")
 
     def test_pages(self):
         run_page_cases(self, self.server, [
