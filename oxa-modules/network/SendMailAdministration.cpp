@@ -55,9 +55,13 @@ const struct
     {"oxaSendMailSubject", " Subject:", kSendMailField_Subject, false},
 };
 
+// Stored messages hold what pages and visitors wrote: shown as text, and
+// never run as an engine tag should the console stand in a processed body.
 OXAString Encode(const OXAString& text_i)
 {
-    return OXAStringUtility::GetHTMLEncodedString(text_i);
+    OXAString encoded = OXAStringUtility::GetHTMLEncodedString(text_i);
+    OXAStringUtility::NeutralizeEngineTags(encoded);
+    return encoded;
 }
 
 OXAString Posted(OXAModuleInfo* info_i, const char* name_i, const OXAString& default_i)

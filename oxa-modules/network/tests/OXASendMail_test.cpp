@@ -471,6 +471,8 @@ TEST_F(OXASendMailConsoleTest, RowsCutLongSubjectsAndShowThreeRecipients)
         {"12345678901234567890123456", "a@x.test", "<td>1234567890123456789012...</td>"},
         {"<b>", "a@x.test,b@x.test,c@x.test,d@x.test,e@x.test",
          "<td>a@x.test<br>b@x.test<br>c@x.test</td><td>&lt;b&gt;</td>"},
+        // An embedded engine tag a visitor wrote stays text.
+        {"{oxaGet name=x}", "a@x.test", "<td>&#123;oxaGet name=x}</td>"},
     };
     int id = 1;
     for (const auto& c : cases) {
