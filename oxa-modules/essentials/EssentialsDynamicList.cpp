@@ -101,14 +101,11 @@ OXAAPI_Status ProcessIndexedSource(OXAModuleInfo* info_i, OXADynamicListItemsLis
 OXAAPI_Status ProcessDatabaseFieldSource(OXAModuleInfo* info_i, OXADynamicListItemsList& list_io, bool popup_i)
 {
     EssentialsDatabaseField field(info_i);
-    if (OXAAPI_Status status = field.Open())
+    if (OXAAPI_Status status = field.OpenAndFindAll())
         return status;
     if (!field.IsReady())
         return kOXAStatusSuccess;
     const OXAUInt32 id = field.GetID();
-    OXAGlueDBClearSearchResults(info_i, id);
-    if (OXAAPI_Status status = OXAGlueDBExecuteSearch(info_i, id, OXAString()))
-        return status;
     for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id); moved == kOXAStatusSuccess;
          moved = OXAGlueDBMoveNextRecord(info_i, id)) {
         OXAString value = field.GetValueByKind();
@@ -258,6 +255,16 @@ OXAAPI_Status EssentialsDatabaseField::Open()
                                    + OXAStringUtility::GetHTMLEncodedString(databaseName) + " database.",
                                "Please verify the names of the targeted database and field.");
     return kOXAStatusInvalidParameterValue;
+}
+
+OXAAPI_Status EssentialsDatabaseField::OpenAndFindAll()
+{
+    if (OXAAPI_Status status = Open())
+        return status;
+    if (!myReady)
+        return kOXAStatusSuccess;
+    OXAGlueDBClearSearchResults(myInfo, myID);
+    return OXAGlueDBExecuteSearch(myInfo, myID, OXAString());
 }
 
 OXAString EssentialsDatabaseField::GetValueByKind() const

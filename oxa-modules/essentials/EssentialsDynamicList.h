@@ -67,6 +67,10 @@ public:
     // the error texts recorded: 'MMRP' for a missing name, 'MGen' when the
     // services cannot start, 'MIPV' for no field of that name.
     OXAAPI_Status Open();
+    // Open, then, when the field is found, a search for every record: 0 and
+    // IsReady: the result is there; 0 alone: nothing to read; otherwise the
+    // failing status.
+    OXAAPI_Status OpenAndFindAll();
     bool IsReady() const { return myReady; }
     OXAUInt32 GetID() const { return myID; }
 

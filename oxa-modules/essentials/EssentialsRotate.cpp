@@ -117,14 +117,11 @@ OXAAPI_Status Rotate_ProcessFolderSource(OXAModuleInfo* info_i, OXAString& outpu
 OXAAPI_Status Rotate_ProcessDatabaseFieldSource(OXAModuleInfo* info_i, OXAString& output_io, OXAUInt32 random_i)
 {
     EssentialsDatabaseField field(info_i);
-    if (OXAAPI_Status status = field.Open())
+    if (OXAAPI_Status status = field.OpenAndFindAll())
         return status;
     if (!field.IsReady())
         return kOXAStatusSuccess;
     const OXAUInt32 id = field.GetID();
-    OXAGlueDBClearSearchResults(info_i, id);
-    if (OXAAPI_Status status = OXAGlueDBExecuteSearch(info_i, id, OXAString()))
-        return status;
     const OXAUInt32 count = OXAGlueDBGetRecordCount(info_i, id);
     if (count == 0 || OXAGlueDBMoveFirstRecord(info_i, id) != kOXAStatusSuccess)
         return kOXAStatusSuccess;
