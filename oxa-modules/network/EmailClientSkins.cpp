@@ -158,8 +158,7 @@ OXAString EmailClient_RunClient_DisplaySkinOptions(OXAModuleInfo* info_i, OXAUIn
 {
     const OXAUInt32 skin = static_cast<OXAUInt32>(OXAGlueDBGetIntegerFieldValue(info_i, id_i, kSkinNumberField));
     OXAString page("\r\n<table width=\"100%\" border=\"0\" cellspacing=\"2\" cellpadding=\"2\" bgcolor=\"#ffffff\">");
-    page << "\r\n<tr><td colspan=\"2\">&nbsp;</td></tr>"
-         << "\r\n<tr><td width=\"50%\"><b>Skin:</b></td><td width=\"50%\"><select name=\"" << kSkinNumberPosted
+    page << "\r\n<tr><td width=\"50%\"><b>Skin:</b></td><td width=\"50%\"><select name=\"" << kSkinNumberPosted
          << "\"><option value=\"0\"" << (skin == 0 ? " selected" : "") << ">Default Skin</option>"
          << "<option value=\"1\"" << (skin == kCustomSkin ? " selected" : "") << ">Custom Skin</option></select>"
          << "&nbsp;" << EmailClient_SubmitButton(OXA_FCC("Eels"), "Edit Custom Skin") << "</td></tr>"

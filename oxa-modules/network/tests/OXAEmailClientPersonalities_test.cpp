@@ -330,9 +330,7 @@ TEST_F(OXAEmailClientPersonalitiesTest, SkinOptionsShowAndStoreTheChoice)
 {
     std::string page = Call("DisplaySkinOptions");
     EXPECT_TRUE(Holds(page, "<table width=\"100%\" border=\"0\" cellspacing=\"2\" cellpadding=\"2\" "
-                            "bgcolor=\"#ffffff\">"))
-        << page;
-    EXPECT_TRUE(Holds(page, "<td width=\"50%\"><b>Skin:</b></td><td width=\"50%\"><select "
+                            "bgcolor=\"#ffffff\">\r\n<tr><td width=\"50%\"><b>Skin:</b></td><td width=\"50%\"><select "
                             "name=\"SkinNumber_oxaEmailClient\"><option value=\"0\" selected>Default Skin</option>"
                             "<option value=\"1\">Custom Skin</option></select>&nbsp;<input type=\"Submit\""))
         << page;
