@@ -3,6 +3,8 @@
 #include "OXADebug.h"
 #include "OXAStringStream.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -245,6 +247,18 @@ namespace {
 
 constexpr OXAUInt32 kLargestEntryBlock = 1024;
 
+// Under AddressSanitizer a free entry is poisoned past its free-list link, so
+// a use of a freed entry is still reported as one.
+void PoisonFreeEntry(TokenListEntry* entry_i, bool poisoned_i)
+{
+    char* const start = reinterpret_cast<char*>(&entry_i->previousEntry);
+    const std::size_t size = static_cast<std::size_t>(reinterpret_cast<char*>(entry_i + 1) - start);
+    if (poisoned_i)
+        ASAN_POISON_MEMORY_REGION(start, size);
+    else
+        ASAN_UNPOISON_MEMORY_REGION(start, size);
+}
+
 }  // namespace
 
 OXATagTokenizer::TokenListEntry* OXATagTokenizer::NewEntry()
@@ -258,6 +272,7 @@ OXATagTokenizer::TokenListEntry* OXATagTokenizer::NewEntry()
             TokenListEntry* const entry = &block->entries[index - 1];
             entry->nextEntry = pool.freeEntries;
             pool.freeEntries = entry;
+            PoisonFreeEntry(entry, true);
         }
         block->previous = pool.lastBlock;
         pool.lastBlock = block.release();
@@ -266,6 +281,7 @@ OXATagTokenizer::TokenListEntry* OXATagTokenizer::NewEntry()
     }
     TokenListEntry* const entry = pool.freeEntries;
     pool.freeEntries = entry->nextEntry;
+    PoisonFreeEntry(entry, false);
     ZeroTokenListEntry(entry);
     return entry;
 }
@@ -277,6 +293,7 @@ void OXATagTokenizer::FreeEntry(TokenListEntry* entry_i)
     entry_i->previousEntry = nullptr;
     entry_i->nextEntry = myPool->freeEntries;
     myPool->freeEntries = entry_i;
+    PoisonFreeEntry(entry_i, true);
 }
 
 OXATagTokenizer::OXATagTokenizer(const bool& pairHTMLClosingTags_i) : myPairHTMLClosingTags(pairHTMLClosingTags_i)
@@ -295,6 +312,8 @@ OXATagTokenizer::~OXATagTokenizer()
     for (EntryBlock* block = myOwnPool.lastBlock; block != nullptr;)
     {
         EntryBlock* const previous = block->previous;
+        for (OXAUInt32 index = 0; index < block->count; ++index)
+            PoisonFreeEntry(&block->entries[index], false);
         delete block;
         block = previous;
     }
