@@ -176,7 +176,7 @@ int oxa_post_config(apr_pool_t*, apr_pool_t*, apr_pool_t*, server_rec* server_i)
 // thresholds would map and unmap them, or trim the heap, on request after
 // request, so that every page of them is faulted in again: on a virtual
 // machine that costs many times the page's processing (a 1 MB page took 40 ms
-// instead of 1 ms). A child keeps what its largest pages needed instead.
+// instead of under 1 ms). A child keeps what its largest pages needed instead.
 constexpr int kChildMapThreshold = 16 << 20;
 constexpr int kChildTrimThreshold = 32 << 20;
 
