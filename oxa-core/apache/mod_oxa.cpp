@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 extern "C" {
@@ -171,8 +172,18 @@ int oxa_post_config(apr_pool_t*, apr_pool_t*, apr_pool_t*, server_rec* server_i)
     return OK;
 }
 
+// A large page passes through a few buffers of its size. glibc's sliding
+// thresholds would map and unmap them, or trim the heap, on request after
+// request, so that every page of them is faulted in again: on a virtual
+// machine that costs many times the page's processing (a 1 MB page took 40 ms
+// instead of under 1 ms). A child keeps what its largest pages needed instead.
+constexpr int kChildMapThreshold = 16 << 20;
+constexpr int kChildTrimThreshold = 32 << 20;
+
 void oxa_child_init(apr_pool_t* pool_i, server_rec*)
 {
+    mallopt(M_MMAP_THRESHOLD, kChildMapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kChildTrimThreshold);
     apr_pool_cleanup_register(pool_i, nullptr, oxa_shutdown, apr_pool_cleanup_null);
 }
 

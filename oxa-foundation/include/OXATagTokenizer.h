@@ -19,8 +19,10 @@
 // tag gets 0x10 added to its type; a closing tag keeps its type and only gets
 // its pointer. Pairing costs no rescans: tokenizing is linear in the stream.
 //
-// Ownership: the tokenizer owns every entry of its list (allocated with new)
-// and frees them when emptied or destroyed. Entry pointers held by callers
+// Ownership: the tokenizer owns every entry of its list and frees them when
+// emptied or destroyed. Entries come from blocks the tokenizer keeps until it
+// is destroyed (a freed entry is reused, not returned to the heap); the
+// tokenizer that Retokenize makes takes its entries from the same blocks. Entry pointers held by callers
 // become invalid when their entry is joined into another (ConcatenateTokens),
 // replaced (Retokenize) or freed (EmptyTokenList).
 //
@@ -157,8 +159,20 @@ protected:
 
 private:
     class PairingIndex;
+    struct EntryBlock;
+
+    // The blocks that entries come from, and the entries freed for reuse
+    // (linked through nextEntry).
+    struct EntryPool
+    {
+        EntryBlock* lastBlock = nullptr;
+        TokenListEntry* freeEntries = nullptr;
+        OXAUInt32 nextBlockSize = 16;
+    };
 
     TokenListEntry* AppendEntry(OXAUInt8 type_i);
+    TokenListEntry* NewEntry();
+    void FreeEntry(TokenListEntry* entry_i);
     // Tokenizes count_i bytes; whole_i, when not null, is the string whose
     // whole value they are (a single text token then shares it).
     void ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const OXAString* whole_i);
@@ -170,6 +184,9 @@ private:
 
     // Set while Process runs: finds start tags without walking the list.
     PairingIndex* myPairingIndex = nullptr;
+    EntryPool myOwnPool;
+    // myOwnPool, or the pool of the tokenizer that this one retokenizes for.
+    EntryPool* myPool = &myOwnPool;
 };
 
 #endif

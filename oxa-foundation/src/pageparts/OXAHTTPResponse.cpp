@@ -4,6 +4,9 @@
 #include "OXAStringUtility.h"
 #include "OXATimestamp.h"
 
+#include <cstring>
+#include <ctime>
+
 namespace {
 
 // Plain texts rather than shared OXAString constants: a module may build
@@ -222,6 +225,31 @@ void OXAHTTPResponse::SetResponseHeader(const OXAString& name_i, const OXAString
     myExtraLines.Append(kLineEnd);
 }
 
+namespace {
+
+// Now, in the form of the Last-Modified field. Formatting it costs more than
+// the rest of the header block and it changes once a second, so each thread
+// keeps the last one (in plain storage: nothing to destroy at thread exit).
+OXAString CurrentModificationTime()
+{
+    thread_local std::time_t keptSecond = -1;
+    thread_local char keptText[64];
+    thread_local OXAUInt32 keptLength = 0;
+    const std::time_t now = std::time(nullptr);
+    if (now == keptSecond)
+        return OXAString(keptText, keptLength);
+    const OXAString text = OXATimestamp().Get(OXATimestamp::kFormatRFC1123, true, OXANumber(0));
+    // Kept only when the second did not change while it was formatted.
+    if (std::time(nullptr) == now && text.GetLength() < sizeof keptText) {
+        std::memcpy(keptText, text.GetCStringAccess(), text.GetLength());
+        keptLength = text.GetLength();
+        keptSecond = now;
+    }
+    return text;
+}
+
+} // namespace
+
 OXAString OXAHTTPResponse::GetResponse(OXAUInt32 bodyLength_i)
 {
     OXAString block;
@@ -229,7 +257,7 @@ OXAString OXAHTTPResponse::GetResponse(OXAUInt32 bodyLength_i)
         AppendLine(block, kStatusLabel, myStatusLine);
 
     if (myLastModified.IsEmpty())
-        myLastModified = OXATimestamp().Get(OXATimestamp::kFormatRFC1123, true, OXANumber(0));
+        myLastModified = CurrentModificationTime();
     AppendLine(block, kLastModifiedLabel, myLastModified);
 
     if (myContentEncoding.IsNotEmpty())

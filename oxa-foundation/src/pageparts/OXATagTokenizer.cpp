@@ -3,8 +3,11 @@
 #include "OXADebug.h"
 #include "OXAStringStream.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -229,6 +232,70 @@ private:
     std::string myKey;
 };
 
+// Entries are made a block at a time: a page of a few hundred tokens costs a
+// handful of allocations instead of one per token.
+struct OXATagTokenizer::EntryBlock
+{
+    explicit EntryBlock(OXAUInt32 count_i) : entries(new TokenListEntry[count_i]), count(count_i) {}
+
+    std::unique_ptr<TokenListEntry[]> entries;
+    OXAUInt32 count;
+    EntryBlock* previous = nullptr;
+};
+
+namespace {
+
+constexpr OXAUInt32 kLargestEntryBlock = 1024;
+
+// Under AddressSanitizer a free entry is poisoned past its free-list link, so
+// a use of a freed entry is still reported as one.
+void PoisonFreeEntry(TokenListEntry* entry_i, bool poisoned_i)
+{
+    char* const start = reinterpret_cast<char*>(&entry_i->previousEntry);
+    const std::size_t size = static_cast<std::size_t>(reinterpret_cast<char*>(entry_i + 1) - start);
+    if (poisoned_i)
+        ASAN_POISON_MEMORY_REGION(start, size);
+    else
+        ASAN_UNPOISON_MEMORY_REGION(start, size);
+}
+
+}  // namespace
+
+OXATagTokenizer::TokenListEntry* OXATagTokenizer::NewEntry()
+{
+    EntryPool& pool = *myPool;
+    if (pool.freeEntries == nullptr)
+    {
+        std::unique_ptr<EntryBlock> block(new EntryBlock(pool.nextBlockSize));
+        for (OXAUInt32 index = block->count; index > 0; --index)
+        {
+            TokenListEntry* const entry = &block->entries[index - 1];
+            entry->nextEntry = pool.freeEntries;
+            pool.freeEntries = entry;
+            PoisonFreeEntry(entry, true);
+        }
+        block->previous = pool.lastBlock;
+        pool.lastBlock = block.release();
+        if (pool.nextBlockSize < kLargestEntryBlock)
+            pool.nextBlockSize *= 2;
+    }
+    TokenListEntry* const entry = pool.freeEntries;
+    pool.freeEntries = entry->nextEntry;
+    PoisonFreeEntry(entry, false);
+    ZeroTokenListEntry(entry);
+    return entry;
+}
+
+void OXATagTokenizer::FreeEntry(TokenListEntry* entry_i)
+{
+    // The text is let go now: a long page must not stay alive in a free entry.
+    entry_i->token.text.Empty();
+    entry_i->previousEntry = nullptr;
+    entry_i->nextEntry = myPool->freeEntries;
+    myPool->freeEntries = entry_i;
+    PoisonFreeEntry(entry_i, true);
+}
+
 OXATagTokenizer::OXATagTokenizer(const bool& pairHTMLClosingTags_i) : myPairHTMLClosingTags(pairHTMLClosingTags_i)
 {
 }
@@ -242,12 +309,19 @@ OXATagTokenizer::OXATagTokenizer(const OXADataStream& stream_i, const bool& pair
 OXATagTokenizer::~OXATagTokenizer()
 {
     EmptyTokenList();
+    for (EntryBlock* block = myOwnPool.lastBlock; block != nullptr;)
+    {
+        EntryBlock* const previous = block->previous;
+        for (OXAUInt32 index = 0; index < block->count; ++index)
+            PoisonFreeEntry(&block->entries[index], false);
+        delete block;
+        block = previous;
+    }
 }
 
 OXATagTokenizer::TokenListEntry* OXATagTokenizer::AppendEntry(OXAUInt8 type_i)
 {
-    TokenListEntry* const entry = new TokenListEntry;
-    ZeroTokenListEntry(entry);
+    TokenListEntry* const entry = NewEntry();
     entry->token.type = type_i;
     entry->previousEntry = myLastTokenInList;
     if (myLastTokenInList != nullptr)
@@ -527,6 +601,7 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
     }
 
     OXATagTokenizer retokenizer(myPairHTMLClosingTags);
+    retokenizer.myPool = myPool;  // its entries join this list
     retokenizer.myFoldPlainHTMLTags = myFoldPlainHTMLTags;
     retokenizer.Process(OXAStringStream(oldEntry->token.text));
     OXA_ASSERT_POINTER(retokenizer.myFirstTokenInList);
@@ -559,7 +634,7 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
     if (lastToken_io == oldEntry)
         lastToken_io = last;
     token_io = first;
-    delete oldEntry;
+    FreeEntry(oldEntry);
 }
 
 void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenListEntry* stop_i)
@@ -575,7 +650,7 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
         TokenListEntry* const next = entry->nextEntry;
         const bool isStop = entry == stop_i;
         first->token.text.Append(entry->token.text);
-        delete entry;
+        FreeEntry(entry);
         entry = next;
         if (isStop)
             break;
@@ -595,7 +670,7 @@ void OXATagTokenizer::EmptyTokenList()
     while (entry != nullptr)
     {
         TokenListEntry* const next = entry->nextEntry;
-        delete entry;
+        FreeEntry(entry);
         entry = next;
     }
 }

@@ -222,6 +222,7 @@ private:
     // What the walk found for the tag it is carrying out (this token), read
     // by CallOXATag instead of a second look-up; embedded tags look up their own.
     const TokenListEntry* myFoundToken = nullptr;
+    const OXATag* myFoundTag = nullptr;
     bool myFoundRegistered = false;
     OXATagDispatcher::Registration myFoundRegistration;
     // The token at which the walk noticed the abort; the page ends there.

@@ -340,11 +340,13 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     // Read by CallOXATag for this tag only (its embedded tags have no body).
     myClosingTagLength = closingLength;
     myFoundToken = token;
+    myFoundTag = &tag;
     myFoundRegistered = registered;
     myFoundRegistration = registration;
     const char* tagBuffer = token->token.text.GetCStringAccess();
     const OXAUInt32 tagEnd = ProcessOXATag(token, token->token.text, tagBuffer, 0, paired);
     myFoundToken = nullptr;
+    myFoundTag = nullptr;
     if (tagEnd == 0) {
         OXA_STATE_WARNING("OXA tag was not processed properly");
         SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, name,
@@ -400,8 +402,11 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     info.myTagText = text_io;
     info.myTagNameOffset = nameOffset_i;
     info.myTagNameLength = nameLength_i;
-    const OXAString name = text_io.GetSubstring(nameOffset_i, nameLength_i);
-    info.myTag = OXATag(name);
+    // The walk has named the tag it found already; only an embedded tag is
+    // named here.
+    const bool found = token_i == myFoundToken && myFoundTag != nullptr;
+    const OXAString name = found ? myFoundTag->GetName() : text_io.GetSubstring(nameOffset_i, nameLength_i);
+    info.myTag = found ? *myFoundTag : OXATag(name);
     const OXATag& tag = info.myTag;
 
     if (hasBody_i) {
