@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -238,6 +240,45 @@ TEST(OXAEmailClientListsTest, ThePersonalityNameIsMadeInertAsEngineTags)
               Replace("&oxaEmailClientName;", "PAGE", "<b></oxaDoNotProcess><oxaGet name=\"x\">{oxaGet}</b>"));
     // The page is inserted as built.
     EXPECT_EQ("<oxaX>", Replace("&oxaEmailClientMain;", "<oxaX>"));
+}
+
+typedef OXAAPI_Status (*Step)(OXAModuleInfo*, OXAUInt32);
+
+TEST(OXAEmailClientListsTest, AStepGivesTheStatusOfItsRecordUpdate)
+{
+    // The fake's database services refuse every call: each step that writes
+    // reports the refused update.
+    const struct
+    {
+        const char* name;
+        Step step;
+        std::vector<std::pair<std::string, std::string>> posted;
+    } steps[] = {
+        {"AddPersonality", EmailClient_RunClient_AddPersonality, {{"NewPersonality_oxaEmailClient", "Work"}}},
+        {"SwitchPersonality", EmailClient_RunClient_SwitchPersonality, {}},
+        {"DeletePersonality", EmailClient_RunClient_DeletePersonality, {}},
+        {"AddSignature", EmailClient_RunClient_AddSignature, {{"NewSignatureName_oxaEmailClient", "Formal"}}},
+        {"SaveSignature", EmailClient_RunClient_SaveSignature, {}},
+        {"DeleteSignature", EmailClient_RunClient_DeleteSignature, {}},
+        {"SaveSkinOptions", EmailClient_RunClient_SaveSkinOptions, {}},
+        {"SaveCustomSkin", EmailClient_RunClient_SaveCustomSkin, {}},
+    };
+    for (const auto& s : steps) {
+        OXAFakeModuleHost host;
+        host.postArguments = s.posted;
+        EXPECT_EQ("MUnF", OXAFakeHostCode(s.step(host.Info(), 1))) << s.name;
+    }
+    // An add without a name writes nothing and succeeds.
+    OXAFakeModuleHost host;
+    EXPECT_EQ(kOXAStatusSuccess, EmailClient_RunClient_AddPersonality(host.Info(), 1));
+    EXPECT_EQ(kOXAStatusSuccess, EmailClient_RunClient_AddSignature(host.Info(), 1));
+    // Failed reads show as empty items and the default choices.
+    const std::string page = S(EmailClient_RunClient_ListPersonalities(host.Info(), 1));
+    EXPECT_NE(std::string::npos, page.find("value=\"0\" checked></td><td>Default (currently unnamed)</td>")) << page;
+    OXAString output("&oxaEmailClientName;|&oxaEmailClientMain;");
+    EXPECT_EQ(kOXAStatusSuccess, EmailClient_RunClient_ReplaceSkinPlaceholders(host.Info(), 1, "PAGE", output));
+    EXPECT_EQ("|PAGE", S(output));
+    EXPECT_EQ(S(EmailClient_DefaultSkin()), S(EmailClient_RunClient_GetSkin(host.Info(), 1)));
 }
 
 } // namespace
