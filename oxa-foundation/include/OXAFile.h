@@ -14,7 +14,9 @@
 // Thread safety: a file object belongs to one thread at a time. Lock is a
 // POSIX advisory record lock: it holds back other processes that ask for it,
 // not other threads of this process; the system releases it when this process
-// closes the file.
+// closes the file. LockOpenFile is the other kind, a shared or exclusive lock
+// of this open file (flock): it also holds back another thread of this
+// process that opened the file itself.
 #ifndef OXAFILE_H
 #define OXAFILE_H
 
@@ -99,6 +101,15 @@ public:
     // answer false when the file is not open or the call fails.
     bool Lock();
     bool UnLock();
+
+    // Whole-file lock held by this open file (any access mode), shared or
+    // exclusive, waiting until granted: readers share it, a writer has it
+    // alone. Released by UnLockOpenFile without waiting, and by Close after
+    // what the stream held is written out. Both answer false when the file
+    // is not open or the call fails. Independent of Lock.
+    enum OpenFileLockKind { kSharedLock, kExclusiveLock };
+    bool LockOpenFile(OpenFileLockKind kind_i);
+    bool UnLockOpenFile();
 
     OXAUInt32 GetFilePosition() const { return myPosition; }
     void SetFilePosition(OXAUInt32 position_i) { myPosition = position_i; }

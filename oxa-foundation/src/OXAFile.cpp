@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -142,4 +143,22 @@ bool OXAFile::Lock()
 bool OXAFile::UnLock()
 {
     return IsOpen() && LockWholeFile(myStream, F_UNLCK, F_SETLK);
+}
+
+bool OXAFile::LockOpenFile(OpenFileLockKind kind_i)
+{
+    if (!IsOpen())
+        return false;
+    int result;
+    do
+        result = flock(fileno(myStream), kind_i == kExclusiveLock ? LOCK_EX : LOCK_SH);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool OXAFile::UnLockOpenFile()
+{
+    // What a writer leaves in the stream must be in the file before another
+    // holder reads it.
+    return IsOpen() && fflush(myStream) == 0 && flock(fileno(myStream), LOCK_UN) == 0;
 }

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -280,4 +282,60 @@ TEST(OXAFile, ALockHeldByAForkedChildBlocksTheParentUntilReleased)
     int childStatus = 0;
     ASSERT_EQ(child, waitpid(child, &childStatus, 0));
     EXPECT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0);
+}
+
+// The open-file lock against another open of the same file in this process:
+// what a second descriptor may take at once while this one holds each kind.
+TEST(OXAFile, AnOpenFileLockHoldsBackAnotherOpenOfTheFileInThisProcess)
+{
+    OXATemporaryFolder folder;
+    const std::string path = folder / "index";
+    WriteTestFile(path, "");
+    const auto othersMayTake = [&path](int operation_i) {
+        const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool taken = flock(descriptor, operation_i | LOCK_NB) == 0;
+        close(descriptor);
+        return taken;
+    };
+    const struct
+    {
+        OXAFile::AccessPermission access;
+        OXAFile::OpenFileLockKind kind;
+        bool sharedTaken, exclusiveTaken;
+    } cases[] = {
+        {OXAFile::kReadOnlyPermission, OXAFile::kSharedLock, true, false},
+        {OXAFile::kReadOnlyPermission, OXAFile::kExclusiveLock, false, false},
+        {OXAFile::kWritePermission, OXAFile::kSharedLock, true, false},
+        {OXAFile::kWritePermission, OXAFile::kExclusiveLock, false, false},
+    };
+    for (const auto& c : cases) {
+        OXAFile file(Specification(path));
+        EXPECT_FALSE(file.LockOpenFile(c.kind));
+        EXPECT_FALSE(file.UnLockOpenFile());
+        ASSERT_TRUE(file.Open(c.access, true));
+        ASSERT_TRUE(file.LockOpenFile(c.kind));
+        EXPECT_EQ(c.sharedTaken, othersMayTake(LOCK_SH)) << c.kind;
+        EXPECT_EQ(c.exclusiveTaken, othersMayTake(LOCK_EX)) << c.kind;
+        ASSERT_TRUE(file.UnLockOpenFile());
+        EXPECT_TRUE(othersMayTake(LOCK_EX)) << c.kind;
+        // Closing releases it too.
+        ASSERT_TRUE(file.LockOpenFile(c.kind));
+        EXPECT_FALSE(othersMayTake(LOCK_EX)) << c.kind;
+        EXPECT_TRUE(file.Close());
+        EXPECT_TRUE(othersMayTake(LOCK_EX)) << c.kind;
+    }
+}
+
+// A writer's bytes are in the file when the next holder gets the lock.
+TEST(OXAFile, UnLockingAnOpenFileWritesOutWhatTheStreamHeld)
+{
+    OXATemporaryFolder folder;
+    const std::string path = folder / "index";
+    WriteTestFile(path, "");
+    OXAFile file(Specification(path));
+    ASSERT_TRUE(file.Open(OXAFile::kWritePermission, true));
+    ASSERT_TRUE(file.LockOpenFile(OXAFile::kExclusiveLock));
+    ASSERT_EQ(6u, file.Write(0, 6, "record"));
+    ASSERT_TRUE(file.UnLockOpenFile());
+    EXPECT_EQ("record", ReadTestFile(path));
 }

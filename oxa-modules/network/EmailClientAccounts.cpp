@@ -46,13 +46,6 @@ bool HoldsExactly(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i
     return OXAGlueDBGetTextFieldValue(info_i, id_i, kEmailClientUsernameField) == name_i;
 }
 
-// A name that can stand as one segment of a path.
-bool IsOnePathSegment(const OXAString& name_i)
-{
-    return name_i.IsNotEmpty() && name_i != "." && name_i != ".." && !name_i.Contains('/') &&
-           !name_i.Contains('\\') && !name_i.Contains('\0');
-}
-
 // Clears the results and searches for the account's records (and, where the
 // search language cannot read the name, for every record: the callers keep
 // the exact matches only).
@@ -67,6 +60,12 @@ OXAAPI_Status SearchAccount(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAStri
 }
 
 } // namespace
+
+bool EmailClient_IsOnePathSegment(const OXAString& name_i)
+{
+    return name_i.IsNotEmpty() && name_i != "." && name_i != ".." && !name_i.Contains('/') &&
+           !name_i.Contains('\\') && !name_i.Contains('\0');
+}
 
 bool EmailClient_BuildEmailClientDatabase(OXAModuleInfo* info_i, OXAUInt32 id_i)
 {
@@ -123,7 +122,7 @@ OXAAPI_Status EmailClient_DeleteAccountRecords(OXAModuleInfo* info_i, OXAUInt32 
 void EmailClient_DeleteAccountFolder(OXAModuleInfo* info_i, const OXAString& name_i)
 {
     // ".." would name the page's own folder, "" the data folder of everyone.
-    if (!IsOnePathSegment(name_i))
+    if (!EmailClient_IsOnePathSegment(name_i))
         return;
     OXAString path(kEmailClientDataFolderName);
     path << "/" << name_i;

@@ -22,6 +22,10 @@ extern const char kEmailClientDataFolderName[]; // "oxaEmailClient Data"
 extern const char kEmailClientUsernameField[];  // "Username"
 extern const char kEmailClientPasswordField[];  // "Password"
 
+// Whether the name can stand as one segment of a path: not empty, not "."
+// or "..", no "/", "\" or NUL.
+bool EmailClient_IsOnePathSegment(const OXAString& name_i);
+
 // Adds the 14 fields of a new accounts database in their order; false at the
 // first that cannot be added.
 bool EmailClient_BuildEmailClientDatabase(OXAModuleInfo* info_i, OXAUInt32 id_i);

@@ -10,17 +10,13 @@
 #ifndef EMAILCLIENTMAILBOX_H
 #define EMAILCLIENTMAILBOX_H
 
+#include "EmailClientMailboxFiles.h"
 #include "OXAModuleSkeleton.h"
 
 class OXAFileSpecification;
 class OXATokenizedString;
 
 extern const char kEmailClient_InboxName[]; // "Inbox"
-
-// Index record layout (little-endian, unaligned).
-constexpr OXAUInt32 kEmailClientIndexRecordSize = 256;
-constexpr OXAUInt16 kEmailClientFlagRead = 1;
-constexpr OXAUInt16 kEmailClientFlagDeleted = 8;
 
 // The index and message files of the user's mailbox, made (with their
 // folders) when missing; the caller owns and deletes both. 'MNAu' with both
