@@ -2,6 +2,7 @@
 
 #include "EmailClientAccounts.h"
 #include "EmailClientCipher.h"
+#include "EmailClientClientPages.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleAdministration.h"
 #include "OXAStringUtility.h"
@@ -139,15 +140,6 @@ bool AdministratorPasses(OXAModuleInfo* info_i)
            OXAGlueGetCGIEnvironmentVariable(info_i, "AUTH_TYPE") == password;
 }
 
-void RefuseAdministrator(OXAModuleInfo* info_i)
-{
-    OXAString realm = OXAGlueGetCGIEnvironmentVariable(info_i, "SCRIPT_NAME");
-    for (const char unsafe : {'\r', '\n', '\0', '"'})
-        realm.ReplaceAll(unsafe, OXAString());
-    OXAGlueSetHTTPResponseHeader(info_i, "WWW-Authenticate", "Basic realm=\"" + realm + "\"");
-    OXAGlueSetHTTPResponseStatus(info_i, 401, "Unauthorized");
-}
-
 bool IsChange(OXAUInt32 action_i)
 {
     return action_i == kAddUser || action_i == kUpdateUser || action_i == kDeleteUser || action_i == kSaveOptions;
@@ -163,7 +155,7 @@ OXAUInt32 EmailClient_RunAdmin_GetAction(OXAModuleInfo* info_i)
 OXAAPI_Status EmailClient_RunAdmin(OXAModuleInfo* info_i, OXAUInt32 id_i, OXAString& output_io)
 {
     if (!AdministratorPasses(info_i)) {
-        RefuseAdministrator(info_i);
+        EmailClient_RequestBasicAuthorization(info_i);
         return kOXAStatusNotAuthorized;
     }
     const OXAUInt32 action = EmailClient_RunAdmin_GetAction(info_i);

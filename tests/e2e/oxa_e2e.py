@@ -61,6 +61,12 @@ FILES_MATCH = (
     '<FilesMatch "(?i)^oxa(server|domain)admin\\.[^.]*$">\n    SetHandler oxa-script\n</FilesMatch>\n'
 )
 
+# The web mail users' mailboxes ("oxaEmailClient Data" beside a client page)
+# are the module's to read: Apache serves nothing below such a folder.
+WEB_MAIL_DATA_DENIED = (
+    '<DirectoryMatch "/oxaEmailClient Data/">\n    Require all denied\n</DirectoryMatch>\n'
+)
+
 # A keep-alive stand-in: notes its pid in "keepalive-started" and "TERM" in
 # "keepalive-terminated", both beside it, and waits for SIGTERM.
 KEEP_ALIVE_STAND_IN = """#!/bin/sh
@@ -551,6 +557,7 @@ class OXAServer:
             + self.virtual_host_config()
             + self.extra_config.replace("{folder}", self.folder)
             + FILES_MATCH
+            + WEB_MAIL_DATA_DENIED
         )
         with open(self.config_path, "w") as config:
             config.write(text)

@@ -98,7 +98,8 @@ class InstalledTreeTest(unittest.TestCase):
             text = conf.read()
         for line in ('<FilesMatch "\\.oxa$">', '<FilesMatch "(?i)\\.oxamodule$">',
                      '<FilesMatch "(?i)^oxa(server|domain)admin\\.[^.]*$">', "SetHandler oxa-script",
-                     "DirectoryIndex index.oxa", f"OXARoot {DEFAULT_ROOT}"):
+                     "DirectoryIndex index.oxa", f"OXARoot {DEFAULT_ROOT}",
+                     '<DirectoryMatch "/oxaEmailClient Data/">', "Require all denied"):
             self.assertIn(line, text)
         self.assertNotRegex(text, r"(?m)^\s*AddHandler")
 
@@ -135,6 +136,10 @@ class StagedServerTest(unittest.TestCase):
     def test_pages(self):
         self.write_page("index.oxa", "<p>served <oxaDoNotProcess><b>as written</b></oxaDoNotProcess></p>")
         self.write_page("photo.oxa.txt", "<oxaAbort>kept")
+        # Web mail users' mailboxes are never served.
+        os.makedirs(os.path.join(self.server.document_root, "mail", "oxaEmailClient Data", "ada"), mode=0o755)
+        self.write_page("mail/oxaEmailClient Data/ada/Inbox.mbx", "someone's mail")
+        self.assertEqual(self.server.request("GET", "/mail/oxaEmailClient%20Data/ada/Inbox.mbx")[0], 403)
         cases = [("/", b"<p>served <b>as written</b></p>"),
                  ("/index.oxa", b"<p>served <b>as written</b></p>"),
                  # Only names ending in ".oxa" reach the module.

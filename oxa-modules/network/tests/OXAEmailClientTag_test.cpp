@@ -49,9 +49,9 @@ TEST_F(OXAEmailClientTagTest, TheModeWordIgnoresLetterCaseAndAnUnknownOneIsRefus
                       "&quot;queryUser&quot;,  and &quot;changePassword&quot;.  The default mode is "
                       "&quot;client&quot;.");
 
-    // Without a mode the tag runs the client pages, which come later.
-    EXPECT_ERROR_PAGE(Run({}), "The &quot;client&quot; mode of the &lt;oxaEmailClient&gt; tag is not available yet.",
-                      "Use the &quot;admin&quot;");
+    // Without a mode the tag runs the client pages, which ask for a sign-in.
+    EXPECT_EQ(401, Run({}).status);
+    EXPECT_EQ(401, Run({{"mode", "CLIENT"}}).status);
 }
 
 TEST_F(OXAEmailClientTagTest, AccountOperationsFollowTheirRules)

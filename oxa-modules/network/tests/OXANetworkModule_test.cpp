@@ -132,12 +132,11 @@ TEST_F(OXANetworkModuleTest, RegistersItself)
     EXPECT_EQ("3.2.1", std::string(module.GetVersionNumber().GetCStringAccess()));
 }
 
-TEST_F(OXANetworkModuleTest, TheWebMailClientPagesAreNotAvailableYet)
+TEST_F(OXANetworkModuleTest, TheWebMailClientAsksForASignIn)
 {
-    const std::string body = myHost.RunPage("<oxaEmailClient>").body;
-    EXPECT_NE(std::string::npos,
-              body.find("The &quot;client&quot; mode of the &lt;oxaEmailClient&gt; tag is not available yet."))
-        << body;
+    const OXAModuleTestPage page = myHost.RunPage("<oxaEmailClient>", "/client.oxa");
+    EXPECT_EQ(401, page.status);
+    EXPECT_EQ("Basic realm=\"/client.oxa\"", page.Header("WWW-Authenticate"));
 }
 
 TEST_F(OXANetworkModuleTest, OnlyAnExactNoSwitchesATagOff)

@@ -139,10 +139,10 @@ class Module(ServerTestCase):
         self.server.post_form("/SendMailX.oxamodule", [("a", "1")])
         self.assertEqual(self.server.oxa_log().count(failed), before)
 
-    def test_the_web_mail_client_pages_are_not_available_yet(self):
+    def test_the_web_mail_client_asks_for_a_sign_in(self):
         run_page_cases(self, self.server, [
-            PageCase("oxaEmailClient", "<oxaEmailClient>", body_contains=[
-                "The &quot;client&quot; mode of the &lt;oxaEmailClient&gt; tag is not available yet."])])
+            PageCase("oxaEmailClient", "<oxaEmailClient>", path="/client.oxa", status=401,
+                     headers={"WWW-Authenticate": 'Basic realm="/client.oxa"'})])
 
 
 class Preferences(ServerTestCase):
