@@ -142,12 +142,18 @@ bool ModuleOXACore::SendDataStreamToClient(const OXAString& data_i, void* reques
     return true;
 }
 
+namespace {
+
+// Set once the request's first text has been taken.
+constexpr char kBodyBegunNote[] = "oxa-body-begun";
+
+} // namespace
+
 bool ModuleOXACore::SendResponse(const OXAString& response_i, request_rec* request_i)
 {
     // As with CGI, only what comes first can be a header block: once a
     // write has been taken, every later one is body, whatever it holds
     // (visitor data streamed by a module must not become headers).
-    static constexpr char kBodyBegunNote[] = "oxa-body-begun";
     if (response_i.IsEmpty())
         return true;
     // The body is written from where it begins: no copy of the page.
@@ -158,6 +164,18 @@ bool ModuleOXACore::SendResponse(const OXAString& response_i, request_rec* reque
     }
     WriteToClient(response_i.GetCStringAccess() + bodyStart, response_i.GetLength() - bodyStart, request_i);
     return true;
+}
+
+void ModuleOXACore::SendPage(OXAHTTPResponse& response_io, const OXAString& body_i, request_rec* request_i)
+{
+    if (apr_table_get(request_i->notes, kBodyBegunNote)) {
+        const OXAString block = response_io.GetResponse(body_i.GetLength());
+        WriteToClient(block.GetCStringAccess(), block.GetLength(), request_i);
+    } else {
+        apr_table_setn(request_i->notes, kBodyBegunNote, "1");
+        const ModuleOXAApacheHandler headers(request_i, response_io, body_i.GetLength());
+    }
+    WriteToClient(body_i.GetCStringAccess(), body_i.GetLength(), request_i);
 }
 
 OXAString ModuleOXACore::MapURLToOSSpecificPhysicalPath(const OXAString& url_i, void*)

@@ -58,10 +58,11 @@ OXAStringID ModuleOXARequestData::GetMethod() const
 
 OXAFolderSpecification ModuleOXARequestData::GetDocumentRootFolder() const
 {
-    OXAString documentRoot = TextOrEmpty(ap_document_root(myRequest));
-    if (documentRoot.IsEmpty())
-        documentRoot = ModuleOXACore::GetParentPath(Get(OXACGIEnvironmentVariables::kPathTranslated));
-    return OXAFolderSpecification(documentRoot);
+    // Apache has made sure at start-up that its document root is a folder.
+    const char* documentRoot = ap_document_root(myRequest);
+    if (documentRoot && *documentRoot)
+        return OXAFolderSpecification::Known(documentRoot);
+    return OXAFolderSpecification(ModuleOXACore::GetParentPath(Get(OXACGIEnvironmentVariables::kPathTranslated)));
 }
 
 bool ModuleOXARequestData::IsMultipart() const
