@@ -14,6 +14,7 @@
 #include <http_protocol.h>
 
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,9 +28,12 @@ namespace {
 // The per-process copy of the shared reload counter last acted on.
 OXAUInt32 LastConfigSerial = 0;
 
-OXAString TextOrEmpty(const char* text_i)
+// Whether the URI ends in ".oxamodule", letter case ignored.
+bool EndsWithActionSuffix(const char* uri_i)
 {
-    return text_i ? OXAString(text_i) : OXAString();
+    constexpr std::size_t suffixLength = sizeof OXACore::kOXAModuleActionSuffix - 1;
+    const std::size_t length = uri_i ? std::strlen(uri_i) : 0;
+    return length >= suffixLength && strcasecmp(uri_i + length - suffixLength, OXACore::kOXAModuleActionSuffix) == 0;
 }
 
 } // namespace
@@ -88,7 +92,7 @@ bool ModuleOXACore::ProcessOXARequest(request_rec* request_i)
 {
     if (ShutdownIsInProgress())
         return false;
-    if (TextOrEmpty(request_i->uri).EndsWith(kOXAModuleActionSuffix, kOXAIgnoreCase))
+    if (EndsWithActionSuffix(request_i->uri))
         return ProcessOXAModuleAction(request_i);
     return ProcessOXAAction(request_i);
 }

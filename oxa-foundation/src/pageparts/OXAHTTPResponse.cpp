@@ -164,8 +164,11 @@ void OXAHTTPResponse::Reset()
     myLastModified.Empty();
     myHeaders.Empty();
     myExtraLines.Empty();
-    SetStatusCode(200, nullptr);
-    myContentType = kContentType_HTML;
+    // Every page makes a response: each thread shares the texts of this state.
+    thread_local const OXAString statusOK = OXAString(kHTTPResponse200) + " " + kHTTPResponseOK;
+    thread_local const OXAString html(kContentType_HTML);
+    myStatusLine = statusOK;
+    myContentType = html;
 }
 
 void OXAHTTPResponse::SetServerName(const OXAString& serverName_i)

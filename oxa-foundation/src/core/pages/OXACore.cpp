@@ -9,6 +9,8 @@
 #include "OXATokenizedString.h"
 
 #include <atomic>
+#include <cstring>
+#include <strings.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -266,7 +268,9 @@ bool OXACore::IsAdministrationURL(const OXAString& url_i, const char* segment_i,
     OXAUInt32 slash = 0;
     if (!FindLastBefore(url_i, '.', url_i.GetLength(), dot) || !FindLastBefore(url_i, '/', dot, slash))
         return false;
-    return url_i.GetSubstring(slash, dot - slash + 1).CompareTo(alternate_i, kOXAIgnoreCase) == kOXAEqual;
+    const OXAUInt32 length = dot - slash + 1;
+    return std::strlen(alternate_i) == length
+           && strncasecmp(url_i.GetCStringAccess() + slash, alternate_i, length) == 0;
 }
 
 bool OXACore::IsOXAServerAdminURL(const OXAString& url_i) const
