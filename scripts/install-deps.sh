@@ -28,7 +28,7 @@ test=(
   gnupg
   python3-aiosmtpd dovecot-pop3d
   curl ca-certificates
-  wrk
+  wrk strace
   chromium
   lintian
   clang libclang-rt-14-dev

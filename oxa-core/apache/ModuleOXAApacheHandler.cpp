@@ -5,6 +5,8 @@
 #include <http_protocol.h>
 #include <httpd.h>
 
+#include <cstring>
+
 ModuleOXAApacheHandler::ModuleOXAApacheHandler(request_rec* request_i, OXAString* response_io)
     : myRequest(request_i)
 {
@@ -18,7 +20,63 @@ ModuleOXAApacheHandler::ModuleOXAApacheHandler(request_rec* request_i, const OXA
     OXAHeaderBlock::Apply(response_i, *this, bodyStart_o);
 }
 
+ModuleOXAApacheHandler::ModuleOXAApacheHandler(request_rec* request_i, OXAHTTPResponse& response_io,
+                                               OXAUInt32 bodyLength_i)
+    : myRequest(request_i)
+{
+    OXAHTTPResponse::HeaderLine lines[OXAHTTPResponse::kMostFixedLines];
+    char digits[16];
+    const OXAUInt32 count = response_io.GetFixedLines(bodyLength_i, lines, digits);
+    // The block's lines apply last first: the headers set by name, then the
+    // fixed lines.
+    const OXAString headerLines = response_io.GetHeaderLines();
+    if (headerLines.IsNotEmpty()) {
+        OXAUInt32 bodyStart = 0;
+        OXAHeaderBlock::Apply(headerLines + "\r\n", *this, bodyStart);
+    }
+    for (OXAUInt32 i = count; i > 0; --i)
+        ApplyFixedLine(lines[i - 1]);
+}
+
 ModuleOXAApacheHandler::~ModuleOXAApacheHandler() = default;
+
+namespace {
+
+constexpr char kLineBlanks[] = " \t\r\n";
+
+// The value as a header block line hands it on (OXAHeaderBlock): every ": "
+// written ":" and the blanks at its end dropped; copied into the pool only
+// when that changes it.
+const char* BlockValue(apr_pool_t* pool_i, const char* value_i)
+{
+    const std::size_t length = std::strlen(value_i);
+    if (!std::strstr(value_i, ": ") && (length == 0 || !std::strchr(kLineBlanks, value_i[length - 1])))
+        return value_i;
+    char* copy = static_cast<char*>(apr_palloc(pool_i, length + 1));
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        copy[kept++] = value_i[i];
+        if (value_i[i] == ':' && value_i[i + 1] == ' ')
+            ++i;
+    }
+    while (kept > 0 && std::strchr(kLineBlanks, copy[kept - 1]))
+        --kept;
+    copy[kept] = '\0';
+    return copy;
+}
+
+} // namespace
+
+void ModuleOXAApacheHandler::ApplyFixedLine(const OXAHTTPResponse::HeaderLine& line_i)
+{
+    const char* value = BlockValue(myRequest->pool, line_i.value);
+    if (std::strcmp(line_i.name, "Content-Type") == 0)
+        ap_set_content_type(myRequest, apr_pstrdup(myRequest->pool, value));
+    else if (std::strcmp(line_i.name, "Status") == 0)
+        SetStatus(OXAHeaderBlock::GetStatusCode(OXAString(value)));
+    else
+        apr_table_add(myRequest->headers_out, line_i.name, value);
+}
 
 void ModuleOXAApacheHandler::SetContentType(const OXAString& contentType_i)
 {

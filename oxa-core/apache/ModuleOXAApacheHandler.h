@@ -9,6 +9,7 @@
 #ifndef MODULEOXAAPACHEHANDLER_H
 #define MODULEOXAAPACHEHANDLER_H
 
+#include "OXAHTTPResponse.h"
 #include "OXAHeaderBlock.h"
 #include "OXAString.h"
 
@@ -24,6 +25,10 @@ public:
     // Applies the header block of response_i to the request and leaves the
     // text alone: its body begins at bodyStart_o.
     ModuleOXAApacheHandler(request_rec* request_i, const OXAString& response_i, OXAUInt32& bodyStart_o);
+    // Applies the header block that response_io.GetResponse(bodyLength_i)
+    // would make, as the constructors above would apply it, without building
+    // and parsing the text: the page road's way.
+    ModuleOXAApacheHandler(request_rec* request_i, OXAHTTPResponse& response_io, OXAUInt32 bodyLength_i);
     ModuleOXAApacheHandler(const ModuleOXAApacheHandler&) = delete;
     ModuleOXAApacheHandler& operator=(const ModuleOXAApacheHandler&) = delete;
     ~ModuleOXAApacheHandler() override;
@@ -33,6 +38,9 @@ public:
     void SetStatus(int status_i) override;
 
 private:
+    // One fixed line of the block, as OXAHeaderBlock applies it.
+    void ApplyFixedLine(const OXAHTTPResponse::HeaderLine& line_i);
+
     request_rec* myRequest;
 };
 

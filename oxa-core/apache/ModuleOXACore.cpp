@@ -14,6 +14,7 @@
 #include <http_protocol.h>
 
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,9 +28,12 @@ namespace {
 // The per-process copy of the shared reload counter last acted on.
 OXAUInt32 LastConfigSerial = 0;
 
-OXAString TextOrEmpty(const char* text_i)
+// Whether the URI ends in ".oxamodule", letter case ignored.
+bool EndsWithActionSuffix(const char* uri_i)
 {
-    return text_i ? OXAString(text_i) : OXAString();
+    constexpr std::size_t suffixLength = sizeof OXACore::kOXAModuleActionSuffix - 1;
+    const std::size_t length = uri_i ? std::strlen(uri_i) : 0;
+    return length >= suffixLength && strcasecmp(uri_i + length - suffixLength, OXACore::kOXAModuleActionSuffix) == 0;
 }
 
 } // namespace
@@ -88,7 +92,7 @@ bool ModuleOXACore::ProcessOXARequest(request_rec* request_i)
 {
     if (ShutdownIsInProgress())
         return false;
-    if (TextOrEmpty(request_i->uri).EndsWith(kOXAModuleActionSuffix, kOXAIgnoreCase))
+    if (EndsWithActionSuffix(request_i->uri))
         return ProcessOXAModuleAction(request_i);
     return ProcessOXAAction(request_i);
 }
@@ -142,12 +146,18 @@ bool ModuleOXACore::SendDataStreamToClient(const OXAString& data_i, void* reques
     return true;
 }
 
+namespace {
+
+// Set once the request's first text has been taken.
+constexpr char kBodyBegunNote[] = "oxa-body-begun";
+
+} // namespace
+
 bool ModuleOXACore::SendResponse(const OXAString& response_i, request_rec* request_i)
 {
     // As with CGI, only what comes first can be a header block: once a
     // write has been taken, every later one is body, whatever it holds
     // (visitor data streamed by a module must not become headers).
-    static constexpr char kBodyBegunNote[] = "oxa-body-begun";
     if (response_i.IsEmpty())
         return true;
     // The body is written from where it begins: no copy of the page.
@@ -158,6 +168,18 @@ bool ModuleOXACore::SendResponse(const OXAString& response_i, request_rec* reque
     }
     WriteToClient(response_i.GetCStringAccess() + bodyStart, response_i.GetLength() - bodyStart, request_i);
     return true;
+}
+
+void ModuleOXACore::SendPage(OXAHTTPResponse& response_io, const OXAString& body_i, request_rec* request_i)
+{
+    if (apr_table_get(request_i->notes, kBodyBegunNote)) {
+        const OXAString block = response_io.GetResponse(body_i.GetLength());
+        WriteToClient(block.GetCStringAccess(), block.GetLength(), request_i);
+    } else {
+        apr_table_setn(request_i->notes, kBodyBegunNote, "1");
+        const ModuleOXAApacheHandler headers(request_i, response_io, body_i.GetLength());
+    }
+    WriteToClient(body_i.GetCStringAccess(), body_i.GetLength(), request_i);
 }
 
 OXAString ModuleOXACore::MapURLToOSSpecificPhysicalPath(const OXAString& url_i, void*)

@@ -30,6 +30,8 @@
 
 #include <sys/types.h>
 
+class OXAHTTPResponse;
+
 struct request_rec;
 struct ModuleOXAServerConfig;
 
@@ -49,6 +51,9 @@ public:
     // Only the request's first non-empty text can carry a header block:
     // every later one is written as body, as it stands.
     bool SendResponse(const OXAString& response_i, request_rec* request_i);
+    // SendResponse of response_io's header block and the body, without
+    // building the block's text unless it goes out as body.
+    void SendPage(OXAHTTPResponse& response_io, const OXAString& body_i, request_rec* request_i);
     // The installation folder's path and the URL below it ("." and ".."
     // segments dropped, so the path stays below it).
     OXAString MapURLToOSSpecificPhysicalPath(const OXAString& url_i, void* request_i) override;

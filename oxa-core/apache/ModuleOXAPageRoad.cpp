@@ -144,19 +144,22 @@ void ModuleOXAPageRoad::Run()
     const bool serverAdministration = myCore.IsOXAServerAdminURL(myScriptName);
     const bool administration = serverAdministration || myCore.IsOXADomainAdminURL(myScriptName);
     OXAString source;
+    bool pageIsAFile = false;
     const int status = administration ? ReadAdministrationPage(serverAdministration, source)
-                                      : ReadPage(pageItem, source);
+                                      : ReadPage(pageItem, source, pageIsAFile);
 
     ModuleWebPageProcessor processor(myCore, myRequest.GetRequest(), myCore.myPreferences, myDomain, myRegion,
                                      myCore.myModuleManager, myCore.myInstallationFolder, myDocumentRoot, pageItem,
-                                     myScriptName, std::make_unique<OXAStringStream>(source), myMethod);
+                                     myScriptName, std::make_unique<OXAStringStream>(source), myMethod,
+                                     pageIsAFile);
     // After an administration page the body has been read: nothing is left.
     myRequest.GiveTo(processor, true);
     if (status != 0)
         processor.SetHTTPResponseStatus(status, nullptr);
     if (administration && status != kStatusForbidden)
         processor.SetHTTPResponseHeader("WWW-Authenticate", OXAString("Basic realm=") + QuotedRealm(myScriptName));
-    processor.SendStreamToDestination(processor.GetProcessedStream());
+    const OXAString body = processor.GetProcessedBody();
+    myCore.SendPage(processor.GetHTTPResponse(), body, myRequest.GetRequest());
 }
 
 int ModuleOXAPageRoad::ReadAdministrationPage(bool serverAdministration_i, OXAString& source_o)
@@ -215,14 +218,15 @@ int ModuleOXAPageRoad::CheckAdministratorLogin(bool serverAdministration_i) cons
     return kStatusUnauthorized;
 }
 
-int ModuleOXAPageRoad::ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o) const
+int ModuleOXAPageRoad::ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o, bool& isAFile_o) const
 {
     // Apache has looked the page up already: a regular file is read as it
     // found it, with no further look-ups.
     const request_rec* request = myRequest.GetRequest();
-    if (request->finfo.filetype == APR_REG && request->filename
-        && pageItem_io.GetPath() == OXAString(request->filename)
-        && ReadKnownFile(request->filename, request->finfo.size, source_o))
+    isAFile_o = request->finfo.filetype == APR_REG && request->filename
+                && pageItem_io.GetPath() == request->filename
+                && ReadKnownFile(request->filename, request->finfo.size, source_o);
+    if (isAFile_o)
         return 0;
     if (pageItem_io.IsAFolder()) {
         OXAFileSpecification defaultFile;

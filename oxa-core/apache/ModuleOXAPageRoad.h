@@ -49,8 +49,9 @@ private:
     // The page file's source, and 0; "File not found" and 404 when there is
     // no such file or it cannot be read. A folder becomes its default page;
     // 403 when that is a symbolic link that the folder's Options do not let
-    // Apache follow.
-    int ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o) const;
+    // Apache follow. isAFile_o: the page was read as the regular file that
+    // Apache found.
+    int ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o, bool& isAFile_o) const;
 
     ModuleOXACore& myCore;
     const ModuleOXARequestData& myRequest;

@@ -17,6 +17,9 @@
 #include <util_script.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
 
 namespace {
 
@@ -32,16 +35,48 @@ constexpr apr_int64_t kLargestReservation = 64 * 1024 * 1024;
 // A string holds a little less than 4 GiB.
 constexpr OXAUInt64 kLargestBody = 0xFFFFFF00u;
 
-OXAString TextOrEmpty(const char* text_i)
+} // namespace
+
+namespace {
+
+// The variables of the thread's last request: the next one fills them in
+// place (see VariableWriter), unless a request inside a request has them.
+struct ReusedVariables
 {
-    return text_i ? OXAString(text_i) : OXAString();
-}
+    OXACGIEnvironmentVariables variables;
+    bool inUse = false;
+};
+thread_local ReusedVariables ourReusedVariables;
 
 } // namespace
 
 ModuleOXARequestData::ModuleOXARequestData(request_rec* request_i) : myRequest(request_i)
 {
-    ModuleOXACore::PopulateCGIEnvironmentVariables(request_i, myVariables);
+    if (ourReusedVariables.inUse) {
+        myOwnVariables = std::make_unique<OXACGIEnvironmentVariables>();
+        myVariables = myOwnVariables.get();
+    } else {
+        ourReusedVariables.inUse = true;
+        myVariables = &ourReusedVariables.variables;
+    }
+    try {
+        ModuleOXACore::PopulateCGIEnvironmentVariables(request_i, *myVariables);
+    } catch (...) {
+        ReleaseVariables();
+        throw;
+    }
+}
+
+ModuleOXARequestData::~ModuleOXARequestData()
+{
+    ReleaseVariables();
+}
+
+void ModuleOXARequestData::ReleaseVariables()
+{
+    if (myVariables == &ourReusedVariables.variables)
+        ourReusedVariables.inUse = false;
+    myVariables = nullptr;
 }
 
 OXAString ModuleOXARequestData::GetHost() const
@@ -58,10 +93,11 @@ OXAStringID ModuleOXARequestData::GetMethod() const
 
 OXAFolderSpecification ModuleOXARequestData::GetDocumentRootFolder() const
 {
-    OXAString documentRoot = TextOrEmpty(ap_document_root(myRequest));
-    if (documentRoot.IsEmpty())
-        documentRoot = ModuleOXACore::GetParentPath(Get(OXACGIEnvironmentVariables::kPathTranslated));
-    return OXAFolderSpecification(documentRoot);
+    // Apache has made sure at start-up that its document root is a folder.
+    const char* documentRoot = ap_document_root(myRequest);
+    if (documentRoot && *documentRoot)
+        return OXAFolderSpecification::Known(documentRoot);
+    return OXAFolderSpecification(ModuleOXACore::GetParentPath(Get(OXACGIEnvironmentVariables::kPathTranslated)));
 }
 
 bool ModuleOXARequestData::IsMultipart() const
@@ -72,52 +108,122 @@ bool ModuleOXARequestData::IsMultipart() const
 // ---------------------------------------------------------------------------
 // The core's readers of the request record
 
-void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o)
+namespace {
+
+// Fills a set of variables in place. A value that has not changed keeps its
+// string, so a set reused from the thread's last request costs no new
+// strings for what comes again (server, client, most headers); a variable
+// this request does not bring is emptied by Finish.
+class VariableWriter
 {
-    typedef OXACGIEnvironmentVariables Variables;
-    const char* method = request_i->method;
-    variables_o.Set(Variables::kRequestMethod, method && *method ? method : "GET");
-    variables_o.Set(Variables::kQueryString, TextOrEmpty(request_i->args));
+public:
+    typedef OXACGIEnvironmentVariables::Variable Variable;
 
-    OXAString scriptName = TextOrEmpty(request_i->uri);
-    if (request_i->uri && request_i->path_info && *request_i->path_info) {
-        const int length = ap_find_path_info(request_i->uri, request_i->path_info);
-        if (length >= 0)
-            scriptName = OXAString(request_i->uri, static_cast<OXAUInt32>(length));
+    explicit VariableWriter(OXACGIEnvironmentVariables& variables_i) : myVariables(variables_i) {}
+
+    void Set(Variable variable_i, const char* text_i, std::size_t length_i)
+    {
+        Written(variable_i);
+        const OXAString current = myVariables.Get(variable_i);
+        if (current.GetLength() == length_i && std::memcmp(current.GetCStringAccess(), text_i, length_i) == 0)
+            return;
+        myVariables.Set(variable_i, OXAString(text_i, static_cast<OXAUInt32>(length_i)));
     }
-    variables_o.Set(Variables::kScriptName, scriptName);
-    variables_o.Set(Variables::kPathTranslated,
-                    TextOrEmpty(request_i->canonical_filename ? request_i->canonical_filename : request_i->filename));
-    variables_o.Set(Variables::kServerSoftware, kServerSoftware);
-    variables_o.Set(Variables::kServerName, TextOrEmpty(ap_escape_html(request_i->pool, ap_get_server_name(request_i))));
-    char port[16];
-    std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(ap_get_server_port(request_i)));
-    variables_o.Set(Variables::kServerPort, port);
+    void Set(Variable variable_i, const char* text_i) { Set(variable_i, text_i ? text_i : "", text_i ? std::strlen(text_i) : 0); }
+    void Set(Variable variable_i, const OXAString& text_i) { Set(variable_i, text_i.GetCStringAccess(), text_i.GetLength()); }
 
-    if (const conn_rec* connection = request_i->connection) {
-        const char* local = connection->local_ip;
-        variables_o.Set(Variables::kServerAddress, !local || OXAString(local) == kLoopbackIPv6 ? kLoopbackIPv4 : local);
-        if (connection->local_addr) {
-            std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(connection->local_addr->port));
-            variables_o.Set(Variables::kServerLocalPort, port);
+    // Empties every variable of the front end's that was not written.
+    void Finish()
+    {
+        for (const Variable variable : kFrontEndVariables) {
+            if (!WasWritten(variable) && myVariables.Get(variable).IsNotEmpty())
+                myVariables.Set(variable, OXAString());
         }
     }
 
-    const char* address = request_i->useragent_ip;
-    variables_o.Set(Variables::kRemoteAddress,
-                    !address || OXAString(address) == kLoopbackIPv6 ? kLoopbackIPv4 : address);
+private:
+    typedef OXACGIEnvironmentVariables Variables;
+    static constexpr Variable kFrontEndVariables[] = {
+        Variables::kRequestMethod, Variables::kQueryString,   Variables::kScriptName,    Variables::kPathTranslated,
+        Variables::kServerSoftware, Variables::kServerName,   Variables::kServerPort,    Variables::kServerAddress,
+        Variables::kServerLocalPort, Variables::kRemoteAddress, Variables::kRemoteHost,  Variables::kRemoteUser,
+        Variables::kAuthType,      Variables::kRemoteIdent,   Variables::kContentType,   Variables::kContentLength,
+        Variables::kHTTPAccept,    Variables::kHTTPUserAgent, Variables::kHTTPReferer,   Variables::kHost,
+        Variables::kAllHTTP,
+    };
+    static constexpr std::size_t kMostVariables = sizeof kFrontEndVariables / sizeof kFrontEndVariables[0];
+
+    void Written(Variable variable_i)
+    {
+        if (!WasWritten(variable_i) && myWrittenCount < kMostVariables)
+            myWritten[myWrittenCount++] = variable_i;
+    }
+    bool WasWritten(Variable variable_i) const
+    {
+        for (std::size_t i = 0; i < myWrittenCount; ++i) {
+            if (myWritten[i] == variable_i)
+                return true;
+        }
+        return false;
+    }
+
+    OXACGIEnvironmentVariables& myVariables;
+    Variable myWritten[kMostVariables] = {};
+    std::size_t myWrittenCount = 0;
+};
+
+const char* LoopbackAsIPv4(const char* address_i)
+{
+    return !address_i || std::strcmp(address_i, kLoopbackIPv6) == 0 ? kLoopbackIPv4 : address_i;
+}
+
+} // namespace
+
+void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o)
+{
+    typedef OXACGIEnvironmentVariables Variables;
+    VariableWriter variables(variables_o);
+    const char* method = request_i->method;
+    variables.Set(Variables::kRequestMethod, method && *method ? method : "GET");
+    variables.Set(Variables::kQueryString, request_i->args);
+
+    const char* uri = request_i->uri ? request_i->uri : "";
+    std::size_t scriptNameLength = std::strlen(uri);
+    if (request_i->uri && request_i->path_info && *request_i->path_info) {
+        const int length = ap_find_path_info(request_i->uri, request_i->path_info);
+        if (length >= 0)
+            scriptNameLength = static_cast<std::size_t>(length);
+    }
+    variables.Set(Variables::kScriptName, uri, scriptNameLength);
+    variables.Set(Variables::kPathTranslated,
+                  request_i->canonical_filename ? request_i->canonical_filename : request_i->filename);
+    variables.Set(Variables::kServerSoftware, kServerSoftware);
+    variables.Set(Variables::kServerName, ap_escape_html(request_i->pool, ap_get_server_name(request_i)));
+    char port[16];
+    std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(ap_get_server_port(request_i)));
+    variables.Set(Variables::kServerPort, port);
+
+    if (const conn_rec* connection = request_i->connection) {
+        variables.Set(Variables::kServerAddress, LoopbackAsIPv4(connection->local_ip));
+        if (connection->local_addr) {
+            std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(connection->local_addr->port));
+            variables.Set(Variables::kServerLocalPort, port);
+        }
+    }
+
+    variables.Set(Variables::kRemoteAddress, LoopbackAsIPv4(request_i->useragent_ip));
     // The client's name only when the server looks names up (HostnameLookups).
     if (const char* host = ap_get_remote_host(request_i->connection, request_i->per_dir_config, REMOTE_HOST, nullptr))
-        variables_o.Set(Variables::kRemoteHost, host);
+        variables.Set(Variables::kRemoteHost, host);
 
     OXAString user;
     OXAString password;
     if (get_basic_auth(request_i, user, password)) {
-        variables_o.Set(Variables::kRemoteUser, user);
-        variables_o.Set(Variables::kAuthType, password);
+        variables.Set(Variables::kRemoteUser, user);
+        variables.Set(Variables::kAuthType, password);
     }
     if (const char* logName = ap_get_remote_logname(request_i))
-        variables_o.Set(Variables::kRemoteIdent, logName);
+        variables.Set(Variables::kRemoteIdent, logName);
 
     static const struct
     {
@@ -128,26 +234,29 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
         {"Accept", Variables::kHTTPAccept},         {"User-Agent", Variables::kHTTPUserAgent},
         {"Referer", Variables::kHTTPReferer},       {"Host", Variables::kHost},
     };
-    OXAString allHTTP;
+    // Built in the thread's own buffer, which keeps its room.
+    thread_local std::string allHTTP;
+    allHTTP.clear();
     const apr_array_header_t* headers = apr_table_elts(request_i->headers_in);
     const apr_table_entry_t* entries = reinterpret_cast<const apr_table_entry_t*>(headers->elts);
     for (int index = 0; index < headers->nelts; ++index) {
-        if (!entries[index].key)
+        const char* name = entries[index].key;
+        if (!name)
             continue;
-        const OXAString name(entries[index].key);
-        const OXAString value = TextOrEmpty(entries[index].val);
+        const char* value = entries[index].val ? entries[index].val : "";
         allHTTP += name;
         allHTTP += " : ";
         allHTTP += value;
         allHTTP += "\n";
         for (const auto& header : kHeaderVariables) {
-            if (name.CompareTo(header.header, kOXAIgnoreCase) == kOXAEqual) {
-                variables_o.Set(header.variable, value);
+            if (strcasecmp(name, header.header) == 0) {
+                variables.Set(header.variable, value);
                 break;
             }
         }
     }
-    variables_o.Set(Variables::kAllHTTP, allHTTP);
+    variables.Set(Variables::kAllHTTP, allHTTP.data(), allHTTP.size());
+    variables.Finish();
 }
 
 bool ModuleOXACore::get_basic_auth(request_rec* request_i, OXAString& user_o, OXAString& password_o)

@@ -15,6 +15,8 @@
 #include "OXAString.h"
 #include "OXAStringID.h"
 
+#include <memory>
+
 struct request_rec;
 
 // A request refused before any page or action sees it (a body that took too
@@ -30,12 +32,13 @@ class ModuleOXARequestData
 {
 public:
     explicit ModuleOXARequestData(request_rec* request_i);
+    ~ModuleOXARequestData();
     ModuleOXARequestData(const ModuleOXARequestData&) = delete;
     ModuleOXARequestData& operator=(const ModuleOXARequestData&) = delete;
 
     request_rec* GetRequest() const { return myRequest; }
-    const OXACGIEnvironmentVariables& GetVariables() const { return myVariables; }
-    OXAString Get(OXACGIEnvironmentVariables::Variable variable_i) const { return myVariables.Get(variable_i); }
+    const OXACGIEnvironmentVariables& GetVariables() const { return *myVariables; }
+    OXAString Get(OXACGIEnvironmentVariables::Variable variable_i) const { return myVariables->Get(variable_i); }
     OXAString GetScriptName() const { return Get(OXACGIEnvironmentVariables::kScriptName); }
     // The Host header with blanks, tabs, CR and LF removed at both ends.
     OXAString GetHost() const;
@@ -62,14 +65,18 @@ private:
     // parts together pass the limit.
     void CheckArgumentCount(const OXAString& body_i, bool multipart_i) const;
 
+    void ReleaseVariables();
+
     request_rec* myRequest;
-    OXACGIEnvironmentVariables myVariables;
+    // The thread's reused set, or (for a request inside a request) our own.
+    OXACGIEnvironmentVariables* myVariables = nullptr;
+    std::unique_ptr<OXACGIEnvironmentVariables> myOwnVariables;
 };
 
 template <class Processor>
 void ModuleOXARequestData::GiveTo(Processor& processor_i, bool parseMultipart_i) const
 {
-    processor_i.SetCGIEnvironmentVariables(myVariables);
+    processor_i.SetCGIEnvironmentVariables(*myVariables);
     processor_i.AddHTMLRequestFields(Get(OXACGIEnvironmentVariables::kAllHTTP));
     const bool multipart = IsMultipart();
     if (multipart && !parseMultipart_i) {
@@ -84,7 +91,7 @@ void ModuleOXARequestData::GiveTo(Processor& processor_i, bool parseMultipart_i)
     processor_i.AddHTMLPostArguments(body);
     if (multipart) {
         typename Processor::ArgumentList arguments;
-        Processor::ParseMultipartHTMLPostArguments(body, myVariables, processor_i.GetRegionPreferences(),
+        Processor::ParseMultipartHTMLPostArguments(body, *myVariables, processor_i.GetRegionPreferences(),
                                                    processor_i.GetRegionUploadFolderPath(), arguments);
         processor_i.SetHTMLPostArguments(arguments);
     }

@@ -114,6 +114,8 @@ public:
     // levels_i is 0 or the path holds fewer delimiters. Throws IsNotAFolder
     // when that path is an existing file.
     virtual OXAFolderSpecification GetParentFolder(OXAUInt32 levels_i) const;
+    // The path GetParentFolder names, without reading any status.
+    OXAString GetParentPath(OXAUInt32 levels_i) const;
 
     // The item's time in local time: a folder always gives its status-change
     // time; anything else its last access (kLastBackupTimestamp), last

@@ -49,6 +49,11 @@ public:
     }
     ~OXAFolderSpecification() override;
 
+    // A folder whose kind the caller knows (Apache's document root, the
+    // folder of a file just read): made without reading its status, so it
+    // never throws IsNotAFolder.
+    static OXAFolderSpecification Known(const OXAString& path_i);
+
     OXAFolderSpecification& operator=(const OXAFileSystemItem& other_i)
     {
         Redefine(other_i);
@@ -93,6 +98,11 @@ public:
     OXAFolderSpecification MoveTo(const OXAString& name_i, bool create_i) const;
 
 private:
+    struct KnownKind
+    {
+    };
+    OXAFolderSpecification(const OXAString& path_i, KnownKind) : OXAFileSystemItem(path_i) {}
+
     void CheckKind() const;
 };
 

@@ -72,6 +72,23 @@ public:
     // is not empty.
     virtual void SetStatusCode(const OXAString& code_i, const OXAString& text_i);
 
+    // GetResponse's block in pieces, for a front end that sets the response
+    // itself rather than parse the block: its fixed lines in order (Status
+    // when not 200, Last-Modified, Content-Encoding when set, MIME-Version,
+    // Content-Type, URI and Location for a redirect, Content-Length), then
+    // GetHeaderLines. Values point into this response (and into digits_o for
+    // the length) and hold while neither changes. Fills in Last-Modified as
+    // GetResponse does.
+    struct HeaderLine
+    {
+        const char* name;
+        const char* value;
+    };
+    static constexpr OXAUInt32 kMostFixedLines = 8;
+    OXAUInt32 GetFixedLines(OXAUInt32 bodyLength_i, HeaderLine (&lines_o)[kMostFixedLines], char (&digits_o)[16]);
+    // The block's lines after the fixed ones (the headers set by name), each
+    // ending CR LF; empty for none.
+    OXAString GetHeaderLines() const;
     // The Last-Modified text as it stands (empty until set or until the first
     // block was built).
     OXAString GetLastModified() const { return myLastModified; }

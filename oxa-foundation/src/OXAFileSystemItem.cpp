@@ -135,14 +135,19 @@ bool OXAFileSystemItem::Delete() const
 
 OXAFolderSpecification OXAFileSystemItem::GetParentFolder(OXAUInt32 levels_i) const
 {
+    return OXAFolderSpecification(GetParentPath(levels_i));
+}
+
+OXAString OXAFileSystemItem::GetParentPath(OXAUInt32 levels_i) const
+{
     OXAUInt32 end = myPath.GetLength();
     for (OXAUInt32 level = 0; level < levels_i; ++level) {
         OXAUInt32 delimiter = 0;
         if (end == 0 || !myPath.Find(kPlatformPathDelimiter, end - 1, end, kOXASearchBackward, delimiter))
-            return OXAFolderSpecification(myPath);
+            return myPath;
         end = delimiter;
     }
-    return OXAFolderSpecification(myPath.GetSubstring(0, end));
+    return myPath.GetSubstring(0, end);
 }
 
 OXATimestamp OXAFileSystemItem::GetTimestamp(TimestampType type_i) const

@@ -105,6 +105,11 @@ OXAFolderSpecification::OXAFolderSpecification(const OXAFolderSpecification& fol
 
 OXAFolderSpecification::~OXAFolderSpecification() = default;
 
+OXAFolderSpecification OXAFolderSpecification::Known(const OXAString& path_i)
+{
+    return OXAFolderSpecification(path_i, KnownKind());
+}
+
 void OXAFolderSpecification::CheckKind() const
 {
     if (IsAFile())

@@ -119,6 +119,7 @@ TEST(OXAFileSystemItem, ParentFolderCutsAtTheNthDelimiterFromTheEnd)
     for (const auto& c : cases) {
         OXAFolderSpecification parent = OXAFileSystemItem(c.path).GetParentFolder(c.levels);
         EXPECT_EQ(c.parent, Text(parent.GetPath())) << c.path << " up " << c.levels;
+        EXPECT_EQ(c.parent, Text(OXAFileSystemItem(c.path).GetParentPath(c.levels))) << c.path << " up " << c.levels;
     }
 }
 
@@ -131,6 +132,8 @@ TEST_F(OXAFileSystemItemTest, ParentFolderThatIsAFileThrows)
     } catch (const OXAException& exception) {
         EXPECT_STREQ("File System Item Is Not A Folder", exception.GetStringRepresentation());
     }
+    // A folder the caller vouches for is not looked at.
+    EXPECT_EQ(myFolder / "file", Text(OXAFolderSpecification::Known(inside.GetParentPath(1)).GetPath()));
 }
 
 TEST_F(OXAFileSystemItemTest, OperatingSystemPathnameMarksExistingFolders)

@@ -4,21 +4,17 @@
 #include "OXAStringUtility.h"
 #include "OXATimestamp.h"
 
-#include <cstring>
+#include <cstdio>
 #include <ctime>
 
 namespace {
 
 // Plain texts rather than shared OXAString constants: a module may build
 // responses on several threads.
-const char kStatusLabel[] = "Status: ";
-const char kLastModifiedLabel[] = "Last-Modified: ";
-const char kContentEncodingLabel[] = "Content-Encoding: ";
-const char kContentTypeLabel[] = "Content-Type: ";
-const char kURILabel[] = "URI: ";
-const char kLocationLabel[] = "Location: ";
-const char kContentLengthLabel[] = "Content-Length: ";
-const char kMIMEVersion10[] = "MIME-Version: 1.0\r\n";
+const char kStatusName[] = "Status";
+const char kLocationName[] = "Location";
+const char kMIMEVersionName[] = "MIME-Version";
+const char kMIMEVersion10[] = "1.0";
 const char kHeaderSeparator[] = ": ";
 const char kLineEnd[] = "\r\n";
 
@@ -123,11 +119,32 @@ bool IsName(const OXAString& name_i, const char* known_i)
     return name_i.CompareTo(known_i, kOXAIgnoreCase) == kOXAEqual;
 }
 
-void AppendLine(OXAString& block_io, const char* label_i, const OXAString& value_i)
+// The current time as a Last-Modified value. Every page sends one, and
+// formatting it costs many small allocations, while it changes only once a
+// second: each thread keeps the last one it made, for the same local time and
+// offset from UTC.
+OXAString CurrentTimeText()
 {
-    block_io.Append(label_i);
-    block_io.Append(value_i);
-    block_io.Append(kLineEnd);
+    thread_local struct
+    {
+        OXAUInt32 day = 0;
+        OXAUInt32 seconds = 0;
+        OXASInt32 offset = 0;
+        OXAString text;
+    } last;
+    const OXATimestamp now;
+    const time_t clock = time(nullptr);
+    struct tm local = {};
+    localtime_r(&clock, &local);
+    const OXASInt32 offset = static_cast<OXASInt32>(local.tm_gmtoff / 3600);
+    if (last.text.IsEmpty() || now.GetJulianDayNumber() != last.day || now.GetSeconds() != last.seconds
+        || offset != last.offset) {
+        last.text = now.Get(OXATimestamp::kFormatRFC1123, true, OXANumber(0));
+        last.day = now.GetJulianDayNumber();
+        last.seconds = now.GetSeconds();
+        last.offset = offset;
+    }
+    return last.text;
 }
 
 }  // namespace
@@ -147,8 +164,11 @@ void OXAHTTPResponse::Reset()
     myLastModified.Empty();
     myHeaders.Empty();
     myExtraLines.Empty();
-    SetStatusCode(200, nullptr);
-    myContentType = kContentType_HTML;
+    // Every page makes a response: each thread shares the texts of this state.
+    thread_local const OXAString statusOK = OXAString(kHTTPResponse200) + " " + kHTTPResponseOK;
+    thread_local const OXAString html(kContentType_HTML);
+    myStatusLine = statusOK;
+    myContentType = html;
 }
 
 void OXAHTTPResponse::SetServerName(const OXAString& serverName_i)
@@ -225,66 +245,67 @@ void OXAHTTPResponse::SetResponseHeader(const OXAString& name_i, const OXAString
     myExtraLines.Append(kLineEnd);
 }
 
-namespace {
-
-// Now, in the form of the Last-Modified field. Formatting it costs more than
-// the rest of the header block and it changes once a second, so each thread
-// keeps the last one (in plain storage: nothing to destroy at thread exit).
-OXAString CurrentModificationTime()
-{
-    thread_local std::time_t keptSecond = -1;
-    thread_local char keptText[64];
-    thread_local OXAUInt32 keptLength = 0;
-    const std::time_t now = std::time(nullptr);
-    if (now == keptSecond)
-        return OXAString(keptText, keptLength);
-    const OXAString text = OXATimestamp().Get(OXATimestamp::kFormatRFC1123, true, OXANumber(0));
-    // Kept only when the second did not change while it was formatted.
-    if (std::time(nullptr) == now && text.GetLength() < sizeof keptText) {
-        std::memcpy(keptText, text.GetCStringAccess(), text.GetLength());
-        keptLength = text.GetLength();
-        keptSecond = now;
-    }
-    return text;
-}
-
-} // namespace
-
 OXAString OXAHTTPResponse::GetResponse(OXAUInt32 bodyLength_i)
 {
+    HeaderLine lines[kMostFixedLines];
+    char digits[16];
+    const OXAUInt32 count = GetFixedLines(bodyLength_i, lines, digits);
     OXAString block;
+    for (OXAUInt32 i = 0; i < count; ++i) {
+        block.Append(lines[i].name);
+        block.Append(kHeaderSeparator);
+        block.Append(lines[i].value);
+        block.Append(kLineEnd);
+    }
+    block.Append(GetHeaderLines());
+    block.Append(kLineEnd);
+    return block;
+}
+
+OXAUInt32 OXAHTTPResponse::GetFixedLines(OXAUInt32 bodyLength_i, HeaderLine (&lines_o)[kMostFixedLines],
+                                         char (&digits_o)[16])
+{
+    OXAUInt32 count = 0;
+    auto add = [&lines_o, &count](const char* name_i, const char* value_i) { lines_o[count++] = {name_i, value_i}; };
     if (!myStatusLine.BeginsWith(kHTTPResponse200))
-        AppendLine(block, kStatusLabel, myStatusLine);
+        add(kStatusName, myStatusLine.GetCStringAccess());
 
     if (myLastModified.IsEmpty())
-        myLastModified = CurrentModificationTime();
-    AppendLine(block, kLastModifiedLabel, myLastModified);
+        myLastModified = CurrentTimeText();
+    add(kLastModifiedName, myLastModified.GetCStringAccess());
 
     if (myContentEncoding.IsNotEmpty())
-        AppendLine(block, kContentEncodingLabel, myContentEncoding);
-    block.Append(kMIMEVersion10);
-    AppendLine(block, kContentTypeLabel, myContentType);
+        add(kContentEncodingName, myContentEncoding.GetCStringAccess());
+    add(kMIMEVersionName, kMIMEVersion10);
+    add(kContentTypeName, myContentType.GetCStringAccess());
 
     if (myURI.IsNotEmpty()) {
-        AppendLine(block, kURILabel, myURI);
+        add(kURIName, myURI.GetCStringAccess());
         if (!myURI.Contains(';'))
-            AppendLine(block, kLocationLabel, myURI);
+            add(kLocationName, myURI.GetCStringAccess());
     }
-    AppendLine(block, kContentLengthLabel, OXAStringUtility::GetStringRepresentation(bodyLength_i));
+    std::snprintf(digits_o, sizeof digits_o, "%u", static_cast<unsigned>(bodyLength_i));
+    add(kContentLengthName, digits_o);
+    return count;
+}
 
+OXAString OXAHTTPResponse::GetHeaderLines() const
+{
+    OXAString lines;
     OXAString name;
     OXAString value;
     for (OXAUInt32 i = 0; myHeaders.GetElement(i, name, value); ++i) {
         if (value.IsEmpty())
             continue;
-        block.Append(name);
-        block.Append(kHeaderSeparator);
-        block.Append(value);
-        block.Append(kLineEnd);
+        lines.Append(name);
+        lines.Append(kHeaderSeparator);
+        lines.Append(value);
+        lines.Append(kLineEnd);
     }
-    block.Append(myExtraLines);
-    block.Append(kLineEnd);
-    return block;
+    if (lines.IsEmpty())
+        return myExtraLines;
+    lines.Append(myExtraLines);
+    return lines;
 }
 
 void OXAHTTPResponse::SetURI(const OXAString& uri_i)

@@ -158,6 +158,26 @@ class RequestVariables(ServerTestCase):
                 values = cgi_values(self.server.request("GET", "/vars.oxa", headers={"Authorization": authorization}))
                 self.assertEqual((values["REMOTE_USER"], values["AUTH_TYPE"]), (user, password))
 
+    def test_kept_alive_request_sees_nothing_of_the_one_before(self):
+        # One child answers both; what the first request brought is gone in
+        # the second.
+        connection = self.server.connection()
+        try:
+            full = cgi_values(self.server.request("POST", "/vars.oxa?a=1", body="f=v", connection=connection, headers={
+                "Content-Type": "application/x-www-form-urlencoded", "Accept": "text/html", "User-Agent": "agent",
+                "Referer": "http://127.0.0.1/r.oxa", "Authorization": basic_credentials("user", "pass")}))
+            bare = cgi_values(self.server.request("GET", "/sub/vars.oxa", connection=connection))
+        finally:
+            connection.close()
+        brought = ("QUERY_STRING", "REMOTE_USER", "AUTH_TYPE", "CONTENT_TYPE", "CONTENT_LENGTH", "HTTP_ACCEPT",
+                   "HTTP_USER_AGENT", "HTTP_REFERER")
+        self.assertEqual([full[name] for name in brought],
+                         ["a=1", "user", "pass", "application/x-www-form-urlencoded", "3", "text/html", "agent",
+                          "http://127.0.0.1/r.oxa"])
+        self.assertEqual([bare[name] for name in brought], [""] * len(brought))
+        self.assertEqual((bare["REQUEST_METHOD"], bare["SCRIPT_NAME"], bare["PATH_TRANSLATED"]),
+                         ("GET", "/sub/vars.oxa", os.path.join(self.server.document_root, "sub/vars.oxa")))
+
     def test_repeated_header(self):
         # Apache joins repeated request headers into one before any module sees them.
         answer = self.server.raw_request(b"GET /vars.oxa HTTP/1.0\r\nAccept: text/first\r\n"

@@ -210,6 +210,7 @@ public:
     OXAUInt32 GetLanguageCode() const { return myLanguageCode; }
 
 private:
+    static void AddHTMLRequestFields(const OXAString& allHTTP_i, RequestFieldDictionary& fields_io);
     // Appends the name=value pieces of text_i; names are decoded when asked.
     static void AddArguments(const OXAString& text_i, bool decodeNames_i, ArgumentList& arguments_io);
     // Whether the request field CONTENT_TYPE is URL-encoded.

@@ -57,13 +57,19 @@ public:
                         OXARegionPreferences& region_i, OXAModuleHost& moduleHost_i,
                         const OXAFolderSpecification& engineFolder_i, const OXAFolderSpecification& webServerRoot_i,
                         const OXAFileSystemItem& pageFile_i, const OXAString& url_i,
-                        std::unique_ptr<OXADataStream> pageStream_i, const OXAStringID& requestMethod_i);
+                        std::unique_ptr<OXADataStream> pageStream_i, const OXAStringID& requestMethod_i,
+                        bool pageFileIsAFile_i = false);
+    // pageFileIsAFile_i: the caller has just found pageFile_i to be a regular
+    // file, so its folder is taken without reading its status.
     OXAWebPageProcessor(const OXAWebPageProcessor&) = delete;
     OXAWebPageProcessor& operator=(const OXAWebPageProcessor&) = delete;
     ~OXAWebPageProcessor() override;
 
     // The header block and the processed page.
     OXAString GetProcessedStream() override;
+    // The same, without the header block: GetHTTPResponse then describes it
+    // (for a front end that sets the response itself; call one of the two).
+    OXAString GetProcessedBody();
     // The file-system path of a URL below the web-server root (the custom
     // error page is found through it).
     virtual OXAString MapURLToOSSpecificPhysicalPath(const OXAString& url_i) = 0;

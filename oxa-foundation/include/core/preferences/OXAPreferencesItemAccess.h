@@ -30,6 +30,11 @@ public:
                           bool value_i);
 
     static OXAUInt32 GetNumber(const OXAPreferencesContainer& container_i, const OXAString& key_i, OXAUInt32 default_i);
+    // The same with the key made once (case ignored), for items read per request.
+    static OXAUInt32 GetNumber(const OXAPreferencesContainer& container_i, const OXAStringID& key_i,
+                               OXAUInt32 default_i);
+    static OXAString GetText(const OXAPreferencesContainer& container_i, const OXAStringID& key_i,
+                             const OXAString& default_i);
     static void SetNumber(OXAPreferencesContainer& container_io, const OXAString& key_i, OXAUInt32 itemDefault_i,
                           OXAUInt32 value_i);
 

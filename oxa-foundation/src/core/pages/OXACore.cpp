@@ -8,6 +8,10 @@
 #include "OXATimestamp.h"
 #include "OXATokenizedString.h"
 
+#include <atomic>
+#include <cstring>
+#include <strings.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #ifndef OXA_DEFAULT_ROOT_PATH
@@ -24,6 +28,26 @@ const char kPrimaryLoadFailedMessage[] =
     "Unable to load preferences from primary preferences file.  Attempting to load from backup.";
 const char kBackupLoadedMessage[] = "Preferences successfully loaded from backup preferences file.";
 const char kBackupLoadFailedMessage[] = "Unable to load preferences from backup preferences file.  Running on defaults.";
+
+// The process id, read once per process: a page id is made for every
+// request. A forked child reads its own again (the fork handler forgets it).
+std::atomic<pid_t> ourProcessID{0};
+
+void ForgetProcessID()
+{
+    ourProcessID.store(0, std::memory_order_relaxed);
+}
+
+pid_t GetProcessID()
+{
+    static const bool forgetsAtFork = pthread_atfork(nullptr, nullptr, ForgetProcessID) == 0;
+    pid_t id = ourProcessID.load(std::memory_order_relaxed);
+    if (id == 0 || !forgetsAtFork) {
+        id = getpid();
+        ourProcessID.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
 
 void WaitOneSecond()
 {
@@ -232,7 +256,7 @@ void OXACore::LogTagUse(const OXATag& tag_i, const OXAString& hostName_i, const 
 
 OXAUInt32 OXACore::GetNextPageID()
 {
-    const OXAUInt32 processBits = (static_cast<OXAUInt32>(getpid()) & 0xFFFFu) << 16;
+    const OXAUInt32 processBits = (static_cast<OXAUInt32>(GetProcessID()) & 0xFFFFu) << 16;
     return processBits | myPageCounter++;
 }
 
@@ -244,7 +268,9 @@ bool OXACore::IsAdministrationURL(const OXAString& url_i, const char* segment_i,
     OXAUInt32 slash = 0;
     if (!FindLastBefore(url_i, '.', url_i.GetLength(), dot) || !FindLastBefore(url_i, '/', dot, slash))
         return false;
-    return url_i.GetSubstring(slash, dot - slash + 1).CompareTo(alternate_i, kOXAIgnoreCase) == kOXAEqual;
+    const OXAUInt32 length = dot - slash + 1;
+    return std::strlen(alternate_i) == length
+           && strncasecmp(url_i.GetCStringAccess() + slash, alternate_i, length) == 0;
 }
 
 bool OXACore::IsOXAServerAdminURL(const OXAString& url_i) const

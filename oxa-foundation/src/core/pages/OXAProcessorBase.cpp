@@ -138,7 +138,38 @@ OXAProcessorBase::OXAProcessorBase(OXACore& core_i, OXAPreferences& preferences_
 
 OXAProcessorBase::~OXAProcessorBase() = default;
 
+namespace {
+
+// The fields of the last header text parsed on this thread: a client sends
+// the same headers request after request.
+struct ParsedRequestFields
+{
+    OXAString text;
+    OXAProcessorBase::RequestFieldDictionary fields;
+    bool valid = false;
+};
+thread_local ParsedRequestFields ourLastRequestFields;
+
+} // namespace
+
 void OXAProcessorBase::AddHTMLRequestFields(const OXAString& allHTTP_i)
+{
+    if (myRequestFields.GetElementCount() != 0) {
+        AddHTMLRequestFields(allHTTP_i, myRequestFields);
+        return;
+    }
+    ParsedRequestFields& last = ourLastRequestFields;
+    if (!last.valid || last.text != allHTTP_i) {
+        last.valid = false;
+        last.fields.Empty();
+        AddHTMLRequestFields(allHTTP_i, last.fields);
+        last.text = allHTTP_i;
+        last.valid = true;
+    }
+    myRequestFields = last.fields;
+}
+
+void OXAProcessorBase::AddHTMLRequestFields(const OXAString& allHTTP_i, RequestFieldDictionary& fields_io)
 {
     const OXATokenizedString lines = OXACore::GetAllHTTPLines(allHTTP_i);
     OXAString name;
@@ -150,7 +181,7 @@ void OXAProcessorBase::AddHTMLRequestFields(const OXAString& allHTTP_i)
             continue;
         name.ConvertToUppercase();
         name.ReplaceAll('-', OXAString("_"));
-        myRequestFields.Add(CaseInsensitiveID(name), value);
+        fields_io.Add(CaseInsensitiveID(name), value);
     }
 }
 
@@ -172,6 +203,8 @@ OXAString OXAProcessorBase::GetHTMLRequestFieldValue(const OXAString& name_i) co
 
 void OXAProcessorBase::AddArguments(const OXAString& text_i, bool decodeNames_i, ArgumentList& arguments_io)
 {
+    if (text_i.IsEmpty())
+        return;
     const OXATokenizedString pieces(text_i, kURLPathArgumentStreamDelimiter);
     for (OXAUInt32 i = 0; i < pieces.GetTokenCount(); ++i) {
         const OXAString piece = pieces[i];

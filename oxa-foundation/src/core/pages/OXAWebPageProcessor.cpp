@@ -30,11 +30,13 @@ OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& prefer
                                          const OXAFolderSpecification& webServerRoot_i,
                                          const OXAFileSystemItem& pageFile_i, const OXAString& url_i,
                                          std::unique_ptr<OXADataStream> pageStream_i,
-                                         const OXAStringID& requestMethod_i)
+                                         const OXAStringID& requestMethod_i, bool pageFileIsAFile_i)
     : OXAProcessorBase(core_i, preferences_i, domain_i, region_i, moduleHost_i, engineFolder_i, webServerRoot_i,
                        requestMethod_i, region_i.GetDefaultLanguage()),
       myPageStream(std::move(pageStream_i)), myPageID(core_i.GetNextPageID()), myPageFile(pageFile_i),
-      myPageFolder(pageFile_i.GetPath().IsEmpty() ? OXAFolderSpecification() : pageFile_i.GetParentFolder(1)),
+      myPageFolder(pageFile_i.GetPath().IsEmpty() ? OXAFolderSpecification()
+                   : pageFileIsAFile_i           ? OXAFolderSpecification::Known(pageFile_i.GetParentPath(1))
+                                                 : pageFile_i.GetParentFolder(1)),
       myURL(url_i), myHTTPResponse(std::make_unique<OXAHTTPResponse>(GetLanguageCode()))
 {
 }
@@ -49,6 +51,14 @@ OXAFileSpecification OXAWebPageProcessor::GetURLFileSpecificationInFileSystem() 
 
 OXAString OXAWebPageProcessor::GetProcessedStream()
 {
+    OXAString result = GetProcessedBody();
+    // The processor left room in front: no second copy of the page.
+    result.Prepend(myHTTPResponse->GetResponse(result.GetLength()));
+    return result;
+}
+
+OXAString OXAWebPageProcessor::GetProcessedBody()
+{
     OXAString result;
     try {
         result = ProcessPage();
@@ -56,8 +66,6 @@ OXAString OXAWebPageProcessor::GetProcessedStream()
         result = kExceptionBody;
     }
     myHTTPResponse->SetServerName(GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kServerSoftware));
-    // The processor left room in front: no second copy of the page.
-    result.Prepend(myHTTPResponse->GetResponse(result.GetLength()));
     return result;
 }
 

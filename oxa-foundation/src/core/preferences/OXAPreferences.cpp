@@ -97,7 +97,10 @@ void OXAPreferences::SetAdminPassword(OXAString password_i)
 
 OXAString OXAPreferences::GetLoggingLevels() const
 {
-    return Access::GetText(*this, kGlobalPreferences_LoggingLevels, kGlobalPreferences_LoggingLevels_DefaultValue);
+    // Read for every page: key and default are made once.
+    static const OXAStringID key(kGlobalPreferences_LoggingLevels, kOXAIgnoreCase);
+    static const OXAString fallback(kGlobalPreferences_LoggingLevels_DefaultValue);
+    return Access::GetText(*this, key, fallback);
 }
 
 void OXAPreferences::SetLoggingLevels(const OXAString& levels_i)

@@ -21,6 +21,15 @@ OXAString OXAPreferencesItemAccess::GetText(const OXAPreferencesContainer& conta
     return value;
 }
 
+OXAString OXAPreferencesItemAccess::GetText(const OXAPreferencesContainer& container_i, const OXAStringID& key_i,
+                                            const OXAString& default_i)
+{
+    OXAString value(default_i);
+    if (const OXAPreferencesItem* item = container_i.FindItem(key_i))
+        item->GetValue(value);
+    return value;
+}
+
 void OXAPreferencesItemAccess::SetText(OXAPreferencesContainer& container_io, const OXAString& key_i,
                                        const OXAString& itemDefault_i, const OXAString& value_i)
 {
@@ -56,6 +65,15 @@ OXAUInt32 OXAPreferencesItemAccess::GetNumber(const OXAPreferencesContainer& con
 {
     OXAUInt32 value = default_i;
     if (const OXAPreferencesItem* item = container_i.FindItem(Key(key_i)))
+        item->GetValue(value);
+    return value;
+}
+
+OXAUInt32 OXAPreferencesItemAccess::GetNumber(const OXAPreferencesContainer& container_i, const OXAStringID& key_i,
+                                              OXAUInt32 default_i)
+{
+    OXAUInt32 value = default_i;
+    if (const OXAPreferencesItem* item = container_i.FindItem(key_i))
         item->GetValue(value);
     return value;
 }

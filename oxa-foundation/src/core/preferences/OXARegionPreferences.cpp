@@ -106,7 +106,9 @@ bool OXARegionPreferences::DebugEmbeddedOXATags()
 
 bool OXARegionPreferences::IsDebuggingEmbeddedOXATags() const
 {
-    return Access::GetSwitch(*this, kRegionPreferencesItemName_DebugEmbeddedTags, false);
+    // Read for every page: the key is made once.
+    static const OXAStringID key(kRegionPreferencesItemName_DebugEmbeddedTags, kOXAIgnoreCase);
+    return Access::GetSwitch(*this, key, false);
 }
 
 void OXARegionPreferences::DebugEmbeddedOXATags(const bool& debug_i)
@@ -116,7 +118,8 @@ void OXARegionPreferences::DebugEmbeddedOXATags(const bool& debug_i)
 
 OXAUInt32 OXARegionPreferences::GetDefaultLanguage() const
 {
-    return Access::GetNumber(*this, kRegionPreferencesItemName_DefaultLanguage, kLanguageEnglish);
+    static const OXAStringID key(kRegionPreferencesItemName_DefaultLanguage, kOXAIgnoreCase);
+    return Access::GetNumber(*this, key, kLanguageEnglish);
 }
 
 void OXARegionPreferences::SetDefaultLanguage(OXAUInt32 language_i)

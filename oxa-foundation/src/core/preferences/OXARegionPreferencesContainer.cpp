@@ -97,7 +97,7 @@ OXARegionPreferences* OXARegionPreferencesContainer::GetRegionPathPreferences(co
 
 OXARegionPreferences* OXARegionPreferencesContainer::FindMatchingRegion(const OXAString& scriptName_i) const
 {
-    const OXAStringID defaultPath = PathID(OXARegionPreferences::kDefaultRegionPath);
+    static const OXAStringID defaultPath = PathID(OXARegionPreferences::kDefaultRegionPath);
     OXARegionPreferences* best = nullptr;
     OXAUInt32 bestLength = 0;
     OXAStringID path;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -305,6 +306,15 @@ TEST_F(OXACoreTest, PageIdentifiersCarryTheProcessAndWrapTheCounter)
     EXPECT_EQ(core.GetNextPageID(), process | 0xFFFF);
     EXPECT_EQ(core.GetNextPageID(), process | 0);
     EXPECT_EQ(core.GetNextPageID(), process | 1);
+
+    // The process is read once, and again in a forked child (a web server's).
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(core.GetNextPageID() >> 16 == (static_cast<OXAUInt32>(getpid()) & 0xFFFF) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(OXACoreTest, AdministrationURLs)
