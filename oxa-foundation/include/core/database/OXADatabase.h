@@ -364,6 +364,9 @@ public:
     OXAUInt32 GetODBCSupportFlags() const { return mySupportFlags; }
     OXAUInt32 GetODBCCursorFlags() const { return myCursorFlags; }
     OXAUInt32 GetCursorMode() const { return myCursorMode; }
+    // True while the current search's rows load from bound columns (see
+    // BindSearchColumns); false when they are read column by column.
+    bool ReadsBoundColumns() const;
 
     // The manager's table list: a table owns the table after it (the
     // manager the first), and destroying one destroys the rest (iteratively);

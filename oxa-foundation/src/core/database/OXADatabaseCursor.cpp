@@ -203,6 +203,11 @@ void OXADatabase::BindSearchColumns()
         myRowBinding.reset();
 }
 
+bool OXADatabase::ReadsBoundColumns() const
+{
+    return myRowBinding && myRowBinding->GetListVersion() == myFieldListVersion;
+}
+
 void OXADatabase::DropRowBinding()
 {
     if (!myRowBinding)
