@@ -14,7 +14,7 @@
 // version); a table whose fields changed since drops it and loads rows column
 // by column again.
 //
-// Private to the database engine. Not thread-safe: it belongs to its table.
+// Used by OXADatabase only. Not thread-safe: it belongs to its table.
 #ifndef OXADATABASEROWBINDING_H
 #define OXADATABASEROWBINDING_H
 
