@@ -1,7 +1,9 @@
 // The database engine against plain sqlite3 on the same work: 10,000 records
 // inserted one statement each (autocommit, as the engine writes), then
 // searched and read back row by row. Each iteration times both and reports
-// the engine's time, sqlite3's time and their ratio as counters. The files
+// the engine's time, sqlite3's time and their ratio as counters, in wall
+// time and in the thread's CPU time (which a loaded machine disturbs less;
+// both contenders run on this thread, the driver included). The files
 // live in /dev/shm when it exists, so that the disk's sync time does not
 // hide the engine's own cost.
 #include "OXADatabase.h"
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +33,28 @@ typedef std::chrono::steady_clock Clock;
 double Seconds(Clock::time_point start_i)
 {
     return std::chrono::duration<double>(Clock::now() - start_i).count();
+}
+
+double CPUSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Wall and CPU time of the two contenders, summed over the iterations.
+struct Times {
+    double engine = 0, plain = 0, engineCPU = 0, plainCPU = 0;
+};
+
+template <class TWork>
+void Time(TWork work_i, double& wall_io, double& cpu_io)
+{
+    const double cpuStart = CPUSeconds();
+    const Clock::time_point start = Clock::now();
+    work_i();
+    wall_io += Seconds(start);
+    cpu_io += CPUSeconds() - cpuStart;
 }
 
 // A temporary installation: Modules with the driver link, a region folder
@@ -161,30 +186,29 @@ private:
     sqlite3* myDatabase = nullptr;
 };
 
-void Report(benchmark::State& state_i, double engine_i, double plain_i)
+void Report(benchmark::State& state_i, const Times& times_i)
 {
-    state_i.counters["engine_s"] = benchmark::Counter(engine_i, benchmark::Counter::kAvgIterations);
-    state_i.counters["sqlite3_s"] = benchmark::Counter(plain_i, benchmark::Counter::kAvgIterations);
-    state_i.counters["ratio"] = plain_i > 0 ? engine_i / plain_i : 0;
+    state_i.counters["engine_s"] = benchmark::Counter(times_i.engine, benchmark::Counter::kAvgIterations);
+    state_i.counters["sqlite3_s"] = benchmark::Counter(times_i.plain, benchmark::Counter::kAvgIterations);
+    state_i.counters["ratio"] = times_i.plain > 0 ? times_i.engine / times_i.plain : 0;
+    state_i.counters["engine_cpu_s"] = benchmark::Counter(times_i.engineCPU, benchmark::Counter::kAvgIterations);
+    state_i.counters["sqlite3_cpu_s"] = benchmark::Counter(times_i.plainCPU, benchmark::Counter::kAvgIterations);
+    state_i.counters["cpu_ratio"] = times_i.plainCPU > 0 ? times_i.engineCPU / times_i.plainCPU : 0;
 }
 
 void BM_Insert10000Records(benchmark::State& state)
 {
-    double engine = 0, plain = 0;
+    Times times;
     for (auto _ : state) {
         state.PauseTiming();
         Installation installation;
         Engine engineSide(installation);
         Plain plainSide(installation);
         state.ResumeTiming();
-        Clock::time_point start = Clock::now();
-        engineSide.Insert();
-        engine += Seconds(start);
-        start = Clock::now();
-        plainSide.Insert();
-        plain += Seconds(start);
+        Time([&] { engineSide.Insert(); }, times.engine, times.engineCPU);
+        Time([&] { plainSide.Insert(); }, times.plain, times.plainCPU);
     }
-    Report(state, engine, plain);
+    Report(state, times);
 }
 BENCHMARK(BM_Insert10000Records)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -197,17 +221,13 @@ void BM_Search10000Records(benchmark::State& state)
     Plain plainSide(installation);
     engineSide.Insert();
     plainSide.Insert();
-    double engine = 0, plain = 0;
+    Times times;
     for (auto _ : state) {
-        Clock::time_point start = Clock::now();
-        benchmark::DoNotOptimize(engineSide.Search());
-        engine += Seconds(start);
-        start = Clock::now();
-        benchmark::DoNotOptimize(plainSide.Search());
-        plain += Seconds(start);
+        Time([&] { benchmark::DoNotOptimize(engineSide.Search()); }, times.engine, times.engineCPU);
+        Time([&] { benchmark::DoNotOptimize(plainSide.Search()); }, times.plain, times.plainCPU);
     }
-    Report(state, engine, plain);
+    Report(state, times);
 }
-BENCHMARK(BM_Search10000Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Search10000Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

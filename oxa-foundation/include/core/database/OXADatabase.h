@@ -41,6 +41,7 @@
 
 #include <memory>
 #include <sql.h>
+#include <vector>
 
 // The search language's words become these markers before a search is split
 // (bytes that typed text does not hold); "NOT " is the negation prefix.
@@ -51,6 +52,7 @@ extern const OXAString kOXADatabaseNot;     // "NOT "
 
 class OXADatabaseContext;
 class OXADatabaseRecordKey;
+class OXADatabaseRowBinding;
 class OXALogFile;
 class OXAODBCStatementObserver;
 struct OXADatabaseRequestLabel;
@@ -362,6 +364,9 @@ public:
     OXAUInt32 GetODBCSupportFlags() const { return mySupportFlags; }
     OXAUInt32 GetODBCCursorFlags() const { return myCursorFlags; }
     OXAUInt32 GetCursorMode() const { return myCursorMode; }
+    // True while the current search's rows load from bound columns (see
+    // BindSearchColumns); false when they are read column by column.
+    bool ReadsBoundColumns() const;
 
     // The manager's table list: a table owns the table after it (the
     // manager the first), and destroying one destroys the rest (iteratively);
@@ -422,6 +427,18 @@ private:
                             OXAUInt32 noMatch_i);
     OXAUInt32 CountRows(const char* functionName_i, const OXAString& condition_i, bool reportFetch_i,
                         OXAUInt32& count_o);
+    // Row loading through bound columns (OXADatabaseRowBinding): after a
+    // search the result's columns are bound when the driver lets a bound
+    // column be read again (SQL_GD_BOUND and SQL_GD_ANY_COLUMN), every field
+    // has a type mapping and the result has a column for every field; the
+    // loader then takes the values from the buffers and reads only cut texts
+    // again. Otherwise, and once the field list has changed, rows load
+    // column by column (ODBCPopulateFields).
+    void BindSearchColumns();
+    void DropRowBinding();
+    OXAUInt32 LoadBoundRow();
+    // The field list changed: bindings and remembered lookups no longer hold.
+    void FieldListChanged();
     // The field of that name for a typed accessor, or null with 'MNtF' or
     // 'MITp' (then the name is the last error when refusalSetsError_i).
     OXADatabaseField* FindValueField(const OXAString& name_i, OXADatabaseField::FieldClass class_i,
@@ -475,6 +492,17 @@ private:
     OXAString myDatabaseFolder;
     std::unique_ptr<OXADatabaseField> myFirstField;
     OXAUInt32 myFieldCount;
+    // Counts changes of the field list.
+    OXAUInt32 myFieldListVersion;
+    // Fields the typed accessors found, by the name exactly as asked for
+    // (a null field: none of that name); emptied when the field list changes.
+    struct FieldLookup {
+        OXAString name;
+        OXADatabaseField* field;
+    };
+    std::vector<FieldLookup> myFieldLookups;
+    size_t myNextFieldLookup;
+    std::unique_ptr<OXADatabaseRowBinding> myRowBinding;
     OXAString myLastError;
     std::unique_ptr<OXADatabase> myNextDatabase;
     OXADatabase* myPreviousDatabase;

@@ -4,6 +4,7 @@
 #include "OXADatabaseNames.h"
 #include "OXADebug.h"
 #include "OXALogFile.h"
+#include "OXADatabaseRowBinding.h"
 #include "OXAODBCStatementObserver.h"
 #include "OXAStringUtility.h"
 
@@ -74,6 +75,8 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
       mySQLName(OXADatabaseNames::NormalizeDatabaseName(name_i.GetString()), kOXAIgnoreCase),
       myDatabaseFolder(databaseFolder_i),
       myFieldCount(0),
+      myFieldListVersion(0),
+      myNextFieldLookup(0),
       myPreviousDatabase(nullptr),
       myStatementObserver(nullptr)
 {
@@ -433,6 +436,7 @@ bool OXADatabase::AddFieldToList(const OXAString& name_i, const OXAUInt32& flags
         myFirstField = std::move(field);
     }
     ++myFieldCount;
+    FieldListChanged();
     return true;
 }
 
@@ -456,6 +460,7 @@ bool OXADatabase::RemoveField(OXADatabaseField* field_i)
     else
         myFirstField = std::move(next);
     --myFieldCount;
+    FieldListChanged();
     return true;
 }
 
@@ -468,7 +473,15 @@ bool OXADatabase::RemoveAllFields()
 {
     myFirstField.reset();
     myFieldCount = 0;
+    FieldListChanged();
     return true;
+}
+
+void OXADatabase::FieldListChanged()
+{
+    ++myFieldListVersion;
+    myFieldLookups.clear();
+    myNextFieldLookup = 0;
 }
 
 OXADatabaseField* OXADatabase::FindUniqueIDField() const

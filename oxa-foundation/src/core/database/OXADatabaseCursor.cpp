@@ -7,6 +7,7 @@
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXADatabaseNames.h"
 #include "OXADatabaseRecordKey.h"
+#include "OXADatabaseRowBinding.h"
 #include "OXAODBCStatementObserver.h"
 #include "OXAStringUtility.h"
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -76,6 +78,14 @@ void SetTextValue(OXADatabaseField* field_i, const OXAString& text_i)
         longText->SetValue(text_i);
 }
 
+// Capability bits of the manager's probe: SQLGetData on any column and on
+// a bound one.
+constexpr OXAUInt32 kSupportGetDataAnyColumn = 0x0100;
+constexpr OXAUInt32 kSupportGetDataBound = 0x0200;
+
+// The typed accessors remember this many names.
+constexpr size_t kRememberedFieldLookups = 16;
+
 // The rows the stepping search moves forward by, from how far it is away.
 SQLLEN GetStepSize(double difference_i)
 {
@@ -98,6 +108,11 @@ SQLLEN GetStepSize(double difference_i)
 OXAUInt32 OXADatabase::ODBCPopulateFields(void* statement_i, const unsigned int& identifier_i)
 {
     SQLHSTMT statement = static_cast<SQLHSTMT>(statement_i);
+    if (myRowBinding && statement == myODBCStatement && identifier_i == 0) {
+        if (myRowBinding->GetListVersion() == myFieldListVersion)
+            return LoadBoundRow();
+        DropRowBinding();
+    }
     ClearAllFields();
     OXADatabaseField* field = myFirstField.get();
     SQLUSMALLINT column = 1;
@@ -158,6 +173,100 @@ OXAUInt32 OXADatabase::ODBCPopulateFields(void* statement_i, const unsigned int&
             ODBCGetErrorInfo(result, "PopulateFields", statement, "An unknown error occurred.", OXAString(), true,
                              true);
             return kStatusUnknown;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Loading a row from bound columns
+
+void OXADatabase::BindSearchColumns()
+{
+    const OXAUInt32 needed = kSupportGetDataBound | kSupportGetDataAnyColumn;
+    bool bindable = (mySupportFlags & needed) == needed && myFirstField && myTypeMap;
+    for (const OXADatabaseField* field = myFirstField.get(); bindable && field; field = field->GetNextField()) {
+        OXAODBCDataType type;
+        bindable = myTypeMap->Find(Descriptor::MakeKindBits(field->GetKind()), type);
+    }
+    SQLSMALLINT columns = 0;
+    if (bindable)
+        bindable = Succeeded(SQLNumResultCols(myODBCStatement, &columns)) &&
+                   static_cast<OXAUInt32>(columns) >= myFieldCount;
+    if (!bindable) {
+        DropRowBinding();
+        return;
+    }
+    if (!myRowBinding)
+        myRowBinding = std::make_unique<OXADatabaseRowBinding>();
+    if (!myRowBinding->Bind(myODBCStatement, myFirstField.get(), myFieldListVersion))
+        myRowBinding.reset();
+}
+
+bool OXADatabase::ReadsBoundColumns() const
+{
+    return myRowBinding && myRowBinding->GetListVersion() == myFieldListVersion;
+}
+
+void OXADatabase::DropRowBinding()
+{
+    if (!myRowBinding)
+        return;
+    myRowBinding->Unbind(myODBCStatement);
+    myRowBinding.reset();
+}
+
+OXAUInt32 OXADatabase::LoadBoundRow()
+{
+    ClearAllFields();
+    SQLUSMALLINT column = 1;
+    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField(), ++column) {
+        const OXADatabaseRowBinding::Column& bound = myRowBinding->GetColumn(column);
+        const bool null = bound.indicator == SQL_NULL_DATA;
+        switch (bound.fieldClass) {
+        case OXADatabaseField::kFloatFieldClass: {
+            double value = 0.0;
+            std::memcpy(&value, bound.buffer.data(), sizeof value);
+            OXADatabaseField::CastTo<OXAFloatField>(field)->SetValue(null ? 0.0 : value);
+            break;
+        }
+        case OXADatabaseField::kIntegerFieldClass: {
+            SQLINTEGER value = 0;
+            std::memcpy(&value, bound.buffer.data(), sizeof value);
+            OXADatabaseField::CastTo<OXAIntegerField>(field)->SetValue(null ? 0 : static_cast<int>(value));
+            break;
+        }
+        case OXADatabaseField::kBooleanFieldClass:
+            OXADatabaseField::CastTo<OXABooleanField>(field)->SetValue(!null && bound.buffer[0] != 0);
+            break;
+        default: {
+            if (null)
+                break;
+            OXAString text;
+            if (OXADatabaseRowBinding::IsCut(bound)) {
+                // Read again whole; the cut buffer is never used.
+                SQLRETURN result = SQL_SUCCESS;
+                bool readNull = false;
+                if (!ReadTextColumn(myODBCStatement, column, text, readNull, result)) {
+                    ODBCGetErrorInfo(result, "PopulateFields", myODBCStatement, "SQLGetData failed.", OXAString(),
+                                     true, true);
+                    ODBCGetErrorInfo(result, "PopulateFields", myODBCStatement, "An unknown error occurred.",
+                                     OXAString(), true, true);
+                    return kStatusUnknown;
+                }
+                if (readNull)
+                    break;
+            } else if (bound.indicator > 0) {
+                text.Assign(bound.buffer.data(), static_cast<OXAUInt32>(bound.indicator));
+            }
+            if (text.IsEmpty())
+                break;
+            if (OXANumberField* number = OXADatabaseField::CastTo<OXANumberField>(field))
+                number->SetValue(OXANumber(text));
+            else
+                SetTextValue(field, text);
+            break;
+        }
         }
     }
     return 0;
@@ -504,15 +613,34 @@ OXAUInt32 OXADatabase::ODBCGetRecordCount()
 OXADatabaseField* OXADatabase::FindValueField(const OXAString& name_i, OXADatabaseField::FieldClass class_i,
                                               bool refusalSetsError_i, OXAUInt32& status_o)
 {
-    const OXAString normalized = OXADatabaseNames::NormalizeFieldName(name_i);
-    OXADatabaseField* field = FindField(OXAStringID(normalized, kOXAIgnoreCase));
+    // A page reads the same few names row after row: the lookup by the
+    // normalized name is made once per name until the field list changes.
+    OXADatabaseField* field = nullptr;
+    bool remembered = false;
+    for (const FieldLookup& lookup : myFieldLookups) {
+        if (lookup.name.GetLength() == name_i.GetLength() &&
+            std::memcmp(lookup.name.GetCStringAccess(), name_i.GetCStringAccess(), name_i.GetLength()) == 0) {
+            field = lookup.field;
+            remembered = true;
+            break;
+        }
+    }
+    if (!remembered) {
+        field = FindField(OXAStringID(OXADatabaseNames::NormalizeFieldName(name_i), kOXAIgnoreCase));
+        if (myFieldLookups.size() < kRememberedFieldLookups) {
+            myFieldLookups.push_back(FieldLookup{name_i, field});
+        } else {
+            myFieldLookups[myNextFieldLookup] = FieldLookup{name_i, field};
+            myNextFieldLookup = (myNextFieldLookup + 1) % kRememberedFieldLookups;
+        }
+    }
     if (!field) {
         status_o = kStatusNotFound;
         return nullptr;
     }
     if (field->GetFieldClass() != class_i) {
         if (refusalSetsError_i)
-            myLastError = normalized;
+            myLastError = OXADatabaseNames::NormalizeFieldName(name_i);
         status_o = kStatusWrongType;
         return nullptr;
     }

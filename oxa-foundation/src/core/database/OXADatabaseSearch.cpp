@@ -375,6 +375,7 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
         return ODBCGetErrorInfo(result, "ExecuteSearch", myODBCStatement, "SQLExecDirect failed.", sql, true, true);
     mySearchCondition = condition;
     mySearchStatement = sql;
+    BindSearchColumns();
     return 0;
 }
 

@@ -1,0 +1,64 @@
+// OXADatabaseRowBinding: the columns of a table's search result bound to
+// buffers (SQLBindCol), so that a fetch fills every column in one driver call
+// instead of one SQLGetData per column and row.
+//
+// Column n is bound for field n of the table's field list, in the C type the
+// row loader reads that field's class in (double, 32-bit integer, bit, or
+// characters for numbers and texts). Character buffers have a fixed width: a
+// value that did not fit (its indicator at or above the width, or no total)
+// is marked cut, and the loader reads it again whole with SQLGetData, which a
+// driver that answers SQL_GD_BOUND allows on a bound column of the current
+// row. Nothing is ever taken from a cut buffer.
+//
+// The binding remembers the field list it was made for (the table's list
+// version); a table whose fields changed since drops it and loads rows column
+// by column again.
+//
+// Used by OXADatabase only. Not thread-safe: it belongs to its table.
+#ifndef OXADATABASEROWBINDING_H
+#define OXADATABASEROWBINDING_H
+
+#include "OXADatabaseField.h"
+#include "OXATypes.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <vector>
+
+class OXADatabaseRowBinding
+{
+public:
+    struct Column {
+        OXADatabaseField::FieldClass fieldClass;
+        SQLSMALLINT cType;
+        SQLLEN width; // bytes of one value's buffer
+        std::vector<char> buffer;
+        SQLLEN indicator;
+    };
+
+    // Binds columns 1 to n of the statement for the fields from first_i on.
+    // False, with nothing left bound, when the driver refuses a binding.
+    bool Bind(SQLHSTMT statement_i, const OXADatabaseField* first_i, OXAUInt32 listVersion_i);
+    // Undoes the bindings on the statement (which may hold a result).
+    void Unbind(SQLHSTMT statement_i);
+
+    bool IsBound() const { return myBound; }
+    OXAUInt32 GetListVersion() const { return myListVersion; }
+    // The bound column for column number n (1-based).
+    const Column& GetColumn(SQLUSMALLINT column_i) const { return myColumns[column_i - 1]; }
+    size_t GetColumnCount() const { return myColumns.size(); }
+
+    // True when the character value of the column was cut by its buffer.
+    static bool IsCut(const Column& column_i)
+    {
+        return column_i.indicator == SQL_NO_TOTAL || column_i.indicator >= column_i.width;
+    }
+
+private:
+    std::vector<Column> myColumns;
+    OXAUInt32 myListVersion = 0;
+    bool myBound = false;
+};
+
+#endif

@@ -1,0 +1,260 @@
+// Rows loaded from bound columns against the same rows read column by column
+// (a table whose driver flags leave out SQL_GD_BOUND): every field kind, NULLs,
+// texts longer than their buffers, values the driver converts, and the moves
+// of scrollable and forward-only cursors.
+#include "OXADatabaseTestSupport.h"
+
+#include "OXADatabaseBufferTypes.h"
+#include "OXADatabaseFieldDescriptor.h"
+
+#include <cstdio>
+#include <iterator>
+
+namespace {
+
+constexpr OXAUInt32 kEOF = OXA_FCC("MEOF");
+constexpr OXAUInt32 kForwardOnlyCursor = 0x1000 | 0x2000;
+
+// Table B: a column of every kind a field has. Rows 1 to 60 hold plain
+// values; rows 61 on the cases below.
+class OXADatabaseBoundRowsTest : public OXADatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        OXADatabaseTest::SetUp();
+        mySetup = std::make_unique<OXATestODBCConnection>(ConnectionString());
+        ASSERT_TRUE(SQL_SUCCEEDED(mySetup->Run(
+            "CREATE TABLE B (OXAIDFIELD INTEGER PRIMARY KEY, Title VARCHAR(8), Amount INTEGER, Small SMALLINT, "
+            "Price DOUBLE, Flag BIT, Big BIGINT, Body TEXT)")));
+        mySetup->Run("BEGIN");
+        for (int n = 1; n <= 60; ++n)
+            ASSERT_TRUE(SQL_SUCCEEDED(mySetup->Run(
+                "INSERT INTO B (Title,Amount,Small,Price,Flag,Big,Body) VALUES ('t" + std::to_string(n) + "'," +
+                std::to_string(n * 7) + "," + std::to_string(n % 5) + "," + std::to_string(n) + ".125," +
+                std::to_string(n % 2) + "," + std::to_string(n) + "000000000,'body " + std::to_string(n) + "')")));
+        const struct {
+            const char* columns;
+            std::string values;
+        } rows[] = {
+            // NULL in every column.
+            {"Title", "NULL"},
+            // Empty texts.
+            {"Title,Body", "'',''"},
+            // Texts longer than their column, than a bound buffer and than one piece read.
+            {"Title,Body", "'" + std::string(100, 'T') + "','" + std::string(1500, 'b') + "'"},
+            {"Title,Body", "'" + std::string(5000, 'u') + "','" + std::string(70000, 'L') + "'"},
+            // A text exactly as long as a bound text buffer less its terminator, and one byte more.
+            {"Title,Body", "'" + std::string(31, 'x') + "','" + std::string(1023, 'y') + "'"},
+            {"Title,Body", "'" + std::string(32, 'x') + "','" + std::string(1024, 'y') + "'"},
+            // Values the driver converts for their column.
+            {"Amount,Small,Price,Flag,Big", "'12abc',70000,'abc',2,'12.5e3'"},
+            {"Amount,Price,Big", "-2147483648,-1.5e300,'-123456789012345678901234567890.125'"},
+            {"Amount,Price,Big", "3.75,1e-300,'" + std::string(100, '9') + "'"},
+            // Bytes the engine must keep as they are.
+            {"Title,Body", "'it''s','a\tb\nc'"},
+        };
+        for (const auto& row : rows)
+            ASSERT_TRUE(SQL_SUCCEEDED(
+                mySetup->Run(std::string("INSERT INTO B (") + row.columns + ") VALUES (" + row.values + ")")))
+                << row.columns;
+        mySetup->Run("COMMIT");
+        myManager = &Connected();
+        ASSERT_EQ(0u, myManager->OpenDatabase("B", myTable, 0, false));
+        myTypeMap = myManager->GetODBCTypeMap();
+    }
+
+    void TearDown() override
+    {
+        myTables.clear();
+        mySetup.reset();
+        OXADatabaseTest::TearDown();
+    }
+
+    // B on the setup connection, read column by column: the driver flags
+    // without SQLGetData on bound columns.
+    OXADatabase* ColumnByColumnTable(OXAUInt32 cursorFlags_i)
+    {
+        myTables.push_back(std::make_unique<OXADatabase>(
+            OXAStringID("B", kOXAIgnoreCase), OXAString(DatabaseFolder().c_str()), nullptr, myLog.get(),
+            myManager->GetODBCSupportFlags() & ~OXADatabaseManager::kSupportGetDataBound, cursorFlags_i,
+            mySetup->GetConnection(), &myTypeMap));
+        OXADatabase* table = myTables.back().get();
+        EXPECT_EQ(0u, table->OpenDatabase(0));
+        return table;
+    }
+
+    // Every field of the current row as text, by its kind.
+    static std::string Row(OXADatabase* table_i)
+    {
+        std::string row;
+        for (const OXADatabaseField* field = table_i->GetFirstField(); field; field = field->GetNextField()) {
+            const OXAString name = field->GetName();
+            row += Text(name) + "=";
+            switch (field->GetFieldClass()) {
+            case OXADatabaseField::kBooleanFieldClass: row += table_i->GetBooleanFieldValue(name) ? "1" : "0"; break;
+            case OXADatabaseField::kIntegerFieldClass: row += std::to_string(table_i->GetIntegerFieldValue(name)); break;
+            case OXADatabaseField::kFloatFieldClass: {
+                char number[40];
+                std::snprintf(number, sizeof number, "%.17g", table_i->GetFloatFieldValue(name));
+                row += number;
+                break;
+            }
+            case OXADatabaseField::kNumberFieldClass: {
+                const OXANumber number = table_i->GetNumberFieldValue(name);
+                row += number.IsNull() ? std::string("null") : Text(number.GetStringRepresentation());
+                break;
+            }
+            case OXADatabaseField::kTextFieldClass: row += "'" + Text(table_i->GetTextFieldValue(name)) + "'"; break;
+            case OXADatabaseField::kLongTextFieldClass:
+                row += "'" + Text(table_i->GetLongTextFieldValue(name)) + "'";
+                break;
+            default: row += "?"; break;
+            }
+            row += " ";
+        }
+        return row;
+    }
+
+    // The rows of the search, front to back.
+    static std::vector<std::string> AllRows(OXADatabase* table_i, const char* search_i)
+    {
+        std::vector<std::string> rows;
+        EXPECT_EQ(0u, table_i->ExecuteSearch(search_i));
+        OXAUInt32 status;
+        while ((status = table_i->MoveNextRecord()) == 0)
+            rows.push_back(Row(table_i));
+        EXPECT_EQ(kEOF, status);
+        return rows;
+    }
+
+    std::unique_ptr<OXATestODBCConnection> mySetup;
+    OXADatabaseManager* myManager = nullptr;
+    OXADatabase* myTable = nullptr;
+    OXAODBCDataTypeMap myTypeMap;
+    std::vector<std::unique_ptr<OXADatabase>> myTables;
+};
+
+TEST_F(OXADatabaseBoundRowsTest, BoundRowsEqualRowsReadColumnByColumn)
+{
+    OXADatabase* columnByColumn = ColumnByColumnTable(myManager->GetODBCCursorFlags());
+    for (const char* search : {"", "ORDER BY Title desc", "Amount>='100'"}) {
+        const std::vector<std::string> expected = AllRows(columnByColumn, search);
+        EXPECT_FALSE(columnByColumn->ReadsBoundColumns());
+        const std::vector<std::string> bound = AllRows(myTable, search);
+        EXPECT_TRUE(myTable->ReadsBoundColumns());
+        ASSERT_EQ(expected.size(), bound.size()) << search;
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(expected[i], bound[i]) << search << " row " << i;
+    }
+
+    // What the rows hold, checked directly as well.
+    ASSERT_EQ(0u, myTable->ExecuteSearch(""));
+    ASSERT_EQ(0u, myTable->MoveFirstRecord());
+    EXPECT_EQ("OXAIDFIELD=1 Title='t1' Amount=7 Small=1 Price=1.125 Flag=1 Big=1000000000 Body='body 1' ",
+              Row(myTable));
+    ASSERT_EQ(0u, myTable->Jump(60));
+    const std::string cleared = "OXAIDFIELD=61 Title='' Amount=0 Small=0 Price=0 Flag=0 Big=null Body='' ";
+    EXPECT_EQ(cleared, Row(myTable)); // NULLs
+    ASSERT_EQ(0u, myTable->MoveNextRecord());
+    EXPECT_EQ("OXAIDFIELD=62" + cleared.substr(13), Row(myTable)); // empty texts
+    for (const auto& longRow : {std::make_pair(std::string(100, 'T'), std::string(1500, 'b')),
+                                std::make_pair(std::string(5000, 'u'), std::string(70000, 'L')),
+                                std::make_pair(std::string(31, 'x'), std::string(1023, 'y')),
+                                std::make_pair(std::string(32, 'x'), std::string(1024, 'y'))}) {
+        ASSERT_EQ(0u, myTable->MoveNextRecord());
+        EXPECT_EQ(longRow.first, Text(myTable->GetTextFieldValue("Title")));
+        EXPECT_EQ(longRow.second, Text(myTable->GetLongTextFieldValue("Body")));
+    }
+    ASSERT_EQ(0u, myTable->MoveLastRecord());
+    EXPECT_EQ("it's", Text(myTable->GetTextFieldValue("Title")));
+    EXPECT_EQ("a\tb\nc", Text(myTable->GetLongTextFieldValue("Body")));
+}
+
+// The moves of both cursor kinds land on the same rows, loaded alike.
+TEST_F(OXADatabaseBoundRowsTest, MovesLoadTheSameRowsBothWays)
+{
+    struct Move {
+        const char* name;
+        OXAUInt32 (*move)(OXADatabase*);
+    };
+    static const Move kScrollableMoves[] = {
+        {"next", [](OXADatabase* t) { return t->MoveNextRecord(); }},
+        {"jump 30", [](OXADatabase* t) { return t->Jump(30); }},
+        {"last", [](OXADatabase* t) { return t->MoveLastRecord(); }},
+        {"prev", [](OXADatabase* t) { return t->MovePrevRecord(); }},
+        {"back 5", [](OXADatabase* t) { return t->Jump(0xFFFFFFFBu); }},
+        {"first", [](OXADatabase* t) { return t->MoveFirstRecord(); }},
+        {"to 65", [](OXADatabase* t) {
+             OXAUInt32 id = 65;
+             return t->MoveToRecord(&id, sizeof id, kOXABufferTypeUnsigned);
+         }},
+        {"to 64 by text", [](OXADatabase* t) {
+             char id[] = "64";
+             return t->MoveToRecord(id, 2, kOXABufferTypeText);
+         }},
+        {"next", [](OXADatabase* t) { return t->MoveNextRecord(); }},
+        {"jump 100", [](OXADatabase* t) { return t->Jump(100); }},
+    };
+    static const Move kForwardMoves[] = {
+        {"first", [](OXADatabase* t) { return t->MoveFirstRecord(); }},
+        {"next", [](OXADatabase* t) { return t->MoveNextRecord(); }},
+        {"jump 61", [](OXADatabase* t) { return t->Jump(61); }},
+        {"next", [](OXADatabase* t) { return t->MoveNextRecord(); }},
+        {"jump 3", [](OXADatabase* t) { return t->Jump(3); }},
+        {"next", [](OXADatabase* t) { return t->MoveNextRecord(); }},
+        {"prev", [](OXADatabase* t) { return t->MovePrevRecord(); }},
+        {"jump 100", [](OXADatabase* t) { return t->Jump(100); }},
+    };
+    struct Case {
+        const char* name;
+        OXAUInt32 openMode;
+        OXAUInt32 columnByColumnCursor;
+        const Move* moves;
+        size_t moveCount;
+    };
+    const Case cases[] = {
+        {"scrollable", 0, myManager->GetODBCCursorFlags(), kScrollableMoves, std::size(kScrollableMoves)},
+        {"forward-only", OXADatabase::kOpenReadsForwardOnly, kForwardOnlyCursor, kForwardMoves,
+         std::size(kForwardMoves)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(0u, myTable->CloseDatabase());
+        ASSERT_EQ(0u, myTable->OpenDatabase(c.openMode));
+        OXADatabase* columnByColumn = ColumnByColumnTable(c.columnByColumnCursor);
+        ASSERT_EQ(0u, myTable->ExecuteSearch("ORDER BY OXAIDFIELD"));
+        ASSERT_EQ(0u, columnByColumn->ExecuteSearch("ORDER BY OXAIDFIELD"));
+        EXPECT_TRUE(myTable->ReadsBoundColumns()) << c.name;
+        for (size_t m = 0; m < c.moveCount; ++m) {
+            const OXAUInt32 expected = c.moves[m].move(columnByColumn);
+            EXPECT_EQ(expected, c.moves[m].move(myTable)) << c.name << ": " << c.moves[m].name;
+            EXPECT_EQ(Row(columnByColumn), Row(myTable)) << c.name << ": " << c.moves[m].name;
+        }
+    }
+}
+
+// A field list changed under an open result no longer fits the bound
+// columns: the rows load column by column again, as they would have anyway.
+TEST_F(OXADatabaseBoundRowsTest, AChangedFieldListLoadsColumnByColumn)
+{
+    OXADatabase* columnByColumn = ColumnByColumnTable(myManager->GetODBCCursorFlags());
+    for (OXADatabase* table : {myTable, columnByColumn}) {
+        ASSERT_EQ(0u, table->ExecuteSearch("Amount<='21'"));
+        ASSERT_EQ(0u, table->MoveNextRecord());
+        ASSERT_TRUE(table->RemoveField("Small"));
+        ASSERT_TRUE(table->AddFieldToList(
+            "Extra", OXADatabaseFieldDescriptor::MakeKindBits(OXADatabaseFieldDescriptor::kVarCharKind) | 40));
+    }
+    EXPECT_FALSE(myTable->ReadsBoundColumns());
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(columnByColumn->MoveNextRecord(), myTable->MoveNextRecord());
+        EXPECT_EQ(Row(columnByColumn), Row(myTable)) << row;
+    }
+    // The next search binds the new list.
+    ASSERT_EQ(0u, myTable->ExecuteSearch("Amount<='21'"));
+    EXPECT_TRUE(myTable->ReadsBoundColumns());
+    ASSERT_EQ(0u, myTable->MoveNextRecord());
+    EXPECT_EQ(7, myTable->GetIntegerFieldValue("Amount"));
+}
+
+} // namespace
