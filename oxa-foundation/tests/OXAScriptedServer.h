@@ -112,6 +112,21 @@ public:
         }
     }
 
+    // The next line the client sent from byte from_io on, without its CR LF;
+    // from_io moves past it. False when the client closes first.
+    bool ReadLine(size_t& from_io, std::string& line_o)
+    {
+        std::string::size_type end = myReceived.find("\r\n", from_io);
+        while (end == std::string::npos) {
+            if (!ReadCount(myReceived.size() + 1))
+                return false;
+            end = myReceived.find("\r\n", from_io);
+        }
+        line_o = myReceived.substr(from_io, end - from_io);
+        from_io = end + 2;
+        return true;
+    }
+
     void Send(const std::string& bytes_i)
     {
         size_t sent = 0;

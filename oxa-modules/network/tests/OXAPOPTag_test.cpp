@@ -52,14 +52,9 @@ private:
         std::set<size_t> marked;
         size_t done = 0;
         for (;;) {
-            std::string::size_type end = peer_i.GetReceived().find("\r\n", done);
-            while (end == std::string::npos) {
-                if (!peer_i.ReadCount(peer_i.GetReceived().size() + 1))
-                    return;
-                end = peer_i.GetReceived().find("\r\n", done);
-            }
-            const std::string line = peer_i.GetReceived().substr(done, end - done);
-            done = end + 2;
+            std::string line;
+            if (!peer_i.ReadLine(done, line))
+                return;
             const std::string command = line.substr(0, line.find(' '));
             const size_t number = std::strtoul(line.c_str() + command.size(), nullptr, 10);
             if (command == "USER") {

@@ -61,14 +61,9 @@ private:
     {
         peer_i.Send("+OK POP3 ready\r\n");
         for (size_t done = 0;;) {
-            std::string::size_type end = peer_i.GetReceived().find("\r\n", done);
-            while (end == std::string::npos) {
-                if (!peer_i.ReadCount(peer_i.GetReceived().size() + 1))
-                    return;
-                end = peer_i.GetReceived().find("\r\n", done);
-            }
-            const std::string line = peer_i.GetReceived().substr(done, end - done);
-            done = end + 2;
+            std::string line;
+            if (!peer_i.ReadLine(done, line))
+                return;
             const std::string command = line.substr(0, line.find(' '));
             const size_t number = std::strtoul(line.c_str() + command.size(), nullptr, 10);
             const bool known = number >= 1 && number <= myMessages.size();
