@@ -105,21 +105,6 @@ OXAUInt32 ActivePersonality(OXAModuleInfo* info_i, OXAUInt32 id_i)
     return static_cast<OXAUInt32>(OXAGlueDBGetIntegerFieldValue(info_i, id_i, "ActivePersonality"));
 }
 
-// The number of items of a list field's text (the empty text has none).
-OXAUInt32 ItemCount(const OXAString& list_i)
-{
-    if (list_i.IsEmpty())
-        return 0;
-    OXAUInt32 count = 1;
-    const OXAUInt32 separatorLength = OXAString(kEmailClientListSeparator).GetLength();
-    OXAUInt32 at = 0;
-    for (OXAUInt32 found = 0;
-         at < list_i.GetLength() && list_i.Find(kEmailClientListSeparator, at, list_i.GetLength() - at, 0, found);
-         at = found + separatorLength)
-        ++count;
-    return count;
-}
-
 // The script's own URL with an action, for the links of the pages.
 OXAString ActionLink(OXAModuleInfo* info_i, OXAUInt32 code_i)
 {
@@ -357,16 +342,15 @@ OXAString EmailClient_RunClient_DisplayUserOptions(OXAModuleInfo* info_i, OXAUIn
          << ServerRow(info_i, id_i, n, "Incoming Server (POP):", kPOPServerKey, kPOPServerField, "POPServers")
          << ServerRow(info_i, id_i, n, "Outgoing Server (SMTP):", kSMTPServerKey, kSMTPServerField, "SMTPServers");
 
-    const OXAString names = OXAGlueDBGetLongTextFieldValue(info_i, id_i, "SignatureNames");
+    const std::vector<OXAString> names =
+        EmailClient_SplitList(OXAGlueDBGetLongTextFieldValue(info_i, id_i, "SignatureNames"));
     const OXAUInt32 assigned = static_cast<OXAUInt32>(OXAStringUtility::GetNumericalRepresentation(
         EmailClient_GetRecordListItem(info_i, id_i, "AssignedSignatures", n), 10));
     OXAString selection("<select name=\"");
     selection << kSignatureField << "\">";
-    const OXAUInt32 count = ItemCount(names);
-    for (OXAUInt32 m = 0; m == 0 || m < count; ++m) {
+    for (OXAUInt32 m = 0; m == 0 || m < names.size(); ++m) {
         selection << "<option value=\"" << Decimal(m) << "\"" << (m == assigned ? " selected" : "") << ">"
-                  << (m == 0 ? OXAString("Default") : Inert(EmailClient_Personalities_GetPersonalityValue(names, m)))
-                  << "</option>";
+                  << (m == 0 ? OXAString("Default") : Inert(names[m])) << "</option>";
     }
     selection << "</select>";
     page << OptionRow("Default Signature:", selection)

@@ -18,21 +18,6 @@ namespace {
 const char kButtonNamePrefix[] = "1oxaEmailClientAction=";
 constexpr OXAUInt32 kSeparatorLength = sizeof kEmailClientListSeparator - 1;
 
-// The items of a list; the empty text has none.
-std::vector<OXAString> SplitList(const OXAString& list_i)
-{
-    std::vector<OXAString> items;
-    if (list_i.IsEmpty())
-        return items;
-    OXAUInt32 start = 0;
-    OXAUInt32 found = 0;
-    while (list_i.Find(kEmailClientListSeparator, start, kOXAToEnd, 0, found)) {
-        items.push_back(list_i.GetSubstring(start, found - start));
-        start = found + kSeparatorLength;
-    }
-    items.push_back(list_i.GetSubstring(start, kOXAToEnd));
-    return items;
-}
 
 OXAString JoinList(const std::vector<OXAString>& items_i)
 {
@@ -46,6 +31,21 @@ OXAString JoinList(const std::vector<OXAString>& items_i)
 }
 
 } // namespace
+
+std::vector<OXAString> EmailClient_SplitList(const OXAString& list_i)
+{
+    std::vector<OXAString> items;
+    if (list_i.IsEmpty())
+        return items;
+    OXAUInt32 start = 0;
+    OXAUInt32 found = 0;
+    while (list_i.Find(kEmailClientListSeparator, start, kOXAToEnd, 0, found)) {
+        items.push_back(list_i.GetSubstring(start, found - start));
+        start = found + kSeparatorLength;
+    }
+    items.push_back(list_i.GetSubstring(start, kOXAToEnd));
+    return items;
+}
 
 OXAString EmailClient_ActionCodeText(OXAUInt32 code_i)
 {
@@ -72,7 +72,7 @@ OXAString EmailClient_ListItemText(const OXAString& value_i)
 
 OXAString EmailClient_Personalities_GetPersonalityValue(const OXAString& list_i, OXAUInt32 n_i)
 {
-    const std::vector<OXAString> items = SplitList(list_i);
+    const std::vector<OXAString> items = EmailClient_SplitList(list_i);
     return n_i < items.size() ? items[n_i] : OXAString();
 }
 
@@ -84,7 +84,7 @@ OXAString EmailClient_Personalities_SetPersonalityValue(const OXAString& list_i,
     const OXAString item = EmailClient_ListItemText(value_i);
     if (list_i.IsEmpty())
         return item;
-    std::vector<OXAString> items = SplitList(list_i);
+    std::vector<OXAString> items = EmailClient_SplitList(list_i);
     if (n_i >= items.size())
         return list_i;
     items[n_i] = item;
@@ -93,7 +93,7 @@ OXAString EmailClient_Personalities_SetPersonalityValue(const OXAString& list_i,
 
 OXAString EmailClient_Personalities_DeletePersonalityValue(const OXAString& list_i, OXAUInt32 n_i)
 {
-    const std::vector<OXAString> items = SplitList(list_i);
+    const std::vector<OXAString> items = EmailClient_SplitList(list_i);
     if (n_i >= items.size())
         return list_i;
     // Every item but item 0 keeps its separator: deleting item 0 leaves it
@@ -263,7 +263,7 @@ void DeleteItem(OXAModuleInfo* info_i, OXAUInt32 id_i, const char* field_i, OXAU
 
 OXAString EmailClient_RunClient_ListPersonalities(OXAModuleInfo* info_i, OXAUInt32 id_i)
 {
-    const std::vector<OXAString> names = SplitList(List(info_i, id_i, kNamesField));
+    const std::vector<OXAString> names = EmailClient_SplitList(List(info_i, id_i, kNamesField));
     OXAString first;
     if (names.empty() || names[0].IsEmpty())
         first = "Default (currently unnamed)";
@@ -313,7 +313,7 @@ OXAAPI_Status EmailClient_RunClient_DeletePersonality(OXAModuleInfo* info_i, OXA
 
 OXAString EmailClient_RunClient_ListSignatures(OXAModuleInfo* info_i, OXAUInt32 id_i)
 {
-    const std::vector<OXAString> names = SplitList(List(info_i, id_i, kSignatureNamesField));
+    const std::vector<OXAString> names = EmailClient_SplitList(List(info_i, id_i, kSignatureNamesField));
     OXAString first;
     if (names.empty() || names[0].IsEmpty())
         first = "Default";

@@ -11,6 +11,8 @@
 
 #include "OXAModuleSkeleton.h"
 
+#include <vector>
+
 extern const char kEmailClientListSeparator[];           // "__,__"
 extern const char kEmailClientSkinPlaceholder_Prefix[];  // "&oxaEmailClient"
 extern const char kEmailClientSkinPlaceholder_Suffix[];  // ";"
@@ -30,6 +32,9 @@ OXAString EmailClient_Personalities_GetPersonalityValue(const OXAString& list_i,
 OXAString EmailClient_Personalities_SetPersonalityValue(const OXAString& list_i, const OXAString& value_i,
                                                         OXAUInt32 n_i);
 OXAString EmailClient_Personalities_DeletePersonalityValue(const OXAString& list_i, OXAUInt32 n_i);
+
+// The items of a list; the empty text has none.
+std::vector<OXAString> EmailClient_SplitList(const OXAString& list_i);
 
 // The value as a list item: every separator removed (Set does this).
 OXAString EmailClient_ListItemText(const OXAString& value_i);
