@@ -202,23 +202,32 @@ bool ComesFromThisServer(OXAModuleInfo* info_i)
     return client.IsNotEmpty() && client == local;
 }
 
-} // namespace
-
-OXAAPI_Status SendMail_BuildDatabase(OXAModuleInfo* info_i, unsigned int& id_io)
+// Closes the log and opens it again in another mode; a failed open is
+// reported with the access it asked for.
+OXAAPI_Status ReopenLog(OXAModuleInfo* info_i, unsigned int& id_io, OXAUInt32 mode_i, const char* access_i)
 {
     OXAAPI_Status status = OXAGlueDBCloseDatabase(info_i, id_io);
     if (status != kOXAStatusSuccess)
         return status;
     id_io = 0;
-    status = OXAGlueDBOpenDatabase(info_i, kSendMailDatabaseName, 3, id_io);
+    status = OXAGlueDBOpenDatabase(info_i, kSendMailDatabaseName, mode_i, id_io);
     if (status != kOXAStatusSuccess) {
         id_io = 0;
         SendMail_DatabaseError(info_i,
                                OXAString("The database system was unable to open the &quot;") +
-                                   kSendMailDatabaseName + "&quot; database for exclusive access.",
+                                   kSendMailDatabaseName + "&quot; database for " + access_i + " access.",
                                kStandardAdvice);
-        return status;
     }
+    return status;
+}
+
+} // namespace
+
+OXAAPI_Status SendMail_BuildDatabase(OXAModuleInfo* info_i, unsigned int& id_io)
+{
+    OXAAPI_Status status = ReopenLog(info_i, id_io, 3, "exclusive");
+    if (status != kOXAStatusSuccess)
+        return status;
     for (const auto& field : kFields) {
         status = OXAGlueDBAddField(info_i, id_io, field.name, field.descriptor);
         if (status != kOXAStatusSuccess) {
@@ -226,19 +235,7 @@ OXAAPI_Status SendMail_BuildDatabase(OXAModuleInfo* info_i, unsigned int& id_io)
             return status;
         }
     }
-    status = OXAGlueDBCloseDatabase(info_i, id_io);
-    if (status != kOXAStatusSuccess)
-        return status;
-    id_io = 0;
-    status = OXAGlueDBOpenDatabase(info_i, kSendMailDatabaseName, 2, id_io);
-    if (status != kOXAStatusSuccess) {
-        id_io = 0;
-        SendMail_DatabaseError(info_i,
-                               OXAString("The database system was unable to open the &quot;") +
-                                   kSendMailDatabaseName + "&quot; database for shared access.",
-                               kStandardAdvice);
-    }
-    return status;
+    return ReopenLog(info_i, id_io, 2, "shared");
 }
 
 OXAAPI_Status ProcessSendMailAction(OXAModuleInfo* info_i, OXAString&)
