@@ -119,6 +119,8 @@ public:
     OXADatabaseField* FindField(const OXAStringID& fieldID_i) const;
     OXADatabaseField* GetFirstField() const { return myFirstField.get(); }
     // Appends a field of the kind's class; false for a kind without one.
+    // The field reads the column after the table's last one (as ALTER TABLE
+    // ... ADD makes it).
     bool AddFieldToList(const OXAString& name_i, const OXAUInt32& flags_i);
     // Unlinks and destroys a field of this table; false for null or a field
     // that is not in the list.
@@ -238,10 +240,12 @@ public:
     OXAUInt32 ODBCJump(const unsigned int& count_i);
     OXAUInt32 ODBCMoveToRecord(void* buffer_i, const unsigned int& size_i, const unsigned int& bufferType_i);
     // Loads the current row of a statement (an SQLHSTMT: the table's or an
-    // export's own) into the field objects, field n from column n. A nonzero
-    // identifier is the value of column 1 (the "OXAIDFIELD" unique
-    // identifier, first in the list) already read by the caller. Status as
-    // the moves; a load that stops leaves the later fields cleared.
+    // export's own, holding the table's columns in their order) into the
+    // field objects, each field from its own column (GetColumn); a field
+    // whose column the result does not have is left cleared. A nonzero
+    // identifier is the value of the "OXAIDFIELD" unique identifier (first
+    // in the list) already read by the caller. Status as the moves; a load
+    // that stops leaves the later fields cleared.
     OXAUInt32 ODBCPopulateFields(void* statement_i, const unsigned int& identifier_i);
 
     // Row counts on a statement of their own (the search cursor stays): the
@@ -295,7 +299,9 @@ public:
     // the new table is made under a temporary name and the rows copied
     // before the old one is dropped and the new one renamed, then the
     // indexes are made again. A rebuild that fails before the old table is
-    // dropped leaves it as it was.
+    // dropped leaves it as it was. A table with columns that have no field
+    // (binary, time) is not rebuilt, since they would be lost: 'MODr' with
+    // "Type not supported by ODBC driver." as the last error.
     // On success the last error holds the normalized name (AddField).
     OXAUInt32 AddField(const OXAString& name_i, const OXAUInt32& flags_i);
     OXAUInt32 DeleteField(const OXAString& name_i);
@@ -388,6 +394,9 @@ private:
     void FreeStatement(SQLHSTMT statement_i);
     // The unique-identifier field (by the unique-identifier name), or null.
     OXADatabaseField* FindUniqueIDField() const;
+    OXADatabaseField* GetLastField() const;
+    // After a rebuild: the fields' columns are the list positions.
+    void NumberColumnsByList();
     // Runs one write statement on a statement of its own: 0, 'MUnk' or 'MODr';
     // SQL_NO_DATA gives noData_i (0 where touching no row is no failure).
     OXAUInt32 ExecuteWrite(const char* functionName_i, const OXAString& sql_i, OXAUInt32 noData_i);
@@ -414,15 +423,15 @@ private:
     OXAUInt32 ReportUnsupportedMove();
     OXAUInt32 FinishMove(SQLRETURN result_i, const char* functionName_i, OXAUInt32 noData_i);
     // MoveToRecord's two searches, from the first row of the result. The
-    // stepping search reads column 1 (the numeric unique identifier of the
-    // given kind) and jumps ahead by steps that shrink as it nears the key,
+    // stepping search reads the column of the first field (the numeric
+    // unique identifier of the given kind) and jumps ahead by steps that shrink as it nears the key,
     // then back row by row; missed_o when it ends without the row (a NULL
     // identifier, either end passed), its status then 0. The scan loads row
     // after row from the current one until the unique-identifier field holds
     // the key, noMatch_i at the end.
     OXAUInt32 StepToRecord(const OXADatabaseRecordKey& key_i, OXAUInt8 kind_i, bool& missed_o);
-    OXAUInt32 ReadSteppingIdentifier(const OXADatabaseRecordKey& key_i, OXAUInt8 kind_i, double& identifier_o,
-                                     bool& equal_o, bool& null_o);
+    OXAUInt32 ReadSteppingIdentifier(const OXADatabaseRecordKey& key_i, OXAUInt8 kind_i, SQLUSMALLINT column_i,
+                                     double& identifier_o, bool& equal_o, bool& null_o);
     OXAUInt32 ScanForRecord(const OXADatabaseRecordKey& key_i, const OXADatabaseField* uniqueField_i,
                             OXAUInt32 noMatch_i);
     OXAUInt32 CountRows(const char* functionName_i, const OXAString& condition_i, bool reportFetch_i,
@@ -430,7 +439,7 @@ private:
     // Row loading through bound columns (OXADatabaseRowBinding): after a
     // search the result's columns are bound when the driver lets a bound
     // column be read again (SQL_GD_BOUND and SQL_GD_ANY_COLUMN), every field
-    // has a type mapping and the result has a column for every field; the
+    // has a type mapping and the result has every field's column; the
     // loader then takes the values from the buffers and reads only cut texts
     // again. Otherwise, and once the field list has changed, rows load
     // column by column (ODBCPopulateFields).
@@ -492,6 +501,9 @@ private:
     OXAString myDatabaseFolder;
     std::unique_ptr<OXADatabaseField> myFirstField;
     OXAUInt32 myFieldCount;
+    // The table's columns, those without a field included (the last field
+    // column given out).
+    OXAUInt32 myColumnCount;
     // Counts changes of the field list.
     OXAUInt32 myFieldListVersion;
     // Fields the typed accessors found, by the name exactly as asked for

@@ -65,6 +65,11 @@ public:
     FieldClass GetFieldClass() const { return myFieldClass; }
     // The name in SQL form (OXADatabaseNames::NormalizeFieldName).
     OXAString GetSQLString() const;
+    // The field's column in the table's rows as "SELECT *" gives them (1 the
+    // first); a table's columns without a field (binary, time) are counted
+    // too, so a field never reads another's column. 0 until the table sets it.
+    OXAUInt16 GetColumn() const { return myColumn; }
+    void SetColumn(OXAUInt16 column_i) { myColumn = column_i; }
 
     // Back to the cleared value: false, 0, 0.0, a null number, empty text.
     virtual void ClearValue() = 0;
@@ -103,6 +108,7 @@ private:
     OXAUInt32 myFlags;
     std::unique_ptr<OXADatabaseField> myNextField;
     OXADatabaseField* myPreviousField = nullptr;
+    OXAUInt16 myColumn = 0;
     const FieldClass myFieldClass;
 };
 

@@ -182,7 +182,9 @@ public:
     // --- tables -----------------------------------------------------------------
     // On success table_o is the opened table; 'MUnk' when it does not exist
     // (and create_i is false or creating it failed), 'MDbO' (table_o null)
-    // when it is open already.
+    // when it is open already. A name not in the table list is looked up in
+    // the catalog again first: another connection may have made the table
+    // since the list was read.
     OXAUInt32 OpenDatabase(const OXAString& name_i, OXADatabase*& table_o, OXAUInt32 mode_i, bool create_i);
     // CREATE TABLE with the unique-identifier column "OXAIDFIELD" of the
     // first suitable driver type; the location is not used.

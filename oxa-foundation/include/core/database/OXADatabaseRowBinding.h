@@ -2,8 +2,9 @@
 // buffers (SQLBindCol), so that a fetch fills every column in one driver call
 // instead of one SQLGetData per column and row.
 //
-// Column n is bound for field n of the table's field list, in the C type the
-// row loader reads that field's class in (double, 32-bit integer, bit, or
+// Each field of the table's field list has its column (the field's own,
+// OXADatabaseField::GetColumn) bound, in the C type the row loader reads that
+// field's class in (double, 32-bit integer, bit, or
 // characters for numbers and texts). Character buffers have a fixed width: a
 // value that did not fit (its indicator at or above the width, or no total)
 // is marked cut, and the loader reads it again whole with SQLGetData, which a
@@ -30,6 +31,7 @@ class OXADatabaseRowBinding
 {
 public:
     struct Column {
+        SQLUSMALLINT number; // the result column; 0: the result has none for the field
         OXADatabaseField::FieldClass fieldClass;
         SQLSMALLINT cType;
         SQLLEN width; // bytes of one value's buffer
@@ -37,16 +39,18 @@ public:
         SQLLEN indicator;
     };
 
-    // Binds columns 1 to n of the statement for the fields from first_i on.
-    // False, with nothing left bound, when the driver refuses a binding.
-    bool Bind(SQLHSTMT statement_i, const OXADatabaseField* first_i, OXAUInt32 listVersion_i);
+    // Binds the columns of the fields from first_i on, those the result has
+    // (resultColumns_i columns). False, with nothing left bound, when the
+    // driver refuses a binding.
+    bool Bind(SQLHSTMT statement_i, const OXADatabaseField* first_i, SQLSMALLINT resultColumns_i,
+              OXAUInt32 listVersion_i);
     // Undoes the bindings on the statement (which may hold a result).
     void Unbind(SQLHSTMT statement_i);
 
     bool IsBound() const { return myBound; }
     OXAUInt32 GetListVersion() const { return myListVersion; }
-    // The bound column for column number n (1-based).
-    const Column& GetColumn(SQLUSMALLINT column_i) const { return myColumns[column_i - 1]; }
+    // The bound column of the field at list position index (0 the first).
+    const Column& GetColumn(size_t index_i) const { return myColumns[index_i]; }
     size_t GetColumnCount() const { return myColumns.size(); }
 
     // True when the character value of the column was cut by its buffer.

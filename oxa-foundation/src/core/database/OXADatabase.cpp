@@ -75,6 +75,7 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
       mySQLName(OXADatabaseNames::NormalizeDatabaseName(name_i.GetString()), kOXAIgnoreCase),
       myDatabaseFolder(databaseFolder_i),
       myFieldCount(0),
+      myColumnCount(0),
       myFieldListVersion(0),
       myNextFieldLookup(0),
       myPreviousDatabase(nullptr),
@@ -236,8 +237,16 @@ OXAUInt32 OXADatabase::ReadColumns(SQLHSTMT statement_i)
     }
 
     OXAUInt32 columnCount = 0;
+    myColumnCount = 0;
     while (OXAODBCStatementObserver::Succeeded(SQLFetch(statement_i))) {
         ++columnCount;
+        // The column's place in the table's rows: its ordinal position, or
+        // the catalog's order (which is that of the positions).
+        const OXAUInt32 position =
+            indicators[7] != SQL_NULL_DATA && ordinal > 0 ? static_cast<OXAUInt32>(ordinal) : columnCount;
+        // Every column counts, with a field or not.
+        if (position > myColumnCount)
+            myColumnCount = position;
         OXAString name;
         const bool nameFits = TakeColumnText(columnName, indicators[0], sizeof columnName, name);
         // A name cut at the buffer would stand for another column: left out.
@@ -288,7 +297,11 @@ OXAUInt32 OXADatabase::ReadColumns(SQLHSTMT statement_i)
             if (autoUniqueType.GetFieldTypeName().CompareTo(columnTypeName, kOXAIgnoreCase) == kOXAEqual)
                 flags |= Descriptor::kAutoUniqueFlag;
         }
-        AddFieldToList(name, flags);
+        const OXAUInt32 columns = myColumnCount;
+        if (AddFieldToList(name, flags)) {
+            GetLastField()->SetColumn(static_cast<OXAUInt16>(position));
+            myColumnCount = columns;
+        }
 
         columnName[0] = typeName[0] = '\0';
         dataType = decimalDigits = radix = sqlDataType = 0;
@@ -426,9 +439,8 @@ bool OXADatabase::AddFieldToList(const OXAString& name_i, const OXAUInt32& flags
     std::unique_ptr<OXADatabaseField> field = OXADatabaseField::MakeField(name_i, flags_i);
     if (!field)
         return false;
-    OXADatabaseField* last = myFirstField.get();
-    while (last && last->GetNextField())
-        last = last->GetNextField();
+    OXADatabaseField* last = GetLastField();
+    field->SetColumn(static_cast<OXAUInt16>(++myColumnCount));
     if (last) {
         field->SetPreviousField(last);
         last->SetNextField(std::move(field));
@@ -438,6 +450,14 @@ bool OXADatabase::AddFieldToList(const OXAString& name_i, const OXAUInt32& flags
     ++myFieldCount;
     FieldListChanged();
     return true;
+}
+
+OXADatabaseField* OXADatabase::GetLastField() const
+{
+    OXADatabaseField* last = myFirstField.get();
+    while (last && last->GetNextField())
+        last = last->GetNextField();
+    return last;
 }
 
 bool OXADatabase::RemoveField(OXADatabaseField* field_i)
@@ -473,6 +493,7 @@ bool OXADatabase::RemoveAllFields()
 {
     myFirstField.reset();
     myFieldCount = 0;
+    myColumnCount = 0;
     FieldListChanged();
     return true;
 }

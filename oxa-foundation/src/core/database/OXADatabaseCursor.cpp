@@ -114,8 +114,11 @@ OXAUInt32 OXADatabase::ODBCPopulateFields(void* statement_i, const unsigned int&
         DropRowBinding();
     }
     ClearAllFields();
+    // A field whose column the result lacks stays cleared.
+    SQLSMALLINT resultColumns = 0;
+    if (!Succeeded(SQLNumResultCols(statement, &resultColumns)))
+        resultColumns = 0;
     OXADatabaseField* field = myFirstField.get();
-    SQLUSMALLINT column = 1;
     if (identifier_i != 0 && field &&
         field->GetName().CompareTo(kOXADatabaseIDFieldName, kOXAIgnoreCase) == kOXAEqual) {
         const OXAUInt8 kind = field->GetKind();
@@ -130,10 +133,12 @@ OXAUInt32 OXADatabase::ODBCPopulateFields(void* statement_i, const unsigned int&
         else if (OXABooleanField* truth = OXADatabaseField::CastTo<OXABooleanField>(field))
             truth->SetValue(identifier_i != 0);
         field = field->GetNextField();
-        ++column;
     }
 
-    for (; field; field = field->GetNextField(), ++column) {
+    for (; field; field = field->GetNextField()) {
+        const SQLUSMALLINT column = field->GetColumn();
+        if (column == 0 || column > static_cast<SQLUSMALLINT>(resultColumns))
+            continue;
         OXAODBCDataType type;
         const OXAUInt8 kind = field->GetKind();
         if (!myTypeMap || !myTypeMap->Find(Descriptor::MakeKindBits(kind), type)) {
@@ -191,15 +196,14 @@ void OXADatabase::BindSearchColumns()
     }
     SQLSMALLINT columns = 0;
     if (bindable)
-        bindable = Succeeded(SQLNumResultCols(myODBCStatement, &columns)) &&
-                   static_cast<OXAUInt32>(columns) >= myFieldCount;
+        bindable = Succeeded(SQLNumResultCols(myODBCStatement, &columns)) && columns > 0;
     if (!bindable) {
         DropRowBinding();
         return;
     }
     if (!myRowBinding)
         myRowBinding = std::make_unique<OXADatabaseRowBinding>();
-    if (!myRowBinding->Bind(myODBCStatement, myFirstField.get(), myFieldListVersion))
+    if (!myRowBinding->Bind(myODBCStatement, myFirstField.get(), columns, myFieldListVersion))
         myRowBinding.reset();
 }
 
@@ -219,9 +223,12 @@ void OXADatabase::DropRowBinding()
 OXAUInt32 OXADatabase::LoadBoundRow()
 {
     ClearAllFields();
-    SQLUSMALLINT column = 1;
-    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField(), ++column) {
-        const OXADatabaseRowBinding::Column& bound = myRowBinding->GetColumn(column);
+    size_t index = 0;
+    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField(), ++index) {
+        const OXADatabaseRowBinding::Column& bound = myRowBinding->GetColumn(index);
+        // No column in the result: the field stays cleared.
+        if (bound.number == 0)
+            continue;
         const bool null = bound.indicator == SQL_NULL_DATA;
         switch (bound.fieldClass) {
         case OXADatabaseField::kFloatFieldClass: {
@@ -247,7 +254,7 @@ OXAUInt32 OXADatabase::LoadBoundRow()
                 // Read again whole; the cut buffer is never used.
                 SQLRETURN result = SQL_SUCCESS;
                 bool readNull = false;
-                if (!ReadTextColumn(myODBCStatement, column, text, readNull, result)) {
+                if (!ReadTextColumn(myODBCStatement, bound.number, text, readNull, result)) {
                     ODBCGetErrorInfo(result, "PopulateFields", myODBCStatement, "SQLGetData failed.", OXAString(),
                                      true, true);
                     ODBCGetErrorInfo(result, "PopulateFields", myODBCStatement, "An unknown error occurred.",
@@ -413,7 +420,8 @@ OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size
         return ODBCGetErrorInfo(result, "MoveToRecord", myODBCStatement, "SQLFetchScroll failed.", OXAString(), true,
                                 true);
 
-    // The stepping search counts on ascending identifiers in column 1; when
+    // The stepping search counts on ascending identifiers in the first
+    // field's column; when
     // it misses (another order, a NULL identifier) the scan below still
     // finds the row.
     const OXAUInt8 kind = uniqueField->GetKind();
@@ -440,24 +448,25 @@ OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size
     return ScanForRecord(key, uniqueField, kStatusNotFound);
 }
 
-OXAUInt32 OXADatabase::ReadSteppingIdentifier(const OXADatabaseRecordKey& key_i, OXAUInt8 kind_i, double& identifier_o,
-                                              bool& equal_o, bool& null_o)
+OXAUInt32 OXADatabase::ReadSteppingIdentifier(const OXADatabaseRecordKey& key_i, OXAUInt8 kind_i,
+                                              SQLUSMALLINT column_i, double& identifier_o, bool& equal_o,
+                                              bool& null_o)
 {
     identifier_o = 0.0;
     equal_o = false;
     SQLLEN indicator = 0;
     SQLRETURN result;
     if (Descriptor::IsFloatKind(kind_i)) {
-        result = SQLGetData(myODBCStatement, 1, SQL_C_DOUBLE, &identifier_o, 0, &indicator);
+        result = SQLGetData(myODBCStatement, column_i, SQL_C_DOUBLE, &identifier_o, 0, &indicator);
         equal_o = identifier_o == key_i.GetFloatValue();
     } else if (Descriptor::IsIntegerKind(kind_i)) {
         SQLINTEGER value = 0;
-        result = SQLGetData(myODBCStatement, 1, SQL_C_SLONG, &value, 0, &indicator);
+        result = SQLGetData(myODBCStatement, column_i, SQL_C_SLONG, &value, 0, &indicator);
         identifier_o = value;
         equal_o = value == key_i.GetIntegerValue();
     } else {
         char text[50] = {0};
-        result = SQLGetData(myODBCStatement, 1, SQL_C_CHAR, text, sizeof text, &indicator);
+        result = SQLGetData(myODBCStatement, column_i, SQL_C_CHAR, text, sizeof text, &indicator);
         if (Succeeded(result) && indicator >= 0 && indicator < static_cast<SQLLEN>(sizeof text)) {
             const OXANumber value(50, 25, OXAString(text, static_cast<OXAUInt32>(indicator)));
             identifier_o = std::strtod(value.GetStringRepresentation().GetCStringAccess(), nullptr);
@@ -481,7 +490,8 @@ OXAUInt32 OXADatabase::StepToRecord(const OXADatabaseRecordKey& key_i, OXAUInt8 
         double identifier = 0.0;
         bool equal = false;
         bool null = false;
-        if (const OXAUInt32 status = ReadSteppingIdentifier(key_i, kind_i, identifier, equal, null))
+        if (const OXAUInt32 status =
+                ReadSteppingIdentifier(key_i, kind_i, myFirstField->GetColumn(), identifier, equal, null))
             return status;
         if (null)
             break;

@@ -639,6 +639,10 @@ OXAUInt32 OXADatabaseManager::OpenDatabase(const OXAString& name_i, OXADatabase*
         return kStatusInvalid;
     OXADatabase* table = FindDatabaseByName(normalized);
     if (!table) {
+        ScanAllDatabases();
+        table = FindDatabaseByName(normalized);
+    }
+    if (!table) {
         if (create_i && CreateDatabase(normalized, OXAString()) != 0)
             return kStatusUnknown;
         table = FindDatabaseByName(normalized);

@@ -23,12 +23,15 @@ SQLLEN GetTextWidth(const OXADatabaseField& field_i)
 
 } // namespace
 
-bool OXADatabaseRowBinding::Bind(SQLHSTMT statement_i, const OXADatabaseField* first_i, OXAUInt32 listVersion_i)
+bool OXADatabaseRowBinding::Bind(SQLHSTMT statement_i, const OXADatabaseField* first_i, SQLSMALLINT resultColumns_i,
+                                 OXAUInt32 listVersion_i)
 {
     Unbind(statement_i);
     myColumns.clear();
     for (const OXADatabaseField* field = first_i; field; field = field->GetNextField()) {
         Column column;
+        const SQLUSMALLINT number = field->GetColumn();
+        column.number = resultColumns_i > 0 && number <= static_cast<SQLUSMALLINT>(resultColumns_i) ? number : 0;
         column.fieldClass = field->GetFieldClass();
         column.indicator = 0;
         switch (column.fieldClass) {
@@ -53,15 +56,18 @@ bool OXADatabaseRowBinding::Bind(SQLHSTMT statement_i, const OXADatabaseField* f
             column.width = GetTextWidth(*field);
             break;
         }
+        if (column.number == 0)
+            column.width = 0;
         column.buffer.assign(static_cast<size_t>(column.width), '\0');
         myColumns.push_back(std::move(column));
     }
     // The buffers stay where they are from here on: the vector is not resized
     // while bound.
-    for (size_t i = 0; i < myColumns.size(); ++i) {
-        Column& column = myColumns[i];
-        if (!OXAODBCStatementObserver::Succeeded(SQLBindCol(statement_i, static_cast<SQLUSMALLINT>(i + 1),
-                                                            column.cType, column.buffer.data(), column.width,
+    for (Column& column : myColumns) {
+        if (column.number == 0)
+            continue;
+        if (!OXAODBCStatementObserver::Succeeded(SQLBindCol(statement_i, column.number, column.cType,
+                                                            column.buffer.data(), column.width,
                                                             &column.indicator))) {
             SQLFreeStmt(statement_i, SQL_UNBIND);
             myColumns.clear();

@@ -247,6 +247,9 @@ OXAUInt32 OXADatabase::ODBCAddField(const OXAString& normalizedName_i, const OXA
             return kStatusDriverRefused;
     }
     AddFieldToList(normalizedName_i, flags);
+    // A rebuilt table holds the fields' columns only, in list order.
+    if (flags_i & Descriptor::kUniqueFlag)
+        NumberColumnsByList();
     if (flags & Descriptor::kIndexedFlag) {
         const OXAString indexName = WithoutBackquotesAndHyphens("index" + GetSQLName() + "_" + normalizedName_i);
         const OXAString sql = "CREATE INDEX " + indexName + " ON " + GetSQLName() + "(" + normalizedName_i + ")";
@@ -282,6 +285,15 @@ OXAUInt32 OXADatabase::ODBCDeleteField(const OXAString& normalizedName_i)
         if (!Succeeded(ExecuteDefinition("ALTER TABLE " + GetSQLName() + " DROP COLUMN " + normalizedName_i,
                                          "DeleteField")))
             return kStatusDriverRefused;
+        // The columns after the dropped one move up.
+        const OXAUInt16 dropped = field->GetColumn();
+        for (OXADatabaseField* later = myFirstField.get(); later; later = later->GetNextField())
+            if (later->GetColumn() > dropped)
+                later->SetColumn(static_cast<OXAUInt16>(later->GetColumn() - 1));
+        if (myColumnCount > 0)
+            --myColumnCount;
+        RemoveField(field);
+        return status;
     } else {
         OXAUInt32 noFlags = 0;
         bool swapped = false;
@@ -292,13 +304,27 @@ OXAUInt32 OXADatabase::ODBCDeleteField(const OXAString& normalizedName_i)
             return status;
     }
     RemoveField(field);
+    NumberColumnsByList();
     return status;
+}
+
+void OXADatabase::NumberColumnsByList()
+{
+    myColumnCount = 0;
+    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField())
+        field->SetColumn(static_cast<OXAUInt16>(++myColumnCount));
 }
 
 OXAUInt32 OXADatabase::RebuildTable(const OXADatabaseField* dropped_i, const OXAString& newName_i,
                                     OXAUInt32& newFlags_io, const char* functionName_i, bool& swapped_o)
 {
     swapped_o = false;
+    // The new table is made of the fields: a column without one (binary,
+    // time) would be lost.
+    if (myColumnCount != myFieldCount) {
+        myLastError = kTypeNotSupported;
+        return kStatusDriverRefused;
+    }
     const OXAString table = GetSQLName();
     OXAString columns, columnsCopied;
     for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
