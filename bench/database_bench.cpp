@@ -6,12 +6,23 @@
 // both contenders run on this thread, the driver included). The files
 // live in /dev/shm when it exists, so that the disk's sync time does not
 // hide the engine's own cost.
+//
+// The search also times a third contender, the floor: the statements the
+// engine sends, run through the same driver manager and driver with the
+// same connection options and cursor type, every column bound once and
+// fetched row by row in plain C, with no engine around it. floor_ratio is
+// floor/sqlite3, engine_floor engine/floor.
+//
+// OXA_BENCH_ODBC_OPTIONS (e.g. "StepAPI=1;NoWCHAR=1;") replaces the
+// driver options of both ODBC contenders, to measure the driver's options.
 #include "OXADatabase.h"
 #include "OXADatabaseManager.h"
 #include "OXAFolderSpecification.h"
 #include "OXALogFile.h"
 
 #include <benchmark/benchmark.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -25,6 +36,9 @@ namespace {
 
 constexpr int kRecordCount = 10000;
 constexpr char kSystemSQLiteDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+// The statements the engine's searches below become.
+constexpr const char* kSearchSQL[] = {"SELECT * FROM T WHERE Amount >= 5000 ORDER BY Amount",
+                                      "SELECT * FROM T WHERE Title LIKE 'title 1%'"};
 constexpr char kTableSQL[] = "CREATE TABLE T (OXAIDFIELD INTEGER PRIMARY KEY, Title VARCHAR(40), Amount INTEGER, "
                              "Price DOUBLE)";
 
@@ -90,6 +104,13 @@ public:
     std::string PlainFile() const { return myRoot + "/plain.db"; }
     std::string ModulesFolder() const { return myRoot + "/Modules"; }
     std::string LogName() const { return myRoot + "/OXA"; }
+    std::string DriverPath() const { return ModulesFolder() + "/libsqlite3odbc.dylib"; }
+    // The options set by OXA_BENCH_ODBC_OPTIONS; empty when it is not set.
+    static std::string DriverOptions()
+    {
+        const char* options = std::getenv("OXA_BENCH_ODBC_OPTIONS");
+        return options ? options : "";
+    }
 
 private:
     std::string myRoot;
@@ -103,7 +124,11 @@ public:
         : myLog(OXAString(installation_i.LogName().c_str())), myManager(OXAString(), OXAString(), OXAString())
     {
         myManager.SetLogFile(myLog);
-        myManager.SetODBCDriverSettings(OXAString(),
+        // The engine's own connection string unless the options are replaced.
+        const std::string options = Installation::DriverOptions();
+        const std::string driver =
+            options.empty() ? std::string() : "Driver=" + installation_i.DriverPath() + ";" + options;
+        myManager.SetODBCDriverSettings(OXAString(driver.c_str()),
                                         OXAFolderSpecification(OXAString(installation_i.ModulesFolder().c_str())));
         if (myManager.Initialize(OXAString(installation_i.EngineFolder().c_str())) != 0 ||
             myManager.OpenDatabase("T", myTable, openMode_i, false) != 0)
@@ -171,8 +196,7 @@ public:
     long Search()
     {
         long total = 0;
-        for (const char* sql : {"SELECT * FROM T WHERE Amount >= 5000 ORDER BY Amount",
-                                "SELECT * FROM T WHERE Title LIKE 'title 1%'"}) {
+        for (const char* sql : kSearchSQL) {
             sqlite3_stmt* statement = nullptr;
             sqlite3_prepare_v2(myDatabase, sql, -1, &statement, nullptr);
             while (sqlite3_step(statement) == SQLITE_ROW)
@@ -184,6 +208,72 @@ public:
 
 private:
     sqlite3* myDatabase = nullptr;
+};
+
+// The engine's statements through iODBC and the driver in plain C: one
+// statement handle, its cursor type set once, columns bound once per
+// search, read as the engine binds them (integer, characters, integer,
+// double).
+class Floor
+{
+public:
+    Floor(const Installation& installation_i, bool forwardOnly_i)
+    {
+        std::string options = Installation::DriverOptions();
+        if (options.empty())
+            options = "StepAPI=1;";
+        const std::string connection =
+            "Driver=" + installation_i.DriverPath() + ";" + options + "DATABASE=" + installation_i.PlainFile() + ";";
+        SQLCHAR completed[1024];
+        SQLSMALLINT completedLength = 0;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &myEnvironment)) ||
+            !SQL_SUCCEEDED(SQLSetEnvAttr(myEnvironment, SQL_ATTR_ODBC_VERSION,
+                                         reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER)) ||
+            !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, myEnvironment, &myConnection)) ||
+            !SQL_SUCCEEDED(SQLDriverConnect(myConnection, nullptr,
+                                            reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection.c_str())),
+                                            SQL_NTS, completed, sizeof completed, &completedLength,
+                                            SQL_DRIVER_NOPROMPT)) ||
+            !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &myStatement)))
+            std::abort();
+        const SQLULEN cursor = forwardOnly_i ? SQL_CURSOR_FORWARD_ONLY : SQL_CURSOR_STATIC;
+        SQLSetStmtAttr(myStatement, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(cursor), SQL_IS_UINTEGER);
+    }
+    ~Floor()
+    {
+        SQLFreeHandle(SQL_HANDLE_STMT, myStatement);
+        SQLDisconnect(myConnection);
+        SQLFreeHandle(SQL_HANDLE_DBC, myConnection);
+        SQLFreeHandle(SQL_HANDLE_ENV, myEnvironment);
+    }
+
+    long Search()
+    {
+        long total = 0;
+        SQLINTEGER identifier = 0, amount = 0;
+        char title[41];
+        double price = 0;
+        SQLLEN indicators[4] = {0};
+        for (const char* sql : kSearchSQL) {
+            SQLFreeStmt(myStatement, SQL_CLOSE);
+            if (!SQL_SUCCEEDED(SQLExecDirect(myStatement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS)))
+                std::abort();
+            SQLBindCol(myStatement, 1, SQL_C_SLONG, &identifier, 0, &indicators[0]);
+            SQLBindCol(myStatement, 2, SQL_C_CHAR, title, sizeof title, &indicators[1]);
+            SQLBindCol(myStatement, 3, SQL_C_SLONG, &amount, 0, &indicators[2]);
+            SQLBindCol(myStatement, 4, SQL_C_DOUBLE, &price, 0, &indicators[3]);
+            while (SQL_SUCCEEDED(SQLFetchScroll(myStatement, SQL_FETCH_NEXT, 1)))
+                total += amount + indicators[1];
+            SQLFreeStmt(myStatement, SQL_UNBIND);
+        }
+        SQLFreeStmt(myStatement, SQL_CLOSE);
+        return total;
+    }
+
+private:
+    SQLHENV myEnvironment = SQL_NULL_HENV;
+    SQLHDBC myConnection = SQL_NULL_HDBC;
+    SQLHSTMT myStatement = SQL_NULL_HSTMT;
 };
 
 void Report(benchmark::State& state_i, const Times& times_i)
@@ -221,12 +311,23 @@ void BM_Search10000Records(benchmark::State& state)
     Plain plainSide(installation);
     engineSide.Insert();
     plainSide.Insert();
-    Times times;
+    Floor floorSide(installation, state.range(0) != 0);
+    Times times, floorTimes;
+    long engineTotal = 0, floorTotal = 0, plainTotal = 0;
     for (auto _ : state) {
-        Time([&] { benchmark::DoNotOptimize(engineSide.Search()); }, times.engine, times.engineCPU);
-        Time([&] { benchmark::DoNotOptimize(plainSide.Search()); }, times.plain, times.plainCPU);
+        Time([&] { engineTotal = engineSide.Search(); }, times.engine, times.engineCPU);
+        Time([&] { floorTotal = floorSide.Search(); }, floorTimes.engine, floorTimes.engineCPU);
+        Time([&] { plainTotal = plainSide.Search(); }, times.plain, times.plainCPU);
     }
+    // The three read the same rows.
+    if (engineTotal != plainTotal || floorTotal != plainTotal)
+        std::abort();
     Report(state, times);
+    state.counters["floor_s"] = benchmark::Counter(floorTimes.engine, benchmark::Counter::kAvgIterations);
+    state.counters["floor_ratio"] = times.plain > 0 ? floorTimes.engine / times.plain : 0;
+    state.counters["floor_cpu_ratio"] = times.plainCPU > 0 ? floorTimes.engineCPU / times.plainCPU : 0;
+    state.counters["engine_floor"] = floorTimes.engine > 0 ? times.engine / floorTimes.engine : 0;
+    state.counters["engine_floor_cpu"] = floorTimes.engineCPU > 0 ? times.engineCPU / floorTimes.engineCPU : 0;
 }
 BENCHMARK(BM_Search10000Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
