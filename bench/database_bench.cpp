@@ -11,7 +11,9 @@
 // engine sends, run through the same driver manager and driver with the
 // same connection options and cursor type, every column bound once and
 // fetched row by row in plain C, with no engine around it. floor_ratio is
-// floor/sqlite3, engine_floor engine/floor.
+// floor/sqlite3, engine_floor engine/floor. narrow_ratio is the same floor
+// selecting only the two columns read (what the driver costs when it has
+// fewer columns to turn into text; the engine loads every field of a row).
 //
 // OXA_BENCH_ODBC_OPTIONS (e.g. "StepAPI=1;NoWCHAR=1;") replaces the
 // driver options of both ODBC contenders, to measure the driver's options.
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -39,6 +42,8 @@ constexpr char kSystemSQLiteDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite
 // The statements the engine's searches below become.
 constexpr const char* kSearchSQL[] = {"SELECT * FROM T WHERE Amount >= 5000 ORDER BY Amount",
                                       "SELECT * FROM T WHERE Title LIKE 'title 1%'"};
+constexpr const char* kNarrowSearchSQL[] = {"SELECT Title, Amount FROM T WHERE Amount >= 5000 ORDER BY Amount",
+                                            "SELECT Title, Amount FROM T WHERE Title LIKE 'title 1%'"};
 constexpr char kTableSQL[] = "CREATE TABLE T (OXAIDFIELD INTEGER PRIMARY KEY, Title VARCHAR(40), Amount INTEGER, "
                              "Price DOUBLE)";
 
@@ -213,11 +218,11 @@ private:
 // The engine's statements through iODBC and the driver in plain C: one
 // statement handle, its cursor type set once, columns bound once per
 // search, read as the engine binds them (integer, characters, integer,
-// double).
+// double); narrow, only the two columns read.
 class Floor
 {
 public:
-    Floor(const Installation& installation_i, bool forwardOnly_i)
+    Floor(const Installation& installation_i, bool forwardOnly_i, bool narrow_i = false) : myNarrow(narrow_i)
     {
         std::string options = Installation::DriverOptions();
         if (options.empty())
@@ -254,14 +259,20 @@ public:
         char title[41];
         double price = 0;
         SQLLEN indicators[4] = {0};
-        for (const char* sql : kSearchSQL) {
+        for (size_t s = 0; s < std::size(kSearchSQL); ++s) {
+            const char* sql = myNarrow ? kNarrowSearchSQL[s] : kSearchSQL[s];
             SQLFreeStmt(myStatement, SQL_CLOSE);
             if (!SQL_SUCCEEDED(SQLExecDirect(myStatement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS)))
                 std::abort();
-            SQLBindCol(myStatement, 1, SQL_C_SLONG, &identifier, 0, &indicators[0]);
-            SQLBindCol(myStatement, 2, SQL_C_CHAR, title, sizeof title, &indicators[1]);
-            SQLBindCol(myStatement, 3, SQL_C_SLONG, &amount, 0, &indicators[2]);
-            SQLBindCol(myStatement, 4, SQL_C_DOUBLE, &price, 0, &indicators[3]);
+            if (myNarrow) {
+                SQLBindCol(myStatement, 1, SQL_C_CHAR, title, sizeof title, &indicators[1]);
+                SQLBindCol(myStatement, 2, SQL_C_SLONG, &amount, 0, &indicators[2]);
+            } else {
+                SQLBindCol(myStatement, 1, SQL_C_SLONG, &identifier, 0, &indicators[0]);
+                SQLBindCol(myStatement, 2, SQL_C_CHAR, title, sizeof title, &indicators[1]);
+                SQLBindCol(myStatement, 3, SQL_C_SLONG, &amount, 0, &indicators[2]);
+                SQLBindCol(myStatement, 4, SQL_C_DOUBLE, &price, 0, &indicators[3]);
+            }
             while (SQL_SUCCEEDED(SQLFetchScroll(myStatement, SQL_FETCH_NEXT, 1)))
                 total += amount + indicators[1];
             SQLFreeStmt(myStatement, SQL_UNBIND);
@@ -271,6 +282,7 @@ public:
     }
 
 private:
+    bool myNarrow;
     SQLHENV myEnvironment = SQL_NULL_HENV;
     SQLHDBC myConnection = SQL_NULL_HDBC;
     SQLHSTMT myStatement = SQL_NULL_HSTMT;
@@ -312,15 +324,17 @@ void BM_Search10000Records(benchmark::State& state)
     engineSide.Insert();
     plainSide.Insert();
     Floor floorSide(installation, state.range(0) != 0);
-    Times times, floorTimes;
-    long engineTotal = 0, floorTotal = 0, plainTotal = 0;
+    Floor narrowSide(installation, state.range(0) != 0, true);
+    Times times, floorTimes, narrowTimes;
+    long engineTotal = 0, floorTotal = 0, narrowTotal = 0, plainTotal = 0;
     for (auto _ : state) {
         Time([&] { engineTotal = engineSide.Search(); }, times.engine, times.engineCPU);
         Time([&] { floorTotal = floorSide.Search(); }, floorTimes.engine, floorTimes.engineCPU);
+        Time([&] { narrowTotal = narrowSide.Search(); }, narrowTimes.engine, narrowTimes.engineCPU);
         Time([&] { plainTotal = plainSide.Search(); }, times.plain, times.plainCPU);
     }
-    // The three read the same rows.
-    if (engineTotal != plainTotal || floorTotal != plainTotal)
+    // All read the same rows.
+    if (engineTotal != plainTotal || floorTotal != plainTotal || narrowTotal != plainTotal)
         std::abort();
     Report(state, times);
     state.counters["floor_s"] = benchmark::Counter(floorTimes.engine, benchmark::Counter::kAvgIterations);
@@ -328,6 +342,8 @@ void BM_Search10000Records(benchmark::State& state)
     state.counters["floor_cpu_ratio"] = times.plainCPU > 0 ? floorTimes.engineCPU / times.plainCPU : 0;
     state.counters["engine_floor"] = floorTimes.engine > 0 ? times.engine / floorTimes.engine : 0;
     state.counters["engine_floor_cpu"] = floorTimes.engineCPU > 0 ? times.engineCPU / floorTimes.engineCPU : 0;
+    state.counters["narrow_ratio"] = times.plain > 0 ? narrowTimes.engine / times.plain : 0;
+    state.counters["narrow_cpu_ratio"] = times.plainCPU > 0 ? narrowTimes.engineCPU / times.plainCPU : 0;
 }
 BENCHMARK(BM_Search10000Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
