@@ -39,6 +39,8 @@ const char kValueStart[] = "=\"";
 const char kValueEnd[] = "\" ";
 const char kLastValueEnd[] = "\">";
 const char kContinuationEnd[] = "</oxaLoop>";
+// Room for the continuation tag's names, values and marks.
+constexpr OXAUInt32 kContinuationRoom = 256;
 
 OXAAPI_Status Refuse(OXAModuleInfo* info_i, OXAAPI_Status status_i, const char* error_i, const char* suggestion_i)
 {
@@ -89,6 +91,9 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
         return kOXAStatusSuccess;
     }
 
+    // The instance and the continuation tag with its copy of the body, in one
+    // block.
+    output_io.Reserve(output_io.GetLength() + 2 * rawBody_i.GetLength() + kContinuationRoom);
     // The direction is decided in every call, from where the loop stands.
     output_io << body_i.GetLoopInstance(iteration.GetStringRepresentation(), indexName_i);
     bool finished;
