@@ -7,25 +7,25 @@ programming and essentials modules and Debian's mod_php, side by side:
   loop1000.oxa  a numeric loop of 1,000 steps
   loop4000.oxa  the same loop of 4,000 steps
 
-Runs wrk against each in turn and writes the rates, their ratios, and the
-inverse rates of the two loops (a loop's time grows linearly with its
-length when the 4,000-step page takes about four times as long).
+Runs wrk against each in turn, in interleaved rounds, with the server
+configuration of apache_bench.py (static files read, not mapped), and writes
+each page's median rate and its range, the server's CPU time per request, the
+ratios, and the inverse rates of the two loops (a loop's time grows linearly
+with its length when the 4,000-step page takes about four times as long).
 
-    python3 programming_bench.py MOD_OXA REPORT MODULE... [--duration S] [--connections N]
+    python3 programming_bench.py MOD_OXA REPORT MODULE... [--duration S] [--connections N] [--rounds N]
 """
 
 import argparse
 import os
 import re
+import statistics
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from apache_bench import requests_per_second as rate, write_report  # noqa: E402
+from apache_bench import SERVER_CONFIG, rate, write_report  # noqa: E402
 from oxa_e2e import OXAServer  # noqa: E402
 
-MOD_PHP = "/usr/lib/apache2/modules/libphp8.2.so"
-PHP_CONFIG = (f"LoadModule php_module {MOD_PHP}\n"
-              '<FilesMatch "\\.php$">\n    SetHandler application/x-httpd-php\n</FilesMatch>\n')
 VARIABLES = 20
 LOOP_STEPS = 10
 
@@ -75,12 +75,13 @@ def main():
     parser.add_argument("modules", nargs="+")
     parser.add_argument("--duration", type=int, default=5)
     parser.add_argument("--connections", type=int, default=8)
+    parser.add_argument("--rounds", type=int, default=3)
     options = parser.parse_args()
     os.environ["OXA_E2E_MOD_OXA"] = os.path.abspath(options.mod_oxa)
     pages = {"static.html": rendered(), "vars.oxa": oxa_page(), "vars.php": php_page(),
              "loop1000.oxa": loop_page(1000), "loop4000.oxa": loop_page(4000)}
     modules = [os.path.abspath(module) for module in options.modules]
-    with OXAServer(pages=pages, modules=modules, servers=8, extra_config=PHP_CONFIG) as server:
+    with OXAServer(pages=pages, modules=modules, servers=8, extra_config=SERVER_CONFIG) as server:
         base = f"http://127.0.0.1:{server.port}/"
         # Every page answers, and the three renderings of one page agree.
         answers = {}
@@ -97,9 +98,19 @@ def main():
                 raise RuntimeError(f"loop{steps}.oxa: {answers[f'loop{steps}.oxa'][:200]}")
         for name in pages:
             rate(base + name, 1, options.connections)  # warm-up: children, caches
-        rates = {name: rate(base + name, options.duration, options.connections) for name in pages}
+        measured = {name: [] for name in pages}
+        for _ in range(options.rounds):
+            for name in pages:
+                measured[name].append(rate(base + name, options.duration, options.connections, server))
+    rates = {name: statistics.median(value[0] for value in values) for name, values in measured.items()}
+    costs = {name: statistics.median(value[1] for value in values) for name, values in measured.items()}
 
-    lines = [f"{name:14s} {value:10.1f} requests/s" for name, value in rates.items()]
+    lines = []
+    for name, values in measured.items():
+        low = min(value[0] for value in values)
+        high = max(value[0] for value in values)
+        lines.append(f"{name:14s} {rates[name]:10.1f} requests/s ({low:.0f}-{high:.0f}), "
+                     f"CPU {costs[name]:8.1f} us/request")
     lines.append(f"vars.oxa / static.html:     {rates['vars.oxa'] / rates['static.html']:.3f}")
     lines.append(f"vars.oxa / vars.php:        {rates['vars.oxa'] / rates['vars.php']:.3f}")
     lines.append(f"vars.php / static.html:     {rates['vars.php'] / rates['static.html']:.3f}")
@@ -108,6 +119,9 @@ def main():
     per_4000 = 1000.0 / rates["loop4000.oxa"]
     lines.append(f"1/rate: 1,000 steps {per_1000:.3f} ms, 4,000 steps {per_4000:.3f} ms, "
                  f"ratio {per_4000 / per_1000:.2f} (4.00 is linear)")
+    lines.append(f"CPU per request, vars.php / vars.oxa: {costs['vars.php'] / costs['vars.oxa']:.3f}")
+    lines.append(f"({options.rounds} interleaved rounds of {options.duration} s, wrk -t2 -c{options.connections}; "
+                 "rates are medians with their range; CPU is the server's user and system time per request)")
     write_report(options.report, lines)
     return 0
 

@@ -1,7 +1,8 @@
 """Allocations and system calls per request on the page road, counted in
 the one child of a private Apache (prefork, the configuration of
 apache_bench.py) for a static file (EnableMMAP Off), the tag-free page and
-the page of built-in tags:
+the page of built-in tags, and with --modules the page of variables and a
+loop served through those tag modules (programming_bench.py's vars.oxa):
 
   mallocs/req    calls of the C allocator (malloc, calloc, realloc and the
                  aligned ones; C++'s new ends in malloc) made by the child,
@@ -13,7 +14,7 @@ the page of built-in tags:
 Both are counted over N requests on one kept-alive connection after a
 warm-up, so they do not depend on how busy the machine is.
 
-    python3 request_costs.py MOD_OXA REPORT [--requests N] [--calls]
+    python3 request_costs.py MOD_OXA REPORT [--requests N] [--calls] [--modules MODULE...]
 
 --calls adds each page's system calls by name, per request.
 """
@@ -32,6 +33,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from apache_bench import SERVER_CONFIG, tag_page, text_page, write_report  # noqa: E402
 from oxa_e2e import OXAServer  # noqa: E402
+from programming_bench import oxa_page as variables_page  # noqa: E402
 
 SHIM_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "malloc_count.c")
 COUNT_FILE_SIZE = 4096
@@ -68,9 +70,9 @@ def run_requests(server, connection, path, count, pause=0.0):
             raise RuntimeError(f"{path}: {answer}")
 
 
-def count_allocations(server, count_file, requests):
+def count_allocations(server, count_file, requests, pages):
     result = {}
-    for path in PAGES:
+    for path in pages:
         connection = server.connection()
         try:
             run_requests(server, connection, "/" + path, WARM_UP)
@@ -83,10 +85,10 @@ def count_allocations(server, count_file, requests):
     return result
 
 
-def count_system_calls(server, requests):
+def count_system_calls(server, requests, pages):
     """{page: (calls per request, {name: calls per request})}"""
     result = {}
-    for path in PAGES:
+    for path in pages:
         connection = server.connection()
         try:
             run_requests(server, connection, "/" + path, WARM_UP)
@@ -123,27 +125,32 @@ def main():
     parser.add_argument("report")
     parser.add_argument("--requests", type=int, default=200)
     parser.add_argument("--calls", action="store_true", help="each page's system calls by name")
+    parser.add_argument("--modules", nargs="+", default=[], help="tag modules; adds vars.oxa")
     options = parser.parse_args()
     os.environ["OXA_E2E_MOD_OXA"] = os.path.abspath(options.mod_oxa)
+    pages = dict(PAGES)
+    modules = [os.path.abspath(module) for module in options.modules]
+    if modules:
+        pages["vars.oxa"] = variables_page()
     with tempfile.TemporaryDirectory() as folder:
         shim = build_shim(folder)
         count_file = os.path.join(folder, "allocations")
         with open(count_file, "wb") as counts:
             counts.write(bytes(COUNT_FILE_SIZE))
         environment = {"LD_PRELOAD": shim, "OXA_MALLOC_COUNT_FILE": count_file}
-        with OXAServer(pages=PAGES, modules=[], servers=1, keep_alive=False, extra_config=SERVER_CONFIG,
+        with OXAServer(pages=pages, modules=modules, servers=1, keep_alive=False, extra_config=SERVER_CONFIG,
                        environment=environment) as server:
-            allocations = count_allocations(server, count_file, options.requests)
-    with OXAServer(pages=PAGES, modules=[], servers=1, keep_alive=False, extra_config=SERVER_CONFIG) as server:
-        calls = count_system_calls(server, options.requests)
+            allocations = count_allocations(server, count_file, options.requests, pages)
+    with OXAServer(pages=pages, modules=modules, servers=1, keep_alive=False, extra_config=SERVER_CONFIG) as server:
+        calls = count_system_calls(server, options.requests, pages)
     static = calls["static.html"][0]
     lines = [f"{'page':12s} {'mallocs/req':>12s} {'syscalls/req':>13s} {'-static':>8s}"]
-    for path in PAGES:
+    for path in pages:
         lines.append(f"{path:12s} {allocations[path]:12.1f} {calls[path][0]:13.2f} {calls[path][0] - static:8.2f}")
     lines.append(f"({options.requests} requests on one kept-alive connection to the one prefork child, after "
                  f"{WARM_UP} to warm up; '-static' is the page's system calls over the static file's)")
     if options.calls:
-        for path in PAGES:
+        for path in pages:
             named = sorted(calls[path][1].items(), key=lambda item: (-item[1], item[0]))
             lines.append(f"{path}: " + ", ".join(f"{name} {count:g}" for name, count in named))
     write_report(options.report, lines)

@@ -99,10 +99,22 @@ public:
 
 private:
     enum class SlotKind { kNone, kInput, kBytes, kSizeOnly, kOutput, kInOut };
+    // Most texts a call carries are short (names, numbers, small values): a
+    // buffer of up to this size lives in the call itself, not on the heap.
+    static constexpr OXAUInt32 kInPlaceSize = 64;
     struct Slot
     {
+        // The input copy, output or in-out buffer: in place when it fits,
+        // else in the heap buffer. Grows without keeping its bytes.
+        void* SetSize(OXAUInt32 size_i);
+        void* GetAddress() const;
+        OXAUInt32 GetSize() const { return inPlace ? inPlaceSize : buffer.GetSize(); }
+
         SlotKind kind = SlotKind::kNone;
-        OXABuffer buffer;          // input copy, output or in-out buffer
+        bool inPlace = false;
+        OXAUInt32 inPlaceSize = 0;
+        char inPlaceBytes[kInPlaceSize];
+        OXABuffer buffer;
         const void* bytes = nullptr; // kBytes: the caller's block
         OXAString text;            // kInOut: the input given again on retry
         OXAUInt32 sizeWord = 0;

@@ -49,6 +49,9 @@ unsigned int RealType(unsigned int descriptor_i);
 
 // The tag's name; a tag with the empty name on failure.
 OXATag OXAGlueGetTag(_OXAAPI_ModuleProcessingInfo* info_i);
+// The same name as a text, without the tag's identifier (for a caller that
+// only compares or shows it); empty on failure.
+OXAString OXAGlueGetTagName(_OXAAPI_ModuleProcessingInfo* info_i);
 // text: the tag's body.
 OXAString OXAGlueGetTagBody(_OXAAPI_ModuleProcessingInfo* info_i);
 // word: the number of the tag's parameters.

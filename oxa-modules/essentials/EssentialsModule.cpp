@@ -20,12 +20,14 @@ OXAStringID myFileServerAction("fileServer", kOXAIgnoreCase);
 // oxaGet and oxaSet share one handler, which tells them apart.
 OXAAPI_Status ProcessGet(OXAModuleInfo* info_i, OXAString& output_io)
 {
-    return ProcessVariables(info_i, output_io, OXATag(kOXATagGet));
+    static const OXATag tag(kOXATagGet);
+    return ProcessVariables(info_i, output_io, tag);
 }
 
 OXAAPI_Status ProcessSet(OXAModuleInfo* info_i, OXAString& output_io)
 {
-    return ProcessVariables(info_i, output_io, OXATag(kOXATagSet));
+    static const OXATag tag(kOXATagSet);
+    return ProcessVariables(info_i, output_io, tag);
 }
 
 // The two token tags share one handler, told apart by a flag.

@@ -172,8 +172,9 @@ OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
 {
     OXAStringID mode;
     OXAGlueGetTagParameter(info_i, kEssentialsModeParameter, 0, mode, kGetVariableValue);
-    const OXAString delimiter = EssentialsGetListDelimiter(info_i, mode);
     const EssentialsListKind kind = EssentialsGetListKind(mode);
+    // Only a list has a delimiter.
+    const OXAString delimiter = kind == kEssentialsListNone ? OXAString() : EssentialsGetListDelimiter(info_i, mode);
     if (!site_i) {
         if (kind != kEssentialsListNone) {
             text_o = ListPageVariables(info_i, delimiter, kind);
@@ -248,8 +249,10 @@ OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
 
 OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, const OXATag& tag_i)
 {
-    const bool isGet = tag_i == OXATag(kOXATagGet);
-    if (!isGet && tag_i != OXATag(kOXATagSet))
+    static const OXATag getTag(kOXATagGet);
+    static const OXATag setTag(kOXATagSet);
+    const bool isGet = tag_i == getTag;
+    if (!isGet && tag_i != setTag)
         return kOXAStatusSuccess;
     OXAStringID scope;
     OXAGlueGetTagParameter(info_i, kScopeParameter, 0, scope, kPageScope);

@@ -15,12 +15,19 @@
 
 namespace {
 
-const OXAStringID kLoopParameter_IndexName("indexName", kOXAIgnoreCase);
-const OXAStringID kLoopParameter_First("first", kOXAIgnoreCase);
-const OXAStringID kLoopParameter_Last("last", kOXAIgnoreCase);
-const OXAStringID kLoopParameter_Step("step", kOXAIgnoreCase);
-const OXAStringID kLoopParameter_Iteration("iteration", kOXAIgnoreCase);
-const OXAStringID kLoopParameter_TotalSize("totalSize", kOXAIgnoreCase);
+// The numeric loop's parameters, also written into its continuation tag.
+const char kIndexName[] = "indexName";
+const char kFirst[] = "first";
+const char kLast[] = "last";
+const char kStep[] = "step";
+const char kIteration[] = "iteration";
+const char kTotalSize[] = "totalSize";
+const OXAStringID kLoopParameter_IndexName(kIndexName, kOXAIgnoreCase);
+const OXAStringID kLoopParameter_First(kFirst, kOXAIgnoreCase);
+const OXAStringID kLoopParameter_Last(kLast, kOXAIgnoreCase);
+const OXAStringID kLoopParameter_Step(kStep, kOXAIgnoreCase);
+const OXAStringID kLoopParameter_Iteration(kIteration, kOXAIgnoreCase);
+const OXAStringID kLoopParameter_TotalSize(kTotalSize, kOXAIgnoreCase);
 const OXAStringID kLoopParameter_Item("item", kOXAIgnoreCase);
 const OXAStringID kLoopParameter_ItemList("itemList", kOXAIgnoreCase);
 const OXAStringID kLoopParameter_ListDelimiter("listDelimiter", kOXAIgnoreCase);
@@ -39,6 +46,8 @@ const char kValueStart[] = "=\"";
 const char kValueEnd[] = "\" ";
 const char kLastValueEnd[] = "\">";
 const char kContinuationEnd[] = "</oxaLoop>";
+// Room for the continuation tag's names, values and marks.
+constexpr OXAUInt32 kContinuationRoom = 256;
 
 OXAAPI_Status Refuse(OXAModuleInfo* info_i, OXAAPI_Status status_i, const char* error_i, const char* suggestion_i)
 {
@@ -46,9 +55,9 @@ OXAAPI_Status Refuse(OXAModuleInfo* info_i, OXAAPI_Status status_i, const char* 
     return status_i;
 }
 
-void AppendParameter(OXAString& tag_io, OXAStringID const& name_i, OXAString const& value_i, const char* end_i)
+void AppendParameter(OXAString& tag_io, const char* name_i, OXAString const& value_i, const char* end_i)
 {
-    tag_io << name_i.GetString() << kValueStart << value_i << end_i;
+    tag_io.Append(name_i).Append(kValueStart).Append(value_i).Append(end_i);
 }
 
 OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& body_i, OXAString const& rawBody_i,
@@ -89,6 +98,9 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
         return kOXAStatusSuccess;
     }
 
+    // The instance and the continuation tag with its copy of the body, in one
+    // block.
+    output_io.Reserve(output_io.GetLength() + 2 * rawBody_i.GetLength() + kContinuationRoom);
     // The direction is decided in every call, from where the loop stands.
     output_io << body_i.GetLoopInstance(iteration.GetStringRepresentation(), indexName_i);
     bool finished;
@@ -103,12 +115,12 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
         return kOXAStatusSuccess;
 
     output_io << kContinuationStart;
-    AppendParameter(output_io, kLoopParameter_First, first_i.GetStringRepresentation(), kValueEnd);
-    AppendParameter(output_io, kLoopParameter_Step, step.GetStringRepresentation(), kValueEnd);
-    AppendParameter(output_io, kLoopParameter_Last, last.GetStringRepresentation(), kValueEnd);
-    AppendParameter(output_io, kLoopParameter_IndexName, indexName_i, kValueEnd);
-    AppendParameter(output_io, kLoopParameter_Iteration, iteration.GetStringRepresentation(), kValueEnd);
-    AppendParameter(output_io, kLoopParameter_TotalSize, totalSize_i.GetStringRepresentation(), kLastValueEnd);
+    AppendParameter(output_io, kFirst, first_i.GetStringRepresentation(), kValueEnd);
+    AppendParameter(output_io, kStep, step.GetStringRepresentation(), kValueEnd);
+    AppendParameter(output_io, kLast, last.GetStringRepresentation(), kValueEnd);
+    AppendParameter(output_io, kIndexName, indexName_i, kValueEnd);
+    AppendParameter(output_io, kIteration, iteration.GetStringRepresentation(), kValueEnd);
+    AppendParameter(output_io, kTotalSize, totalSize_i.GetStringRepresentation(), kLastValueEnd);
     output_io << rawBody_i << kContinuationEnd;
     return kOXAStatusSuccess;
 }

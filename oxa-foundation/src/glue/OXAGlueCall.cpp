@@ -9,6 +9,22 @@ OXAGlueCall::OXAGlueCall(_OXAAPI_ModuleProcessingInfo* info_i, OXAUInt32 selecto
     OXA_ASSERT_POINTER(info_i);
 }
 
+void* OXAGlueCall::Slot::SetSize(OXAUInt32 size_i)
+{
+    if (size_i <= kInPlaceSize) {
+        inPlace = true;
+        inPlaceSize = size_i;
+        return inPlaceBytes;
+    }
+    inPlace = false;
+    return buffer.SetSize(size_i, 0);
+}
+
+void* OXAGlueCall::Slot::GetAddress() const
+{
+    return inPlace ? const_cast<char*>(inPlaceBytes) : buffer.GetAddress();
+}
+
 OXAGlueCall::Slot& OXAGlueCall::GetSlot(int slot_i)
 {
     OXA_ASSERT_STATE(slot_i == 1 || slot_i == 2);
@@ -26,8 +42,7 @@ void OXAGlueCall::SetInputText(int slot_i, const OXAString& text_i)
     Slot& slot = GetSlot(slot_i);
     slot.kind = SlotKind::kInput;
     slot.sizeWord = text_i.GetLength() + 1;
-    slot.buffer.SetSize(slot.sizeWord, 0);
-    OXAUtilCopyAndTerminateBuffer(text_i.GetCStringAccess(), slot.buffer.GetAddress(), text_i.GetLength());
+    OXAUtilCopyAndTerminateBuffer(text_i.GetCStringAccess(), slot.SetSize(slot.sizeWord), text_i.GetLength());
 }
 
 void OXAGlueCall::SetInputBytes(int slot_i, const void* bytes_i, OXAUInt32 sizeWord_i)
@@ -49,7 +64,7 @@ void OXAGlueCall::SetOutputBuffer(int slot_i, OXAUInt32 firstSize_i)
 {
     Slot& slot = GetSlot(slot_i);
     slot.kind = SlotKind::kOutput;
-    slot.buffer.SetSize(firstSize_i, 0);
+    slot.SetSize(firstSize_i);
     slot.sizeWord = firstSize_i;
 }
 
@@ -59,7 +74,7 @@ void OXAGlueCall::SetInOutBuffer(int slot_i, const OXAString& text_i, OXAUInt32 
     slot.kind = SlotKind::kInOut;
     slot.text = text_i;
     const OXAUInt32 needed = text_i.GetLength() + 1;
-    slot.buffer.SetSize(needed > minimumSize_i ? needed : minimumSize_i, 0);
+    slot.SetSize(needed > minimumSize_i ? needed : minimumSize_i);
     LoadText(slot);
 }
 
@@ -70,10 +85,10 @@ void OXAGlueCall::LoadText(Slot& slot_io)
     OXAUInt32 length = slot_io.text.GetLength();
     // A buffer the host shrank below the input (a wrong size word) still
     // gets a terminated text.
-    if (slot_io.buffer.GetSize() < length + 1)
-        slot_io.buffer.SetSize(length + 1, 0);
-    OXAUtilCopyAndTerminateBuffer(slot_io.text.GetCStringAccess(), slot_io.buffer.GetAddress(), length);
-    slot_io.sizeWord = slot_io.buffer.GetSize();
+    if (slot_io.GetSize() < length + 1)
+        slot_io.SetSize(length + 1);
+    OXAUtilCopyAndTerminateBuffer(slot_io.text.GetCStringAccess(), slot_io.GetAddress(), length);
+    slot_io.sizeWord = slot_io.GetSize();
 }
 
 void OXAGlueCall::SetValue(OXAUInt32 value_i, bool presetAgain_i)
@@ -127,7 +142,7 @@ OXAAPI_Status OXAGlueCall::CallHost()
             sizes[i] = &slot.sizeWord;
             break;
         default:
-            data[i] = slot.buffer.GetAddress();
+            data[i] = slot.GetAddress();
             sizes[i] = &slot.sizeWord;
             break;
         }
@@ -149,10 +164,10 @@ OXAAPI_Status OXAGlueCall::Run()
         return status;
     for (Slot& slot : mySlots) {
         if (slot.kind == SlotKind::kOutput) {
-            slot.buffer.SetSize(slot.sizeWord, 0);
-            slot.sizeWord = slot.buffer.GetSize();
+            slot.SetSize(slot.sizeWord);
+            slot.sizeWord = slot.GetSize();
         } else if (slot.kind == SlotKind::kInOut) {
-            slot.buffer.SetSize(slot.sizeWord, 0);
+            slot.SetSize(slot.sizeWord);
             LoadText(slot);
         }
     }
@@ -167,8 +182,8 @@ OXAString OXAGlueCall::GetText(int slot_i) const
     if (slot.kind != SlotKind::kOutput && slot.kind != SlotKind::kInOut)
         return OXAString();
     // Never read past the buffer, whatever the size word claims.
-    OXAUInt32 length = slot.sizeWord < slot.buffer.GetSize() ? slot.sizeWord : slot.buffer.GetSize();
-    return OXAString(slot.buffer.GetAddress(), length);
+    OXAUInt32 length = slot.sizeWord < slot.GetSize() ? slot.sizeWord : slot.GetSize();
+    return OXAString(slot.GetAddress(), length);
 }
 
 bool OXAGlueCall::SendTexts(_OXAAPI_ModuleProcessingInfo* info_i, OXAAPI_ServerFunction selector_i,

@@ -83,7 +83,12 @@ bool GetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, const OXAStri
 
 OXATag OXAGlueGetTag(_OXAAPI_ModuleProcessingInfo* info_i)
 {
-    return OXATag(OXAGlueCall::GetAnswer(info_i, kOXAServerGetTag, kNameSize));
+    return OXATag(OXAGlueGetTagName(info_i));
+}
+
+OXAString OXAGlueGetTagName(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAGlueCall::GetAnswer(info_i, kOXAServerGetTag, kNameSize);
 }
 
 OXAString OXAGlueGetTagBody(_OXAAPI_ModuleProcessingInfo* info_i)

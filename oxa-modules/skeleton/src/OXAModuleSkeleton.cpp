@@ -4,6 +4,8 @@
 #include "OXAModuleAPIGlue.h"
 #include "OXATag.h"
 
+#include <cstring>
+
 namespace {
 
 typedef OXAAPI_Status (*MessageStep)(const OXAModuleDescription& module_i, OXAModuleInfo* info_i,
@@ -164,19 +166,29 @@ OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* in
     return registered ? kOXAStatusSuccess : kOXAStatusUnknownError;
 }
 
+// The tag row of that name, letter case ignored; null when no row has it.
+const OXAModuleTag* FindTagRow(const OXAModuleDescription& module_i, const OXAString& name_i)
+{
+    // Every tag of a page walks the rows: the lengths are compared first.
+    const OXAUInt32 length = name_i.GetLength();
+    for (const OXAModuleTag& tag : module_i.tags) {
+        if (std::strlen(tag.name) == length && name_i.CompareTo(tag.name, length, kOXAIgnoreCase) == kOXAEqual)
+            return &tag;
+    }
+    return nullptr;
+}
+
 OXAAPI_Status ProcessTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString& output_io)
 {
-    const OXAString name = OXAGlueGetTag(info_i).GetName();
+    const OXAString name = OXAGlueGetTagName(info_i);
     if (module_i.regionSwitch == kOXAModuleRegionSwitch) {
         OXAString value;
         OXAGlueGetPreference(info_i, name, value, kEnabled);
         if (value == kDisabled)
             return kOXAStatusSuccess;
     }
-    for (const OXAModuleTag& tag : module_i.tags) {
-        if (name.CompareTo(tag.name, kOXAIgnoreCase) == kOXAEqual)
-            return RunTag(module_i, info_i, tag, output_io);
-    }
+    if (const OXAModuleTag* tag = FindTagRow(module_i, name))
+        return RunTag(module_i, info_i, *tag, output_io);
     return module_i.hooks.otherTag ? module_i.hooks.otherTag(info_i, output_io) : kOXAStatusSuccess;
 }
 

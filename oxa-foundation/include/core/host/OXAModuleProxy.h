@@ -31,6 +31,7 @@
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
 #include "OXAModuleAPI.h"
+#include "OXAModuleDomainPreferences.h"
 #include "OXAObject.h"
 #include "OXASharedLibrary.h"
 #include "OXAString.h"
@@ -68,6 +69,9 @@ public:
     OXAFileSpecification GetFileSpecification() const { return myFile; }
     // The file's name without its folder.
     OXAString GetFileSystemName() const;
+    // What finds the module's switch and private preferences in a domain or
+    // region (by its file name), made once with the proxy.
+    const OXAModuleDomainPreferences::Key& GetPreferencesKey() const { return myPreferencesKey; }
     // The core's Modules folder.
     OXAFolderSpecification GetModuleParentFolderSpecification() const;
 
@@ -156,6 +160,7 @@ private:
     OXACore& myCore;
     OXAModuleManager& myManager;
     OXAFileSpecification myFile;
+    OXAModuleDomainPreferences::Key myPreferencesKey;
     OXAUInt32 myInUseCount = 0;
     OXASharedLibrary myLibrary;
     OXAAPI_ProcessOXARequestProc myEntryPoint = nullptr;

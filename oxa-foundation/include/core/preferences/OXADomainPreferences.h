@@ -84,6 +84,8 @@ public:
 
     // The module's container in this domain, made on first use.
     OXAModuleDomainPreferences GetModulePreferences(const OXAString& moduleName_i);
+    // The same with the lookup's identifiers made once.
+    OXAModuleDomainPreferences GetModulePreferences(const OXAModuleDomainPreferences::Key& key_i);
 
     // Turns a plain "regions" child (from a copy or a file) into the regions
     // class where it stands and makes sure the region "/" exists.

@@ -20,6 +20,22 @@ public:
     static constexpr char kModulePreferencesContainerName[] = "module";
     static constexpr char kModuleDomainPreferencesItemNameEnabled[] = "enabled";
 
+    // What finds one module's container: its name and the identifiers of the
+    // lookup, made once (the module host keeps one per module, since it
+    // looks the switches up for every tag).
+    class Key
+    {
+    public:
+        explicit Key(const OXAString& moduleName_i);
+        const OXAString& GetModuleName() const { return myModuleName; }
+        // The normalised attribute list name="<module>".
+        const OXAStringID& GetAttributesList() const { return myAttributesList; }
+
+    private:
+        OXAString myModuleName;
+        OXAStringID myAttributesList;
+    };
+
     explicit OXAModuleDomainPreferences(OXAPreferencesContainer& container_i) : myContainer(container_i) {}
 
     // "enabled"; true when the item is absent.
@@ -33,6 +49,7 @@ public:
     // absent; never null.
     static OXAPreferencesContainer* GetModuleContainer(OXAPreferencesContainer& parent_io,
                                                        const OXAString& moduleName_i);
+    static OXAPreferencesContainer* GetModuleContainer(OXAPreferencesContainer& parent_io, const Key& key_i);
 
 protected:
     OXAPreferencesContainer& GetContainer() const { return myContainer; }

@@ -74,6 +74,10 @@ public:
     // Children. FindContainer normalises attributes_i and compares name and
     // whole attribute list.
     OXAPreferencesContainer* FindContainer(const OXAStringID& name_i, const OXAString& attributes_i) const;
+    // The same with the attribute list normalised already (what
+    // ProcessAttributesList gives), for lookups repeated per request.
+    OXAPreferencesContainer* FindContainerWithAttributesList(const OXAStringID& name_i,
+                                                             const OXAStringID& attributesList_i) const;
     // Appends a new plain container.
     OXAPreferencesContainer* AddContainer(const OXAString& name_i, const OXAString& attributes_i);
     // Adopts container_io and nulls it; false (pointer kept) for null, this

@@ -131,6 +131,8 @@ public:
 
     // The module's container in this region, made on first use.
     OXAModuleRegionPreferences GetModulePreferences(const OXAString& moduleName_i);
+    // The same with the lookup's identifiers made once.
+    OXAModuleRegionPreferences GetModulePreferences(const OXAModuleDomainPreferences::Key& key_i);
 
 private:
     friend class OXARegionPreferencesContainer;

@@ -325,10 +325,10 @@ OXAModuleManager::Availability OXAModuleManager::GetAvailability(OXAModuleProxy&
     // looked at (which would make them).
     if (!proxy_i.IsEnabled())
         return Availability::kPassesOver;
-    const OXAString fileName = proxy_i.GetFileSystemName();
-    if (!domain_i.GetModulePreferences(fileName).IsEnabled())
+    const OXAModuleDomainPreferences::Key& key = proxy_i.GetPreferencesKey();
+    if (!domain_i.GetModulePreferences(key).IsEnabled())
         return Availability::kHides;
-    if (!region_i.GetModulePreferences(fileName).IsEnabled())
+    if (!region_i.GetModulePreferences(key).IsEnabled())
         return Availability::kPassesOver;
     return Availability::kServes;
 }

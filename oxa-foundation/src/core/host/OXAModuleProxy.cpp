@@ -38,7 +38,8 @@ private:
 };
 
 OXAModuleProxy::OXAModuleProxy(OXACore& core_i, OXAModuleManager& manager_i, const OXAFileSpecification& file_i)
-    : myCore(core_i), myManager(manager_i), myFile(file_i), myLibrary(file_i), myID(++ourNextModuleID)
+    : myCore(core_i), myManager(manager_i), myFile(file_i), myPreferencesKey(myFile.GetName()), myLibrary(file_i),
+      myID(++ourNextModuleID)
 {
 }
 
@@ -49,7 +50,7 @@ OXAModuleProxy::~OXAModuleProxy()
 
 OXAString OXAModuleProxy::GetFileSystemName() const
 {
-    return myFile.GetName();
+    return myPreferencesKey.GetModuleName();
 }
 
 OXAFolderSpecification OXAModuleProxy::GetModuleParentFolderSpecification() const

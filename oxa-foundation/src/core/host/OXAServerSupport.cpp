@@ -3,7 +3,9 @@
 
 #include "OXAThread.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -106,11 +108,22 @@ OXAAPI_Status OXAReturnServiceText(const OXAString& text_i, void* buffer_i, OXAU
 
 const OXAServerService* OXAGetServerService(OXAAPI_ServerFunction selector_i)
 {
-    for (const OXAServerService& service : kServices) {
-        if (service.mySelector == selector_i)
-            return &service;
-    }
-    return nullptr;
+    // Every service call of every module looks its row up: the rows are
+    // searched in selector order (the first row of a selector wins, as in
+    // the table).
+    static const std::vector<const OXAServerService*> bySelector = [] {
+        std::vector<const OXAServerService*> rows;
+        for (const OXAServerService& service : kServices)
+            rows.push_back(&service);
+        std::stable_sort(rows.begin(), rows.end(), [](const OXAServerService* left_i, const OXAServerService* right_i) {
+            return left_i->mySelector < right_i->mySelector;
+        });
+        return rows;
+    }();
+    const auto found = std::lower_bound(
+        bySelector.begin(), bySelector.end(), selector_i,
+        [](const OXAServerService* row_i, OXAAPI_ServerFunction selector_i) { return row_i->mySelector < selector_i; });
+    return found != bySelector.end() && (*found)->mySelector == selector_i ? *found : nullptr;
 }
 
 OXAUInt32 OXAGetServerServiceMessageBit(OXAAPI_Message message_i)

@@ -33,7 +33,7 @@ OXAModuleProxy& GetProxy(OXAServerServiceCall& call_i)
 OXAPreferencesContainer& GetPrivatePreferences(OXAServerServiceCall& call_i)
 {
     OXARegionPreferences& region = *call_i.GetConnection().regionPreferences;
-    return *region.GetModulePreferences(GetProxy(call_i).GetFileSystemName()).GetPrivatePreferencesContainer();
+    return *region.GetModulePreferences(GetProxy(call_i).GetPreferencesKey()).GetPrivatePreferencesContainer();
 }
 
 OXAPreferencesItem* FindPrivatePreference(OXAServerServiceCall& call_i)

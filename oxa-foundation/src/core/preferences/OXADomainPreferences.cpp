@@ -188,3 +188,8 @@ OXAModuleDomainPreferences OXADomainPreferences::GetModulePreferences(const OXAS
 {
     return OXAModuleDomainPreferences(*OXAModuleDomainPreferences::GetModuleContainer(*this, moduleName_i));
 }
+
+OXAModuleDomainPreferences OXADomainPreferences::GetModulePreferences(const OXAModuleDomainPreferences::Key& key_i)
+{
+    return OXAModuleDomainPreferences(*OXAModuleDomainPreferences::GetModuleContainer(*this, key_i));
+}

@@ -3,9 +3,28 @@
 #include "OXAPreferencesItemAccess.h"
 #include "OXAPreferencesText.h"
 
+namespace {
+
+const OXAStringID& ContainerName()
+{
+    static const OXAStringID name(OXAModuleDomainPreferences::kModulePreferencesContainerName, kOXAIgnoreCase);
+    return name;
+}
+
+} // namespace
+
+OXAModuleDomainPreferences::Key::Key(const OXAString& moduleName_i)
+    : myModuleName(moduleName_i),
+      myAttributesList(
+          OXAPreferencesContainer::ProcessAttributesList(OXAModuleDomainPreferences::GetAttributesList(moduleName_i)))
+{
+}
+
 bool OXAModuleDomainPreferences::IsEnabled() const
 {
-    return OXAPreferencesItemAccess::GetSwitch(myContainer, kModuleDomainPreferencesItemNameEnabled, true);
+    // Read for every tag of every page: the key is made once.
+    static const OXAStringID key(kModuleDomainPreferencesItemNameEnabled, kOXAIgnoreCase);
+    return OXAPreferencesItemAccess::GetSwitch(myContainer, key, true);
 }
 
 void OXAModuleDomainPreferences::Enable(bool enabled_i)
@@ -21,10 +40,15 @@ OXAString OXAModuleDomainPreferences::GetAttributesList(const OXAString& moduleN
 OXAPreferencesContainer* OXAModuleDomainPreferences::GetModuleContainer(OXAPreferencesContainer& parent_io,
                                                                         const OXAString& moduleName_i)
 {
-    const OXAString attributes = GetAttributesList(moduleName_i);
+    return GetModuleContainer(parent_io, Key(moduleName_i));
+}
+
+OXAPreferencesContainer* OXAModuleDomainPreferences::GetModuleContainer(OXAPreferencesContainer& parent_io,
+                                                                        const Key& key_i)
+{
     OXAPreferencesContainer* container =
-        parent_io.FindContainer(OXAStringID(kModulePreferencesContainerName, kOXAIgnoreCase), attributes);
+        parent_io.FindContainerWithAttributesList(ContainerName(), key_i.GetAttributesList());
     if (!container)
-        container = parent_io.AddContainer(kModulePreferencesContainerName, attributes);
+        container = parent_io.AddContainer(kModulePreferencesContainerName, GetAttributesList(key_i.GetModuleName()));
     return container;
 }

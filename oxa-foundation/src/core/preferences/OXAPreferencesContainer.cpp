@@ -165,10 +165,15 @@ OXAPreferencesItem* OXAPreferencesContainer::GetItemAt(OXAUInt32 index_i) const
 OXAPreferencesContainer* OXAPreferencesContainer::FindContainer(const OXAStringID& name_i,
                                                                 const OXAString& attributes_i) const
 {
-    const OXAStringID attributes = ProcessAttributesList(attributes_i);
+    return FindContainerWithAttributesList(name_i, ProcessAttributesList(attributes_i));
+}
+
+OXAPreferencesContainer* OXAPreferencesContainer::FindContainerWithAttributesList(
+    const OXAStringID& name_i, const OXAStringID& attributesList_i) const
+{
     OXAPreferencesContainer* container = nullptr;
     for (OXAUInt32 i = 0; myContainers.GetElement(i, container); ++i)
-        if (container && container->IsNamed(name_i) && container->myAttributesList == attributes)
+        if (container && container->IsNamed(name_i) && container->myAttributesList == attributesList_i)
             return container;
     return nullptr;
 }

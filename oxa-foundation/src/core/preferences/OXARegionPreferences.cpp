@@ -276,3 +276,8 @@ OXAModuleRegionPreferences OXARegionPreferences::GetModulePreferences(const OXAS
 {
     return OXAModuleRegionPreferences(*OXAModuleDomainPreferences::GetModuleContainer(*this, moduleName_i));
 }
+
+OXAModuleRegionPreferences OXARegionPreferences::GetModulePreferences(const OXAModuleDomainPreferences::Key& key_i)
+{
+    return OXAModuleRegionPreferences(*OXAModuleDomainPreferences::GetModuleContainer(*this, key_i));
+}

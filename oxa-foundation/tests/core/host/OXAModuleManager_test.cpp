@@ -186,6 +186,28 @@ TEST_F(OXAModuleManagerTest, ModuleThatIsNotEnabledIsPassedOver)
     EXPECT_FALSE(Lookup("oxaBeta", registration));
 }
 
+// The switches are read from the tree that serves the request: after a
+// reload the lookup follows the file, not the tree it was made from.
+TEST_F(OXAModuleManagerTest, SwitchesFollowAPreferencesReload)
+{
+    LoadAlphaThenBeta();
+    Registration registration;
+    ASSERT_TRUE(Lookup("oxaShared", registration));
+    EXPECT_EQ(myBeta, registration.moduleProxy);
+
+    Region().GetModulePreferences("OXATEST-BETA.SO").Enable(false);
+    ASSERT_TRUE(Core().SavePreferencesToDisk());
+    Region().GetModulePreferences("oxatest-beta.so").Enable(true);
+    ASSERT_TRUE(Lookup("oxaShared", registration));
+    EXPECT_EQ(myBeta, registration.moduleProxy);
+
+    // Read again even though this process wrote the file.
+    Core().myPreferences.SetFileChecksum(OXAPreferences::kInitialFileChecksum);
+    Core().LoadPreferencesFromDisk();
+    ASSERT_TRUE(Lookup("oxaShared", registration));
+    EXPECT_EQ(myAlpha, registration.moduleProxy);
+}
+
 TEST_F(OXAModuleManagerTest, NoModuleServesWhileSwitchedOffOrShuttingDown)
 {
     LoadAlphaThenBeta();

@@ -91,4 +91,37 @@ TEST_F(OXAModuleRegionPreferencesTest, ModuleSettingsReadFromTheFileAreFound)
     EXPECT_EQ(file, Written(myPreferences));
 }
 
+// The module host makes a module's key once and keeps it across requests and
+// reloads: it finds what the name finds, in any letter case, in a tree read
+// again after it was made, and a missing module is appended only once.
+TEST_F(OXAModuleRegionPreferencesTest, AKeyMadeOnceFindsWhatTheNameFinds)
+{
+    const OXAModuleDomainPreferences::Key lower("m");
+    const OXAModuleDomainPreferences::Key upper("M");
+    const OXAModuleDomainPreferences::Key absent("n");
+    std::string file = kFreshFile;
+    file.insert(file.find("\t\t\t\t</region>"), "\t\t\t\t\t<module name=\"M\">\n"
+                                                "\t\t\t\t\t\tenabled=\"no\"\n"
+                                                "\t\t\t\t\t</module>\n");
+    for (int reading = 0; reading < 2; ++reading) {
+        // As a reload does: the old tree goes first.
+        myPreferences.Reset();
+        ASSERT_TRUE(Read(myPreferences, reading == 0 ? file : kFreshFile));
+        const bool switchedOff = reading == 0;
+        for (const OXAModuleDomainPreferences::Key* key : {&lower, &upper}) {
+            OXAModuleRegionPreferences byKey = Region().GetModulePreferences(*key);
+            OXAModuleRegionPreferences byName = Region().GetModulePreferences("m");
+            EXPECT_EQ(!switchedOff, byKey.IsEnabled()) << reading;
+            EXPECT_EQ(byName.GetPrivatePreferencesContainer(), byKey.GetPrivatePreferencesContainer()) << reading;
+        }
+        OXAModuleRegionPreferences first = Region().GetModulePreferences(absent);
+        EXPECT_TRUE(first.IsEnabled());
+        first.Enable(false);
+        EXPECT_FALSE(Region().GetModulePreferences(absent).IsEnabled());
+        EXPECT_FALSE(Region().GetModulePreferences("N").IsEnabled());
+        const std::string written = Written(myPreferences);
+        EXPECT_EQ(written.find("<module name=\"n\">"), written.rfind("<module name=\"n\">")) << written;
+    }
+}
+
 } // namespace
