@@ -13,6 +13,8 @@
 #include "OXATagProcessingInfo.h"
 #include "OXAWebPageProcessor.h"
 
+#include <cstring>
+
 const OXATag OXATagProcessor::kOXAAbortTag("oxaAbort");
 const OXATag OXATagProcessor::kOXADebugTag("oxaDebug");
 const OXATag OXATagProcessor::kOXADoNotProcessTag("oxaDoNotProcess");
@@ -105,7 +107,32 @@ OXAUInt32 DelimitedValueEnd(const char* buffer_i, OXAUInt32 position_i, char del
     return p + 1;
 }
 
+OXATag MakeName(const OXAString& name_i, const OXATag*)
+{
+    return OXATag(name_i);
+}
+
+OXAStringID MakeName(const OXAString& name_i, const OXAStringID*)
+{
+    return OXAStringID(name_i, kOXAIgnoreCase);
+}
+
 } // namespace
+
+template <class Name>
+const Name& OXATagProcessor::NameCache<Name>::Get(const char* bytes_i, OXAUInt32 length_i)
+{
+    for (const auto& entry : myEntries)
+        if (entry.first.size() == length_i && std::memcmp(entry.first.data(), bytes_i, length_i) == 0)
+            return entry.second;
+    Name name = MakeName(OXAString(bytes_i, length_i), static_cast<const Name*>(nullptr));
+    if (myEntries.size() >= kMaximumCachedNames) {
+        myUncached = name;
+        return myUncached;
+    }
+    myEntries.emplace_back(std::string(bytes_i, length_i), name);
+    return myEntries.back().second;
+}
 
 OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i,
                                  OXAWebPageProcessor& webPageProcessor_i, OXAPreferences& preferences_i,
@@ -293,8 +320,9 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     const char* buffer = token->token.text.GetCStringAccess();
     const OXAUInt32 nameEnd = ProcessOXATagName(buffer, 1);
     OXA_ASSERT_STATE_TEXT(nameEnd > 4, "oxaTagName.GetLength() > 3");
-    const OXAString name = token->token.text.GetSubstring(1, nameEnd - 1);
-    const OXATag tag(name);
+    // A copy: the cache may grow while the body is processed.
+    const OXATag tag = myTagNames.Get(buffer + 1, nameEnd - 1);
+    const OXAString name = tag.GetName();
     if (myDebugMode)
         AddFoundTagRow(name);
     if (level.TooDeep()) {
@@ -405,9 +433,9 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     // The walk has named the tag it found already; only an embedded tag is
     // named here.
     const bool found = token_i == myFoundToken && myFoundTag != nullptr;
-    const OXAString name = found ? myFoundTag->GetName() : text_io.GetSubstring(nameOffset_i, nameLength_i);
-    info.myTag = found ? *myFoundTag : OXATag(name);
+    info.myTag = found ? *myFoundTag : myTagNames.Get(text_io.GetCStringAccess() + nameOffset_i, nameLength_i);
     const OXATag& tag = info.myTag;
+    const OXAString name = tag.GetName();
 
     if (hasBody_i) {
         // The closing tag ends the text: as the walk found it, else "</" +
@@ -520,18 +548,19 @@ void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32
             break;
         const OXATagParameterInfo parameter(nameStart, nameEnd - nameStart, valueStart + 1,
                                             valueEnd - valueStart - 2);
-        const OXAString name = info_io.GetParameterNameText(parameter);
-        info_io.myTagParameterList.Add(OXAStringID(name, kOXAIgnoreCase), parameter);
+        const OXAStringID& name = myParameterNames.Get(buffer + nameStart, nameEnd - nameStart);
+        info_io.myTagParameterList.Add(name, parameter);
         if (myDebugMode)
-            AddParameterRow(name, info_io.GetParameterValueText(parameter));
+            AddParameterRow(name.GetString(), info_io.GetParameterValueText(parameter));
         position = valueEnd;
     }
 }
 
 void OXATagProcessor::CarryOutGetErrorParameter(OXATagProcessingInfo& info_i, OXAString& output_o) const
 {
+    static const OXAStringID nameParameter(kOXAGetErrorParameter_Name, kOXAIgnoreCase);
     OXAString field;
-    if (!info_i.GetTagParameter(OXAStringID(kOXAGetErrorParameter_Name, kOXAIgnoreCase), 0, field))
+    if (!info_i.GetTagParameter(nameParameter, 0, field))
         return;
     if (field.CompareTo(kOXAGetErrorParameter_Type, kOXAIgnoreCase) == kOXAEqual)
         output_o = myErrorData.type;
@@ -549,15 +578,17 @@ void OXATagProcessor::CarryOutGetErrorParameter(OXATagProcessingInfo& info_i, OX
 
 void OXATagProcessor::CarryOutDebug(OXATagProcessingInfo& info_i, OXAString& output_o)
 {
+    static const OXAStringID modeParameter(kOXADebugParameter_Mode, kOXAIgnoreCase);
+    static const OXAStringID showBodyParameter(kOXADebugParameter_ShowBody, kOXAIgnoreCase);
     OXAString mode;
-    if (!info_i.GetTagParameter(OXAStringID(kOXADebugParameter_Mode, kOXAIgnoreCase), 0, mode))
+    if (!info_i.GetTagParameter(modeParameter, 0, mode))
         return;
     if (mode.CompareTo(kOXADebugParameter_On, kOXAIgnoreCase) == kOXAEqual) {
         if (myDebugMode)
             return;
         myDebugMode = true;
         OXAString showBody;
-        info_i.GetTagParameter(OXAStringID(kOXADebugParameter_ShowBody, kOXAIgnoreCase), showBody, "no");
+        info_i.GetTagParameter(showBodyParameter, showBody, "no");
         myDebugShowBody = static_cast<bool>(showBody);
         const OXAString name = info_i.GetTag().GetName();
         AddFoundTagRow(name);
