@@ -47,6 +47,8 @@
 #include "OXAString.h"
 #include "OXATypes.h"
 
+#include <vector>
+
 class OXATagTokenizer : public OXAObject
 {
 public:
@@ -91,6 +93,11 @@ public:
         TokenListEntry* previousEntry = nullptr;
         Token token;
         TypeSpecificData typeSpecificData{};
+        // Only in a tokenizer that keeps text runs as ranges (myTextRunsAsRanges):
+        // a text token's bytes within an input the tokenizer keeps alive, with
+        // token.text empty; null for every other token.
+        const char* textRange = nullptr;
+        OXAUInt32 textRangeLength = 0;
     };
 
     // An empty list; pairHTMLClosingTags_i fixes whether HTML closing tags
@@ -156,6 +163,24 @@ protected:
     // acts on engine tags and on HTML tags that may embed one. The texts
     // still join to the input. Retokenize passes it on. Off by default.
     bool myFoldPlainHTMLTags = false;
+    // When set, a text run of an input that is a whole string is not copied:
+    // its token keeps a range of that string (kept alive by the tokenizer
+    // until its list is emptied) and an empty token.text. Only for a
+    // subclass that reads text tokens through the accessors below and never
+    // hands its list to other code. Retokenize passes it on. Off by default.
+    bool myTextRunsAsRanges = false;
+
+    // A token's text bytes and length, whether a range or its string.
+    static const char* GetTextBytes(const TokenListEntry* entry_i)
+    {
+        return entry_i->textRange != nullptr ? entry_i->textRange : entry_i->token.text.GetCStringAccess();
+    }
+    static OXAUInt32 GetTextLength(const TokenListEntry* entry_i)
+    {
+        return entry_i->textRange != nullptr ? entry_i->textRangeLength : entry_i->token.text.GetLength();
+    }
+    // Gives a token kept as a range its text as a string of its own.
+    static void MakeTextOwned(TokenListEntry* entry_i);
 
 private:
     class PairingIndex;
@@ -185,6 +210,8 @@ private:
     // Set while Process runs: finds start tags without walking the list.
     PairingIndex* myPairingIndex = nullptr;
     EntryPool myOwnPool;
+    // The inputs that text ranges of the list point into.
+    std::vector<OXAString> myRangeInputs;
     // myOwnPool, or the pool of the tokenizer that this one retokenizes for.
     EntryPool* myPool = &myOwnPool;
 };

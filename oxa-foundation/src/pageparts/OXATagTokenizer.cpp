@@ -102,6 +102,8 @@ void ZeroTokenListEntry(TokenListEntry* tokenListEntry_i)
     tokenListEntry_i->previousEntry = nullptr;
     tokenListEntry_i->token.type = OXATagTokenizer::kTextToken;
     PartnerOf(tokenListEntry_i) = nullptr;
+    tokenListEntry_i->textRange = nullptr;
+    tokenListEntry_i->textRangeLength = 0;
 }
 
 // A stream that throws ends the input like one that runs out.
@@ -290,6 +292,7 @@ void OXATagTokenizer::FreeEntry(TokenListEntry* entry_i)
 {
     // The text is let go now: a long page must not stay alive in a free entry.
     entry_i->token.text.Empty();
+    entry_i->textRange = nullptr;
     entry_i->previousEntry = nullptr;
     entry_i->nextEntry = myPool->freeEntries;
     myPool->freeEntries = entry_i;
@@ -491,12 +494,21 @@ void OXATagTokenizer::ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const
     // alone; a folded HTML tag and a "<" that starts no tag stay in it.
     OXAUInt32 textStart = 0;
     OXAUInt32 position = 0;
+    bool inputKept = false;
     const auto endText = [&](OXAUInt32 end_i) {
         if (end_i == textStart)
             return;
         TokenListEntry* const text = AppendEntry(kTextToken);
         if (whole_i != nullptr && textStart == 0 && end_i == count_i)
             text->token.text = *whole_i;  // the whole input: shared, not copied
+        else if (whole_i != nullptr && myTextRunsAsRanges)
+        {
+            if (!inputKept)
+                myRangeInputs.push_back(*whole_i);
+            inputKept = true;
+            text->textRange = bytes_i + textStart;
+            text->textRangeLength = end_i - textStart;
+        }
         else
             text->token.text.Assign(bytes_i + textStart, end_i - textStart);
         textStart = end_i;
@@ -594,6 +606,7 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
 {
     OXA_ASSERT_POINTER(token_io);
     TokenListEntry* const oldEntry = token_io;
+    MakeTextOwned(oldEntry);
     if (oldEntry->token.text.IsEmpty())
     {
         oldEntry->token.type = kConsumedToken;
@@ -603,7 +616,11 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
     OXATagTokenizer retokenizer(myPairHTMLClosingTags);
     retokenizer.myPool = myPool;  // its entries join this list
     retokenizer.myFoldPlainHTMLTags = myFoldPlainHTMLTags;
+    retokenizer.myTextRunsAsRanges = myTextRunsAsRanges;
     retokenizer.Process(OXAStringStream(oldEntry->token.text));
+    for (OXAString& input : retokenizer.myRangeInputs)
+        myRangeInputs.push_back(std::move(input));
+    retokenizer.myRangeInputs.clear();
     OXA_ASSERT_POINTER(retokenizer.myFirstTokenInList);
     OXA_ASSERT_POINTER(retokenizer.myLastTokenInList);
 
@@ -642,6 +659,7 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
     if (first_io == nullptr || stop_i == nullptr || stop_i == first_io)
         return;
     TokenListEntry* const first = first_io;
+    MakeTextOwned(first);
     first->token.text.Reserve(GetConcatLength(first, stop_i));
 
     TokenListEntry* entry = first->nextEntry;
@@ -649,7 +667,10 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
     {
         TokenListEntry* const next = entry->nextEntry;
         const bool isStop = entry == stop_i;
-        first->token.text.Append(entry->token.text);
+        if (entry->textRange != nullptr)
+            first->token.text.Append(entry->textRange, entry->textRangeLength);
+        else
+            first->token.text.Append(entry->token.text);
         FreeEntry(entry);
         entry = next;
         if (isStop)
@@ -673,6 +694,16 @@ void OXATagTokenizer::EmptyTokenList()
         FreeEntry(entry);
         entry = next;
     }
+    myRangeInputs.clear();
+}
+
+void OXATagTokenizer::MakeTextOwned(TokenListEntry* entry_i)
+{
+    if (entry_i->textRange == nullptr)
+        return;
+    entry_i->token.text.Assign(entry_i->textRange, entry_i->textRangeLength);
+    entry_i->textRange = nullptr;
+    entry_i->textRangeLength = 0;
 }
 
 void OXATagTokenizer::EmptyTokenList(OXAString& string_o)
@@ -680,7 +711,12 @@ void OXATagTokenizer::EmptyTokenList(OXAString& string_o)
     string_o.Empty();
     string_o.Reserve(GetPageLength());
     for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
-        string_o.Append(entry->token.text);
+    {
+        if (entry->textRange != nullptr)
+            string_o.Append(entry->textRange, entry->textRangeLength);
+        else
+            string_o.Append(entry->token.text);
+    }
     EmptyTokenList();
 }
 
@@ -702,7 +738,7 @@ OXAUInt32 OXATagTokenizer::GetConcatLength(const TokenListEntry* first_i, const 
     OXAUInt32 length = 0;
     for (const TokenListEntry* entry = first_i; entry != nullptr; entry = entry->nextEntry)
     {
-        length += entry->token.text.GetLength();
+        length += GetTextLength(entry);
         if (entry == last_i)
             break;
     }

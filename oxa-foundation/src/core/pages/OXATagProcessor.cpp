@@ -141,6 +141,9 @@ OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i
       myDomainPreferences(domain_i), myRegionPreferences(region_i), myDispatcher(dispatcher_i)
 {
     myLogTagUse = myPreferences.GetLoggingLevels().Contains("TagUse", kOXAIgnoreCase);
+    // Text between tags is never parsed here: it stays a range of the page
+    // (or of a tag's output) until it is joined into a tag or the output.
+    myTextRunsAsRanges = true;
 }
 
 OXATagProcessor::~OXATagProcessor() = default;
@@ -199,7 +202,7 @@ void OXATagProcessor::JoinTokens(const TokenListEntry* last_i, OXAString& output
     // processor puts in front of it.
     output_o.Reserve(GetConcatLength(myFirstTokenInList, last_i) + kOutputHeadroom + 1);
     for (const TokenListEntry* entry = myFirstTokenInList; entry; entry = entry->nextEntry) {
-        output_o.Append(entry->token.text);
+        output_o.Append(GetTextBytes(entry), GetTextLength(entry));
         if (entry == last_i)
             break;
     }
@@ -407,10 +410,13 @@ void OXATagProcessor::ConsumeToken(TokenListEntry* token_i)
 {
     token_i->token.type = kConsumedToken;
     token_i->token.text.Empty();
+    token_i->textRange = nullptr;
+    token_i->textRangeLength = 0;
 }
 
 void OXATagProcessor::FireInfiniteLoopGuard(TokenListEntry* token_i)
 {
+    MakeTextOwned(token_i);
     const OXAString& text = token_i->token.text;
     OXAString message("Infinite Loop Detected (recursive overflow).  DOMAIN: \"");
     message << myDomainPreferences.GetDomainName() << "\"  URL: \""
