@@ -27,8 +27,8 @@
 // replaced (Retokenize) or freed (EmptyTokenList).
 //
 // Scanning: a stream that keeps its bytes in memory is scanned in place
-// (text runs are found with memchr and copied once into their token); any
-// other stream is read to its end first.
+// (text runs are found with memchr and copied once into their token, or not
+// at all with myTextsAsRanges); any other stream is read to its end first.
 //
 // Failures: an exception thrown by the stream ends Process quietly, keeping
 // what was read; an allocation failure propagates. Null entries where one is
@@ -93,9 +93,9 @@ public:
         TokenListEntry* previousEntry = nullptr;
         Token token;
         TypeSpecificData typeSpecificData{};
-        // Only in a tokenizer that keeps text runs as ranges (myTextRunsAsRanges):
-        // a text token's bytes within an input the tokenizer keeps alive, with
-        // token.text empty; null for every other token.
+        // Only in a tokenizer that keeps texts as ranges (myTextsAsRanges):
+        // the token's bytes within an input the tokenizer keeps alive, with
+        // token.text empty until MakeTextOwned; null otherwise.
         const char* textRange = nullptr;
         OXAUInt32 textRangeLength = 0;
     };
@@ -163,12 +163,14 @@ protected:
     // acts on engine tags and on HTML tags that may embed one. The texts
     // still join to the input. Retokenize passes it on. Off by default.
     bool myFoldPlainHTMLTags = false;
-    // When set, a text run of an input that is a whole string is not copied:
-    // its token keeps a range of that string (kept alive by the tokenizer
-    // until its list is emptied) and an empty token.text. Only for a
-    // subclass that reads text tokens through the accessors below and never
-    // hands its list to other code. Retokenize passes it on. Off by default.
-    bool myTextRunsAsRanges = false;
+    // When set, the tokens of an input that is a whole string are not
+    // copied: each keeps a range of that string (kept alive by the tokenizer
+    // until its list is emptied) and an empty token.text, until
+    // MakeTextOwned. Pairing, ConcatenateTokens, Retokenize and the joins
+    // read ranges; it is only for a subclass that reads its tokens through
+    // the accessors below and never hands its list to other code. Retokenize
+    // passes it on. Off by default.
+    bool myTextsAsRanges = false;
 
     // A token's text bytes and length, whether a range or its string.
     static const char* GetTextBytes(const TokenListEntry* entry_i)
@@ -179,7 +181,8 @@ protected:
     {
         return entry_i->textRange != nullptr ? entry_i->textRangeLength : entry_i->token.text.GetLength();
     }
-    // Gives a token kept as a range its text as a string of its own.
+    // Gives a token kept as a range its text as a string of its own; the
+    // text of a token is written only after this.
     static void MakeTextOwned(TokenListEntry* entry_i);
 
 private:

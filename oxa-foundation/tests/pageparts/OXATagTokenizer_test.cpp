@@ -579,9 +579,10 @@ TEST(OXATagTokenizer, RetokenizeSplicesTheTokensOfTheText)
 class RangeTokenizer : public OXATagTokenizer
 {
 public:
+    using OXATagTokenizer::MakeTextOwned;
     RangeTokenizer(bool pairHTML_i, bool fold_i) : OXATagTokenizer(pairHTML_i)
     {
-        myTextRunsAsRanges = true;
+        myTextsAsRanges = true;
         myFoldPlainHTMLTags = fold_i;
     }
     // The texts read through the accessors, in order.
@@ -647,6 +648,7 @@ TEST(OXATagTokenizer, RangesOfARetokenizedTextJoin)
     tokenizer.Process(OXAStringStream(Bytes("a <i>b</i> <oxaX> c")));
     Entry* token = EntryAt(tokenizer, 1);
     Entry* last = tokenizer.GetLastTokenInList();
+    RangeTokenizer::MakeTextOwned(token);
     token->token.text = Bytes("1 <b>2</b> <oxaA> 3 </oxaA> 4");
     tokenizer.Retokenize(token, last);
     EXPECT_EQ("{a <i>b</i> }{1 <b>2</b> }{<oxaA>}{ 3 }{</oxaA>}{ 4}{ c}", tokenizer.ReadTexts());

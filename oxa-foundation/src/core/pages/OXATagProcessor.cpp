@@ -141,9 +141,10 @@ OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i
       myDomainPreferences(domain_i), myRegionPreferences(region_i), myDispatcher(dispatcher_i)
 {
     myLogTagUse = myPreferences.GetLoggingLevels().Contains("TagUse", kOXAIgnoreCase);
-    // Text between tags is never parsed here: it stays a range of the page
-    // (or of a tag's output) until it is joined into a tag or the output.
-    myTextRunsAsRanges = true;
+    // A token stays a range of the page (or of a tag's output) until it is
+    // carried out or joined into a tag: text, closing tags and the tags of a
+    // body kept as written are never copied on their own.
+    myTextsAsRanges = true;
 }
 
 OXATagProcessor::~OXATagProcessor() = default;
@@ -298,6 +299,7 @@ void OXATagProcessor::ProcessTokenList(TokenListEntry* first_i, TokenListEntry* 
 
 bool OXATagProcessor::ProcessHTMLStartTag(TokenListEntry* token_i)
 {
+    MakeTextOwned(token_i);
     OXAString& text = token_i->token.text;
     const char* buffer = text.GetCStringAccess();
     OXA_ASSERT_STATE_TEXT(buffer[0] == '<', "sequence[0] == kHTMLTagFirstCharacter");
@@ -320,7 +322,8 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     TokenListEntry* const token = token_io;
     const NestingLevel level(myNestingDepth);
     const bool paired = token->token.type == kPairedOXATagToken;
-    const char* buffer = token->token.text.GetCStringAccess();
+    // Read in place: a paired tag gets its text of its own when it is joined.
+    const char* buffer = GetTextBytes(token);
     const OXAUInt32 nameEnd = ProcessOXATagName(buffer, 1);
     OXA_ASSERT_STATE_TEXT(nameEnd > 4, "oxaTagName.GetLength() > 3");
     // A copy: the cache may grow while the body is processed.
@@ -329,6 +332,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     if (myDebugMode)
         AddFoundTagRow(name);
     if (level.TooDeep()) {
+        MakeTextOwned(token);
         SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, name,
                       token->token.text, OXAString());
         resetCounter_o = false;
@@ -353,7 +357,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         TokenListEntry* const end = token->typeSpecificData.startTag.associatedEndTagToken;
         OXA_ASSERT_STATE_TEXT(end != nullptr, "currentToken->token.typeSpecificData.startTag.associatedEndTagToken");
         // A closing tag may hold blanks before its ">".
-        closingLength = end == token ? 0 : end->token.text.GetLength();
+        closingLength = end == token ? 0 : GetTextLength(end);
         if (!(registration.options & kOXATagOptionUnprocessedBody) && tag != kOXADoNotProcessTag) {
             OXA_ASSERT_STATE_TEXT(end->previousEntry != nullptr,
                                   "currentToken->token.typeSpecificData.startTag.associatedEndTagToken->previousEntry");
@@ -367,6 +371,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         }
         JoinPairedTag(token, last_io);
     }
+    MakeTextOwned(token);
 
     // Read by CallOXATag for this tag only (its embedded tags have no body).
     myClosingTagLength = closingLength;
@@ -470,6 +475,7 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
         AddProcessingRows(name);
 
     OXAString output;
+    bool keepBody = false;
     if (tag == kOXAStopTag) {
         myProcessingCanContinue = false;
     } else if (tag == kOXAAbortTag) {
@@ -477,7 +483,7 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
         myAborted = true;
     } else if (tag == kOXADoNotProcessTag) {
         token_i->token.type = kConsumedToken;
-        output = text_io.GetSubstring(info.myTagBodyOffset, info.myTagBodyLength);
+        keepBody = true;
     } else {
         OXATagDispatcher::Registration registration = myFoundRegistration;
         bool registered = myFoundRegistered;
@@ -520,6 +526,15 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
         } else if (myRegionPreferences.ShowUnprocessedOXATags()) {
             output = text_io;
         }
+    }
+    if (keepBody) {
+        // The body is cut out of the text in place rather than copied out.
+        const OXAUInt32 bodyOffset = info.myTagBodyOffset;
+        const OXAUInt32 bodyLength = info.myTagBodyLength;
+        info.myTagText.Empty();
+        text_io.RemoveSubstring(bodyOffset + bodyLength, kOXAToEnd);
+        text_io.RemoveSubstring(0, bodyOffset);
+        return;
     }
     text_io = output;
 }
