@@ -132,9 +132,9 @@ bool ReadNextByte(const OXADataStream& stream_i, char& byte_o)
 // A closing tag looks through the top of the stack; only when it finds
 // nothing there and more tags are open is an index by name built (and kept
 // from then on), so a page of many unpaired tags stays linear while an
-// ordinary page costs no allocation per name. Names are told apart by a hash
-// of their type and upper-cased bytes; a tag found by hash whose name
-// differs sends the closing tag down the walk.
+// ordinary page costs no allocation and no hashing per name. The index tells
+// names apart by a hash of their type and upper-cased bytes; a tag found by
+// hash whose name differs sends the closing tag down the walk.
 //
 // The stack is built on the first closing tag of a Process run, by the same
 // walk FindAssociatedStartTag makes, so it also covers a list that existed
@@ -159,14 +159,13 @@ public:
         const TagName name = GetTagName(startTag_i, 1);
         if (!name.delimited || name.length == 0)
             return;  // no closing tag can name it
-        const std::uint64_t key = MakeKey(startTag_i->token.type, name);
         std::vector<std::size_t>* sameName = nullptr;
         if (myByNameIsBuilt)
         {
-            sameName = &myOpenStartTagsByName[key];
+            sameName = &myOpenStartTagsByName[MakeKey(startTag_i->token.type, name)];
             sameName->push_back(myOpenStartTags.size());
         }
-        myOpenStartTags.push_back(OpenStartTag{startTag_i, key, sameName});
+        myOpenStartTags.push_back(OpenStartTag{startTag_i, sameName});
     }
 
     // The start tag that closingTag_i pairs with, dropped from the index with
@@ -176,14 +175,15 @@ public:
         if (!myIsBuilt)
             Build(closingTag_i->previousEntry);
         const OXAUInt8 wantedType = StartTypeForClosingType(closingTag_i->token.type);
-        const std::uint64_t key = MakeKey(wantedType, GetTagName(closingTag_i, 2));
+        const TagName name = GetTagName(closingTag_i, 2);
         const std::size_t count = myOpenStartTags.size();
         std::size_t position = count;
         if (!myByNameIsBuilt)
         {
+            // Engine and HTML names never meet, so the name alone decides.
             const std::size_t scanned = count < kScannedOpenTags ? count : kScannedOpenTags;
             for (std::size_t index = count; index > count - scanned; --index)
-                if (myOpenStartTags[index - 1].key == key)
+                if (StartTagHasName(myOpenStartTags[index - 1].entry, name))
                 {
                     position = index - 1;
                     break;
@@ -193,7 +193,7 @@ public:
         }
         if (myByNameIsBuilt)
         {
-            const auto found = myOpenStartTagsByName.find(key);
+            const auto found = myOpenStartTagsByName.find(MakeKey(wantedType, name));
             if (found != myOpenStartTagsByName.end() && !found->second.empty())
                 position = found->second.back();
         }
@@ -201,7 +201,7 @@ public:
             return nullptr;
         TokenListEntry* const startTag = myOpenStartTags[position].entry;
         if (startTag->token.type != wantedType || PartnerOf(startTag) != nullptr ||
-            !StartTagHasName(startTag, GetTagName(closingTag_i, 2)))
+            !StartTagHasName(startTag, name))
         {
             // A subclass changed the list behind the index's back, or two
             // names share a hash: walk.
@@ -223,7 +223,6 @@ private:
     struct OpenStartTag
     {
         TokenListEntry* entry;
-        std::uint64_t key;
         std::vector<std::size_t>* sameName;  // null until the index by name is built; stable: map nodes do not move
     };
 
@@ -250,7 +249,9 @@ private:
     {
         for (std::size_t index = 0; index < myOpenStartTags.size(); ++index)
         {
-            std::vector<std::size_t>& sameName = myOpenStartTagsByName[myOpenStartTags[index].key];
+            TokenListEntry* const entry = myOpenStartTags[index].entry;
+            std::vector<std::size_t>& sameName =
+                myOpenStartTagsByName[MakeKey(entry->token.type, GetTagName(entry, 1))];
             sameName.push_back(index);
             myOpenStartTags[index].sameName = &sameName;
         }

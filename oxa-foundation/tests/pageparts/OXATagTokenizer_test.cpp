@@ -418,6 +418,34 @@ TEST(OXATagTokenizer, RandomPagesJoinBackAndPairAsTheWalkDoes)
     }
 }
 
+// Many tags open at once (more than a closing tag looks through before the
+// index by name is built): pairing still matches the backward walk.
+TEST(OXATagTokenizer, ManyOpenTagsPairAsTheWalkDoes)
+{
+    std::mt19937 random(1214);
+    // Names in both letter cases, engine and HTML ones, many more than are
+    // looked through, so that closing tags often name one opened long before.
+    const char* const prefixes[] = {"oxaT", "OXAt", "d"};
+    for (int round = 0; round < 200; ++round)
+    {
+        // Every name opened twice, then start tags and closing tags mixed.
+        std::string page;
+        for (int twice = 0; twice < 2; ++twice)
+            for (int number = 0; number < 20; ++number)
+                page += "<" + std::string(prefixes[(number + twice) % 3]) + std::to_string(number) + ">";
+        const int tagCount = 40 + static_cast<int>(random() % 80);
+        for (int tag = 0; tag < tagCount; ++tag)
+        {
+            const std::string name = prefixes[random() % 3] + std::to_string(random() % 20);
+            const bool closing = tag >= tagCount / 2 && random() % 2 == 0;
+            page += (closing ? "</" : "<") + name + (random() % 2 ? ">" : " x=\"1\">") + "t";
+        }
+        const bool pairHTML = (round & 1) != 0;
+        EXPECT_EQ(DescribeTokens<WalkingTokenizer>(page, pairHTML), DescribeTokens<OXATagTokenizer>(page, pairHTML))
+            << page;
+    }
+}
+
 TEST(OXATagTokenizer, CompletionIsReportedOncePerTagWithItsWholeText)
 {
     class RecordingTokenizer : public OXATagTokenizer
