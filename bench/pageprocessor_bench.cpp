@@ -136,6 +136,47 @@ void BM_ProcessPage100KB(benchmark::State& state_io)
 }
 BENCHMARK(BM_ProcessPage100KB)->Unit(benchmark::kMicrosecond);
 
+// The built-in-tag page of bench/apache_bench.py: 72 paragraphs of text and
+// 25 blocks kept as written, each holding an oxaStop that is never carried
+// out; what each block costs beyond the text is the per-tag cost.
+OXAString MakeBuiltInTagPage(bool withBlocks_i = true)
+{
+    const std::string paragraph =
+        "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor.</p>\n";
+    std::string page = "<html><body>\n";
+    for (int number = 0; number < 72; ++number) {
+        page += paragraph;
+        if (withBlocks_i && number < 25)
+            page += "<oxaDoNotProcess><b>" + std::to_string(number) + "</b><oxaStop></oxaDoNotProcess>\n";
+    }
+    page += "</body></html>\n";
+    return OXAString(page.data(), static_cast<OXAUInt32>(page.size()));
+}
+
+void BM_ProcessBuiltInTagPage(benchmark::State& state_io)
+{
+    BenchCore core;
+    const OXAString page = MakeBuiltInTagPage();
+    const OXAString response = core.Respond(page);
+    if (!response.Contains("<b>24</b><oxaStop>") || response.Contains("DoNotProcess"))
+        state_io.SkipWithError("the page was not processed as expected");
+    for (auto _ : state_io)
+        benchmark::DoNotOptimize(core.Respond(page));
+    state_io.SetBytesProcessed(static_cast<int64_t>(state_io.iterations()) * page.GetLength());
+}
+BENCHMARK(BM_ProcessBuiltInTagPage)->Unit(benchmark::kMicrosecond);
+
+// The same page without the blocks: what the text costs.
+void BM_ProcessTagFreePage(benchmark::State& state_io)
+{
+    BenchCore core;
+    const OXAString page = MakeBuiltInTagPage(false);
+    for (auto _ : state_io)
+        benchmark::DoNotOptimize(core.Respond(page));
+    state_io.SetBytesProcessed(static_cast<int64_t>(state_io.iterations()) * page.GetLength());
+}
+BENCHMARK(BM_ProcessTagFreePage)->Unit(benchmark::kMicrosecond);
+
 void BM_ProcessPageBySize(benchmark::State& state_io)
 {
     BenchCore core;

@@ -27,8 +27,8 @@
 // replaced (Retokenize) or freed (EmptyTokenList).
 //
 // Scanning: a stream that keeps its bytes in memory is scanned in place
-// (text runs are found with memchr and copied once into their token); any
-// other stream is read to its end first.
+// (text runs are found with memchr and copied once into their token, or not
+// at all with myTextsAsRanges); any other stream is read to its end first.
 //
 // Failures: an exception thrown by the stream ends Process quietly, keeping
 // what was read; an allocation failure propagates. Null entries where one is
@@ -46,6 +46,8 @@
 #include "OXAObject.h"
 #include "OXAString.h"
 #include "OXATypes.h"
+
+#include <vector>
 
 class OXATagTokenizer : public OXAObject
 {
@@ -91,6 +93,11 @@ public:
         TokenListEntry* previousEntry = nullptr;
         Token token;
         TypeSpecificData typeSpecificData{};
+        // Only in a tokenizer that keeps texts as ranges (myTextsAsRanges):
+        // the token's bytes within an input the tokenizer keeps alive, with
+        // token.text empty until MakeTextOwned; null otherwise.
+        const char* textRange = nullptr;
+        OXAUInt32 textRangeLength = 0;
     };
 
     // An empty list; pairHTMLClosingTags_i fixes whether HTML closing tags
@@ -156,6 +163,27 @@ protected:
     // acts on engine tags and on HTML tags that may embed one. The texts
     // still join to the input. Retokenize passes it on. Off by default.
     bool myFoldPlainHTMLTags = false;
+    // When set, the tokens of an input that is a whole string are not
+    // copied: each keeps a range of that string (kept alive by the tokenizer
+    // until its list is emptied) and an empty token.text, until
+    // MakeTextOwned. Pairing, ConcatenateTokens, Retokenize and the joins
+    // read ranges; it is only for a subclass that reads its tokens through
+    // the accessors below and never hands its list to other code. Retokenize
+    // passes it on. Off by default.
+    bool myTextsAsRanges = false;
+
+    // A token's text bytes and length, whether a range or its string.
+    static const char* GetTextBytes(const TokenListEntry* entry_i)
+    {
+        return entry_i->textRange != nullptr ? entry_i->textRange : entry_i->token.text.GetCStringAccess();
+    }
+    static OXAUInt32 GetTextLength(const TokenListEntry* entry_i)
+    {
+        return entry_i->textRange != nullptr ? entry_i->textRangeLength : entry_i->token.text.GetLength();
+    }
+    // Gives a token kept as a range its text as a string of its own; the
+    // text of a token is written only after this.
+    static void MakeTextOwned(TokenListEntry* entry_i);
 
 private:
     class PairingIndex;
@@ -185,6 +213,8 @@ private:
     // Set while Process runs: finds start tags without walking the list.
     PairingIndex* myPairingIndex = nullptr;
     EntryPool myOwnPool;
+    // The inputs that text ranges of the list point into.
+    std::vector<OXAString> myRangeInputs;
     // myOwnPool, or the pool of the tokenizer that this one retokenizes for.
     EntryPool* myPool = &myOwnPool;
 };

@@ -6,6 +6,7 @@
 #include <sanitizer/asan_interface.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -68,11 +69,11 @@ struct TagName
     bool delimited;
 };
 
-TagName GetTagName(const OXAString& text_i, OXAUInt32 nameStart_i)
+TagName GetTagName(const TokenListEntry* entry_i, OXAUInt32 nameStart_i)
 {
-    const OXAUInt32 textLength = text_i.GetLength();
+    const OXAUInt32 textLength = entry_i->textRange ? entry_i->textRangeLength : entry_i->token.text.GetLength();
     const OXAUInt32 start = nameStart_i < textLength ? nameStart_i : textLength;
-    const char* const bytes = text_i.GetCStringAccess();
+    const char* const bytes = entry_i->textRange ? entry_i->textRange : entry_i->token.text.GetCStringAccess();
     OXAUInt32 end = start;
     while (end < textLength && !EndsTagName(bytes[end]))
         ++end;
@@ -81,11 +82,12 @@ TagName GetTagName(const OXAString& text_i, OXAUInt32 nameStart_i)
 
 // True when the text is "<", the name in any letter case, then whitespace or
 // ">" (compared through the upper-case map, as kOXAIgnoreCase does).
-bool StartTagHasName(const OXAString& startText_i, const TagName& name_i)
+bool StartTagHasName(const TokenListEntry* startTag_i, const TagName& name_i)
 {
-    if (startText_i.GetLength() <= name_i.length + 1)
+    const OXAUInt32 length = startTag_i->textRange ? startTag_i->textRangeLength : startTag_i->token.text.GetLength();
+    if (length <= name_i.length + 1)
         return false;
-    const char* const text = startText_i.GetCStringAccess();
+    const char* const text = startTag_i->textRange ? startTag_i->textRange : startTag_i->token.text.GetCStringAccess();
     if (text[0] != '<')
         return false;
     for (OXAUInt32 offset = 0; offset < name_i.length; ++offset)
@@ -102,6 +104,8 @@ void ZeroTokenListEntry(TokenListEntry* tokenListEntry_i)
     tokenListEntry_i->previousEntry = nullptr;
     tokenListEntry_i->token.type = OXATagTokenizer::kTextToken;
     PartnerOf(tokenListEntry_i) = nullptr;
+    tokenListEntry_i->textRange = nullptr;
+    tokenListEntry_i->textRangeLength = 0;
 }
 
 // A stream that throws ends the input like one that runs out.
@@ -125,7 +129,14 @@ bool ReadNextByte(const OXADataStream& stream_i, char& byte_o)
 // closing tag, so the open start tags form a stack: pairing with one drops it
 // and every one opened after it. Each start tag is pushed and dropped once.
 //
-// The index is built on the first closing tag of a Process run, by the same
+// A closing tag looks through the top of the stack; only when it finds
+// nothing there and more tags are open is an index by name built (and kept
+// from then on), so a page of many unpaired tags stays linear while an
+// ordinary page costs no allocation and no hashing per name. The index tells
+// names apart by a hash of their type and upper-cased bytes; a tag found by
+// hash whose name differs sends the closing tag down the walk.
+//
+// The stack is built on the first closing tag of a Process run, by the same
 // walk FindAssociatedStartTag makes, so it also covers a list that existed
 // before the run; from then on every completed start tag is pushed.
 class OXATagTokenizer::PairingIndex
@@ -145,12 +156,16 @@ public:
     {
         if (!myIsBuilt)
             return;
-        const TagName name = GetTagName(startTag_i->token.text, 1);
+        const TagName name = GetTagName(startTag_i, 1);
         if (!name.delimited || name.length == 0)
             return;  // no closing tag can name it
-        std::vector<std::size_t>& sameName = myOpenStartTagsByName[MakeKey(startTag_i->token.type, name)];
-        sameName.push_back(myOpenStartTags.size());
-        myOpenStartTags.push_back(OpenStartTag{startTag_i, &sameName});
+        std::vector<std::size_t>* sameName = nullptr;
+        if (myByNameIsBuilt)
+        {
+            sameName = &myOpenStartTagsByName[MakeKey(startTag_i->token.type, name)];
+            sameName->push_back(myOpenStartTags.size());
+        }
+        myOpenStartTags.push_back(OpenStartTag{startTag_i, sameName});
     }
 
     // The start tag that closingTag_i pairs with, dropped from the index with
@@ -160,32 +175,55 @@ public:
         if (!myIsBuilt)
             Build(closingTag_i->previousEntry);
         const OXAUInt8 wantedType = StartTypeForClosingType(closingTag_i->token.type);
-        const TagName name = GetTagName(closingTag_i->token.text, 2);
-        const auto found = myOpenStartTagsByName.find(MakeKey(wantedType, name));
-        if (found == myOpenStartTagsByName.end() || found->second.empty())
+        const TagName name = GetTagName(closingTag_i, 2);
+        const std::size_t count = myOpenStartTags.size();
+        std::size_t position = count;
+        if (!myByNameIsBuilt)
+        {
+            // Engine and HTML names never meet, so the name alone decides.
+            const std::size_t scanned = count < kScannedOpenTags ? count : kScannedOpenTags;
+            for (std::size_t index = count; index > count - scanned; --index)
+                if (StartTagHasName(myOpenStartTags[index - 1].entry, name))
+                {
+                    position = index - 1;
+                    break;
+                }
+            if (position == count && scanned < count)
+                BuildByName();
+        }
+        if (myByNameIsBuilt)
+        {
+            const auto found = myOpenStartTagsByName.find(MakeKey(wantedType, name));
+            if (found != myOpenStartTagsByName.end() && !found->second.empty())
+                position = found->second.back();
+        }
+        if (position == count)
             return nullptr;
-        const std::size_t position = found->second.back();
         TokenListEntry* const startTag = myOpenStartTags[position].entry;
         if (startTag->token.type != wantedType || PartnerOf(startTag) != nullptr ||
-            !StartTagHasName(startTag->token.text, name))
+            !StartTagHasName(startTag, name))
         {
-            // A subclass changed the list behind the index's back: walk.
+            // A subclass changed the list behind the index's back, or two
+            // names share a hash: walk.
             Clear();
             return tokenizer_i.FindAssociatedStartTag(closingTag_i);
         }
         while (myOpenStartTags.size() > position)
         {
-            myOpenStartTags.back().sameName->pop_back();
+            if (myOpenStartTags.back().sameName != nullptr)
+                myOpenStartTags.back().sameName->pop_back();
             myOpenStartTags.pop_back();
         }
         return startTag;
     }
 
 private:
+    static constexpr std::size_t kScannedOpenTags = 16;
+
     struct OpenStartTag
     {
         TokenListEntry* entry;
-        std::vector<std::size_t>* sameName;  // stable: map nodes do not move
+        std::vector<std::size_t>* sameName;  // null until the index by name is built; stable: map nodes do not move
     };
 
     void Build(TokenListEntry* from_i)
@@ -207,29 +245,44 @@ private:
             AddStartTag(*entry);
     }
 
+    void BuildByName()
+    {
+        for (std::size_t index = 0; index < myOpenStartTags.size(); ++index)
+        {
+            TokenListEntry* const entry = myOpenStartTags[index].entry;
+            std::vector<std::size_t>& sameName =
+                myOpenStartTagsByName[MakeKey(entry->token.type, GetTagName(entry, 1))];
+            sameName.push_back(index);
+            myOpenStartTags[index].sameName = &sameName;
+        }
+        myByNameIsBuilt = true;
+    }
+
     void Clear()
     {
         myOpenStartTags.clear();
         myOpenStartTagsByName.clear();
         myIsBuilt = false;
+        myByNameIsBuilt = false;
     }
 
-    // The type byte and the upper-cased name: equal keys are exactly the
-    // names that a case-ignoring comparison finds equal.
-    const std::string& MakeKey(OXAUInt8 type_i, const TagName& name_i)
+    // A hash (FNV-1a) of the type byte and the upper-cased name: names that
+    // a case-ignoring comparison finds equal get equal keys.
+    static std::uint64_t MakeKey(OXAUInt8 type_i, const TagName& name_i)
     {
-        myKey.assign(1, static_cast<char>(type_i));
+        std::uint64_t key = 14695981039346656037ull;
+        key = (key ^ type_i) * 1099511628211ull;
         for (OXAUInt32 offset = 0; offset < name_i.length; ++offset)
-            myKey += static_cast<char>(
-                OXAString::ourUppercaseCharacterMap[static_cast<OXAUInt8>(name_i.bytes[offset])]);
-        return myKey;
+            key = (key ^ OXAString::ourUppercaseCharacterMap[static_cast<OXAUInt8>(name_i.bytes[offset])]) *
+                  1099511628211ull;
+        return key;
     }
 
     const bool myPairHTMLClosingTags;
     bool myIsBuilt = false;
+    bool myByNameIsBuilt = false;
     std::vector<OpenStartTag> myOpenStartTags;
-    std::unordered_map<std::string, std::vector<std::size_t>> myOpenStartTagsByName;
-    std::string myKey;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> myOpenStartTagsByName;
 };
 
 // Entries are made a block at a time: a page of a few hundred tokens costs a
@@ -290,6 +343,7 @@ void OXATagTokenizer::FreeEntry(TokenListEntry* entry_i)
 {
     // The text is let go now: a long page must not stay alive in a free entry.
     entry_i->token.text.Empty();
+    entry_i->textRange = nullptr;
     entry_i->previousEntry = nullptr;
     entry_i->nextEntry = myPool->freeEntries;
     myPool->freeEntries = entry_i;
@@ -491,14 +545,25 @@ void OXATagTokenizer::ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const
     // alone; a folded HTML tag and a "<" that starts no tag stay in it.
     OXAUInt32 textStart = 0;
     OXAUInt32 position = 0;
+    bool inputKept = false;
+    const auto setText = [&](TokenListEntry* entry_i, OXAUInt32 start_i, OXAUInt32 end_i) {
+        if (whole_i != nullptr && start_i == 0 && end_i == count_i)
+            entry_i->token.text = *whole_i;  // the whole input: shared, not copied
+        else if (whole_i != nullptr && myTextsAsRanges)
+        {
+            if (!inputKept)
+                myRangeInputs.push_back(*whole_i);
+            inputKept = true;
+            entry_i->textRange = bytes_i + start_i;
+            entry_i->textRangeLength = end_i - start_i;
+        }
+        else
+            entry_i->token.text.Assign(bytes_i + start_i, end_i - start_i);
+    };
     const auto endText = [&](OXAUInt32 end_i) {
         if (end_i == textStart)
             return;
-        TokenListEntry* const text = AppendEntry(kTextToken);
-        if (whole_i != nullptr && textStart == 0 && end_i == count_i)
-            text->token.text = *whole_i;  // the whole input: shared, not copied
-        else
-            text->token.text.Assign(bytes_i + textStart, end_i - textStart);
+        setText(AppendEntry(kTextToken), textStart, end_i);
         textStart = end_i;
     };
     while (position < count_i)
@@ -529,7 +594,7 @@ void OXATagTokenizer::ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const
         }
         endText(position);
         TokenListEntry* const tag = AppendEntry(type);
-        tag->token.text.Assign(bytes_i + position, end - position);
+        setText(tag, position, end);
         position = end;
         textStart = end;
         if (complete)
@@ -573,7 +638,7 @@ OXATagTokenizer::TokenListEntry* OXATagTokenizer::FindAssociatedStartTag(const T
         return nullptr;
     }
     const OXAUInt8 wantedType = StartTypeForClosingType(endTag_i->token.type);
-    const TagName name = GetTagName(endTag_i->token.text, 2);
+    const TagName name = GetTagName(endTag_i, 2);
 
     TokenListEntry* entry = endTag_i->previousEntry;
     while (entry != nullptr)
@@ -583,7 +648,7 @@ OXATagTokenizer::TokenListEntry* OXATagTokenizer::FindAssociatedStartTag(const T
             entry = PartnerOf(entry)->previousEntry;
             continue;
         }
-        if (entry->token.type == wantedType && StartTagHasName(entry->token.text, name))
+        if (entry->token.type == wantedType && StartTagHasName(entry, name))
             return entry;
         entry = entry->previousEntry;
     }
@@ -594,6 +659,7 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
 {
     OXA_ASSERT_POINTER(token_io);
     TokenListEntry* const oldEntry = token_io;
+    MakeTextOwned(oldEntry);
     if (oldEntry->token.text.IsEmpty())
     {
         oldEntry->token.type = kConsumedToken;
@@ -603,7 +669,11 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
     OXATagTokenizer retokenizer(myPairHTMLClosingTags);
     retokenizer.myPool = myPool;  // its entries join this list
     retokenizer.myFoldPlainHTMLTags = myFoldPlainHTMLTags;
+    retokenizer.myTextsAsRanges = myTextsAsRanges;
     retokenizer.Process(OXAStringStream(oldEntry->token.text));
+    for (OXAString& input : retokenizer.myRangeInputs)
+        myRangeInputs.push_back(std::move(input));
+    retokenizer.myRangeInputs.clear();
     OXA_ASSERT_POINTER(retokenizer.myFirstTokenInList);
     OXA_ASSERT_POINTER(retokenizer.myLastTokenInList);
 
@@ -642,14 +712,28 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
     if (first_io == nullptr || stop_i == nullptr || stop_i == first_io)
         return;
     TokenListEntry* const first = first_io;
-    first->token.text.Reserve(GetConcatLength(first, stop_i));
+    if (first->textRange != nullptr)
+    {
+        // Made once at its full length rather than copied and grown.
+        OXAString joined;
+        joined.Reserve(GetConcatLength(first, stop_i));
+        joined.Append(first->textRange, first->textRangeLength);
+        first->token.text = joined;
+        first->textRange = nullptr;
+        first->textRangeLength = 0;
+    }
+    else
+        first->token.text.Reserve(GetConcatLength(first, stop_i));
 
     TokenListEntry* entry = first->nextEntry;
     while (entry != nullptr)
     {
         TokenListEntry* const next = entry->nextEntry;
         const bool isStop = entry == stop_i;
-        first->token.text.Append(entry->token.text);
+        if (entry->textRange != nullptr)
+            first->token.text.Append(entry->textRange, entry->textRangeLength);
+        else
+            first->token.text.Append(entry->token.text);
         FreeEntry(entry);
         entry = next;
         if (isStop)
@@ -673,6 +757,16 @@ void OXATagTokenizer::EmptyTokenList()
         FreeEntry(entry);
         entry = next;
     }
+    myRangeInputs.clear();
+}
+
+void OXATagTokenizer::MakeTextOwned(TokenListEntry* entry_i)
+{
+    if (entry_i->textRange == nullptr)
+        return;
+    entry_i->token.text.Assign(entry_i->textRange, entry_i->textRangeLength);
+    entry_i->textRange = nullptr;
+    entry_i->textRangeLength = 0;
 }
 
 void OXATagTokenizer::EmptyTokenList(OXAString& string_o)
@@ -680,7 +774,12 @@ void OXATagTokenizer::EmptyTokenList(OXAString& string_o)
     string_o.Empty();
     string_o.Reserve(GetPageLength());
     for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
-        string_o.Append(entry->token.text);
+    {
+        if (entry->textRange != nullptr)
+            string_o.Append(entry->textRange, entry->textRangeLength);
+        else
+            string_o.Append(entry->token.text);
+    }
     EmptyTokenList();
 }
 
@@ -702,7 +801,7 @@ OXAUInt32 OXATagTokenizer::GetConcatLength(const TokenListEntry* first_i, const 
     OXAUInt32 length = 0;
     for (const TokenListEntry* entry = first_i; entry != nullptr; entry = entry->nextEntry)
     {
-        length += entry->token.text.GetLength();
+        length += GetTextLength(entry);
         if (entry == last_i)
             break;
     }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -417,6 +418,34 @@ TEST(OXATagTokenizer, RandomPagesJoinBackAndPairAsTheWalkDoes)
     }
 }
 
+// Many tags open at once (more than a closing tag looks through before the
+// index by name is built): pairing still matches the backward walk.
+TEST(OXATagTokenizer, ManyOpenTagsPairAsTheWalkDoes)
+{
+    std::mt19937 random(1214);
+    // Names in both letter cases, engine and HTML ones, many more than are
+    // looked through, so that closing tags often name one opened long before.
+    const char* const prefixes[] = {"oxaT", "OXAt", "d"};
+    for (int round = 0; round < 200; ++round)
+    {
+        // Every name opened twice, then start tags and closing tags mixed.
+        std::string page;
+        for (int twice = 0; twice < 2; ++twice)
+            for (int number = 0; number < 20; ++number)
+                page += "<" + std::string(prefixes[(number + twice) % 3]) + std::to_string(number) + ">";
+        const int tagCount = 40 + static_cast<int>(random() % 80);
+        for (int tag = 0; tag < tagCount; ++tag)
+        {
+            const std::string name = prefixes[random() % 3] + std::to_string(random() % 20);
+            const bool closing = tag >= tagCount / 2 && random() % 2 == 0;
+            page += (closing ? "</" : "<") + name + (random() % 2 ? ">" : " x=\"1\">") + "t";
+        }
+        const bool pairHTML = (round & 1) != 0;
+        EXPECT_EQ(DescribeTokens<WalkingTokenizer>(page, pairHTML), DescribeTokens<OXATagTokenizer>(page, pairHTML))
+            << page;
+    }
+}
+
 TEST(OXATagTokenizer, CompletionIsReportedOncePerTagWithItsWholeText)
 {
     class RecordingTokenizer : public OXATagTokenizer
@@ -572,6 +601,95 @@ TEST(OXATagTokenizer, RetokenizeSplicesTheTokensOfTheText)
     EXPECT_EQ("A2{</oxaX>} 00{p} 00{1} A2{</oxaA>} 00{x} 92{<oxaA>}@7 00{y} A2{</oxaA>}@5 00{q} A2{</oxaX>}",
               Describe(tokenizer));
     EXPECT_EQ("</oxaX>p1</oxaA>x<oxaA>y</oxaA>q</oxaX>", Joined(tokenizer));
+}
+
+// Keeps text runs as ranges of its input, as the tag processor does.
+class RangeTokenizer : public OXATagTokenizer
+{
+public:
+    using OXATagTokenizer::MakeTextOwned;
+    RangeTokenizer(bool pairHTML_i, bool fold_i) : OXATagTokenizer(pairHTML_i)
+    {
+        myTextsAsRanges = true;
+        myFoldPlainHTMLTags = fold_i;
+    }
+    // The texts read through the accessors, in order.
+    std::string ReadTexts() const
+    {
+        std::string texts;
+        for (const Entry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
+            texts += "{" + std::string(GetTextBytes(entry), GetTextLength(entry)) + "}";
+        return texts;
+    }
+    // Describe after every run was made a string of its own; ranges_o counts the runs that were ranges.
+    std::string DescribeOwned(int& ranges_o)
+    {
+        for (Entry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
+        {
+            ranges_o += entry->textRange != nullptr ? 1 : 0;
+            MakeTextOwned(entry);
+        }
+        return Describe(*this);
+    }
+};
+
+// Random pages: a list that keeps its text runs as ranges holds the tokens
+// and pairs of one that copies them, read either way, and joins back.
+TEST(OXATagTokenizer, TextRunsKeptAsRangesReadAsCopiedOnes)
+{
+    const char* const pieces[] = {"<", "</", "oxa", "A", "b", ">", " ", "=", "\"", "x", "<oxaA>", "</oxaA>",
+                                  "<oxaB x=\"1\">", "</oxab>", "<div>", "</DIV>", "<p t={oxaA}>", "text", "\t"};
+    std::mt19937 random(20261214);
+    int ranges = 0;
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::string page;
+        const int pieceCount = static_cast<int>(random() % 30);
+        for (int piece = 0; piece < pieceCount; ++piece)
+            page += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        const bool pairHTML = (round & 1) != 0;
+        const bool fold = (round & 2) != 0;
+
+        std::unique_ptr<OXATagTokenizer> copying(fold ? new FoldingTokenizer(pairHTML) : new OXATagTokenizer(pairHTML));
+        copying->Process(OXAStringStream(Bytes(page)));
+        std::string copiedTexts;
+        for (const Entry* entry = copying->GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+            copiedTexts += "{" + Text(entry->token.text) + "}";
+
+        RangeTokenizer kept(pairHTML, fold);
+        kept.Process(OXAStringStream(Bytes(page)));  // the stream and its string are gone after this line
+        ASSERT_EQ(copiedTexts, kept.ReadTexts()) << page;
+        ASSERT_EQ(Describe(*copying), kept.DescribeOwned(ranges)) << page;
+
+        RangeTokenizer joined(pairHTML, fold);
+        joined.Process(OXAStringStream(Bytes(page)));
+        EXPECT_EQ(page, Joined(joined));
+    }
+    EXPECT_GT(ranges, 1000);
+}
+
+// Runs kept as ranges of a retokenized text outlive the entry that held it,
+// and join into a tag and into the page.
+TEST(OXATagTokenizer, RangesOfARetokenizedTextJoin)
+{
+    RangeTokenizer tokenizer(false, true);
+    tokenizer.Process(OXAStringStream(Bytes("a <i>b</i> <oxaX> c")));
+    Entry* token = EntryAt(tokenizer, 1);
+    Entry* last = tokenizer.GetLastTokenInList();
+    RangeTokenizer::MakeTextOwned(token);
+    token->token.text = Bytes("1 <b>2</b> <oxaA> 3 </oxaA> 4");
+    tokenizer.Retokenize(token, last);
+    EXPECT_EQ("{a <i>b</i> }{1 <b>2</b> }{<oxaA>}{ 3 }{</oxaA>}{ 4}{ c}", tokenizer.ReadTexts());
+
+    Entry* start = EntryAt(tokenizer, 2);
+    tokenizer.ConcatenateTokens(start, EntryAt(tokenizer, 4));
+    EXPECT_EQ("{a <i>b</i> }{1 <b>2</b> }{<oxaA> 3 </oxaA>}{ 4}{ c}", tokenizer.ReadTexts());
+    Entry* first = tokenizer.GetFirstTokenInList();
+    tokenizer.ConcatenateTokens(first, EntryAt(tokenizer, 1));
+    EXPECT_EQ("{a <i>b</i> 1 <b>2</b> }{<oxaA> 3 </oxaA>}{ 4}{ c}", tokenizer.ReadTexts());
+    const std::string page = "a <i>b</i> 1 <b>2</b> <oxaA> 3 </oxaA> 4 c";
+    EXPECT_EQ(page.size(), tokenizer.GetPageLength());
+    EXPECT_EQ(page, Joined(tokenizer));
 }
 
 TEST(OXATagTokenizer, RetokenizeOfEmptyTextConsumesTheToken)

@@ -50,6 +50,9 @@
 #include "OXATagTokenizer.h"
 #include "OXATypes.h"
 
+#include <string>
+#include <vector>
+
 class OXACore;
 class OXADomainPreferences;
 class OXAPreferences;
@@ -201,6 +204,24 @@ private:
     void AddBodyRows(const OXAString& body_i);
     void AddResultRows(const OXAString& output_i);
     void AddEmbeddedTagRow(const OXAString& embeddedTag_i);
+
+    // The tag and parameter names met on this page, by their exact bytes:
+    // each is cut out of its tag and given its identifier once per page
+    // rather than once per use. A page names few distinct tags and
+    // parameters; past kMaximumCachedNames the others are made each time.
+    template <class Name>
+    class NameCache
+    {
+    public:
+        const Name& Get(const char* bytes_i, OXAUInt32 length_i);
+
+    private:
+        std::vector<std::pair<std::string, Name>> myEntries;
+        Name myUncached;
+    };
+    static constexpr std::size_t kMaximumCachedNames = 64;
+    NameCache<OXATag> myTagNames;
+    NameCache<OXAStringID> myParameterNames;
 
     OXACore& myCore;
     OXAWebPageProcessor& myWebPageProcessor;

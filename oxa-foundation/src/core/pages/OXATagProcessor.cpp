@@ -13,6 +13,8 @@
 #include "OXATagProcessingInfo.h"
 #include "OXAWebPageProcessor.h"
 
+#include <cstring>
+
 const OXATag OXATagProcessor::kOXAAbortTag("oxaAbort");
 const OXATag OXATagProcessor::kOXADebugTag("oxaDebug");
 const OXATag OXATagProcessor::kOXADoNotProcessTag("oxaDoNotProcess");
@@ -105,7 +107,32 @@ OXAUInt32 DelimitedValueEnd(const char* buffer_i, OXAUInt32 position_i, char del
     return p + 1;
 }
 
+OXATag MakeName(const OXAString& name_i, const OXATag*)
+{
+    return OXATag(name_i);
+}
+
+OXAStringID MakeName(const OXAString& name_i, const OXAStringID*)
+{
+    return OXAStringID(name_i, kOXAIgnoreCase);
+}
+
 } // namespace
+
+template <class Name>
+const Name& OXATagProcessor::NameCache<Name>::Get(const char* bytes_i, OXAUInt32 length_i)
+{
+    for (const auto& entry : myEntries)
+        if (entry.first.size() == length_i && std::memcmp(entry.first.data(), bytes_i, length_i) == 0)
+            return entry.second;
+    Name name = MakeName(OXAString(bytes_i, length_i), static_cast<const Name*>(nullptr));
+    if (myEntries.size() >= kMaximumCachedNames) {
+        myUncached = name;
+        return myUncached;
+    }
+    myEntries.emplace_back(std::string(bytes_i, length_i), name);
+    return myEntries.back().second;
+}
 
 OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i,
                                  OXAWebPageProcessor& webPageProcessor_i, OXAPreferences& preferences_i,
@@ -114,6 +141,10 @@ OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i
       myDomainPreferences(domain_i), myRegionPreferences(region_i), myDispatcher(dispatcher_i)
 {
     myLogTagUse = myPreferences.GetLoggingLevels().Contains("TagUse", kOXAIgnoreCase);
+    // A token stays a range of the page (or of a tag's output) until it is
+    // carried out or joined into a tag: text, closing tags and the tags of a
+    // body kept as written are never copied on their own.
+    myTextsAsRanges = true;
 }
 
 OXATagProcessor::~OXATagProcessor() = default;
@@ -172,7 +203,7 @@ void OXATagProcessor::JoinTokens(const TokenListEntry* last_i, OXAString& output
     // processor puts in front of it.
     output_o.Reserve(GetConcatLength(myFirstTokenInList, last_i) + kOutputHeadroom + 1);
     for (const TokenListEntry* entry = myFirstTokenInList; entry; entry = entry->nextEntry) {
-        output_o.Append(entry->token.text);
+        output_o.Append(GetTextBytes(entry), GetTextLength(entry));
         if (entry == last_i)
             break;
     }
@@ -268,6 +299,7 @@ void OXATagProcessor::ProcessTokenList(TokenListEntry* first_i, TokenListEntry* 
 
 bool OXATagProcessor::ProcessHTMLStartTag(TokenListEntry* token_i)
 {
+    MakeTextOwned(token_i);
     OXAString& text = token_i->token.text;
     const char* buffer = text.GetCStringAccess();
     OXA_ASSERT_STATE_TEXT(buffer[0] == '<', "sequence[0] == kHTMLTagFirstCharacter");
@@ -290,14 +322,17 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     TokenListEntry* const token = token_io;
     const NestingLevel level(myNestingDepth);
     const bool paired = token->token.type == kPairedOXATagToken;
-    const char* buffer = token->token.text.GetCStringAccess();
+    // Read in place: a paired tag gets its text of its own when it is joined.
+    const char* buffer = GetTextBytes(token);
     const OXAUInt32 nameEnd = ProcessOXATagName(buffer, 1);
     OXA_ASSERT_STATE_TEXT(nameEnd > 4, "oxaTagName.GetLength() > 3");
-    const OXAString name = token->token.text.GetSubstring(1, nameEnd - 1);
-    const OXATag tag(name);
+    // A copy: the cache may grow while the body is processed.
+    const OXATag tag = myTagNames.Get(buffer + 1, nameEnd - 1);
+    const OXAString name = tag.GetName();
     if (myDebugMode)
         AddFoundTagRow(name);
     if (level.TooDeep()) {
+        MakeTextOwned(token);
         SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, name,
                       token->token.text, OXAString());
         resetCounter_o = false;
@@ -322,7 +357,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         TokenListEntry* const end = token->typeSpecificData.startTag.associatedEndTagToken;
         OXA_ASSERT_STATE_TEXT(end != nullptr, "currentToken->token.typeSpecificData.startTag.associatedEndTagToken");
         // A closing tag may hold blanks before its ">".
-        closingLength = end == token ? 0 : end->token.text.GetLength();
+        closingLength = end == token ? 0 : GetTextLength(end);
         if (!(registration.options & kOXATagOptionUnprocessedBody) && tag != kOXADoNotProcessTag) {
             OXA_ASSERT_STATE_TEXT(end->previousEntry != nullptr,
                                   "currentToken->token.typeSpecificData.startTag.associatedEndTagToken->previousEntry");
@@ -336,6 +371,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         }
         JoinPairedTag(token, last_io);
     }
+    MakeTextOwned(token);
 
     // Read by CallOXATag for this tag only (its embedded tags have no body).
     myClosingTagLength = closingLength;
@@ -379,10 +415,13 @@ void OXATagProcessor::ConsumeToken(TokenListEntry* token_i)
 {
     token_i->token.type = kConsumedToken;
     token_i->token.text.Empty();
+    token_i->textRange = nullptr;
+    token_i->textRangeLength = 0;
 }
 
 void OXATagProcessor::FireInfiniteLoopGuard(TokenListEntry* token_i)
 {
+    MakeTextOwned(token_i);
     const OXAString& text = token_i->token.text;
     OXAString message("Infinite Loop Detected (recursive overflow).  DOMAIN: \"");
     message << myDomainPreferences.GetDomainName() << "\"  URL: \""
@@ -405,9 +444,9 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     // The walk has named the tag it found already; only an embedded tag is
     // named here.
     const bool found = token_i == myFoundToken && myFoundTag != nullptr;
-    const OXAString name = found ? myFoundTag->GetName() : text_io.GetSubstring(nameOffset_i, nameLength_i);
-    info.myTag = found ? *myFoundTag : OXATag(name);
+    info.myTag = found ? *myFoundTag : myTagNames.Get(text_io.GetCStringAccess() + nameOffset_i, nameLength_i);
     const OXATag& tag = info.myTag;
+    const OXAString name = tag.GetName();
 
     if (hasBody_i) {
         // The closing tag ends the text: as the walk found it, else "</" +
@@ -436,6 +475,7 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
         AddProcessingRows(name);
 
     OXAString output;
+    bool keepBody = false;
     if (tag == kOXAStopTag) {
         myProcessingCanContinue = false;
     } else if (tag == kOXAAbortTag) {
@@ -443,7 +483,7 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
         myAborted = true;
     } else if (tag == kOXADoNotProcessTag) {
         token_i->token.type = kConsumedToken;
-        output = text_io.GetSubstring(info.myTagBodyOffset, info.myTagBodyLength);
+        keepBody = true;
     } else {
         OXATagDispatcher::Registration registration = myFoundRegistration;
         bool registered = myFoundRegistered;
@@ -487,6 +527,15 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
             output = text_io;
         }
     }
+    if (keepBody) {
+        // The body is cut out of the text in place rather than copied out.
+        const OXAUInt32 bodyOffset = info.myTagBodyOffset;
+        const OXAUInt32 bodyLength = info.myTagBodyLength;
+        info.myTagText.Empty();
+        text_io.RemoveSubstring(bodyOffset + bodyLength, kOXAToEnd);
+        text_io.RemoveSubstring(0, bodyOffset);
+        return;
+    }
     text_io = output;
 }
 
@@ -520,18 +569,19 @@ void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32
             break;
         const OXATagParameterInfo parameter(nameStart, nameEnd - nameStart, valueStart + 1,
                                             valueEnd - valueStart - 2);
-        const OXAString name = info_io.GetParameterNameText(parameter);
-        info_io.myTagParameterList.Add(OXAStringID(name, kOXAIgnoreCase), parameter);
+        const OXAStringID& name = myParameterNames.Get(buffer + nameStart, nameEnd - nameStart);
+        info_io.myTagParameterList.Add(name, parameter);
         if (myDebugMode)
-            AddParameterRow(name, info_io.GetParameterValueText(parameter));
+            AddParameterRow(name.GetString(), info_io.GetParameterValueText(parameter));
         position = valueEnd;
     }
 }
 
 void OXATagProcessor::CarryOutGetErrorParameter(OXATagProcessingInfo& info_i, OXAString& output_o) const
 {
+    static const OXAStringID nameParameter(kOXAGetErrorParameter_Name, kOXAIgnoreCase);
     OXAString field;
-    if (!info_i.GetTagParameter(OXAStringID(kOXAGetErrorParameter_Name, kOXAIgnoreCase), 0, field))
+    if (!info_i.GetTagParameter(nameParameter, 0, field))
         return;
     if (field.CompareTo(kOXAGetErrorParameter_Type, kOXAIgnoreCase) == kOXAEqual)
         output_o = myErrorData.type;
@@ -549,15 +599,17 @@ void OXATagProcessor::CarryOutGetErrorParameter(OXATagProcessingInfo& info_i, OX
 
 void OXATagProcessor::CarryOutDebug(OXATagProcessingInfo& info_i, OXAString& output_o)
 {
+    static const OXAStringID modeParameter(kOXADebugParameter_Mode, kOXAIgnoreCase);
+    static const OXAStringID showBodyParameter(kOXADebugParameter_ShowBody, kOXAIgnoreCase);
     OXAString mode;
-    if (!info_i.GetTagParameter(OXAStringID(kOXADebugParameter_Mode, kOXAIgnoreCase), 0, mode))
+    if (!info_i.GetTagParameter(modeParameter, 0, mode))
         return;
     if (mode.CompareTo(kOXADebugParameter_On, kOXAIgnoreCase) == kOXAEqual) {
         if (myDebugMode)
             return;
         myDebugMode = true;
         OXAString showBody;
-        info_i.GetTagParameter(OXAStringID(kOXADebugParameter_ShowBody, kOXAIgnoreCase), showBody, "no");
+        info_i.GetTagParameter(showBodyParameter, showBody, "no");
         myDebugShowBody = static_cast<bool>(showBody);
         const OXAString name = info_i.GetTag().GetName();
         AddFoundTagRow(name);

@@ -124,6 +124,31 @@ TEST_F(OXATagProcessorTest, Bodies)
     });
 }
 
+// The text between tags comes out byte for byte wherever it goes: into the
+// page, into a body, out of an output that is run again, up to an abort.
+TEST_F(OXATagProcessorTest, TextBetweenTagsComesOutUnchanged)
+{
+    myTags.DefineOutput("oxaMixed", "m1 <oxaUpper text=\"u\"> m2 <i>m3</i>");
+    ExpectBodies({
+        {"text and plain HTML around a tag", "a <p class=x>b</p> <oxaUpper text=\"c\"> d <br> e",
+         "a <p class=x>b</p> C d <br> e"},
+        {"a body of text, HTML and tags", "<oxaWrap> x <i>y</i> <oxaUpper text=\"z\"> w </oxaWrap>!",
+         "[x <i>y</i> Z w]!"},
+        {"a body kept as written", "1<oxaDoNotProcess> <b>2</b><oxaStop> 3 </oxaDoNotProcess>4",
+         "1<b>2</b><oxaStop> 34"},
+        {"blocks kept as written in a row", "<oxaDoNotProcess>a</oxaDoNotProcess>b<oxaDoNotProcess>c</oxaDoNotProcess>",
+         "abc"},
+        {"an output's text in the page", "x<oxaMixed>y", "xm1 U m2 <i>m3</i>y"},
+        {"an output's text in a body", "<oxaWrap>a<oxaMixed>b</oxaWrap>c", "[am1 U m2 <i>m3</i>b]c"},
+        {"outputs one after another", "<oxaMixed>|<oxaMixed>", "m1 U m2 <i>m3</i>|m1 U m2 <i>m3</i>"},
+        {"text up to an abort", "x<oxaMixed>y<oxaAbort>z", "xm1 U m2 <i>m3</i>y"},
+        {"text of a body up to an abort", "p<oxaWrap>a<oxaAbort>b</oxaWrap>c", "pa"},
+        {"an embedded tag between texts", "t1<a title={oxaUpper text=\"q\"}>t2</a>t3", "t1<a title=\"Q\">t2</a>t3"},
+        {"unpaired and stray tags between texts", "a</oxaX>b<oxaWrap>c", "a</oxaX>b[]c"},
+        {"nested bodies", "0<oxaWrap>1<oxaWrap>2<i>3</i></oxaWrap>4</oxaWrap>5", "0[1[2<i>3</i>]4]5"},
+    });
+}
+
 TEST_F(OXATagProcessorTest, ClosingTagRules)
 {
     int innerCalls = 0;
