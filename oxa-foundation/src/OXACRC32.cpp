@@ -50,7 +50,6 @@ OXAUInt32 OXACRC32::Process(const void* address_i, OXAUInt32 byteCount_i)
 {
     const OXAUInt8* bytes = static_cast<const OXAUInt8*>(address_i);
     if (bytes)
-        for (OXAUInt32 i = 0; i < byteCount_i; ++i)
-            myRegister = (myRegister >> 8) ^ ourCRCTable[(myRegister ^ bytes[i]) & 0xFF];
+        myRegister = ProcessBytes(myRegister, bytes, byteCount_i);
     return ~myRegister;
 }

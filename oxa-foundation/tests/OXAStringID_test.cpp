@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(OXACRC32, TableIsTheStandardOneExceptThreeEntries)
 {
     for (OXAUInt32 i = 0; i < 256; ++i) {
@@ -31,6 +33,40 @@ TEST(OXACRC32, RegisterStartsAtZeroAndValueIsInverted)
     EXPECT_EQ(0xA33D25A5u, crc.Process("ABC", 3));
 }
 
+TEST(OXACRC32, KnownValuesWholeAndInPieces)
+{
+    // Values of the byte-at-a-time rule; most of these inputs reach one of
+    // the altered entries, and the lengths cross every multiple-of-four tail.
+    std::string allBytes;
+    for (int i = 0; i < 256; ++i)
+        allBytes.push_back(static_cast<char>(i));
+    struct {
+        std::string bytes;
+        OXAUInt32 value;
+    } cases[] = {
+        {"a", 0xC54AAE31u},
+        {"0123456789", 0xBAF1504Fu},
+        {"oxaDoNotProcess", 0xF8051724u},
+        {"oxaGetErrorParameter", 0xF6B09FD9u},
+        {"(((((((", 0x1FB3D4F3u},
+        {std::string(5, '\0'), 0xFFFFFFFFu},
+        {"The quick brown fox jumps over the lazy dog", 0x8BB0C7BEu},
+        {allBytes, 0xD6070DC9u},
+    };
+    for (auto& c : cases) {
+        const OXAUInt32 length = static_cast<OXAUInt32>(c.bytes.size());
+        OXACRC32 whole;
+        EXPECT_EQ(c.value, whole.Process(c.bytes.data(), length)) << c.bytes;
+        for (OXAUInt32 split = 1; split < length; ++split) {
+            OXACRC32 pieces;
+            pieces.Process(c.bytes.data(), split);
+            EXPECT_EQ(c.value, pieces.Process(c.bytes.data() + split, length - split)) << c.bytes << " " << split;
+        }
+        OXAString name(c.bytes.data(), length);
+        EXPECT_EQ(c.value, OXAStringID::CalculateID(name, 0)) << c.bytes;
+    }
+}
+
 TEST(OXAStringID, Identifiers)
 {
     struct {
@@ -56,6 +92,15 @@ TEST(OXAStringID, IgnoringCaseLowersThroughTheMacRomanTable)
     // É (83) lowers to é (8E).
     EXPECT_EQ(OXAStringID("caf\x8E", 0), OXAStringID("CAF\x83", kOXAIgnoreCase));
     EXPECT_NE(OXAStringID("caf\x8E", 0), OXAStringID("CAF\x83", 0));
+    // Every length up to a few words: folding while hashing matches hashing
+    // the lowered name.
+    const char* mixed = "AbC\x83" "dEfGhIjK\xCB" "LmNoP";
+    for (OXAUInt32 length = 0; length <= 17; ++length) {
+        OXAString name(mixed, length);
+        OXAString lowered(name);
+        lowered.ConvertToLowercase();
+        EXPECT_EQ(OXAStringID::CalculateID(lowered, 0), OXAStringID::CalculateID(name, kOXAIgnoreCase)) << length;
+    }
     // Longer than one lowering chunk.
     OXAString longName('A', 700);
     OXAString lowered('a', 700);
