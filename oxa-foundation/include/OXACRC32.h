@@ -30,26 +30,10 @@ public:
     {
         return (register_i >> 8) ^ ourCRCTable[(register_i ^ byte_i) & 0xFF];
     }
-    // The register after feeding byteCount_i bytes. The table is not linear
-    // (its three altered entries), so there is no slicing over several bytes
-    // at once: every byte still takes its own table step. Four bytes are
-    // merged into the register ahead of their steps, which keeps the byte
-    // loads off the chain of steps.
-    static OXAUInt32 ProcessBytes(OXAUInt32 register_i, const OXAUInt8* bytes_i, OXAUInt32 byteCount_i)
-    {
-        OXAUInt32 crc = register_i;
-        for (; byteCount_i >= 4; byteCount_i -= 4, bytes_i += 4) {
-            crc ^= static_cast<OXAUInt32>(bytes_i[0]) | static_cast<OXAUInt32>(bytes_i[1]) << 8 |
-                   static_cast<OXAUInt32>(bytes_i[2]) << 16 | static_cast<OXAUInt32>(bytes_i[3]) << 24;
-            crc = (crc >> 8) ^ ourCRCTable[crc & 0xFF];
-            crc = (crc >> 8) ^ ourCRCTable[crc & 0xFF];
-            crc = (crc >> 8) ^ ourCRCTable[crc & 0xFF];
-            crc = (crc >> 8) ^ ourCRCTable[crc & 0xFF];
-        }
-        for (; byteCount_i; --byteCount_i)
-            crc = Step(crc, *bytes_i++);
-        return crc;
-    }
+    // The register after feeding byteCount_i bytes, each first mapped through
+    // map_i when it is given (a letter-case table).
+    static OXAUInt32 ProcessBytes(OXAUInt32 register_i, const OXAUInt8* bytes_i, OXAUInt32 byteCount_i,
+                                  const OXAUInt8* map_i = nullptr);
 
 private:
     OXAUInt32 myRegister = 0;

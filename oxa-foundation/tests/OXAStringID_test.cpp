@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 TEST(OXACRC32, TableIsTheStandardOneExceptThreeEntries)
@@ -64,6 +65,32 @@ TEST(OXACRC32, KnownValuesWholeAndInPieces)
         }
         OXAString name(c.bytes.data(), length);
         EXPECT_EQ(c.value, OXAStringID::CalculateID(name, 0)) << c.bytes;
+    }
+}
+
+TEST(OXACRC32, AgreesWithTheByteRuleOnVariedData)
+{
+    // Pseudo-random data of every length up to 64, lower-cased or not, in
+    // one piece and in two: many of these runs step on altered entries.
+    std::mt19937 random(12345);
+    for (int round = 0; round < 400; ++round) {
+        const OXAUInt32 length = static_cast<OXAUInt32>(round % 65);
+        std::string bytes;
+        for (OXAUInt32 i = 0; i < length; ++i)
+            bytes.push_back(static_cast<char>(random() & 0xFF));
+        OXAUInt32 expected = 0, expectedLowered = 0;
+        for (unsigned char byte : bytes) {
+            expected = (expected >> 8) ^ OXACRC32::ourCRCTable[(expected ^ byte) & 0xFF];
+            const OXAUInt8 lowered = OXAString::ourLowercaseCharacterMap[byte];
+            expectedLowered = (expectedLowered >> 8) ^ OXACRC32::ourCRCTable[(expectedLowered ^ lowered) & 0xFF];
+        }
+        const OXAUInt32 split = length ? static_cast<OXAUInt32>(random() % length) : 0;
+        OXACRC32 crc;
+        crc.Process(bytes.data(), split);
+        EXPECT_EQ(~expected, crc.Process(bytes.data() + split, length - split)) << round;
+        OXAString name(bytes.data(), length);
+        EXPECT_EQ(~expected, OXAStringID::CalculateID(name, 0)) << round;
+        EXPECT_EQ(~expectedLowered, OXAStringID::CalculateID(name, kOXAIgnoreCase)) << round;
     }
 }
 
