@@ -25,6 +25,16 @@ public:
 
     static const OXAUInt32 ourCRCTable[256];
 
+    // One step: the register after feeding one byte.
+    static OXAUInt32 Step(OXAUInt32 register_i, OXAUInt8 byte_i)
+    {
+        return (register_i >> 8) ^ ourCRCTable[(register_i ^ byte_i) & 0xFF];
+    }
+    // The register after feeding byteCount_i bytes, each first mapped through
+    // map_i when it is given (a letter-case table).
+    static OXAUInt32 ProcessBytes(OXAUInt32 register_i, const OXAUInt8* bytes_i, OXAUInt32 byteCount_i,
+                                  const OXAUInt8* map_i = nullptr);
+
 private:
     OXAUInt32 myRegister = 0;
 };

@@ -50,37 +50,47 @@ constexpr OXAUInt32 kOXAIgnoreCase = 1;
 constexpr OXAUInt32 kOXASearchBackward = 2;
 constexpr OXAUInt32 kOXASearchReplacement = 4;
 
-// The shared storage of a string value; used by OXAString only. The buffer's
-// size is the capacity, always greater than the length (the byte at the length
-// is 0).
-class OXAStringRepresentation : public OXABuffer
+// The shared storage of a string value; used by OXAString only. One block
+// from OXAObject::MemoryAllocator holds this header and, right after it, the
+// bytes: one allocation and one release per value. The capacity (GetSize) is
+// always greater than the length (the byte at the length is 0).
+class OXAStringRepresentation
 {
 public:
-    // Capacity (length_i + 32) rounded down to a multiple of 32, no fill,
-    // count 1, not locked, terminator at length_i.
-    explicit OXAStringRepresentation(OXAUInt32 length_i);
-    ~OXAStringRepresentation() override;
     OXAStringRepresentation(const OXAStringRepresentation&) = delete;
     OXAStringRepresentation& operator=(const OXAStringRepresentation&) = delete;
+
+    // A new representation: capacity CapacityForLength(length_i), no fill,
+    // count 1, not locked, terminator at length_i.
+    static OXAStringRepresentation* Create(OXAUInt32 length_i);
 
     void IncrementReferenceCount()
     {
         if (!IsPermanent())
             myReferenceCount.fetch_add(1, std::memory_order_relaxed);
     }
-    // The decrement that reaches 0 deletes the representation. The empty
+    // The decrement that reaches 0 releases the representation. The empty
     // value is told by its address, so that wherever the compiler knows a
-    // string holds it, the delete is provably never reached.
+    // string holds it, the release is provably never reached. A sole owner
+    // needs no atomic decrement: nobody else can take a reference to it.
     void DecrementReferenceCount()
     {
-        if (!IsPermanent() && myReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
+        if (IsPermanent())
+            return;
+        if (myReferenceCount.load(std::memory_order_acquire) == 1 ||
+            myReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            Release();
     }
     // The permanent empty value is never unique: nobody writes into it.
     bool IsUnique() const { return !IsPermanent() && myReferenceCount.load(std::memory_order_acquire) == 1; }
 
-    char* GetBaseAddress() const { return static_cast<char*>(GetAddress()); }
+    char* GetBaseAddress() const
+    {
+        return reinterpret_cast<char*>(const_cast<OXAStringRepresentation*>(this) + 1);
+    }
     OXAUInt32 GetLength() const { return myLength; }
+    // The capacity: bytes of storage, terminator included.
+    OXAUInt32 GetSize() const { return myCapacity; }
     // Writes no terminator.
     void SetLength(OXAUInt32 length_i) { myLength = length_i; }
     void Lock(bool locked_i) { myIsLocked = locked_i; }
@@ -89,6 +99,11 @@ public:
     // Leaves the referenced representation unique, of length length_i, with its
     // terminator at length_i; the first min(old length, length_i) bytes survive.
     static void MakeUniqueCopy(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 length_i);
+    // Leaves the referenced representation unique, holding a copy of count_i
+    // bytes from address_i (which may lie in its own storage) and its
+    // terminator; the old bytes are not copied first.
+    static void AssignBytes(OXAStringRepresentation*& stringRepresentation_io, const void* address_i,
+                            OXAUInt32 count_i);
     // Room for size_i bytes plus the terminator; value and length unchanged.
     static void ReserveSize(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 size_i);
     // The shared empty value. It and its bytes are in static storage and never
@@ -102,30 +117,43 @@ public:
 
     // The capacity for a value of length_i bytes: (length_i + 32) & ~31.
     static OXAUInt32 CapacityForLength(OXAUInt32 length_i);
+    // The capacity when a unique value of capacity size_i must hold length_i
+    // bytes: at least doubled, so that a string appended to piece by piece is
+    // copied a bounded number of times per byte.
+    static OXAUInt32 GrownCapacity(OXAUInt32 size_i, OXAUInt32 length_i);
 
 private:
-    // Storage of the shared empty value that never runs its destructor.
-    union PermanentStorage;
+    // Storage of the shared empty value: header and bytes, constant-initialised.
+    struct PermanentStorage;
     static PermanentStorage ourEmptyStringStorage;
-    static char ourEmptyStringBytes[32];
 
     struct PermanentTag {};
-    // Constant: the empty value is ready before any dynamic initialisation.
-    constexpr explicit OXAStringRepresentation(PermanentTag) : OXABuffer(ourEmptyStringBytes) {}
+    constexpr explicit OXAStringRepresentation(PermanentTag) : myCapacity(32) {}
+    OXAStringRepresentation(OXAUInt32 capacity_i, OXAUInt8 blockOffset_i)
+        : myCapacity(capacity_i), myBlockOffset(blockOffset_i)
+    {
+    }
+    // A block for a representation of this capacity; length 0, no terminator.
+    static OXAStringRepresentation* Allocate(OXAUInt32 capacity_i);
+    // Gives the block back to the allocator.
+    void Release();
 
     bool IsPermanent() const { return this == GetEmptyStringRepresentation(); }
 
     OXAUInt32 myLength = 0;
+    OXAUInt32 myCapacity;
     std::atomic<OXAUInt32> myReferenceCount{1};
     bool myIsLocked = false;
+    // How far the header lies past the start of its block (alignment).
+    OXAUInt8 myBlockOffset = 0;
 };
 
-union OXAStringRepresentation::PermanentStorage
+struct OXAStringRepresentation::PermanentStorage
 {
     constexpr PermanentStorage() : myRepresentation(PermanentTag()) {}
-    ~PermanentStorage() {}
 
     OXAStringRepresentation myRepresentation;
+    char myBytes[32] = {};
 };
 
 inline OXAStringRepresentation* OXAStringRepresentation::GetEmptyStringRepresentation()
@@ -137,7 +165,7 @@ class OXAString : public OXAObject
 {
 public:
     // Construction. A null text gives the empty string.
-    OXAString();
+    OXAString() : myStringRepresentation(OXAStringRepresentation::GetEmptyStringRepresentation()) {}
     OXAString(const char* text_i);
     explicit OXAString(const unsigned char* pascalString_i);
     OXAString(const void* address_i, OXAUInt32 count_i);
@@ -145,9 +173,16 @@ public:
     OXAString(char character_i, OXAUInt32 count_i);
     // "yes" or "no".
     explicit OXAString(bool value_i);
-    OXAString(const OXAString& other_i);
-    OXAString(OXAString&& other_i) noexcept;
-    ~OXAString() override;
+    OXAString(const OXAString& other_i) : OXAObject(other_i), myStringRepresentation(other_i.myStringRepresentation)
+    {
+        myStringRepresentation->IncrementReferenceCount();
+    }
+    OXAString(OXAString&& other_i) noexcept
+        : OXAObject(other_i), myStringRepresentation(other_i.myStringRepresentation)
+    {
+        other_i.myStringRepresentation = OXAStringRepresentation::GetEmptyStringRepresentation();
+    }
+    ~OXAString() override { myStringRepresentation->DecrementReferenceCount(); }
 
     // Assignment; each gives the string itself.
     OXAString& Assign(const OXAString& other_i);

@@ -1,5 +1,7 @@
 #include "OXACRC32.h"
 
+#include <array>
+
 const OXAUInt32 OXACRC32::ourCRCTable[256] = {
     0x00000000, 0x77073096, 0xEE0E612C, 0x990951BA, 0x076DC419, 0x706AF48F,
     0xE963A535, 0x9E6495A3, 0x0EDB8832, 0x79DCB8A4, 0xE0D5E91E, 0x97D2D988,
@@ -46,11 +48,89 @@ const OXAUInt32 OXACRC32::ourCRCTable[256] = {
     0xB40BBE37, 0xC30C8EA1, 0x5A05DF1B, 0x2D02EF8D,
 };
 
+namespace {
+
+// The standard table and its slicing extensions: entry i of table k is the
+// register contribution of byte i followed by k zero bytes. They hold four
+// bytes at a time only while no step of the byte-at-a-time rule lands on one
+// of the altered entries; every other step is the standard one.
+struct StandardTables {
+    std::array<std::array<OXAUInt32, 256>, 4> table{};
+    // Steps that land here must take the altered entry.
+    std::array<OXAUInt8, 256> altered{};
+};
+
+constexpr StandardTables MakeStandardTables()
+{
+    StandardTables tables;
+    for (OXAUInt32 i = 0; i < 256; ++i) {
+        OXAUInt32 value = i;
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+        tables.table[0][i] = value;
+    }
+    for (int k = 1; k < 4; ++k)
+        for (OXAUInt32 i = 0; i < 256; ++i) {
+            const OXAUInt32 previous = tables.table[k - 1][i];
+            tables.table[k][i] = (previous >> 8) ^ tables.table[0][previous & 0xFF];
+        }
+    return tables;
+}
+
+constexpr StandardTables kStandard = [] {
+    StandardTables tables = MakeStandardTables();
+    tables.altered[28] = tables.altered[40] = tables.altered[177] = 1;
+    return tables;
+}();
+
+// Four bytes (little-endian in word_i) in one round. The indices the four
+// byte steps would take come out of independent lookups; when none of them
+// is an altered entry the standard slicing result is the exact one,
+// otherwise the four bytes go one by one.
+inline OXAUInt32 ProcessWord(OXAUInt32 crc_i, OXAUInt32 word_i)
+{
+    const auto& t = kStandard.table;
+    const OXAUInt32 y = crc_i ^ word_i;
+    const OXAUInt32 y0 = y & 0xFF, y1 = (y >> 8) & 0xFF, y2 = (y >> 16) & 0xFF, y3 = y >> 24;
+    const OXAUInt32 x1 = (y1 ^ t[0][y0]) & 0xFF;
+    const OXAUInt32 x2 = (y2 ^ t[1][y0] ^ t[0][y1]) & 0xFF;
+    const OXAUInt32 x3 = (y3 ^ t[2][y0] ^ t[1][y1] ^ t[0][y2]) & 0xFF;
+    const auto& altered = kStandard.altered;
+    if (__builtin_expect(altered[y0] | altered[x1] | altered[x2] | altered[x3], 0)) {
+        OXAUInt32 crc = crc_i;
+        for (int i = 0; i < 4; ++i, word_i >>= 8)
+            crc = OXACRC32::Step(crc, static_cast<OXAUInt8>(word_i));
+        return crc;
+    }
+    return t[3][y0] ^ t[2][y1] ^ t[1][y2] ^ t[0][y3];
+}
+
+template <bool mapped>
+OXAUInt32 ProcessRun(OXAUInt32 crc_i, const OXAUInt8* bytes_i, OXAUInt32 byteCount_i, const OXAUInt8* map_i)
+{
+    auto byte = [map_i](OXAUInt8 value_i) -> OXAUInt32 { return mapped ? map_i[value_i] : value_i; };
+    OXAUInt32 crc = crc_i;
+    for (; byteCount_i >= 4; byteCount_i -= 4, bytes_i += 4)
+        crc = ProcessWord(crc, byte(bytes_i[0]) | byte(bytes_i[1]) << 8 | byte(bytes_i[2]) << 16 |
+                                   byte(bytes_i[3]) << 24);
+    for (; byteCount_i; --byteCount_i)
+        crc = OXACRC32::Step(crc, static_cast<OXAUInt8>(byte(*bytes_i++)));
+    return crc;
+}
+
+}  // namespace
+
+OXAUInt32 OXACRC32::ProcessBytes(OXAUInt32 register_i, const OXAUInt8* bytes_i, OXAUInt32 byteCount_i,
+                                 const OXAUInt8* map_i)
+{
+    return map_i ? ProcessRun<true>(register_i, bytes_i, byteCount_i, map_i)
+                 : ProcessRun<false>(register_i, bytes_i, byteCount_i, nullptr);
+}
+
 OXAUInt32 OXACRC32::Process(const void* address_i, OXAUInt32 byteCount_i)
 {
     const OXAUInt8* bytes = static_cast<const OXAUInt8*>(address_i);
     if (bytes)
-        for (OXAUInt32 i = 0; i < byteCount_i; ++i)
-            myRegister = (myRegister >> 8) ^ ourCRCTable[(myRegister ^ bytes[i]) & 0xFF];
+        myRegister = ProcessBytes(myRegister, bytes, byteCount_i);
     return ~myRegister;
 }

@@ -3,8 +3,11 @@
 #include "OXADebug.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 // Never-null invariants whose report names the reference parameter.
@@ -23,15 +26,55 @@ OXAUInt32 OXAStringRepresentation::CapacityForLength(OXAUInt32 length_i)
     return (length_i + 32) & ~static_cast<OXAUInt32>(31);
 }
 
-OXAStringRepresentation::OXAStringRepresentation(OXAUInt32 length_i)
-    : OXABuffer(CapacityForLength(length_i), 0), myLength(length_i)
+OXAUInt32 OXAStringRepresentation::GrownCapacity(OXAUInt32 size_i, OXAUInt32 length_i)
 {
-    GetBaseAddress()[length_i] = 0;
+    OXAUInt32 capacity = CapacityForLength(length_i);
+    if (size_i < kOXAToEnd / 2 && size_i * 2 > capacity)
+        capacity = size_i * 2;
+    return capacity;
 }
 
-OXAStringRepresentation::~OXAStringRepresentation() = default;
+namespace {
 
-char OXAStringRepresentation::ourEmptyStringBytes[32];
+// The allocator's blocks carry no alignment promise: room to align the header.
+constexpr OXAUInt32 kBlockOverhead =
+    static_cast<OXAUInt32>(sizeof(OXAStringRepresentation) + alignof(OXAStringRepresentation) - 1);
+
+}  // namespace
+
+OXAStringRepresentation* OXAStringRepresentation::Allocate(OXAUInt32 capacity_i)
+{
+    static_assert(sizeof(OXAStringRepresentation) + 32 == sizeof(PermanentStorage),
+                  "the empty value's bytes follow its header");
+    // MemoryAllocator refuses kOXAToEnd itself.
+    if (capacity_i >= kOXAToEnd - kBlockOverhead)
+        throw OXAObject::MemoryAllocationFailure();
+    void* block = OXAObject::MemoryAllocator(capacity_i + kBlockOverhead);
+    OXA_ASSERT_POINTER(block);
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t aligned =
+        (start + alignof(OXAStringRepresentation) - 1) & ~static_cast<std::uintptr_t>(alignof(OXAStringRepresentation) - 1);
+    return ::new (static_cast<char*>(block) + (aligned - start))
+        OXAStringRepresentation(capacity_i, static_cast<OXAUInt8>(aligned - start));
+}
+
+void OXAStringRepresentation::Release()
+{
+    char* block = reinterpret_cast<char*>(this) - myBlockOffset;
+    this->~OXAStringRepresentation();
+    OXAObject::MemoryDeallocator(block);
+}
+
+OXAStringRepresentation* OXAStringRepresentation::Create(OXAUInt32 length_i)
+{
+    OXAStringRepresentation* representation = Allocate(CapacityForLength(length_i));
+    representation->myLength = length_i;
+    representation->GetBaseAddress()[length_i] = 0;
+    return representation;
+}
+
+// Constant-initialised: the empty value is ready before any dynamic
+// initialisation, and it has no destructor to run at exit.
 OXAStringRepresentation::PermanentStorage OXAStringRepresentation::ourEmptyStringStorage;
 
 void OXAStringRepresentation::MakeUniqueCopy(OXAStringRepresentation*& stringRepresentation_io,
@@ -39,43 +82,58 @@ void OXAStringRepresentation::MakeUniqueCopy(OXAStringRepresentation*& stringRep
 {
     OXA_ASSERT_REPRESENTATION_REFERENCE(stringRepresentation_io);
     OXAStringRepresentation* representation = stringRepresentation_io;
-    if (representation->IsUnique()) {
-        if (representation->GetSize() <= length_i) {
-            // At least doubled, so that a string appended to piece by piece
-            // is copied a bounded number of times per byte.
-            const OXAUInt32 size = representation->GetSize();
-            OXAUInt32 capacity = CapacityForLength(length_i);
-            if (size < kOXAToEnd / 2 && size * 2 > capacity)
-                capacity = size * 2;
-            representation->SetSize(capacity, kPreserve);
-        }
+    const bool unique = representation->IsUnique();
+    if (unique && length_i < representation->GetSize()) {
         representation->SetLength(length_i);
     } else {
-        OXAStringRepresentation* newStringRepresentation = new OXAStringRepresentation(length_i);
-        OXA_ASSERT_POINTER(newStringRepresentation);
-        OXAUInt32 kept = representation->GetLength() < length_i ? representation->GetLength() : length_i;
+        // The new block is complete before the old one goes: an exhausted
+        // heap leaves the value as it was.
+        OXAStringRepresentation* newStringRepresentation =
+            Allocate(unique ? GrownCapacity(representation->GetSize(), length_i) : CapacityForLength(length_i));
+        const OXAUInt32 kept = representation->GetLength() < length_i ? representation->GetLength() : length_i;
         std::memcpy(newStringRepresentation->GetBaseAddress(), representation->GetBaseAddress(), kept);
+        newStringRepresentation->myLength = length_i;
+        newStringRepresentation->myIsLocked = unique && representation->myIsLocked;
         representation->DecrementReferenceCount();
         stringRepresentation_io = representation = newStringRepresentation;
     }
     representation->GetBaseAddress()[length_i] = 0;
 }
 
+void OXAStringRepresentation::AssignBytes(OXAStringRepresentation*& stringRepresentation_io, const void* address_i,
+                                          OXAUInt32 count_i)
+{
+    OXA_ASSERT_REPRESENTATION_REFERENCE(stringRepresentation_io);
+    OXAStringRepresentation* representation = stringRepresentation_io;
+    const bool unique = representation->IsUnique();
+    if (unique && count_i < representation->GetSize()) {
+        // memmove: a shrinking assignment from this string's own bytes keeps its block.
+        std::memmove(representation->GetBaseAddress(), address_i, count_i);
+    } else {
+        OXAStringRepresentation* newStringRepresentation =
+            Allocate(unique ? GrownCapacity(representation->GetSize(), count_i) : CapacityForLength(count_i));
+        std::memcpy(newStringRepresentation->GetBaseAddress(), address_i, count_i);
+        newStringRepresentation->myIsLocked = unique && representation->myIsLocked;
+        representation->DecrementReferenceCount();
+        stringRepresentation_io = representation = newStringRepresentation;
+    }
+    representation->SetLength(count_i);
+    representation->GetBaseAddress()[count_i] = 0;
+}
+
 void OXAStringRepresentation::ReserveSize(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 size_i)
 {
     OXA_ASSERT_REPRESENTATION_REFERENCE(stringRepresentation_io);
     OXAStringRepresentation* representation = stringRepresentation_io;
-    OXAUInt32 length = representation->GetLength();
-    if (representation->IsUnique()) {
-        if (representation->GetSize() <= size_i)
-            representation->SetSize(CapacityForLength(size_i), kPreserve);
+    const OXAUInt32 length = representation->GetLength();
+    const bool unique = representation->IsUnique();
+    if (unique && representation->GetSize() > size_i)
         return;
-    }
     OXAStringRepresentation* newStringRepresentation =
-        new OXAStringRepresentation(size_i > length ? size_i : length);
-    OXA_ASSERT_POINTER(newStringRepresentation);
+        Allocate(CapacityForLength(size_i > length ? size_i : length));
     std::memcpy(newStringRepresentation->GetBaseAddress(), representation->GetBaseAddress(), length);
-    newStringRepresentation->SetLength(length);
+    newStringRepresentation->myLength = length;
+    newStringRepresentation->myIsLocked = unique && representation->myIsLocked;
     newStringRepresentation->GetBaseAddress()[length] = 0;
     representation->DecrementReferenceCount();
     stringRepresentation_io = newStringRepresentation;
@@ -103,10 +161,6 @@ OXAUInt32 TextLength(const char* text_i)
 }
 
 }  // namespace
-
-OXAString::OXAString() : myStringRepresentation(OXAStringRepresentation::GetEmptyStringRepresentation())
-{
-}
 
 OXAString::OXAString(const char* text_i) : OXAString()
 {
@@ -139,23 +193,6 @@ OXAString::OXAString(char character_i, OXAUInt32 count_i) : OXAString()
 OXAString::OXAString(bool value_i) : OXAString()
 {
     Assign(value_i);
-}
-
-OXAString::OXAString(const OXAString& other_i)
-    : OXAObject(other_i), myStringRepresentation(other_i.myStringRepresentation)
-{
-    myStringRepresentation->IncrementReferenceCount();
-}
-
-OXAString::OXAString(OXAString&& other_i) noexcept
-    : OXAObject(other_i), myStringRepresentation(other_i.myStringRepresentation)
-{
-    other_i.myStringRepresentation = OXAStringRepresentation::GetEmptyStringRepresentation();
-}
-
-OXAString::~OXAString()
-{
-    myStringRepresentation->DecrementReferenceCount();
 }
 
 OXAString& OXAString::Assign(const OXAString& other_i)
@@ -193,9 +230,7 @@ OXAString& OXAString::Assign(const void* address_i, OXAUInt32 count_i)
 {
     if (count_i == 0 || !address_i)
         return Empty();
-    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, count_i);
-    // memmove: a shrinking assignment from this string's own bytes keeps its block.
-    std::memmove(myStringRepresentation->GetBaseAddress(), address_i, count_i);
+    OXAStringRepresentation::AssignBytes(myStringRepresentation, address_i, count_i);
     return *this;
 }
 
@@ -242,9 +277,12 @@ OXAString& OXAString::Insert(const void* address_i, OXAUInt32 count_i, OXAUInt32
 OXAString& OXAString::Insert(const OXAString& other_i, OXAUInt32 offset_i)
 {
     // A second reference keeps the source intact while this string unshares
-    // (the source may be this string itself).
-    OXAString source(other_i);
-    return Insert(source.GetCStringAccess(), source.GetLength(), offset_i);
+    // or grows, when the source is this string's own value.
+    if (other_i.myStringRepresentation == myStringRepresentation) {
+        OXAString source(other_i);
+        return Insert(source.GetCStringAccess(), source.GetLength(), offset_i);
+    }
+    return Insert(other_i.GetCStringAccess(), other_i.GetLength(), offset_i);
 }
 
 OXAString& OXAString::Insert(const char* text_i, OXAUInt32 offset_i)
@@ -563,8 +601,7 @@ bool OXAString::Find(const void* pattern_i, OXAUInt32 patternLength_i, OXAUInt32
 bool OXAString::Find(const OXAString& pattern_i, OXAUInt32 start_i, OXAUInt32 searchLength_i, OXAUInt32 options_i,
                      OXAUInt32& found_o) const
 {
-    OXAString pattern(pattern_i);
-    return Find(pattern.GetCStringAccess(), pattern.GetLength(), start_i, searchLength_i, options_i, found_o);
+    return Find(pattern_i.GetCStringAccess(), pattern_i.GetLength(), start_i, searchLength_i, options_i, found_o);
 }
 
 bool OXAString::Find(const char* pattern_i, OXAUInt32 start_i, OXAUInt32 searchLength_i, OXAUInt32 options_i,
@@ -594,8 +631,7 @@ bool OXAString::Contains(const void* pattern_i, OXAUInt32 patternLength_i, OXAUI
 
 bool OXAString::Contains(const OXAString& pattern_i, OXAUInt32 options_i) const
 {
-    OXAString pattern(pattern_i);
-    return Contains(pattern.GetCStringAccess(), pattern.GetLength(), options_i);
+    return Contains(pattern_i.GetCStringAccess(), pattern_i.GetLength(), options_i);
 }
 
 bool OXAString::Contains(const char* pattern_i, OXAUInt32 options_i) const
@@ -645,8 +681,7 @@ OXAUInt32 OXAString::CompareTo(const OXAString& other_i, OXAUInt32 options_i) co
 {
     if (other_i.myStringRepresentation == myStringRepresentation)
         return kOXAEqual;
-    OXAString other(other_i);
-    return CompareTo(other.GetCStringAccess(), other.GetLength(), options_i);
+    return CompareTo(other_i.GetCStringAccess(), other_i.GetLength(), options_i);
 }
 
 OXAUInt32 OXAString::CompareTo(const char* other_i, OXAUInt32 options_i) const
@@ -674,8 +709,7 @@ bool OXAString::BeginsWith(const void* other_i, OXAUInt32 otherLength_i, OXAUInt
 
 bool OXAString::BeginsWith(const OXAString& other_i, OXAUInt32 options_i) const
 {
-    OXAString other(other_i);
-    return BeginsWith(other.GetCStringAccess(), other.GetLength(), options_i);
+    return BeginsWith(other_i.GetCStringAccess(), other_i.GetLength(), options_i);
 }
 
 bool OXAString::BeginsWith(const char* other_i, OXAUInt32 options_i) const
@@ -703,8 +737,7 @@ bool OXAString::EndsWith(const void* other_i, OXAUInt32 otherLength_i, OXAUInt32
 
 bool OXAString::EndsWith(const OXAString& other_i, OXAUInt32 options_i) const
 {
-    OXAString other(other_i);
-    return EndsWith(other.GetCStringAccess(), other.GetLength(), options_i);
+    return EndsWith(other_i.GetCStringAccess(), other_i.GetLength(), options_i);
 }
 
 bool OXAString::EndsWith(const char* other_i, OXAUInt32 options_i) const
@@ -861,9 +894,7 @@ OXASInt32 OXAString::ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, cons
         throw OXAObject::MemoryAllocationFailure();
     const OXAUInt32 newLength = length - count_i + replacementLength_i;
     const OXAUInt32 tail = length - start_i - count_i;
-    MakeUnique();
-    if (newLength > length)
-        OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, newLength);
+    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, newLength > length ? newLength : length);
     char* bytes = myStringRepresentation->GetBaseAddress();
     std::memmove(bytes + start_i + replacementLength_i, bytes + start_i + count_i, tail);
     if (replacementLength_i)
@@ -875,8 +906,11 @@ OXASInt32 OXAString::ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, cons
 
 OXASInt32 OXAString::ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, const OXAString& replacement_i)
 {
-    OXAString replacement(replacement_i);
-    return ReplaceSubstring(start_i, count_i, replacement.GetCStringAccess(), replacement.GetLength());
+    if (replacement_i.myStringRepresentation == myStringRepresentation) {
+        OXAString replacement(replacement_i);
+        return ReplaceSubstring(start_i, count_i, replacement.GetCStringAccess(), replacement.GetLength());
+    }
+    return ReplaceSubstring(start_i, count_i, replacement_i.GetCStringAccess(), replacement_i.GetLength());
 }
 
 OXASInt32 OXAString::ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, const char* replacement_i)

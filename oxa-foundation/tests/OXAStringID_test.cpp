@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 TEST(OXACRC32, TableIsTheStandardOneExceptThreeEntries)
 {
     for (OXAUInt32 i = 0; i < 256; ++i) {
@@ -31,6 +34,66 @@ TEST(OXACRC32, RegisterStartsAtZeroAndValueIsInverted)
     EXPECT_EQ(0xA33D25A5u, crc.Process("ABC", 3));
 }
 
+TEST(OXACRC32, KnownValuesWholeAndInPieces)
+{
+    // Values of the byte-at-a-time rule; most of these inputs reach one of
+    // the altered entries, and the lengths cross every multiple-of-four tail.
+    std::string allBytes;
+    for (int i = 0; i < 256; ++i)
+        allBytes.push_back(static_cast<char>(i));
+    struct {
+        std::string bytes;
+        OXAUInt32 value;
+    } cases[] = {
+        {"a", 0xC54AAE31u},
+        {"0123456789", 0xBAF1504Fu},
+        {"oxaDoNotProcess", 0xF8051724u},
+        {"oxaGetErrorParameter", 0xF6B09FD9u},
+        {"(((((((", 0x1FB3D4F3u},
+        {std::string(5, '\0'), 0xFFFFFFFFu},
+        {"The quick brown fox jumps over the lazy dog", 0x8BB0C7BEu},
+        {allBytes, 0xD6070DC9u},
+    };
+    for (auto& c : cases) {
+        const OXAUInt32 length = static_cast<OXAUInt32>(c.bytes.size());
+        OXACRC32 whole;
+        EXPECT_EQ(c.value, whole.Process(c.bytes.data(), length)) << c.bytes;
+        for (OXAUInt32 split = 1; split < length; ++split) {
+            OXACRC32 pieces;
+            pieces.Process(c.bytes.data(), split);
+            EXPECT_EQ(c.value, pieces.Process(c.bytes.data() + split, length - split)) << c.bytes << " " << split;
+        }
+        OXAString name(c.bytes.data(), length);
+        EXPECT_EQ(c.value, OXAStringID::CalculateID(name, 0)) << c.bytes;
+    }
+}
+
+TEST(OXACRC32, AgreesWithTheByteRuleOnVariedData)
+{
+    // Pseudo-random data of every length up to 64, lower-cased or not, in
+    // one piece and in two: many of these runs step on altered entries.
+    std::mt19937 random(12345);
+    for (int round = 0; round < 400; ++round) {
+        const OXAUInt32 length = static_cast<OXAUInt32>(round % 65);
+        std::string bytes;
+        for (OXAUInt32 i = 0; i < length; ++i)
+            bytes.push_back(static_cast<char>(random() & 0xFF));
+        OXAUInt32 expected = 0, expectedLowered = 0;
+        for (unsigned char byte : bytes) {
+            expected = (expected >> 8) ^ OXACRC32::ourCRCTable[(expected ^ byte) & 0xFF];
+            const OXAUInt8 lowered = OXAString::ourLowercaseCharacterMap[byte];
+            expectedLowered = (expectedLowered >> 8) ^ OXACRC32::ourCRCTable[(expectedLowered ^ lowered) & 0xFF];
+        }
+        const OXAUInt32 split = length ? static_cast<OXAUInt32>(random() % length) : 0;
+        OXACRC32 crc;
+        crc.Process(bytes.data(), split);
+        EXPECT_EQ(~expected, crc.Process(bytes.data() + split, length - split)) << round;
+        OXAString name(bytes.data(), length);
+        EXPECT_EQ(~expected, OXAStringID::CalculateID(name, 0)) << round;
+        EXPECT_EQ(~expectedLowered, OXAStringID::CalculateID(name, kOXAIgnoreCase)) << round;
+    }
+}
+
 TEST(OXAStringID, Identifiers)
 {
     struct {
@@ -56,6 +119,15 @@ TEST(OXAStringID, IgnoringCaseLowersThroughTheMacRomanTable)
     // É (83) lowers to é (8E).
     EXPECT_EQ(OXAStringID("caf\x8E", 0), OXAStringID("CAF\x83", kOXAIgnoreCase));
     EXPECT_NE(OXAStringID("caf\x8E", 0), OXAStringID("CAF\x83", 0));
+    // Every length up to a few words: folding while hashing matches hashing
+    // the lowered name.
+    const char* mixed = "AbC\x83" "dEfGhIjK\xCB" "LmNoP";
+    for (OXAUInt32 length = 0; length <= 17; ++length) {
+        OXAString name(mixed, length);
+        OXAString lowered(name);
+        lowered.ConvertToLowercase();
+        EXPECT_EQ(OXAStringID::CalculateID(lowered, 0), OXAStringID::CalculateID(name, kOXAIgnoreCase)) << length;
+    }
     // Longer than one lowering chunk.
     OXAString longName('A', 700);
     OXAString lowered('a', 700);

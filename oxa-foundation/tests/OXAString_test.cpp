@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -293,6 +294,93 @@ TEST(OXAStringCore, GetBufferAndReleaseBuffer)
     area[capacity - 1] = 0;
     full.ReleaseBuffer();
     EXPECT_EQ(capacity - 1, full.GetLength());
+}
+
+TEST(OXAStringCore, ChangesWithinTheCapacityOfAUniqueValueStayInPlace)
+{
+    struct {
+        const char* what;
+        std::function<void(OXAString&)> change;
+        const char* value;
+    } cases[] = {
+        {"assign shorter", [](OXAString& s) { s.Assign("xyz"); }, "xyz"},
+        {"assign longer", [](OXAString& s) { s.Assign(std::string(50, 'y').c_str()); }, nullptr},
+        {"append", [](OXAString& s) { s.Append("++"); }, "abcdefghij++"},
+        {"insert inside", [](OXAString& s) { s.Insert("--", 3); }, "abc--defghij"},
+        {"replace", [](OXAString& s) { s.ReplaceSubstring(0, 2, "Z"); }, "Zcdefghij"},
+        {"assign own tail", [](OXAString& s) { s.Assign(s.GetCStringAccess() + 4, s.GetLength() - 4); }, "efghij"},
+    };
+    for (auto& c : cases) {
+        OXAString s("abcdefghij");
+        s.Reserve(60);
+        const char* address = s.GetCStringAccess();
+        c.change(s);
+        EXPECT_EQ(address, s.GetCStringAccess()) << c.what;
+        if (c.value) {
+            EXPECT_EQ(c.value, Bytes(s)) << c.what;
+        }
+        EXPECT_EQ(0, s.GetCStringAccess()[s.GetLength()]) << c.what;
+
+        // Shared, the same change leaves the other copy as it was.
+        OXAString shared("abcdefghij");
+        OXAString copy(shared);
+        c.change(shared);
+        EXPECT_EQ("abcdefghij", Bytes(copy)) << c.what;
+        EXPECT_EQ(Bytes(s), Bytes(shared)) << c.what;
+        EXPECT_NE(copy.GetCStringAccess(), shared.GetCStringAccess()) << c.what;
+    }
+}
+
+TEST(OXAStringCore, OwnValueAsSourceWhileGrowing)
+{
+    struct {
+        const char* what;
+        std::function<void(OXAString&)> change;
+        std::string value;
+    } cases[] = {
+        {"append itself", [](OXAString& s) { s.Append(s); }, std::string(40, 'q') + std::string(40, 'q')},
+        {"insert itself", [](OXAString& s) { s.Insert(s, 1); }, "q" + std::string(40, 'q') + std::string(39, 'q')},
+        {"replace by itself", [](OXAString& s) { s.ReplaceSubstring(0, 1, s); }, std::string(79, 'q')},
+        {"assign own head", [](OXAString& s) { s.Assign(s.GetCStringAccess(), 5); }, std::string(5, 'q')},
+    };
+    for (auto& c : cases) {
+        OXAString s('q', 40);  // capacity 64: each growing change moves it
+        c.change(s);
+        EXPECT_EQ(c.value, Bytes(s)) << c.what;
+        OXAString shared('q', 40);
+        OXAString copy(shared);
+        c.change(shared);
+        EXPECT_EQ(c.value, Bytes(shared)) << c.what;
+        EXPECT_EQ(std::string(40, 'q'), Bytes(copy)) << c.what;
+    }
+}
+
+TEST(OXAStringCore, LengthsWithoutStorageThrowAndKeepTheValue)
+{
+    const char* text = "x";  // never read: the storage is refused first
+    struct {
+        const char* what;
+        std::function<void(OXAString&)> change;
+    } cases[] = {
+        {"append", [text](OXAString& s) { s.Append(text, kOXAToEnd - 10); }},
+        {"insert", [text](OXAString& s) { s.Insert(text, kOXAToEnd - 10, 1); }},
+        {"assign", [text](OXAString& s) { s.Assign(text, kOXAToEnd - 10); }},
+        {"reserve", [](OXAString& s) { s.Reserve(kOXAToEnd - 10); }},
+        {"reserve length", [](OXAString& s) { s.ReserveLength(kOXAToEnd - 20); }},
+        {"replace", [text](OXAString& s) { s.ReplaceSubstring(0, 1, text, kOXAToEnd - 10); }},
+    };
+    for (auto& c : cases) {
+        OXAString s("value");
+        EXPECT_THROW(c.change(s), OXAObject::MemoryAllocationFailure) << c.what;
+        EXPECT_EQ("value", Bytes(s)) << c.what;
+        OXAString shared("value");
+        OXAString copy(shared);
+        EXPECT_THROW(c.change(shared), OXAObject::MemoryAllocationFailure) << c.what;
+        EXPECT_EQ("value", Bytes(shared)) << c.what;
+        EXPECT_EQ(copy.GetCStringAccess(), shared.GetCStringAccess()) << c.what;
+        shared.Append('!');
+        EXPECT_EQ("value!", Bytes(shared)) << c.what;
+    }
 }
 
 TEST(OXAStringCore, ReserveLengthAndMakeUnique)
