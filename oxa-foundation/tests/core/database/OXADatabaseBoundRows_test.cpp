@@ -84,38 +84,6 @@ protected:
         return table;
     }
 
-    // Every field of the current row as text, by its kind.
-    static std::string Row(OXADatabase* table_i)
-    {
-        std::string row;
-        for (const OXADatabaseField* field = table_i->GetFirstField(); field; field = field->GetNextField()) {
-            const OXAString name = field->GetName();
-            row += Text(name) + "=";
-            switch (field->GetFieldClass()) {
-            case OXADatabaseField::kBooleanFieldClass: row += table_i->GetBooleanFieldValue(name) ? "1" : "0"; break;
-            case OXADatabaseField::kIntegerFieldClass: row += std::to_string(table_i->GetIntegerFieldValue(name)); break;
-            case OXADatabaseField::kFloatFieldClass: {
-                char number[40];
-                std::snprintf(number, sizeof number, "%.17g", table_i->GetFloatFieldValue(name));
-                row += number;
-                break;
-            }
-            case OXADatabaseField::kNumberFieldClass: {
-                const OXANumber number = table_i->GetNumberFieldValue(name);
-                row += number.IsNull() ? std::string("null") : Text(number.GetStringRepresentation());
-                break;
-            }
-            case OXADatabaseField::kTextFieldClass: row += "'" + Text(table_i->GetTextFieldValue(name)) + "'"; break;
-            case OXADatabaseField::kLongTextFieldClass:
-                row += "'" + Text(table_i->GetLongTextFieldValue(name)) + "'";
-                break;
-            default: row += "?"; break;
-            }
-            row += " ";
-        }
-        return row;
-    }
-
     // The rows of the search, front to back.
     static std::vector<std::string> AllRows(OXADatabase* table_i, const char* search_i)
     {

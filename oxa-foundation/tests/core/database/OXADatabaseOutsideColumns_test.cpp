@@ -26,29 +26,6 @@ constexpr const char* kMixedRows[] = {
 
 class OXADatabaseOutsideColumnsTest : public OXADatabaseTest
 {
-protected:
-    // The fields of the current row, by their kind.
-    static std::string Row(OXADatabase* table_i)
-    {
-        std::string row;
-        for (const OXADatabaseField* field = table_i->GetFirstField(); field; field = field->GetNextField()) {
-            const OXAString name = field->GetName();
-            row += Text(name) + "=";
-            switch (field->GetFieldClass()) {
-            case OXADatabaseField::kIntegerFieldClass: row += std::to_string(table_i->GetIntegerFieldValue(name)); break;
-            case OXADatabaseField::kFloatFieldClass: {
-                char number[40];
-                std::snprintf(number, sizeof number, "%g", table_i->GetFloatFieldValue(name));
-                row += number;
-                break;
-            }
-            case OXADatabaseField::kTextFieldClass: row += "'" + Text(table_i->GetTextFieldValue(name)) + "'"; break;
-            default: row += "?"; break;
-            }
-            row += " ";
-        }
-        return row;
-    }
 };
 
 // (The driver gives NVARCHAR as a text column.)

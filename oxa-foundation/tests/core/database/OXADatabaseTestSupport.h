@@ -15,6 +15,7 @@
 #include <sqlext.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,38 @@ inline OXAUInt32 Kind(OXAUInt8 kind_i, OXAUInt32 length_i = 0)
 inline std::string Text(const OXAString& text_i)
 {
     return std::string(text_i.GetCStringAccess(), text_i.GetLength());
+}
+
+// Every field of the current row as text, by its kind.
+inline std::string Row(OXADatabase* table_i)
+{
+    std::string row;
+    for (const OXADatabaseField* field = table_i->GetFirstField(); field; field = field->GetNextField()) {
+        const OXAString name = field->GetName();
+        row += Text(name) + "=";
+        switch (field->GetFieldClass()) {
+        case OXADatabaseField::kBooleanFieldClass: row += table_i->GetBooleanFieldValue(name) ? "1" : "0"; break;
+        case OXADatabaseField::kIntegerFieldClass: row += std::to_string(table_i->GetIntegerFieldValue(name)); break;
+        case OXADatabaseField::kFloatFieldClass: {
+            char number[40];
+            std::snprintf(number, sizeof number, "%.17g", table_i->GetFloatFieldValue(name));
+            row += number;
+            break;
+        }
+        case OXADatabaseField::kNumberFieldClass: {
+            const OXANumber number = table_i->GetNumberFieldValue(name);
+            row += number.IsNull() ? std::string("null") : Text(number.GetStringRepresentation());
+            break;
+        }
+        case OXADatabaseField::kTextFieldClass: row += "'" + Text(table_i->GetTextFieldValue(name)) + "'"; break;
+        case OXADatabaseField::kLongTextFieldClass:
+            row += "'" + Text(table_i->GetLongTextFieldValue(name)) + "'";
+            break;
+        default: row += "?"; break;
+        }
+        row += " ";
+    }
+    return row;
 }
 
 // Every SQL text the engine ran, in order.
