@@ -15,10 +15,7 @@ OXAStringID Key(const OXAString& key_i)
 OXAString OXAPreferencesItemAccess::GetText(const OXAPreferencesContainer& container_i, const OXAString& key_i,
                                             const OXAString& default_i)
 {
-    OXAString value(default_i);
-    if (const OXAPreferencesItem* item = container_i.FindItem(Key(key_i)))
-        item->GetValue(value);
-    return value;
+    return GetText(container_i, Key(key_i), default_i);
 }
 
 OXAString OXAPreferencesItemAccess::GetText(const OXAPreferencesContainer& container_i, const OXAStringID& key_i,
@@ -39,10 +36,7 @@ void OXAPreferencesItemAccess::SetText(OXAPreferencesContainer& container_io, co
 bool OXAPreferencesItemAccess::GetSwitch(const OXAPreferencesContainer& container_i, const OXAString& key_i,
                                          bool default_i)
 {
-    bool value = default_i;
-    if (const OXAPreferencesItem* item = container_i.FindItem(Key(key_i)))
-        item->GetValue(value);
-    return value;
+    return GetSwitch(container_i, Key(key_i), default_i);
 }
 
 bool OXAPreferencesItemAccess::GetSwitch(const OXAPreferencesContainer& container_i, const OXAStringID& key_i,
@@ -63,10 +57,7 @@ void OXAPreferencesItemAccess::SetSwitch(OXAPreferencesContainer& container_io, 
 OXAUInt32 OXAPreferencesItemAccess::GetNumber(const OXAPreferencesContainer& container_i, const OXAString& key_i,
                                               OXAUInt32 default_i)
 {
-    OXAUInt32 value = default_i;
-    if (const OXAPreferencesItem* item = container_i.FindItem(Key(key_i)))
-        item->GetValue(value);
-    return value;
+    return GetNumber(container_i, Key(key_i), default_i);
 }
 
 OXAUInt32 OXAPreferencesItemAccess::GetNumber(const OXAPreferencesContainer& container_i, const OXAStringID& key_i,
