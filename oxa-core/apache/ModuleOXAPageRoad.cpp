@@ -167,7 +167,7 @@ void ModuleOXAPageRoad::Run()
                                      myCore.myModuleManager, myCore.myInstallationFolder, myDocumentRoot, pageItem,
                                      myScriptName, std::make_unique<OXAStringStream>(source), myMethod,
                                      pageIsAFile);
-    const OXAPageCache::Image keptImage = myPageImage;
+    const OXATagTokenizer::ListImage* const keptImage = myPageImage.get();
     if (myPageIsCacheable)
         processor.UsePageImage(myPageImage);
     // After an administration page the body has been read: nothing is left.
@@ -177,9 +177,9 @@ void ModuleOXAPageRoad::Run()
     if (administration && status != kStatusForbidden)
         processor.SetHTTPResponseHeader("WWW-Authenticate", OXAString("Basic realm=") + QuotedRealm(myScriptName));
     const OXAString body = processor.GetProcessedBody();
-    // Kept before the page goes out: a client that is slow to take it
-    // delays nothing else.
-    if (myPageIsCacheable && myPageImage && myPageImage != keptImage
+    // The first pass left the page's tokens as tokenized, before any tag
+    // changed them: kept unless they are the ones the cache gave.
+    if (myPageIsCacheable && myPageImage && myPageImage.get() != keptImage
         && myPageImage->GetSource().GetLength() == static_cast<unsigned long long>(myPageState.size)) {
         const request_rec* request = myRequest.GetRequest();
         OXAPageCache::OfProcess().Store(request->filename, myPageState, myPageImage, request->request_time);
