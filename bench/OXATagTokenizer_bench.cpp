@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -86,5 +87,38 @@ void BM_TokenizeUnpairedTags(benchmark::State& state_i)
     Tokenize(state_i, OXAString(page.data(), static_cast<OXAUInt32>(page.size())), true);
 }
 BENCHMARK(BM_TokenizeUnpairedTags)->Range(8 << 10, 256 << 10)->Complexity(benchmark::oN);
+
+// The page in range mode, as the tag processor reads it: tokenized, or
+// loaded from the image a first tokenizing left (as the page cache does for a
+// page that has not changed).
+class RangeTokenizer : public OXATagTokenizer
+{
+public:
+    RangeTokenizer() : OXATagTokenizer(false)
+    {
+        myTextsAsRanges = true;
+        myFoldPlainHTMLTags = true;
+    }
+};
+
+void BM_TokenizeOrLoadPage(benchmark::State& state_i)
+{
+    const OXAString page = MakePage(static_cast<std::size_t>(state_i.range(0)));
+    std::shared_ptr<const OXATagTokenizer::ListImage> image;
+    RangeTokenizer().Process(OXAStringStream(page), image);
+    const bool load = state_i.range(1) != 0;
+    for (auto _ : state_i)
+    {
+        RangeTokenizer tokenizer;
+        std::shared_ptr<const OXATagTokenizer::ListImage> slot = image;
+        if (load)
+            tokenizer.Process(OXAStringStream(page), slot);
+        else
+            tokenizer.Process(OXAStringStream(page));
+        benchmark::DoNotOptimize(tokenizer.GetLastTokenInList());
+    }
+    state_i.SetBytesProcessed(static_cast<int64_t>(state_i.iterations()) * page.GetLength());
+}
+BENCHMARK(BM_TokenizeOrLoadPage)->ArgsProduct({{6 << 10, 100 << 10}, {0, 1}});
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ModuleOXARequestData.h"
 #include "ModuleOXAStartUp.h"
 #include "OXAFileSystemItem.h"
+#include "OXAPageCache.h"
 
 // httpd.h first: Apache's other headers lean on it.
 #include <httpd.h>
@@ -63,6 +64,8 @@ int oxa_module_handler(request_rec* request_i, ModuleOXAServerConfig* config_io)
     const OXAUInt32 serial = __atomic_load_n(config_io->reloadCounter, __ATOMIC_ACQUIRE);
     if (serial != LastConfigSerial) {
         LastConfigSerial = serial;
+        // Kept pages were tokenized under the old preferences.
+        OXAPageCache::OfProcess().Clear();
         try {
             core.LoadPreferencesFromDisk();
         } catch (const OXAException& exception) {

@@ -124,6 +124,21 @@ bool ReadKnownFile(const char* path_i, apr_off_t size_i, OXAString& source_o)
     return !failed;
 }
 
+// The state that tells the page file's content apart, as Apache found it;
+// false when Apache did not find all of it.
+bool GetFileState(const apr_finfo_t& info_i, OXAPageCache::FileState& state_o)
+{
+    constexpr apr_int32_t needed = APR_FINFO_INODE | APR_FINFO_DEV | APR_FINFO_SIZE | APR_FINFO_MTIME | APR_FINFO_CTIME;
+    if ((info_i.valid & needed) != needed)
+        return false;
+    state_o.inode = static_cast<unsigned long long>(info_i.inode);
+    state_o.device = static_cast<unsigned long long>(info_i.device);
+    state_o.size = static_cast<long long>(info_i.size);
+    state_o.modified = static_cast<long long>(info_i.mtime);
+    state_o.statusChanged = static_cast<long long>(info_i.ctime);
+    return true;
+}
+
 } // namespace
 
 ModuleOXAPageRoad::ModuleOXAPageRoad(ModuleOXACore& core_i, const ModuleOXARequestData& request_i)
@@ -152,6 +167,9 @@ void ModuleOXAPageRoad::Run()
                                      myCore.myModuleManager, myCore.myInstallationFolder, myDocumentRoot, pageItem,
                                      myScriptName, std::make_unique<OXAStringStream>(source), myMethod,
                                      pageIsAFile);
+    const OXATagTokenizer::ListImage* const keptImage = myPageImage.get();
+    if (myPageIsCacheable)
+        processor.UsePageImage(myPageImage);
     // After an administration page the body has been read: nothing is left.
     myRequest.GiveTo(processor, true);
     if (status != 0)
@@ -159,6 +177,13 @@ void ModuleOXAPageRoad::Run()
     if (administration && status != kStatusForbidden)
         processor.SetHTTPResponseHeader("WWW-Authenticate", OXAString("Basic realm=") + QuotedRealm(myScriptName));
     const OXAString body = processor.GetProcessedBody();
+    // The first pass left the page's tokens as tokenized, before any tag
+    // changed them: kept unless they are the ones the cache gave.
+    if (myPageIsCacheable && myPageImage && myPageImage.get() != keptImage
+        && myPageImage->GetSource().GetLength() == static_cast<unsigned long long>(myPageState.size)) {
+        const request_rec* request = myRequest.GetRequest();
+        OXAPageCache::OfProcess().Store(request->filename, myPageState, myPageImage, request->request_time);
+    }
     myCore.SendPage(processor.GetHTTPResponse(), body, myRequest.GetRequest());
 }
 
@@ -218,16 +243,28 @@ int ModuleOXAPageRoad::CheckAdministratorLogin(bool serverAdministration_i) cons
     return kStatusUnauthorized;
 }
 
-int ModuleOXAPageRoad::ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o, bool& isAFile_o) const
+int ModuleOXAPageRoad::ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o, bool& isAFile_o)
 {
     // Apache has looked the page up already: a regular file is read as it
-    // found it, with no further look-ups.
+    // found it, with no further look-ups, unless the page cache holds it in
+    // that very state.
     const request_rec* request = myRequest.GetRequest();
-    isAFile_o = request->finfo.filetype == APR_REG && request->filename
-                && pageItem_io.GetPath() == request->filename
-                && ReadKnownFile(request->filename, request->finfo.size, source_o);
+    const bool known = request->finfo.filetype == APR_REG && request->filename
+                       && pageItem_io.GetPath() == request->filename;
+    myPageIsCacheable = known && GetFileState(request->finfo, myPageState)
+                        && OXAPageCache::OfProcess().Admits(myPageState.size);
+    if (myPageIsCacheable) {
+        myPageImage = OXAPageCache::OfProcess().Find(request->filename, myPageState);
+        if (myPageImage) {
+            source_o = myPageImage->GetSource();
+            isAFile_o = true;
+            return 0;
+        }
+    }
+    isAFile_o = known && ReadKnownFile(request->filename, request->finfo.size, source_o);
     if (isAFile_o)
         return 0;
+    myPageIsCacheable = false;
     if (pageItem_io.IsAFolder()) {
         OXAFileSpecification defaultFile;
         if (myCore.GetDefaultFileForURL(myHost, myScriptName, OXAFolderSpecification(pageItem_io), defaultFile)) {

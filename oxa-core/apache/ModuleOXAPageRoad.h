@@ -18,6 +18,7 @@
 
 #include "OXAFileSystemItem.h"
 #include "OXAFolderSpecification.h"
+#include "OXAPageCache.h"
 #include "OXAString.h"
 #include "OXAStringID.h"
 
@@ -50,8 +51,9 @@ private:
     // no such file or it cannot be read. A folder becomes its default page;
     // 403 when that is a symbolic link that the folder's Options do not let
     // Apache follow. isAFile_o: the page was read as the regular file that
-    // Apache found.
-    int ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o, bool& isAFile_o) const;
+    // Apache found. A page of the process's page cache whose file Apache
+    // found unchanged is taken from there, with its tokens (myPageImage).
+    int ReadPage(OXAFileSystemItem& pageItem_io, OXAString& source_o, bool& isAFile_o);
 
     ModuleOXACore& myCore;
     const ModuleOXARequestData& myRequest;
@@ -61,6 +63,11 @@ private:
     OXARegionPreferences& myRegion;
     const OXAStringID myMethod;
     const OXAFolderSpecification myDocumentRoot;
+    // The page file as Apache found it, when it may go through the page
+    // cache, and its tokens: those kept, or those its processing leaves.
+    bool myPageIsCacheable = false;
+    OXAPageCache::FileState myPageState;
+    OXAPageCache::Image myPageImage;
 };
 
 #endif

@@ -12,6 +12,7 @@
 #include "ModuleOXACore.h"
 #include "ModuleOXAStartUp.h"
 #include "OXAKeepAliveProcess.h"
+#include "OXAPageCache.h"
 
 #include <apr_pools.h>
 #include <apr_shm.h>
@@ -180,11 +181,19 @@ int oxa_post_config(apr_pool_t*, apr_pool_t*, apr_pool_t*, server_rec* server_i)
 constexpr int kChildMapThreshold = 16 << 20;
 constexpr int kChildTrimThreshold = 32 << 20;
 
+// The child's pages go with it.
+apr_status_t oxa_drop_page_cache(void*)
+{
+    OXAPageCache::OfProcess().Clear();
+    return 0;
+}
+
 void oxa_child_init(apr_pool_t* pool_i, server_rec*)
 {
     mallopt(M_MMAP_THRESHOLD, kChildMapThreshold);
     mallopt(M_TRIM_THRESHOLD, kChildTrimThreshold);
     apr_pool_cleanup_register(pool_i, nullptr, oxa_shutdown, apr_pool_cleanup_null);
+    apr_pool_cleanup_register(pool_i, nullptr, oxa_drop_page_cache, apr_pool_cleanup_null);
 }
 
 int oxa_handler(request_rec* request_i)

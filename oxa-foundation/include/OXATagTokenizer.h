@@ -37,6 +37,12 @@
 //
 // Thread safety: a tokenizer and its list belong to one thread.
 //
+// Images: a list that Process made from a whole string in range mode can be
+// kept as a ListImage (the string and one small record per token), and a later
+// Process of that same string loads the image instead of scanning it again:
+// the list comes out equal, entry for entry, to the one tokenizing makes. An
+// image never changes once made, so lists in any thread may load it.
+//
 // Subclasses (the tag processor, the preferences-file reader, the readers of
 // the tag modules) walk the list through the protected members.
 #ifndef OXATAGTOKENIZER_H
@@ -47,6 +53,9 @@
 #include "OXAString.h"
 #include "OXATypes.h"
 
+#include <cstddef>
+#include <memory>
+#include <string>
 #include <vector>
 
 class OXATagTokenizer : public OXAObject
@@ -112,6 +121,16 @@ public:
     // Reads the stream to its end and appends its tokens to the list (an
     // existing list is kept; the first new byte starts a new token).
     void Process(const OXADataStream& stream_i);
+
+    class ListImage;
+    // Process, or, when *image_io is an image of the very string that the
+    // stream holds (the same bytes in memory, not an equal copy) made with
+    // this tokenizer's settings, its tokens without scanning. When the stream
+    // is tokenized, *image_io becomes the image of the new list, or null when
+    // there can be none: a list that was not empty, a stream that holds no
+    // whole string, a tokenizer that does not keep texts as ranges. Not for a
+    // subclass that overrides LastTokenInListIsComplete.
+    void Process(const OXADataStream& stream_i, std::shared_ptr<const ListImage>& image_io);
 
     // Called by Process each time a tag token has been completed by its ">"
     // (never for text); pairs a closing tag.
@@ -198,6 +217,16 @@ private:
         OXAUInt32 nextBlockSize = 16;
     };
 
+    // The bytes of the stream from its reader on: in place when it keeps
+    // them, else gathered into gathered_o.
+    static void TakeInput(const OXADataStream& stream_i, const char*& bytes_o, OXAUInt32& count_o,
+                          const OXAString*& whole_o, std::string& gathered_o);
+    // The image of the list, made from source_i; null when a token is not a
+    // range of it (nor, alone, the whole of it) or a partner lies outside.
+    std::shared_ptr<const ListImage> MakeListImage(const OXAString& source_i) const;
+    // Makes the list (empty before) the image's tokens, in one new block.
+    void LoadListImage(const ListImage& image_i);
+
     TokenListEntry* AppendEntry(OXAUInt8 type_i);
     TokenListEntry* NewEntry();
     void FreeEntry(TokenListEntry* entry_i);
@@ -217,6 +246,37 @@ private:
     std::vector<OXAString> myRangeInputs;
     // myOwnPool, or the pool of the tokenizer that this one retokenizes for.
     EntryPool* myPool = &myOwnPool;
+};
+
+// One page's tokens as records: offsets into the kept string instead of
+// pointers, partners as indexes.
+class OXATagTokenizer::ListImage
+{
+public:
+    OXAUInt32 GetTokenCount() const { return static_cast<OXAUInt32>(myEntries.size()); }
+    // The string the tokens are texts of.
+    const OXAString& GetSource() const { return mySource; }
+    // The memory it holds: the string and the records.
+    std::size_t GetByteCount() const { return sizeof(*this) + mySource.GetLength() + myEntries.size() * sizeof(Entry); }
+
+private:
+    friend class OXATagTokenizer;
+    static constexpr OXAUInt32 kNoPartner = 0xFFFFFFFF;
+
+    struct Entry
+    {
+        OXAUInt32 offset;
+        OXAUInt32 length;
+        OXAUInt32 partner;
+        OXAUInt8 type;
+        // The token shares the whole string rather than a range of it.
+        bool whole;
+    };
+
+    OXAString mySource;
+    std::vector<Entry> myEntries;
+    bool myPairHTMLClosingTags = false;
+    bool myFoldPlainHTMLTags = false;
 };
 
 #endif

@@ -60,6 +60,11 @@ TokenListEntry*& PartnerOf(TokenListEntry* entry_i)
     return entry_i->typeSpecificData.endTag.associatedStartTagToken;
 }
 
+const TokenListEntry* PartnerOf(const TokenListEntry* entry_i)
+{
+    return entry_i->typeSpecificData.endTag.associatedStartTagToken;
+}
+
 // A tag's name: the bytes from its start up to its first whitespace or ">",
 // or to the end of the text; delimited tells whether such a byte ended it.
 struct TagName
@@ -386,24 +391,142 @@ OXATagTokenizer::TokenListEntry* OXATagTokenizer::AppendEntry(OXAUInt8 type_i)
     return entry;
 }
 
+void OXATagTokenizer::TakeInput(const OXADataStream& stream_i, const char*& bytes_o, OXAUInt32& count_o,
+                                const OXAString*& whole_o, std::string& gathered_o)
+{
+    if (stream_i.TakeRemainingBytes(bytes_o, count_o, whole_o))
+        return;
+    // A stream that keeps no block is read up front: the tokens depend only
+    // on the bytes, so the list comes out as if read as it goes.
+    char byte = 0;
+    while (ReadNextByte(stream_i, byte))
+        gathered_o += byte;
+    bytes_o = gathered_o.data();
+    count_o = static_cast<OXAUInt32>(gathered_o.size());
+    whole_o = nullptr;
+}
+
 void OXATagTokenizer::Process(const OXADataStream& stream_i)
 {
     const char* bytes = nullptr;
     OXAUInt32 count = 0;
     const OXAString* whole = nullptr;
     std::string gathered;
-    if (!stream_i.TakeRemainingBytes(bytes, count, whole))
+    TakeInput(stream_i, bytes, count, whole, gathered);
+    ProcessBytes(bytes, count, whole);
+}
+
+void OXATagTokenizer::Process(const OXADataStream& stream_i, std::shared_ptr<const ListImage>& image_io)
+{
+    const char* bytes = nullptr;
+    OXAUInt32 count = 0;
+    const OXAString* whole = nullptr;
+    std::string gathered;
+    TakeInput(stream_i, bytes, count, whole, gathered);
+    // Only a whole string read from its start gives ranges that an image can
+    // keep as offsets.
+    const bool imageable = whole != nullptr && myTextsAsRanges && myFirstTokenInList == nullptr &&
+                           bytes == whole->GetCStringAccess() && count == whole->GetLength();
+    const ListImage* const image = image_io.get();
+    if (imageable && image != nullptr && image->mySource.GetCStringAccess() == bytes &&
+        image->mySource.GetLength() == count && image->myPairHTMLClosingTags == myPairHTMLClosingTags &&
+        image->myFoldPlainHTMLTags == myFoldPlainHTMLTags)
     {
-        // A stream that keeps no block is read up front: the tokens depend
-        // only on the bytes, so the list comes out as if read as it goes.
-        char byte = 0;
-        while (ReadNextByte(stream_i, byte))
-            gathered += byte;
-        bytes = gathered.data();
-        count = static_cast<OXAUInt32>(gathered.size());
-        whole = nullptr;
+        LoadListImage(*image);
+        return;
     }
     ProcessBytes(bytes, count, whole);
+    if (imageable)
+        image_io = MakeListImage(*whole);
+    else
+        image_io.reset();
+}
+
+std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage(const OXAString& source_i) const
+{
+    auto image = std::make_shared<ListImage>();
+    image->mySource = source_i;
+    image->myPairHTMLClosingTags = myPairHTMLClosingTags;
+    image->myFoldPlainHTMLTags = myFoldPlainHTMLTags;
+    const char* const base = source_i.GetCStringAccess();
+    const OXAUInt32 length = source_i.GetLength();
+    std::unordered_map<const TokenListEntry*, OXAUInt32> indexes;
+    OXAUInt32 count = 0;
+    for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
+        ++count;
+    image->myEntries.reserve(count);
+    for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
+    {
+        ListImage::Entry record{0, 0, ListImage::kNoPartner, entry->token.type, false};
+        if (entry->textRange != nullptr)
+        {
+            if (entry->textRange < base || entry->textRangeLength > length ||
+                static_cast<OXAUInt32>(entry->textRange - base) > length - entry->textRangeLength)
+                return nullptr;
+            record.offset = static_cast<OXAUInt32>(entry->textRange - base);
+            record.length = entry->textRangeLength;
+        }
+        else if (count == 1 && entry->token.text.GetCStringAccess() == base &&
+                 entry->token.text.GetLength() == length)
+        {
+            record.length = length;
+            record.whole = true;
+        }
+        else
+            return nullptr;
+        if (PartnerOf(entry) != nullptr)
+            indexes.emplace(entry, static_cast<OXAUInt32>(image->myEntries.size()));
+        image->myEntries.push_back(record);
+    }
+    OXAUInt32 index = 0;
+    for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry, ++index)
+    {
+        const TokenListEntry* const partner = PartnerOf(entry);
+        if (partner == nullptr)
+            continue;
+        const auto found = indexes.find(partner);
+        if (found == indexes.end())
+            return nullptr;
+        image->myEntries[index].partner = found->second;
+    }
+    return image;
+}
+
+void OXATagTokenizer::LoadListImage(const ListImage& image_i)
+{
+    const OXAUInt32 count = image_i.GetTokenCount();
+    if (count == 0)
+        return;
+    // One block that the list fills in order, so a partner's index is its
+    // place in the block; freed entries go to the pool's free list as usual.
+    EntryPool& pool = *myPool;
+    std::unique_ptr<EntryBlock> block(new EntryBlock(count));
+    TokenListEntry* const entries = block->entries.get();
+    block->previous = pool.lastBlock;
+    pool.lastBlock = block.release();
+    const char* const base = image_i.mySource.GetCStringAccess();
+    bool ranges = false;
+    for (OXAUInt32 index = 0; index < count; ++index)
+    {
+        const ListImage::Entry& record = image_i.myEntries[index];
+        TokenListEntry& entry = entries[index];
+        entry.previousEntry = index > 0 ? &entries[index - 1] : nullptr;
+        entry.nextEntry = index + 1 < count ? &entries[index + 1] : nullptr;
+        entry.token.type = record.type;
+        PartnerOf(&entry) = record.partner == ListImage::kNoPartner ? nullptr : &entries[record.partner];
+        if (record.whole)
+            entry.token.text = image_i.mySource;
+        else
+        {
+            entry.textRange = base + record.offset;
+            entry.textRangeLength = record.length;
+            ranges = true;
+        }
+    }
+    myFirstTokenInList = entries;
+    myLastTokenInList = &entries[count - 1];
+    if (ranges)
+        myRangeInputs.push_back(image_i.mySource);
 }
 
 OXAUInt32 OXATagTokenizer::ScanTag(const char* bytes_i, OXAUInt32 count_i, OXAUInt32 start_i, OXAUInt8& type_o,

@@ -668,6 +668,148 @@ TEST(OXATagTokenizer, TextRunsKeptAsRangesReadAsCopiedOnes)
     EXPECT_GT(ranges, 1000);
 }
 
+// Each entry as it lies in memory: type, where its text is (a range's offset
+// in source_i, the whole of source_i shared, or a copy) and its partner's
+// position. Two lists with equal layouts read the same through every accessor.
+std::string Layout(const OXATagTokenizer& tokenizer_i, const OXAString& source_i)
+{
+    std::map<const Entry*, int> positions;
+    int position = 0;
+    for (const Entry* entry = tokenizer_i.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+        positions[entry] = position++;
+    std::string layout = Describe(tokenizer_i);  // checks the links both ways
+    const char* const base = source_i.GetCStringAccess();
+    for (const Entry* entry = tokenizer_i.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+    {
+        layout += " " + std::to_string(entry->token.type);
+        if (entry->textRange != nullptr)
+            layout += "[" + std::to_string(entry->textRange - base) + "+" +
+                      std::to_string(entry->textRangeLength) + "]";
+        else if (entry->token.text.GetCStringAccess() == base)
+            layout += "[shared]";
+        else
+            layout += "[copy " + Text(entry->token.text) + "]";
+        const Entry* const partner = entry->typeSpecificData.endTag.associatedStartTagToken;
+        if (partner != nullptr)
+            layout += "@" + std::to_string(positions.count(partner) ? positions.at(partner) : -1);
+    }
+    return layout;
+}
+
+// Random pages: the list loaded from an image is laid out as the one that
+// tokenizing made, in every setting; changing the loaded list (joins,
+// retokenizing, emptying) leaves the image as it was, and the image outlives
+// both tokenizers.
+TEST(OXATagTokenizer, AnImageLoadsAsTheListTokenizingMakes)
+{
+    const char* const pieces[] = {"<", "</", "oxa", "A", "b", ">", " ", "=", "\"", "x", "<oxaA>", "</oxaA>",
+                                  "<oxaB x=\"1\">", "</oxab>", "<div>", "</DIV>", "<p t={oxaA}>", "text", "\t"};
+    std::mt19937 random(20261215);
+    int loaded = 0;
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::string text;
+        const int pieceCount = static_cast<int>(random() % 30);
+        for (int piece = 0; piece < pieceCount; ++piece)
+            text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        const bool pairHTML = (round & 1) != 0;
+        const bool fold = (round & 2) != 0;
+        const OXAString page = Bytes(text);
+
+        std::shared_ptr<const OXATagTokenizer::ListImage> image;
+        std::string made;
+        {
+            RangeTokenizer maker(pairHTML, fold);
+            maker.Process(OXAStringStream(page), image);
+            ASSERT_NE(nullptr, image) << text;
+            made = Layout(maker, page);
+        }
+        const std::shared_ptr<const OXATagTokenizer::ListImage> kept = image;
+        for (int load = 0; load < 2; ++load)
+        {
+            RangeTokenizer loader(pairHTML, fold);
+            loader.Process(OXAStringStream(page), image);
+            ASSERT_EQ(kept, image) << "an image of the very string is loaded, not replaced";
+            ASSERT_EQ(made, Layout(loader, page)) << text;
+            ++loaded;
+            // What the tag processor does to its list.
+            Entry* first = loader.GetFirstTokenInList();
+            if (first != nullptr && first->nextEntry != nullptr)
+            {
+                Entry* second = first->nextEntry;
+                Entry* last = loader.GetLastTokenInList();
+                RangeTokenizer::MakeTextOwned(second);
+                second->token.text = Bytes("<oxaC>z</oxaC>");
+                loader.Retokenize(second, last);
+                loader.ConcatenateTokens(first, loader.GetLastTokenInList());
+            }
+            Joined(loader);
+        }
+        EXPECT_EQ(text.size(), kept->GetSource().GetLength());
+    }
+    EXPECT_EQ(4000, loaded);
+}
+
+// An image is loaded only for the very string it was made of and in the
+// settings it was made with; otherwise the stream is tokenized and the image
+// replaced. No image comes from a list that cannot be kept as offsets.
+TEST(OXATagTokenizer, AnImageIsLoadedOnlyForItsOwnStringAndSettings)
+{
+    const OXAString page = Bytes("a <div>b</div> <oxaA x=\"1\">c</oxaA> d");
+    std::shared_ptr<const OXATagTokenizer::ListImage> image;
+    RangeTokenizer(false, true).Process(OXAStringStream(page), image);
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(5u, image->GetTokenCount());
+
+    struct Case
+    {
+        const char* what;
+        OXAString source;
+        bool pairHTML;
+        bool fold;
+    };
+    const Case cases[] = {
+        {"an equal copy", Bytes("a <div>b</div> <oxaA x=\"1\">c</oxaA> d"), false, true},
+        {"not folding", page, false, false},
+        {"pairing HTML", page, true, true},
+    };
+    for (const Case& test : cases)
+    {
+        std::shared_ptr<const OXATagTokenizer::ListImage> slot = image;
+        RangeTokenizer tokenizer(test.pairHTML, test.fold);
+        tokenizer.Process(OXAStringStream(test.source), slot);
+        ASSERT_NE(nullptr, slot) << test.what;
+        EXPECT_NE(image, slot) << test.what;
+        EXPECT_EQ(test.source.GetCStringAccess(), slot->GetSource().GetCStringAccess()) << test.what;
+        RangeTokenizer fresh(test.pairHTML, test.fold);
+        fresh.Process(OXAStringStream(test.source));
+        EXPECT_EQ(Layout(fresh, test.source), Layout(tokenizer, test.source)) << test.what;
+    }
+
+    std::shared_ptr<const OXATagTokenizer::ListImage> slot = image;
+    OXATagTokenizer copying(false);
+    copying.Process(OXAStringStream(page), slot);
+    EXPECT_EQ(nullptr, slot) << "texts copied";
+    slot = image;
+    RangeTokenizer appending(false, true);
+    appending.Process(OXAStringStream(Bytes("x<oxaB>")));
+    appending.Process(OXAStringStream(page), slot);
+    EXPECT_EQ(nullptr, slot) << "a list that was not empty";
+    EXPECT_EQ("{x}{<oxaB>}{a <div>b</div> }{<oxaA x=\"1\">}{c}{</oxaA>}{ d}", appending.ReadTexts());
+    slot = image;
+    RangeTokenizer byBytes(false, true);
+    byBytes.Process(ByteStream("a <oxaA>"), slot);
+    EXPECT_EQ(nullptr, slot) << "a stream that holds no string";
+    slot = image;
+    OXAStringStream started(page);
+    char byte = 0;
+    started.GetNextByte(byte);
+    RangeTokenizer fromTheMiddle(false, true);
+    fromTheMiddle.Process(started, slot);
+    EXPECT_EQ(nullptr, slot) << "a string read from its middle";
+    EXPECT_EQ("{ <div>b</div> }{<oxaA x=\"1\">}{c}{</oxaA>}{ d}", fromTheMiddle.ReadTexts());
+}
+
 // Runs kept as ranges of a retokenized text outlive the entry that held it,
 // and join into a tag and into the page.
 TEST(OXATagTokenizer, RangesOfARetokenizedTextJoin)

@@ -50,6 +50,7 @@
 #include "OXATagTokenizer.h"
 #include "OXATypes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@ class OXAWebPageProcessor;
 class OXATagProcessor : private OXATagTokenizer
 {
 public:
+    using OXATagTokenizer::ListImage;
     using OXATagTokenizer::TokenListEntry;
 
     // The error that stopped the walk (the last one saved).
@@ -131,6 +133,13 @@ public:
                        const OXAString& correctiveAction_i, const OXAString& tagName_i,
                        const OXAString& completeTag_i, const OXAString& context_i);
     const TagErrorData& GetErrorData() const { return myErrorData; }
+
+    // The page's tokens kept from an earlier request: the first pass loads
+    // *image_io instead of tokenizing the page when it is an image of that
+    // very string made the same way, and otherwise leaves there the image of
+    // the page as tokenized (OXATagTokenizer::Process). Lives as long as the
+    // processor's passes.
+    void UsePageImage(std::shared_ptr<const ListImage>& image_io) { myPageImage = &image_io; }
 
     // Processes the tokens from first_i through last_i, both included.
     void ProcessTokenList(TokenListEntry* first_i, TokenListEntry* last_i, unsigned int options_i);
@@ -250,6 +259,8 @@ private:
     TokenListEntry* myAbortToken = nullptr;
     // Tags being carried out inside one another right now.
     OXAUInt32 myNestingDepth = 0;
+    // Where the first pass finds and leaves the page's image; null: none.
+    std::shared_ptr<const ListImage>* myPageImage = nullptr;
 };
 
 #endif

@@ -32,6 +32,7 @@
 #include "OXAProcessorBase.h"
 #include "OXAString.h"
 #include "OXAStringID.h"
+#include "OXATagTokenizer.h"
 #include "OXATypes.h"
 #include "TOXADictionary.h"
 
@@ -102,6 +103,12 @@ public:
     // The dispatcher the page's tags go through; null (the default) for the
     // module host.
     void SetTagDispatcher(OXATagDispatcher* dispatcher_i) { myTagDispatcher = dispatcher_i; }
+    // The page's tokens as an earlier request of the same page source left
+    // them, used instead of tokenizing the page when they were made from
+    // that very string the same way; otherwise *image_io receives the tokens
+    // this page is tokenized into (OXATagProcessor::UsePageImage). Must
+    // outlive GetProcessedBody.
+    void UsePageImage(std::shared_ptr<const OXATagTokenizer::ListImage>& image_io) { myPageImage = &image_io; }
 
 private:
     OXAString ProcessPage();
@@ -114,6 +121,7 @@ private:
     TOXADictionary<OXAStringID, PageVariableData> myPageVariables;
     std::unique_ptr<OXAHTTPResponse> myHTTPResponse;
     OXATagDispatcher* myTagDispatcher = nullptr;
+    std::shared_ptr<const OXATagTokenizer::ListImage>* myPageImage = nullptr;
 };
 
 #endif

@@ -199,6 +199,12 @@ OXAString OXATagProcessor::Process(const OXADataStream& stream_i, const bool& st
 
 void OXATagProcessor::JoinTokens(const TokenListEntry* last_i, OXAString& output_o) const
 {
+    // One token with a string of its own (a page without tags, as read): that
+    // string, shared; room in front is made only if a header block goes there.
+    if (myFirstTokenInList == last_i && last_i != nullptr && last_i->textRange == nullptr) {
+        output_o = last_i->token.text;
+        return;
+    }
     // One copy of the page, with room for the header block that the web page
     // processor puts in front of it.
     output_o.Reserve(GetConcatLength(myFirstTokenInList, last_i) + kOutputHeadroom + 1);
@@ -212,7 +218,10 @@ void OXATagProcessor::JoinTokens(const TokenListEntry* last_i, OXAString& output
 bool OXATagProcessor::TokenizePassSource(OXAUInt32 pass_i, const OXADataStream& page_i)
 {
     if (pass_i == 0) {
-        OXATagTokenizer::Process(page_i);
+        if (myPageImage)
+            OXATagTokenizer::Process(page_i, *myPageImage);
+        else
+            OXATagTokenizer::Process(page_i);
         return true;
     }
     if (pass_i == 1 && myRegionPreferences.UseCustomErrorPage()) {

@@ -75,6 +75,8 @@ OXAString OXAWebPageProcessor::ProcessPage()
     OXATagProcessor processor(GetCore(), dispatcher, *this, GetPreferences(), GetDomainPreferences(),
                               GetRegionPreferences());
     OXA_ASSERT_POINTER(myPageStream.get());
+    if (myPageImage)
+        processor.UsePageImage(*myPageImage);
     OXAString result = processor.Process(*myPageStream, false, 0, nullptr);
     const OXAHTTPResponse::StatusCode status = myHTTPResponse->GetStatusCode();
     if (status == kNotAuthorizedStatus) {
