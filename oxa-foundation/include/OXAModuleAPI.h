@@ -55,6 +55,15 @@ typedef OXAAPI_Status (*OXAAPI_DatabaseSupportFunctionProc)(void* connID, OXAAPI
 // the module's call) when it cannot give the block.
 typedef void* (*OXAAPI_AllocateMemoryProc)(unsigned long byteCount);
 typedef void (*OXAAPI_DeallocateMemoryProc)(void* block);
+// A module thread's procedure, run by the host ('MTSt'). It must not throw.
+typedef void (*OXAAPI_ThreadProc)(void* data);
+
+// data1 of 'MTSt' (data1Size: its size): the procedure and what it is handed.
+struct _OXAAPI_ThreadStart
+{
+    OXAAPI_ThreadProc proc;
+    void* data;
+};
 
 // The record handed to ProcessOXARequest, fields in this order.
 struct _OXAAPI_ModuleProcessingInfo
@@ -194,7 +203,11 @@ constexpr OXAAPI_ServerFunction kOXAServerVerifyRegionContainsFile = OXA_FCC("MR
 // Logs.
 constexpr OXAAPI_ServerFunction kOXAServerWriteToLog = OXA_FCC("MWtL");
 constexpr OXAAPI_ServerFunction kOXAServerGetLogFilePath = OXA_FCC("MLFP");
-// Threads.
+// Threads. 'MTSt' runs a module's procedure on a thread of the host, which
+// keeps the module loaded until the procedure has returned. 'MTIN' and 'MTDE'
+// (kept for modules that start threads of their own) only count: the host
+// cannot know when such a thread has left the module's code.
+constexpr OXAAPI_ServerFunction kOXAServerStartThread = OXA_FCC("MTSt");
 constexpr OXAAPI_ServerFunction kOXAServerIncThreadCount = OXA_FCC("MTIN");
 constexpr OXAAPI_ServerFunction kOXAServerDecThreadCount = OXA_FCC("MTDE");
 // Administrator logins.

@@ -238,8 +238,15 @@ bool OXAGlueGetModuleParentFolderPath(_OXAAPI_ModuleProcessingInfo* info_i, OXAS
 // ---------------------------------------------------------------------------
 // Other services
 
+// status: has the host run proc_i(data_i) on a thread of its own ('MTSt');
+// the module stays loaded until proc_i has returned, so the thread's last
+// steps (destructors, its return) may run module code. 0: proc_i runs once,
+// later; any other status: it never runs. Only during a module call.
+OXAAPI_Status OXAGlueStartThread(_OXAAPI_ModuleProcessingInfo* info_i, OXAAPI_ThreadProc proc_i, void* data_i);
 // The host's status, unchanged. Valid after the module call that handed out
-// the record has returned (a module thread keeps a copy of the record).
+// the record has returned (a module thread keeps a copy of the record). For
+// threads a module starts itself; the host cannot tell when such a thread
+// has left the module's code, so OXAGlueStartThread is the safe way.
 OXAAPI_Status OXAGlueIncThreadCount(_OXAAPI_ModuleProcessingInfo* info_i);
 OXAAPI_Status OXAGlueDecThreadCount(_OXAAPI_ModuleProcessingInfo* info_i);
 // truth: the server's / the current domain's administrator login.

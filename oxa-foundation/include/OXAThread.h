@@ -1,14 +1,21 @@
 // OXAThread: base of the system's own threads (the e-mail module's sending
-// thread). A started thread detaches itself, runs Run with every exception
-// swallowed, and then deletes its own object.
+// thread). A thread runs Run with every exception swallowed, and then deletes
+// its own object.
 //
-// Ownership: make the object with new; after a successful Start the creator
+// Two ways to start one: Start makes a detached thread of the caller's own;
+// a module instead hands RunHosted and the object to the host
+// (OXAGlueStartThread), whose thread calls it and keeps the module loaded
+// until it has returned, destructor included. A module thread started with
+// Start may still run module code after it told the host it ended.
+//
+// Ownership: make the object with new; after a successful start the creator
 // neither touches nor deletes it (its destructor runs on the thread itself).
-// When Start fails nothing runs and the object stays the creator's.
+// When the start fails nothing runs and the object stays the creator's.
 //
 // Process-wide state: a recursive lock for thread bodies, a live-thread count
-// that the modules raise and lower through the core's thread-count services
-// and that the core waits on at shutdown, and an emergency log, a copy of the
+// (the host's copy counts the threads it runs for modules and those the
+// modules count through the thread-count services; the core waits on it at
+// shutdown), and an emergency log, a copy of the
 // core's main log that writes every kind of event without rotation.
 //
 // Thread safety: Start is called by the creator only; Inc, Dec and the count
@@ -43,6 +50,9 @@ public:
     // The thread procedure: detaches, runs the object's Run, swallows what
     // it throws, deletes the object. Null does nothing.
     static void* MainEntrypoint(void* thread_i);
+    // The same for a thread the host started and owns (no detach); GetID
+    // then gives the host's thread.
+    static void RunHosted(void* thread_i);
 
     // The process-wide recursive thread lock.
     static void EnterCriticalSection();
@@ -65,6 +75,8 @@ protected:
     virtual void Run() = 0;
 
 private:
+    static void RunAndDelete(OXAThread* thread_i);
+
     pthread_t myThreadID{};
     OXAUInt32 myStarted = 0;
     // Held by Start until the identifier is stored, so that the thread

@@ -55,13 +55,27 @@ void* OXAThread::MainEntrypoint(void* thread_i)
         return nullptr;
     pthread_mutex_lock(&thread->myStartGate);
     pthread_mutex_unlock(&thread->myStartGate);
+    RunAndDelete(thread);
+    return nullptr;
+}
+
+void OXAThread::RunHosted(void* thread_i)
+{
+    OXAThread* thread = static_cast<OXAThread*>(thread_i);
+    if (!thread)
+        return;
+    thread->myThreadID = pthread_self();
+    RunAndDelete(thread);
+}
+
+void OXAThread::RunAndDelete(OXAThread* thread_i)
+{
     try {
-        thread->Run();
+        thread_i->Run();
     } catch (...) {
         // A thread has nobody to report to; its object is still deleted.
     }
-    delete thread;
-    return nullptr;
+    delete thread_i;
 }
 
 void OXAThread::EnterCriticalSection()

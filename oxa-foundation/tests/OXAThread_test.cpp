@@ -135,6 +135,20 @@ TEST(OXAThread, StartsOnlyOnce)
 TEST(OXAThread, NullObjectDoesNothing)
 {
     EXPECT_EQ(nullptr, OXAThread::MainEntrypoint(nullptr));
+    OXAThread::RunHosted(nullptr);
+}
+
+// The host's thread calls it: the object is run and gone, whatever it threw,
+// before RunHosted returns to the host, and the thread is left as it was.
+TEST(OXAThread, RunHostedRunsAndDeletesTheObjectBeforeItReturns)
+{
+    Report report;
+    std::thread host([&report] { OXAThread::RunHosted(new TestThread(report, [] { throw 1; })); });
+    host.join();
+    EXPECT_EQ(1, report.myRunCount);
+    EXPECT_TRUE(report.myDestroyed);
+    EXPECT_TRUE(report.myIdentifierMatched);
+    EXPECT_FALSE(report.myDetached);
 }
 
 TEST(OXAThread, ManyThreadsAtOnce)

@@ -138,7 +138,7 @@ void OXAEmail::Note(const OXAString& text_i)
 bool OXAEmail::Send(unsigned int)
 {
     Note("Email Transmission Code Started");
-    // The thread count and the thread's copy of the record need the record.
+    // Starting the thread needs the record.
     if (myModuleProxy == nullptr)
         return false;
     if (myMessageFileName.IsEmpty()) {
@@ -165,10 +165,10 @@ bool OXAEmail::Send(unsigned int)
     thread->SetReplyTimeout(myReplyTimeout);
     if (myReportAddress.IsNotEmpty())
         thread->SetReportAddress(myReportAddress, myReportPort);
-    OXAGlueIncThreadCount(myModuleProxy);
-    if (thread->Start() != 0) {
-        // Not started: the object is still ours, and its destructor lowers
-        // the count raised above.
+    // The host runs it, so that the module stays loaded until the thread has
+    // left the module's code, its destructor included.
+    if (OXAGlueStartThread(myModuleProxy, OXAThread::RunHosted, thread) != kOXAStatusSuccess) {
+        // Not started: the object is still ours.
         delete thread;
         Note("the mail sending thread could not be started");
         return false;

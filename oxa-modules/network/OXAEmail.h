@@ -15,7 +15,7 @@
 //
 // Ownership: the caller owns the message and may destroy it right after Send;
 // the thread holds copies. The processing record set by AddModuleProxy is not
-// owned; the thread copies it by value.
+// owned; Send uses it to start the thread, which the host runs.
 //
 // Thread safety: one thread (the request's) per message.
 #ifndef OXAEMAIL_H

@@ -156,12 +156,12 @@ OXAEmailSendThread::OXAEmailSendThread(
       myFromName(fromName_i), myReplyTo(replyTo_i), myTo(to_i), myCC(cc_i), myBCC(bcc_i), myGMTOffset(gmtOffset_i),
       myContentHeader(contentHeader_i), myMessage(message_i), myAttachments(attachments_i),
       myFailedMailFolderPath(failedMailFolderPath_i), myMessageFileName(messageFileName_i),
-      myFailedMailURL(failedMailURL_i), mySendAsHTML(sendAsHTML_i), myProcessingInfo(*info_i)
+      myFailedMailURL(failedMailURL_i), mySendAsHTML(sendAsHTML_i)
 {
     // The main log's path service, while the request that made us still runs.
     OXAString path;
     unsigned int eventFlags = 0;
-    OXAGlueGetLogFilePath(&myProcessingInfo, path, &eventFlags, OXAString());
+    OXAGlueGetLogFilePath(info_i, path, &eventFlags, OXAString());
     if (path.GetLength() > 1) {
         myLogFile.reset(new OXALogFile(path.GetSubstring(1, kOXAToEnd)));
         myLogFile->SetEventFlags(static_cast<OXAUInt8>(eventFlags & 0xFF));
@@ -169,11 +169,7 @@ OXAEmailSendThread::OXAEmailSendThread(
     }
 }
 
-OXAEmailSendThread::~OXAEmailSendThread()
-{
-    myLogFile.reset();
-    OXAGlueDecThreadCount(&myProcessingInfo);
-}
+OXAEmailSendThread::~OXAEmailSendThread() = default;
 
 void OXAEmailSendThread::Trace(const OXAString& text_i)
 {

@@ -21,9 +21,10 @@
 // so it appears whole and never replaces another message's file: a taken
 // name makes the thread try the next one.
 //
-// Host services: the thread keeps a copy of the request's processing record
-// and uses only the log-path service (in the constructor, on the request's
-// thread) and the thread-count decrement (in the destructor).
+// Host services: only the log-path service, in the constructor (on the
+// request's thread, while its processing record is valid). OXAEmail::Send has
+// the host run the thread (OXAThread::RunHosted), so the module stays loaded
+// until the thread, destructor included, has returned.
 #ifndef OXAEMAILSENDTHREAD_H
 #define OXAEMAILSENDTHREAD_H
 
@@ -48,7 +49,7 @@ public:
                        const OXAString& attachments_i, const OXAString& failedMailFolderPath_i,
                        const OXAString& messageFileName_i, const OXAString& failedMailURL_i,
                        const bool& sendAsHTML_i, _OXAAPI_ModuleProcessingInfo* info_i);
-    // Writes out the trace log and lowers the process-wide thread count.
+    // Writes out the trace log.
     ~OXAEmailSendThread() override;
 
     // The bound on the connection's replies (kOXADefaultReplyTimeout).
@@ -114,7 +115,6 @@ private:
     OXAString myMessageFileName;
     OXAString myFailedMailURL;
     bool mySendAsHTML;
-    _OXAAPI_ModuleProcessingInfo myProcessingInfo;
     std::unique_ptr<OXALogFile> myLogFile;
     OXAUInt32 myReplyTimeout = kOXADefaultReplyTimeout;
     OXAString myReportAddress;

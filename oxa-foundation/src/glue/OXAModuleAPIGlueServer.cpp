@@ -200,6 +200,14 @@ bool OXAGlueGetModuleParentFolderPath(_OXAAPI_ModuleProcessingInfo* info_i, OXAS
 // ---------------------------------------------------------------------------
 // Other services
 
+OXAAPI_Status OXAGlueStartThread(_OXAAPI_ModuleProcessingInfo* info_i, OXAAPI_ThreadProc proc_i, void* data_i)
+{
+    _OXAAPI_ThreadStart start{proc_i, data_i};
+    OXAGlueCall call(info_i, kOXAServerStartThread);
+    call.SetInputBytes(1, &start, sizeof start);
+    return call.Run();
+}
+
 OXAAPI_Status OXAGlueIncThreadCount(_OXAAPI_ModuleProcessingInfo* info_i)
 {
     return OXAGlueCall(info_i, kOXAServerIncThreadCount).Run();

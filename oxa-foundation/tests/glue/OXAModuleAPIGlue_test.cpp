@@ -708,6 +708,27 @@ TEST(OXAModuleAPIGlue, ThreadCountsSendNothingButTheSelectorAndReturnTheStatus)
         EXPECT_FALSE(call.hasData1 || call.hasSize1 || call.hasData2 || call.hasSize2 || call.value);
 }
 
+void NoThreadBody(void*) {}
+
+TEST(OXAModuleAPIGlue, StartThreadSendsTheProcedureAndItsDataAndReturnsTheStatus)
+{
+    OXAFakeModuleHost host;
+    int data = 0;
+    _OXAAPI_ThreadStart received{};
+    host.handler = [&received](const OXAFakeHostCall& call_i, void* data1_i, OXAUInt32* size1_i, void*, OXAUInt32*,
+                               OXAUInt32*) {
+        if (call_i.selector != OXA_FCC("MTSt") || *size1_i != sizeof received)
+            return kOXAStatusInvalidParameterValue;
+        memcpy(&received, data1_i, sizeof received);
+        return kOXAStatusOperationFailed;
+    };
+    EXPECT_EQ(kOXAStatusOperationFailed, OXAGlueStartThread(host.Info(), NoThreadBody, &data));
+    EXPECT_EQ(&NoThreadBody, received.proc);
+    EXPECT_EQ(&data, received.data);
+    ASSERT_EQ(1u, host.calls.size());
+    EXPECT_FALSE(host.calls[0].hasData2 || host.calls[0].hasSize2 || host.calls[0].value);
+}
+
 TEST(OXAModuleAPIGlue, AMissingPreferenceGivesTheDefault)
 {
     OXAFakeModuleHost host;

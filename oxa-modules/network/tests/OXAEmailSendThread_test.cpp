@@ -179,7 +179,6 @@ protected:
                                                      const OXAString& attachments_i, const OXANumber& offset_i,
                                                      const OXAString& fromName_i, const OXAString& cc_i)
     {
-        OXAGlueIncThreadCount(myHost.Info());
         return std::unique_ptr<OXAEmailSendThread>(new OXAEmailSendThread(
             "127.0.0.1:1", "Greetings", "sender@example.test", fromName_i, "", mail_i.GetTo(), cc_i, "b@x.test",
             offset_i, contentHeader_i, "Hello", attachments_i, "", "", "", false, myHost.Info()));
@@ -521,7 +520,6 @@ TEST_F(OXAEmailSendThreadTest, TheTraceLogTakesTheMainLogsRotationAndMask)
         MailTestHost host(folder.Path() + "/trace");
         host.SetLog(row.letter, row.flags);
         {
-            OXAGlueIncThreadCount(host.Info());
             OXAEmailSendThread thread("", "", "", "", "", "", "", "", OXANumber(), "", "", "", "", "", "", false,
                                       host.Info());
             thread.Trace("a note");
@@ -541,18 +539,18 @@ TEST_F(OXAEmailSendThreadTest, TheTraceLogTakesTheMainLogsRotationAndMask)
     }
 }
 
-TEST_F(OXAEmailSendThreadTest, AfterSendTheThreadCallsNothingButTheCountDecrement)
+// The host runs the thread and counts its end: the thread itself calls back
+// nothing, so it never uses the request's record after the request.
+TEST_F(OXAEmailSendThreadTest, AfterSendTheThreadCallsTheHostNoMore)
 {
     auto mailServer = MailServer(1, kRefusingRecipient);
     auto reports = ReportServer(1);
     std::unique_ptr<OXAEmail> mail = NewMessage(Address(*mailServer), reports->GetURL(kActionPath));
     ASSERT_TRUE(mail->Send(0));
     const size_t before = myHost.Calls().size();
-    EXPECT_EQ(myHost.Calls().back(), "MTIN"); // the log path was asked for before
+    EXPECT_EQ(myHost.Calls().back(), "MTSt"); // the log path was asked for before
     ASSERT_TRUE(myHost.WaitForThreads());
-    const std::vector<std::string> calls = myHost.Calls();
-    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(before), calls.end()),
-              std::vector<std::string>{"MTDE"});
+    EXPECT_EQ(myHost.Calls().size(), before);
     EXPECT_EQ(reports->Finish().size(), 1u);
 }
 

@@ -1,5 +1,5 @@
 // What the outgoing-mail tests share: a small host that answers the services
-// a sending thread uses (the main log's path, the thread count, server log
+// a sending thread uses (the main log's path, starting the thread, server log
 // notes) from any thread, scripted SMTP peers, a waiting helper with a bound,
 // and a temporary folder.
 #ifndef OXAMAILTESTHOST_H
@@ -81,12 +81,15 @@ private:
             std::lock_guard<std::mutex> lock(host->myMutex);
             host->myCalls.push_back(OXAFakeHostCode(selector));
         }
-        if (selector == kOXAServerIncThreadCount) {
+        if (selector == kOXAServerStartThread) {
+            // Counted, as by the real host, until the procedure has returned.
+            _OXAAPI_ThreadStart start;
+            std::memcpy(&start, data1, sizeof start);
             ++host->myThreadCount;
-            return kOXAStatusSuccess;
-        }
-        if (selector == kOXAServerDecThreadCount) {
-            --host->myThreadCount;
+            std::thread([host, start] {
+                start.proc(start.data);
+                --host->myThreadCount;
+            }).detach();
             return kOXAStatusSuccess;
         }
         if (selector == kOXAServerGetLogFilePath) {

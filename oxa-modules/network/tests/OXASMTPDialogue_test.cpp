@@ -42,7 +42,6 @@ protected:
     // A thread object that is never started, for its dialogue alone.
     std::unique_ptr<OXAEmailSendThread> MakeThread(const std::string& server_i)
     {
-        OXAGlueIncThreadCount(myHost.Info());
         std::unique_ptr<OXAEmailSendThread> thread(new OXAEmailSendThread(
             server_i.c_str(), "s", "sender@example.test", "", "", "a@example.test, ,b@example.test", "", "",
             OXANumber(), "", "", "", "", "", "", false, myHost.Info()));

@@ -20,10 +20,17 @@
 // Identifiers: the first proxy of a process gets 1, each further one the
 // next number; a proxy keeps its identifier while it lives.
 //
-// Thread safety: the in-use count changes under a lock of its own. Load and
-// Unload refuse while a call is in progress but take no lock themselves: a
-// process serves one request at a time, so the only concurrent calls come
-// from threads a module started. No lock is held while a module runs.
+// Module threads: a module asks for one with 'MTSt' (StartThread); the proxy
+// runs the module's procedure on a thread of its own and counts it until the
+// procedure has returned to host code. The library is never closed while one
+// is counted: closing it (Unload, a refused 'MIni', the destructor) waits for
+// them after 'MTrm', so a module may tell its threads to end in 'MTrm'.
+//
+// Thread safety: the in-use count changes under a lock of its own, the
+// module-thread count under another. Load and Unload refuse while a call is
+// in progress but take no lock themselves: a process serves one request at a
+// time, so the only concurrent calls come from threads a module started. No
+// lock is held while a module runs.
 #ifndef OXAMODULEPROXY_H
 #define OXAMODULEPROXY_H
 
@@ -36,6 +43,8 @@
 #include "OXASharedLibrary.h"
 #include "OXAString.h"
 #include "OXAStringID.h"
+
+#include <memory>
 
 class OXAActionProcessingInfo;
 class OXACore;
@@ -60,7 +69,8 @@ public:
     OXAModuleProxy(OXACore& core_i, OXAModuleManager& manager_i, const OXAFileSpecification& file_i);
     OXAModuleProxy(const OXAModuleProxy&) = delete;
     OXAModuleProxy& operator=(const OXAModuleProxy&) = delete;
-    // Unload (a loaded, idle module gets 'MTrm'); the library closes with it.
+    // Unload (a loaded, idle module gets 'MTrm'); the library closes with it,
+    // once the module's threads have ended.
     ~OXAModuleProxy() override;
 
     OXAUInt32 GetID() const { return myID; }
@@ -124,6 +134,15 @@ public:
     // loaded; false, an error logged, when the module or the close throws.
     bool Unload();
 
+    // Runs proc_i(data_i) on a new detached thread, counted (here and in the
+    // process-wide OXAThread count) until proc_i has returned. False, nothing
+    // run, when no thread could be made.
+    bool StartThread(OXAAPI_ThreadProc proc_i, void* data_i);
+    // The module's threads that have not yet returned from the module.
+    OXAUInt32 GetThreadCount() const;
+    // Blocks until that count is 0.
+    void WaitForThreads() const;
+
     // 'MTag' to an enabled module: its status, output_o set on 0 only.
     // kNotCalledStatus (output untouched) when the module is not enabled,
     // kExceptionStatus when it threw (logged).
@@ -143,6 +162,12 @@ public:
 
 private:
     class InUse;
+    // Shared by the proxy and its running threads, so that a thread's last
+    // step never needs the proxy.
+    struct Threads;
+
+    // The body of a module thread: the module's procedure, then the count.
+    static void RunThread(std::shared_ptr<Threads> threads_i, OXAAPI_ThreadProc proc_i, void* data_i);
 
     // Fills the processing record for the connection and calls the module.
     OXAAPI_Status CallModule(_OXAModuleConnectionInfo& connection_io);
@@ -173,6 +198,7 @@ private:
     bool myRegistered = false;
     bool myEnabled = false;
     mutable OXACriticalSection myInUseLock;
+    std::shared_ptr<Threads> myThreads;
 };
 
 #endif

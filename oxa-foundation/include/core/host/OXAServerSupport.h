@@ -12,7 +12,10 @@
 // looked at; a null pointer the service needs (tested in the order data1,
 // data1Size, data2, data2Size, value) answers 'MIPt'; then the service runs.
 // A selector that is in the table but has no service yet answers 'MUnF'
-// after those tests.
+// after those tests. 'MTSt' is a table service (it needs the live call, whose
+// proxy runs the thread): 'MIPV' for a data1 size other than that of
+// _OXAAPI_ThreadStart, 'MIPt' for a null procedure, 'MOpF' when no thread
+// could be made.
 //
 // Adding a service: write an OXAServerServiceProc (see OXAServerServiceCall
 // for the input texts and the buffer and pair protocols), declare it below

@@ -12,9 +12,13 @@
 #include "OXAStringUtility.h"
 #include "OXATag.h"
 #include "OXATagProcessingInfo.h"
+#include "OXAThread.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -37,15 +41,25 @@ private:
     OXAModuleProxy& myProxy;
 };
 
+struct OXAModuleProxy::Threads
+{
+    std::mutex myLock;
+    std::condition_variable myEnded;
+    OXAUInt32 myRunning = 0;
+};
+
 OXAModuleProxy::OXAModuleProxy(OXACore& core_i, OXAModuleManager& manager_i, const OXAFileSpecification& file_i)
     : myCore(core_i), myManager(manager_i), myFile(file_i), myPreferencesKey(myFile.GetName()), myLibrary(file_i),
-      myID(++ourNextModuleID)
+      myID(++ourNextModuleID), myThreads(std::make_shared<Threads>())
 {
 }
 
 OXAModuleProxy::~OXAModuleProxy()
 {
     Unload();
+    // A busy or refusing module kept its library open: the library member
+    // closes it next.
+    WaitForThreads();
 }
 
 OXAString OXAModuleProxy::GetFileSystemName() const
@@ -172,7 +186,54 @@ void OXAModuleProxy::CloseLibrary()
     // forgotten by its wrapper all the same and must not be called again.
     myEntryPoint = nullptr;
     myManager.UnregisterModuleResponseToAllTags(this);
+    WaitForThreads();
     myLibrary.Unload();
+}
+
+bool OXAModuleProxy::StartThread(OXAAPI_ThreadProc proc_i, void* data_i)
+{
+    {
+        std::lock_guard<std::mutex> locked(myThreads->myLock);
+        ++myThreads->myRunning;
+    }
+    OXAThread::Inc();
+    try {
+        std::thread(RunThread, myThreads, proc_i, data_i).detach();
+        return true;
+    } catch (...) {
+        // No thread (std::system_error, or no memory for its start).
+    }
+    OXAThread::Dec();
+    std::lock_guard<std::mutex> locked(myThreads->myLock);
+    --myThreads->myRunning;
+    myThreads->myEnded.notify_all();
+    return false;
+}
+
+void OXAModuleProxy::RunThread(std::shared_ptr<Threads> threads_i, OXAAPI_ThreadProc proc_i, void* data_i)
+{
+    try {
+        proc_i(data_i);
+    } catch (...) {
+        // Not to be thrown; caught here, while the module is still there.
+    }
+    // From here on only host code runs on this thread: the module may go.
+    OXAThread::Dec();
+    std::lock_guard<std::mutex> locked(threads_i->myLock);
+    --threads_i->myRunning;
+    threads_i->myEnded.notify_all();
+}
+
+OXAUInt32 OXAModuleProxy::GetThreadCount() const
+{
+    std::lock_guard<std::mutex> locked(myThreads->myLock);
+    return myThreads->myRunning;
+}
+
+void OXAModuleProxy::WaitForThreads() const
+{
+    std::unique_lock<std::mutex> locked(myThreads->myLock);
+    myThreads->myEnded.wait(locked, [this] { return myThreads->myRunning == 0; });
 }
 
 bool OXAModuleProxy::Load()

@@ -1,6 +1,7 @@
 #include "OXAServerSupport.h"
 #include "OXAServerSupportServices.h"
 
+#include "OXAModuleProxy.h"
 #include "OXAThread.h"
 
 #include <algorithm>
@@ -8,6 +9,19 @@
 #include <vector>
 
 namespace {
+
+// 'MTSt': the record in data1 must be exactly one _OXAAPI_ThreadStart.
+OXAAPI_Status OXAServerStartThread(OXAServerServiceCall& call_i)
+{
+    if (*call_i.myData1Size != sizeof(_OXAAPI_ThreadStart))
+        return kOXAStatusInvalidParameterValue;
+    _OXAAPI_ThreadStart start;
+    memcpy(&start, call_i.myData1, sizeof start);
+    if (!start.proc)
+        return kOXAStatusInvalidPointer;
+    OXAModuleProxy* proxy = call_i.GetConnection().moduleProxy;
+    return proxy && proxy->StartThread(start.proc, start.data) ? kOXAStatusSuccess : kOXAStatusOperationFailed;
+}
 
 constexpr OXAUInt32 kTagAndAction = kOXAInProcessTag | kOXAInProcessAction;
 constexpr OXAUInt32 kWithRegion = kOXAInProcessTag | kOXAInProcessAction | kOXAInGetPreferences | kOXAInSetPreferences;
@@ -82,6 +96,8 @@ constexpr OXAServerService kServices[] = {
     // Other services.
     {OXA_FCC("MNmS"), kOXAInAnyMessage, kOXANeedsText1, OXAServerNormalizeString},
     {OXA_FCC("MEPI"), kOXAInAnyMessage, kOXANeedsText2, OXAServerGetPHPExample},
+    // Module threads.
+    {OXA_FCC("MTSt"), kOXAInAnyMessage, kOXANeedsData1 | kOXANeedsData1Size, OXAServerStartThread},
     // 'MTIN' and 'MTDE' never reach the table: the dispatcher serves them first.
 };
 

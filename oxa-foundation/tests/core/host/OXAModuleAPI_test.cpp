@@ -15,6 +15,8 @@ namespace {
 // the agreed order at the platform's natural offsets.
 static_assert(std::is_standard_layout_v<_OXAAPI_ModuleProcessingInfo>);
 static_assert(std::is_trivially_copyable_v<_OXAAPI_ModuleProcessingInfo>);
+static_assert(std::is_standard_layout_v<_OXAAPI_ThreadStart>);
+static_assert(std::is_trivially_copyable_v<_OXAAPI_ThreadStart>);
 static_assert(offsetof(_OXAAPI_ModuleProcessingInfo, version_i) == 0);
 static_assert(offsetof(_OXAAPI_ModuleProcessingInfo, connID_i) == 8);
 static_assert(offsetof(_OXAAPI_ModuleProcessingInfo, message_i) == 16);
@@ -49,7 +51,7 @@ TEST(OXAModuleAPITest, CodesWithinEachTableAreDistinct)
         kOXAServerGetAdminRegionPath, kOXAServerGetDefaultLanguage, kOXAServerGetModulePath,
         kOXAServerGetModuleParentFolderPath, kOXAServerGetRegionDataFolderPath, kOXAServerMapURLToPhysicalPath,
         kOXAServerVerifyRegionContainsFile, kOXAServerWriteToLog, kOXAServerGetLogFilePath,
-        kOXAServerIncThreadCount, kOXAServerDecThreadCount, kOXAServerValidateServerLogin,
+        kOXAServerStartThread, kOXAServerIncThreadCount, kOXAServerDecThreadCount, kOXAServerValidateServerLogin,
         kOXAServerValidateDomainLogin, kOXAServerNormalizeString, kOXAServerGetPHPExample};
     const std::vector<OXAUInt32> database = {
         kOXADBInitialize, kOXADBTerminate, kOXADBGetODBCSupportFlags, kOXADBGetODBCCursorFlags,
@@ -65,7 +67,7 @@ TEST(OXAModuleAPITest, CodesWithinEachTableAreDistinct)
     const std::vector<OXAUInt32> messages = {kOXAMessageInitialize,     kOXAMessageProcessTag,
                                              kOXAMessageProcessAction,  kOXAMessageGetPreferences,
                                              kOXAMessageSetPreferences, kOXAMessageTerminate};
-    EXPECT_EQ(server.size(), 56u); // every server selector
+    EXPECT_EQ(server.size(), 57u); // every server selector
     EXPECT_EQ(database.size(), 41u); // every database selector
     for (const std::vector<OXAUInt32>* table : {&server, &database, &messages})
         EXPECT_EQ(std::set<OXAUInt32>(table->begin(), table->end()).size(), table->size());

@@ -90,7 +90,7 @@ TEST(OXAServerSupportTest, SelectorOutsideItsMessagesAnswersTheMessageCodeEvenWi
     constexpr OXAUInt32 kTag = kOXAInProcessTag;
     constexpr OXAUInt32 kAct = kOXAInProcessAction;
     const SelectorContext contexts[] = {
-        {kAny, {"MEPI", "MLFP", "MMdP", "MMPP", "MNmS", "MUfA", "MUfT"}},
+        {kAny, {"MEPI", "MLFP", "MMdP", "MMPP", "MNmS", "MTSt", "MUfA", "MUfT"}},
         {kOXAInInitialize, {"MRMA", "MRMD", "MRMN", "MRMV", "MRVt"}},
         {kOXAInInitialize | kTag | kAct, {"MRfA", "MRfT"}},
         {kTag,
@@ -135,6 +135,35 @@ TEST(OXAServerSupportTest, NeededPointersAreTestedAfterTheContext)
     // 'MRfT' needs the option word too.
     EXPECT_EQ(kOXAStatusInvalidPointer, OXAServerSupportFunctionProc(&connection, kOXAServerRegisterForTag, name,
                                                                      &size, nullptr, nullptr, nullptr));
+}
+
+void NoThreadBody(void*) {}
+
+TEST(OXAServerSupportTest, StartThreadRefusesAWrongRecordOrAMissingModuleAndStartsNothing)
+{
+    const struct
+    {
+        const char* name;
+        _OXAAPI_ThreadStart start;
+        OXAUInt32 size;
+        OXAAPI_Status status;
+    } cases[] = {
+        {"short record", {NoThreadBody, nullptr}, sizeof(_OXAAPI_ThreadStart) - 1, kOXAStatusInvalidParameterValue},
+        {"long record", {NoThreadBody, nullptr}, sizeof(_OXAAPI_ThreadStart) + 1, kOXAStatusInvalidParameterValue},
+        {"no procedure", {nullptr, nullptr}, sizeof(_OXAAPI_ThreadStart), kOXAStatusInvalidPointer},
+        {"no module", {NoThreadBody, nullptr}, sizeof(_OXAAPI_ThreadStart), kOXAStatusOperationFailed},
+    };
+    _OXAModuleConnectionInfo connection;
+    connection.message = kOXAMessageProcessTag;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        _OXAAPI_ThreadStart start = row.start;
+        OXAUInt32 size = row.size;
+        const OXASInt32 threads = OXAThread::GetThreadCount();
+        EXPECT_EQ(row.status, OXAServerSupportFunctionProc(&connection, kOXAServerStartThread, &start, &size, nullptr,
+                                                           nullptr, nullptr));
+        EXPECT_EQ(threads, OXAThread::GetThreadCount());
+    }
 }
 
 class OXAServerServiceCallTest : public ::testing::Test
