@@ -20,14 +20,14 @@
 // Identifiers: the first proxy of a process gets 1, each further one the
 // next number; a proxy keeps its identifier while it lives.
 //
-// Thread safety: the in-use count changes under a lock of its own. Load and
-// Unload refuse while a call is in progress but take no lock themselves: a
-// process serves one request at a time, so the only concurrent calls come
-// from threads a module started. No lock is held while a module runs.
+// Thread safety: the in-use count is atomic (every tag call changes it
+// twice, so it takes no lock). Load and Unload refuse while a call is in
+// progress but take no lock themselves: a process serves one request at a
+// time, so the only concurrent calls come from threads a module started. No
+// lock is held while a module runs.
 #ifndef OXAMODULEPROXY_H
 #define OXAMODULEPROXY_H
 
-#include "OXACriticalSection.h"
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
 #include "OXAModuleAPI.h"
@@ -36,6 +36,8 @@
 #include "OXASharedLibrary.h"
 #include "OXAString.h"
 #include "OXAStringID.h"
+
+#include <atomic>
 
 class OXAActionProcessingInfo;
 class OXACore;
@@ -161,7 +163,7 @@ private:
     OXAModuleManager& myManager;
     OXAFileSpecification myFile;
     OXAModuleDomainPreferences::Key myPreferencesKey;
-    OXAUInt32 myInUseCount = 0;
+    std::atomic<OXAUInt32> myInUseCount{0};
     OXASharedLibrary myLibrary;
     OXAAPI_ProcessOXARequestProc myEntryPoint = nullptr;
     OXAString myName;
@@ -172,7 +174,6 @@ private:
     OXAUInt32 myID;
     bool myRegistered = false;
     bool myEnabled = false;
-    mutable OXACriticalSection myInUseLock;
 };
 
 #endif
