@@ -26,7 +26,13 @@ public:
     OXAStringID(const OXAStringID& other_i) = default;
     OXAStringID& operator=(const OXAStringID& other_i) = default;
 
+    // A key with that identifier and no name, for finding an identifier
+    // computed beforehand (CalculateID) where identifiers are compared.
+    static OXAStringID ForID(OXAUInt32 id_i) { return OXAStringID(id_i); }
+
     static OXAUInt32 CalculateID(const OXAString& name_i, OXAUInt32 options_i);
+    // The identifier of a name's bytes, without making a string of them.
+    static OXAUInt32 CalculateID(const char* bytes_i, OXAUInt32 length_i, OXAUInt32 options_i);
 
     OXAString GetString() const { return myName; }
     OXAUInt32 GetID() const { return myID; }
@@ -41,6 +47,8 @@ public:
     bool operator>(const OXAStringID& other_i) const { return myID > other_i.myID; }
 
 private:
+    explicit OXAStringID(OXAUInt32 id_i) : myID(id_i) {}
+
     OXAString myName;
     OXAUInt32 myID;
 };

@@ -78,6 +78,19 @@ public:
     // True with a copy of the key's value; false, output untouched, when absent.
     bool Find(const K& key_i, V& value_o) const;
 
+    // The key's value in place, good until the dictionary changes; null when
+    // absent. Reads and changes it without a copy.
+    V* FindValue(const K& key_i)
+    {
+        OXAUInt32 position;
+        return FindElement(key_i, position) ? &myValueArray[position] : nullptr;
+    }
+    const V* FindValue(const K& key_i) const
+    {
+        OXAUInt32 position;
+        return FindElement(key_i, position) ? &myValueArray[position] : nullptr;
+    }
+
     // False, nothing changed, when the key is already present.
     bool Add(const K& key_i, const V& value_i);
 

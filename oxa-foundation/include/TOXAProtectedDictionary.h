@@ -1,13 +1,13 @@
 // TOXAProtectedDictionary: the sorted dictionary of TOXADictionary (unique
 // keys in ascending order, binary search on the upper middle) built from two
-// protected arrays, plus a recursive lock of its own, for registries that
-// several threads share (tag and action registries, domains and regions).
+// arrays and a recursive lock, for registries that several threads share
+// (tag and action registries, domains and regions).
 //
 // Every operation takes the dictionary lock, searches and counts included, so
 // that a lookup never sees the two arrays at different counts and every value
 // is copied out under the lock: read shared entries with Find and GetElement,
-// which hand out copies. Lock order: the dictionary lock first, then one
-// array's lock at a time (never both array locks at once).
+// which hand out copies. The arrays are reached only under that one lock, so
+// they need none of their own: a lookup locks once, not once per probe.
 //
 // Remove by key gives the removed key and value to the disposal callbacks
 // (under the dictionary lock); Remove with an output hands the value to the
@@ -21,6 +21,7 @@
 #include "OXADebug.h"
 #include "OXAObject.h"
 #include "OXATypes.h"
+#include "TOXAArray.h"
 #include "TOXADictionary.h"
 #include "TOXAProtectedArray.h"
 
@@ -28,8 +29,8 @@ template <class K, class V>
 class TOXAProtectedDictionary : public OXAObject
 {
 public:
-    typedef typename TOXAProtectedArray<K>::ElementDisposalProc KeyDisposalProc;
-    typedef typename TOXAProtectedArray<V>::ElementDisposalProc ValueDisposalProc;
+    typedef typename TOXAArray<K>::ElementDisposalProc KeyDisposalProc;
+    typedef typename TOXAArray<V>::ElementDisposalProc ValueDisposalProc;
 
     explicit TOXAProtectedDictionary(KeyDisposalProc keyDisposalProc_i = nullptr,
                                      ValueDisposalProc valueDisposalProc_i = nullptr)
@@ -76,11 +77,14 @@ public:
 protected:
     void CheckCounts() const { OXA_ASSERT_STATE(myKeyArray.GetElementCount() == myValueArray.GetElementCount()); }
 
-    TOXAProtectedArray<K> myKeyArray;
-    TOXAProtectedArray<V> myValueArray;
+    TOXAArray<K> myKeyArray;
+    TOXAArray<V> myValueArray;
 
 private:
     bool RemoveEntry(const K& key_i, V* value_o);
+    // Copies the element out and closes the gap (the block stays).
+    template <class T>
+    static void TakeOut(TOXAArray<T>& array_io, OXAUInt32 position_i, T& element_o);
 
     mutable OXACriticalSection myLock;
 };
@@ -93,7 +97,19 @@ bool TOXAProtectedDictionary<K, V>::Find(const K& key_i, V& value_o)
     OXAUInt32 position;
     if (!OXAFindSortedKey(myKeyArray, key_i, position))
         return false;
-    return myValueArray.GetElement(position, value_o);
+    value_o = myValueArray[position];
+    return true;
+}
+
+template <class K, class V>
+template <class T>
+void TOXAProtectedDictionary<K, V>::TakeOut(TOXAArray<T>& array_io, OXAUInt32 position_i, T& element_o)
+{
+    const OXAUInt32 count = array_io.GetElementCount();
+    element_o = array_io[position_i];
+    for (OXAUInt32 i = position_i; i + 1 < count; ++i)
+        array_io[i] = array_io[i + 1];
+    array_io.ResizeToHold(count - 1);
 }
 
 template <class K, class V>
@@ -110,7 +126,7 @@ bool TOXAProtectedDictionary<K, V>::Add(const K& key_i, const V& value_i)
     } catch (...) {
         // Take the key out again, so that the counts stay equal.
         K key{};
-        myKeyArray.Remove(position, key);
+        TakeOut(myKeyArray, position, key);
         throw;
     }
     CheckCounts();
@@ -125,13 +141,18 @@ bool TOXAProtectedDictionary<K, V>::RemoveEntry(const K& key_i, V* value_o)
     OXAUInt32 position;
     if (!OXAFindSortedKey(myKeyArray, key_i, position))
         return false;
-    myKeyArray.Remove(position);
+    K key{};
+    TakeOut(myKeyArray, position, key);
+    myKeyArray.ElementDisposal(key);
     // A value handed to the caller is not disposed of: the caller would get
     // something already freed.
-    if (value_o)
-        myValueArray.Remove(position, *value_o);
-    else
-        myValueArray.Remove(position);
+    if (value_o) {
+        TakeOut(myValueArray, position, *value_o);
+    } else {
+        V value{};
+        TakeOut(myValueArray, position, value);
+        myValueArray.ElementDisposal(value);
+    }
     CheckCounts();
     return true;
 }
@@ -143,8 +164,8 @@ bool TOXAProtectedDictionary<K, V>::GetElement(OXAUInt32 position_i, K& key_o, V
     CheckCounts();
     if (position_i >= myKeyArray.GetElementCount())
         return false;
-    myKeyArray.GetElement(position_i, key_o);
-    myValueArray.GetElement(position_i, value_o);
+    key_o = myKeyArray[position_i];
+    value_o = myValueArray[position_i];
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -108,7 +109,15 @@ TEST(OXAStringID, Identifiers)
     for (auto& c : cases) {
         EXPECT_EQ(c.id, OXAStringID(c.name, c.options).GetID()) << c.name;
         EXPECT_EQ(c.id, OXAStringID::CalculateID(c.name, c.options)) << c.name;
+        EXPECT_EQ(c.id, OXAStringID::CalculateID(c.name, OXAUInt32(std::strlen(c.name)), c.options)) << c.name;
+        // A key made from the number alone is the same key, with no name.
+        const OXAStringID key = OXAStringID::ForID(c.id);
+        EXPECT_EQ(key, OXAStringID(c.name, c.options)) << c.name;
+        EXPECT_EQ(0u, key.GetStringLength());
     }
+    // The bytes' own length counts, embedded NUL included.
+    EXPECT_EQ(OXAStringID(OXAString("a\0B", 3), kOXAIgnoreCase).GetID(),
+              OXAStringID::CalculateID("A\0b", 3, kOXAIgnoreCase));
     EXPECT_EQ(0xFFFFFFFFu, OXAStringID().GetID());
     EXPECT_EQ(0xCA4A5605u, OXAStringID('(', 0).GetID());
     EXPECT_EQ(0x359A672Fu, OXAStringID(OXAString("aBc"), kOXAIgnoreCase).GetID());

@@ -148,6 +148,28 @@ TEST_F(TOXADictionaryTest, AddOrReplaceAndReplace)
     EXPECT_FALSE(dictionary.Find(3, value));
 }
 
+TEST_F(TOXADictionaryTest, FindValueReachesTheStoredValueInPlace)
+{
+    NumberDictionary dictionary(RecordKey, RecordValue);
+    for (OXAUInt32 key : {5u, 1u, 9u, 3u})
+        dictionary.Add(key, "v" + std::to_string(key));
+    const NumberDictionary& reader = dictionary;
+    for (OXAUInt32 key : {1u, 3u, 5u, 9u}) {
+        ASSERT_NE(nullptr, reader.FindValue(key)) << key;
+        EXPECT_EQ("v" + std::to_string(key), *reader.FindValue(key));
+    }
+    for (OXAUInt32 key : {0u, 2u, 4u, 10u})
+        EXPECT_EQ(nullptr, reader.FindValue(key)) << key;
+
+    // A change through it is the dictionary's value; nothing is disposed of.
+    *dictionary.FindValue(3) = "three";
+    std::string value;
+    EXPECT_TRUE(dictionary.Find(3, value));
+    EXPECT_EQ("three", value);
+    EXPECT_EQ((std::vector<OXAUInt32>{1, 3, 5, 9}), Keys(dictionary));
+    EXPECT_TRUE(ourEvents.empty());
+}
+
 TEST_F(TOXADictionaryTest, EmptyDisposesKeysThenValues)
 {
     {

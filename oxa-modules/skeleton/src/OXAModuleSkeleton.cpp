@@ -1,6 +1,7 @@
 #include "OXAModuleSkeleton.h"
 
 #include "OXADebug.h"
+#include "OXAGlueCall.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXATag.h"
 
@@ -35,6 +36,8 @@ const char kBlockEnd[] = "\r\n</td>\r\n</tr>";
 const char kPageEnd[] = "\r\n</table>";
 
 constexpr int kCellsPerRow = 3;
+// The first buffer a tag's switch is read into (a longer value is read again).
+constexpr OXAUInt32 kPreferenceValueSize = 32;
 
 // The record tests, reported under the module's own source path.
 void CheckPointer(const OXAModuleDescription& module_i, const void* pointer_i, const char* expression_i)
@@ -166,27 +169,79 @@ OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* in
     return registered ? kOXAStatusSuccess : kOXAStatusUnknownError;
 }
 
-// The tag row of that name, letter case ignored; null when no row has it.
-const OXAModuleTag* FindTagRow(const OXAModuleDescription& module_i, const OXAString& name_i)
+// The name of the tag being called. Most names fit the record's own bytes
+// and cost no string; a longer one is read into a string.
+class CalledTagName
 {
-    // Every tag of a page walks the rows: the lengths are compared first.
-    const OXAUInt32 length = name_i.GetLength();
+public:
+    explicit CalledTagName(OXAModuleInfo* info_i)
+    {
+        // A failed read leaves the empty name.
+        myBytes[0] = '\0';
+        OXAUInt32 size = sizeof myBytes;
+        const OXAAPI_Status status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTag, myBytes,
+                                                                      &size, nullptr, nullptr, nullptr);
+        if (status == kOXAStatusBufferTooSmall) {
+            myLongName = OXAGlueGetTagName(info_i);
+            myText = myLongName.GetCStringAccess();
+            myLength = myLongName.GetLength();
+        } else if (status == kOXAStatusSuccess) {
+            // Never past the bytes, whatever the size word says.
+            myLength = size < sizeof myBytes ? size : sizeof myBytes - 1;
+            myBytes[myLength] = '\0';
+        }
+    }
+    CalledTagName(const CalledTagName&) = delete;
+    CalledTagName& operator=(const CalledTagName&) = delete;
+
+    // NUL-terminated.
+    const char* GetText() const { return myText; }
+    OXAUInt32 GetLength() const { return myLength; }
+    // Letter case ignored, as OXAString compares.
+    bool Equals(const char* name_i) const
+    {
+        const OXAUInt8* mine = reinterpret_cast<const OXAUInt8*>(myText);
+        const OXAUInt8* theirs = reinterpret_cast<const OXAUInt8*>(name_i);
+        for (OXAUInt32 i = 0; i < myLength; ++i) {
+            if (theirs[i] == 0 ||
+                OXAString::ourUppercaseCharacterMap[mine[i]] != OXAString::ourUppercaseCharacterMap[theirs[i]])
+                return false;
+        }
+        return theirs[myLength] == 0;
+    }
+
+private:
+    char myBytes[64];
+    OXAString myLongName;
+    const char* myText = myBytes;
+    OXAUInt32 myLength = 0;
+};
+
+// The tag row of that name, letter case ignored; null when no row has it.
+const OXAModuleTag* FindTagRow(const OXAModuleDescription& module_i, const CalledTagName& name_i)
+{
     for (const OXAModuleTag& tag : module_i.tags) {
-        if (std::strlen(tag.name) == length && name_i.CompareTo(tag.name, length, kOXAIgnoreCase) == kOXAEqual)
+        if (name_i.Equals(tag.name))
             return &tag;
     }
     return nullptr;
 }
 
+// The region preference named after the tag reads "no".
+bool IsSwitchedOff(OXAModuleInfo* info_i, const CalledTagName& name_i)
+{
+    OXAGlueCall call(info_i, kOXAServerGetPreference);
+    call.SetInputBytes(1, name_i.GetText(), name_i.GetLength() + 1);
+    call.SetOutputBuffer(2, kPreferenceValueSize);
+    // A failed read counts as "yes".
+    return call.Run() == kOXAStatusSuccess && call.GetText(2) == kDisabled;
+}
+
 OXAAPI_Status ProcessTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString& output_io)
 {
-    const OXAString name = OXAGlueGetTagName(info_i);
-    if (module_i.regionSwitch == kOXAModuleRegionSwitch) {
-        OXAString value;
-        OXAGlueGetPreference(info_i, name, value, kEnabled);
-        if (value == kDisabled)
-            return kOXAStatusSuccess;
-    }
+    const CalledTagName name(info_i);
+    if (module_i.regionSwitch == kOXAModuleRegionSwitch && IsSwitchedOff(info_i, name))
+        return kOXAStatusSuccess;
     if (const OXAModuleTag* tag = FindTagRow(module_i, name))
         return RunTag(module_i, info_i, *tag, output_io);
     return module_i.hooks.otherTag ? module_i.hooks.otherTag(info_i, output_io) : kOXAStatusSuccess;

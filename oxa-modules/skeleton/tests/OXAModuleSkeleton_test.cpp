@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,50 @@ TEST_F(OXAModuleSkeletonTest, OnlyAnExactNoSwitchesATagOff)
         EXPECT_EQ(c.runs, !ourTrace.empty());
         const std::vector<OXAFakeHostCall> reads = host.CallsOf(kOXAServerGetPreference);
         ASSERT_EQ(1u, reads.size());
+        EXPECT_EQ(c.tag, reads[0].text1);
+    }
+}
+
+// A tag name longer than the skeleton reads in one go.
+const char kLongTagName[] = "oxaAVeryLongTagNameThatGoesOnAndOnWellPastSixtyFourCharactersOfName";
+const OXAModuleTag kNamedTags[] = {
+    {"oxaTest", 0, ProcessTest},
+    {kLongTagName, 0, ProcessTest},
+};
+const OXAModuleDescription kNamedModule = {
+    "Named Module", nullptr, nullptr, nullptr, "named/NamedModule", kOXAModuleWithoutDatabase,
+    kNamedTags,     {},      kOXAModuleUnmatchedActionIsUnknown,  kOXAModuleRegionSwitch,
+};
+
+TEST_F(OXAModuleSkeletonTest, TagRowsAndSwitchesGoByTheWholeNameOfAnyLength)
+{
+    ASSERT_GT(sizeof kLongTagName, 64u);
+    const std::string longName = kLongTagName;
+    std::string upperLong = longName;
+    for (char& c : upperLong)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Case
+    {
+        std::string tag;
+        const char* stored; // the tag's switch; null: none
+        bool runs;
+    };
+    const Case cases[] = {
+        {"oxaTest", nullptr, true},       {"OXATEST", nullptr, true},        {"oxaTes", nullptr, false},
+        {"oxaTestX", nullptr, false},     {longName, nullptr, true},         {upperLong, nullptr, true},
+        {longName + "X", nullptr, false}, {longName.substr(0, 63), nullptr, false},
+        {longName, "no", false},          {upperLong, "no", false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        OXAFakeModuleHost host;
+        host.tag = c.tag;
+        if (c.stored)
+            host.preferences[longName] = c.stored;
+        EXPECT_EQ(kOXAStatusSuccess, Send(kNamedModule, host, kOXAMessageProcessTag)) << c.tag;
+        EXPECT_EQ(c.runs ? "tag output" : "", host.written) << c.tag;
+        const std::vector<OXAFakeHostCall> reads = host.CallsOf(kOXAServerGetPreference);
+        ASSERT_EQ(1u, reads.size()) << c.tag;
         EXPECT_EQ(c.tag, reads[0].text1);
     }
 }

@@ -26,15 +26,15 @@
 // is counted: closing it (Unload, a refused 'MIni', the destructor) waits for
 // them after 'MTrm', so a module may tell its threads to end in 'MTrm'.
 //
-// Thread safety: the in-use count changes under a lock of its own, the
-// module-thread count under another. Load and Unload refuse while a call is
-// in progress but take no lock themselves: a process serves one request at a
+// Thread safety: the in-use count is atomic (every tag call changes it
+// twice, so it takes no lock), the module-thread count changes under a lock
+// of its own. Load and Unload refuse while a call is in
+// progress but take no lock themselves: a process serves one request at a
 // time, so the only concurrent calls come from threads a module started. No
 // lock is held while a module runs.
 #ifndef OXAMODULEPROXY_H
 #define OXAMODULEPROXY_H
 
-#include "OXACriticalSection.h"
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
 #include "OXAModuleAPI.h"
@@ -44,6 +44,7 @@
 #include "OXAString.h"
 #include "OXAStringID.h"
 
+#include <atomic>
 #include <memory>
 
 class OXAActionProcessingInfo;
@@ -186,7 +187,7 @@ private:
     OXAModuleManager& myManager;
     OXAFileSpecification myFile;
     OXAModuleDomainPreferences::Key myPreferencesKey;
-    OXAUInt32 myInUseCount = 0;
+    std::atomic<OXAUInt32> myInUseCount{0};
     OXASharedLibrary myLibrary;
     OXAAPI_ProcessOXARequestProc myEntryPoint = nullptr;
     OXAString myName;
@@ -197,7 +198,6 @@ private:
     OXAUInt32 myID;
     bool myRegistered = false;
     bool myEnabled = false;
-    mutable OXACriticalSection myInUseLock;
     std::shared_ptr<Threads> myThreads;
 };
 

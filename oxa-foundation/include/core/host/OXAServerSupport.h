@@ -57,6 +57,8 @@ public:
     // The NUL-terminated input text in data1 / data2 (empty for null).
     OXAString GetText1() const;
     OXAString GetText2() const;
+    // The same text in place ("" for null), for a service that only reads it.
+    const char* GetTextBytes1() const { return myData1 ? static_cast<const char*>(myData1) : ""; }
 
     // The buffer protocol into data1 / data2: 'MBtS' with the size needed
     // (terminator included) in the size word and the buffer untouched when

@@ -4,10 +4,13 @@
 // fills in the tag's name, its complete text (start tag, and for a paired tag
 // the body and the closing tag) and the positions of the name, the body and
 // every parameter within that one text, and hands it to the module that
-// serves the tag. Parameter values that were embedded tags hold their output
-// between two 0x01 bytes. Everything about the request (arguments, cookies,
-// CGI variables, folders, page variables, the HTTP response) is passed
-// through to the web page processor and its request state.
+// serves the tag. A parameter is kept as its name's case-insensitive
+// identifier and its positions only: no string is made until one is asked
+// for, and the first few parameters live in the record itself. Parameter
+// values that were embedded tags hold their output between two 0x01 bytes.
+// Everything about the request (arguments, cookies, CGI variables, folders,
+// page variables, the HTTP response) is passed through to the web page
+// processor and its request state.
 //
 // Buffer operations copy bytes of the tag text into a caller's buffer whose
 // size word holds the capacity on input and the copied length on output:
@@ -38,6 +41,8 @@
 #include "OXATypes.h"
 #include "TOXANameValuePairList.h"
 
+#include <vector>
+
 class OXACore;
 class OXADatabaseManager;
 class OXADomainPreferences;
@@ -51,8 +56,43 @@ public:
     // The page variables of the request; the only scope served.
     static constexpr VariableScope kPageScope = OXA_FCC("Page");
 
-    typedef TOXANameValuePairList<OXAStringID, OXATagParameterInfo> ParameterList;
-    typedef TOXANameValuePairList<OXAStringID, OXAStringID> ParameterIDList;
+    // The parameters in written order, each with its name's case-insensitive
+    // identifier; the first kInPlaceParameters need no heap.
+    class ParameterList
+    {
+    public:
+        // Plain words, so that the record's slots cost nothing to make.
+        struct Entry
+        {
+            OXAUInt32 id;
+            OXAUInt32 nameOffset;
+            OXAUInt32 nameLength;
+            OXAUInt32 valueOffset;
+            OXAUInt32 valueLength;
+        };
+        static constexpr OXAUInt32 kInPlaceParameters = 8;
+
+        ParameterList() = default;
+        ParameterList(const ParameterList&) = delete;
+        ParameterList& operator=(const ParameterList&) = delete;
+
+        OXAUInt32 GetEntryCount() const { return myCount; }
+        void Add(OXAUInt32 id_i, const OXATagParameterInfo& place_i);
+        // The occurrence_i-th entry with that identifier; null when fewer have it.
+        const Entry* Find(OXAUInt32 id_i, OXAUInt32 occurrence_i) const;
+        // Null at or past the count.
+        const Entry* At(OXAUInt32 index_i) const
+        {
+            if (index_i >= myCount)
+                return nullptr;
+            return index_i < kInPlaceParameters ? &myInPlace[index_i] : &myMore[index_i - kInPlaceParameters];
+        }
+
+    private:
+        Entry myInPlace[kInPlaceParameters];
+        std::vector<Entry> myMore;
+        OXAUInt32 myCount = 0;
+    };
 
     OXATagProcessingInfo(OXACore& core_i, OXAWebPageProcessor& webPageProcessor_i,
                          OXADomainPreferences& domain_i, OXARegionPreferences& region_i);
@@ -82,6 +122,10 @@ public:
     OXAUInt32 GetTagParameterCount() const { return myTagParameterList.GetEntryCount(); }
     // False, the string unchanged, when there is no such occurrence.
     bool GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i, OXAString& value_o) const;
+    // The value of that occurrence of the name whose case-insensitive
+    // identifier is id_i (OXAStringID::CalculateID), by the buffer rule.
+    OXAAPI_Status GetTagParameterByID(OXAUInt32 id_i, unsigned int occurrence_i, void* buffer_o,
+                                      unsigned int* size_io) const;
     // Occurrence 0; the default when absent.
     bool GetTagParameter(const OXAStringID& name_i, OXAString& value_o, const OXAString& default_i) const;
     bool GetTagParameter(const OXAStringID& name_i, OXAString& value_o) const;
@@ -112,6 +156,11 @@ public:
     bool SetVariable(VariableScope scope_i, const OXAString& name_i, const OXAString& value_i);
     bool GetVariable(VariableScope scope_i, unsigned short index_i, OXAString& name_o, OXAString& value_o) const;
     bool GetVariable(VariableScope scope_i, const OXAString& name_i, OXAString& value_o) const;
+    // The page variable of that name's bytes: as SetVariable and GetVariable
+    // in kPageScope, without making a string of the name unless it is new.
+    bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i);
+    // The stored value, valid until the page's variables change; null when absent.
+    const OXAString* FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const;
 
     // Pass-throughs to the web page processor and its request state -----------
     OXATag GetTag() const { return myTag; }
@@ -155,8 +204,6 @@ public:
     OXADomainPreferences& myDomainPreferences;
     OXARegionPreferences& myRegionPreferences;
     OXATag myTag;
-    // Never filled: kept for the record's layout.
-    ParameterIDList myTagParameterIDList;
     OXAString myErrorExplanation;
     OXAString myErrorCorrectiveAction;
     OXAString myTagText;
@@ -177,6 +224,8 @@ private:
     template <class Size>
     OXAAPI_Status CopyRange(OXAUInt32 offset_i, OXAUInt32 length_i, void* buffer_o, Size* size_io) const;
     bool FindParameter(const OXAStringID& name_i, unsigned int occurrence_i, OXATagParameterInfo& parameter_o) const;
+    template <class Size>
+    OXAAPI_Status CopyValue(const ParameterList::Entry* entry_i, void* buffer_o, Size* size_io) const;
 };
 
 #endif

@@ -84,8 +84,13 @@ public:
     // Adds or replaces; false (nothing changed) for a protected variable. New
     // flags are ORed into the stored ones.
     bool SetPageVariable(const OXAString& name_i, const OXAString& value_i, OXAUInt32 flags_i);
+    // The same for the name's bytes; the name becomes a string only when new.
+    bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i, OXAUInt32 flags_i);
     // value_o is emptied first.
     bool GetPageVariable(const OXAString& name_i, OXAString& value_o) const;
+    // The stored value of the name's bytes, good until the variables change;
+    // null when there is no such variable.
+    const OXAString* FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const;
     // By position in ascending identifier order.
     bool GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const;
     OXAUInt16 GetPageVariableCount() const;

@@ -79,8 +79,7 @@ OXAUInt32 OXAModuleProxy::GetDeveloperIDNumber() const
 
 bool OXAModuleProxy::IsBusy() const
 {
-    OXACriticalSection::Scope locked(myInUseLock);
-    return myInUseCount != 0;
+    return myInUseCount.load(std::memory_order_acquire) != 0;
 }
 
 bool OXAModuleProxy::Enable()
@@ -99,15 +98,16 @@ bool OXAModuleProxy::Disable()
 
 void OXAModuleProxy::IncrementInUseCount()
 {
-    OXACriticalSection::Scope locked(myInUseLock);
-    ++myInUseCount;
+    myInUseCount.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void OXAModuleProxy::DecrementInUseCount()
 {
-    OXACriticalSection::Scope locked(myInUseLock);
-    OXA_ASSERT_STATE(myInUseCount > 0);
-    --myInUseCount;
+    // Never below 0: the count is tested before it is lowered.
+    OXAUInt32 count = myInUseCount.load(std::memory_order_acquire);
+    do {
+        OXA_ASSERT_STATE(count > 0);
+    } while (!myInUseCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
 }
 
 void OXAModuleProxy::RegisterResponseToTag(const OXATag& tag_i, OXAUInt32 options_i)

@@ -6,12 +6,13 @@
 OXAAPI_Status OXAServerWriteToServer(OXAServerServiceCall& call_i)
 {
     _OXAModuleConnectionInfo& connection = call_i.GetConnection();
-    const OXAString bytes(call_i.myData1, *call_i.myData1Size);
     if (connection.message == kOXAMessageProcessAction) {
-        if (!connection.actionProcessingInfo->SendStreamToServer(bytes))
+        if (!connection.actionProcessingInfo->SendStreamToServer(OXAString(call_i.myData1, *call_i.myData1Size)))
             return kOXAStatusUnknownError;
         return kOXAStatusSuccess;
     }
-    connection.output += bytes;
+    // Straight from the module's block into the output: the module's block
+    // never lies in the output's own storage.
+    connection.output.Insert(call_i.myData1, *call_i.myData1Size, kOXAToEnd);
     return kOXAStatusSuccess;
 }

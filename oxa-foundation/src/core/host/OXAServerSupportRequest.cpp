@@ -11,6 +11,8 @@
 #include "OXATagProcessingInfo.h"
 #include "OXAWebPageProcessor.h"
 
+#include <cstring>
+
 namespace {
 
 // The twenty CGI names a module may ask for, in the order they are compared.
@@ -100,8 +102,10 @@ OXAAPI_Status OXAServerGetTagBody(OXAServerServiceCall& call_i)
 
 OXAAPI_Status OXAServerGetTagParameter(OXAServerServiceCall& call_i)
 {
-    const OXAStringID name(call_i.GetText1(), kOXAIgnoreCase);
-    return GetTag(call_i).GetTagParameter(name, *call_i.myValue, call_i.myData2, call_i.myData2Size);
+    // The name is only hashed: no string is made of it.
+    const char* name = call_i.GetTextBytes1();
+    const OXAUInt32 id = OXAStringID::CalculateID(name, static_cast<OXAUInt32>(std::strlen(name)), kOXAIgnoreCase);
+    return GetTag(call_i).GetTagParameterByID(id, *call_i.myValue, call_i.myData2, call_i.myData2Size);
 }
 
 OXAAPI_Status OXAServerGetTagParameterByIndex(OXAServerServiceCall& call_i)
@@ -138,15 +142,18 @@ OXAAPI_Status OXAServerGetActionName(OXAServerServiceCall& call_i)
 
 OXAAPI_Status OXAServerSetPageVariable(OXAServerServiceCall& call_i)
 {
-    const bool set = GetTag(call_i).SetVariable(OXATagProcessingInfo::kPageScope, call_i.GetText1(), call_i.GetText2());
+    const char* name = call_i.GetTextBytes1();
+    const bool set =
+        GetTag(call_i).SetPageVariable(name, static_cast<OXAUInt32>(std::strlen(name)), call_i.GetText2());
     return set ? kOXAStatusSuccess : kOXAStatusOperationFailed;
 }
 
 OXAAPI_Status OXAServerGetPageVariable(OXAServerServiceCall& call_i)
 {
-    OXAString value;
-    const bool found = GetTag(call_i).GetVariable(OXATagProcessingInfo::kPageScope, call_i.GetText1(), value);
-    return ReturnFound(call_i, found, value);
+    // The stored value goes straight into the module's buffer.
+    const char* name = call_i.GetTextBytes1();
+    const OXAString* value = GetTag(call_i).FindPageVariable(name, static_cast<OXAUInt32>(std::strlen(name)));
+    return value ? call_i.ReturnText2(*value) : kOXAStatusNotFound;
 }
 
 OXAAPI_Status OXAServerGetPageVariableByIndex(OXAServerServiceCall& call_i)

@@ -21,6 +21,8 @@
 #include "TOXAArray.h"
 #include "OXAUtilityFunctions.h"
 
+#include <cstring>
+
 namespace {
 
 OXAModuleProxy& GetProxy(OXAServerServiceCall& call_i)
@@ -38,7 +40,10 @@ OXAPreferencesContainer& GetPrivatePreferences(OXAServerServiceCall& call_i)
 
 OXAPreferencesItem* FindPrivatePreference(OXAServerServiceCall& call_i)
 {
-    return GetPrivatePreferences(call_i).FindItem(OXAStringID(call_i.GetText1(), kOXAIgnoreCase));
+    // Items are found by identifier: the name is only hashed.
+    const char* name = call_i.GetTextBytes1();
+    const OXAUInt32 id = OXAStringID::CalculateID(name, static_cast<OXAUInt32>(std::strlen(name)), kOXAIgnoreCase);
+    return GetPrivatePreferences(call_i).FindItem(OXAStringID::ForID(id));
 }
 
 // The segments of a path, split at every "/" (empty ones kept).

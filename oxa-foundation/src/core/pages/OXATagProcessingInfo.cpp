@@ -14,6 +14,39 @@ OXATagProcessingInfo::OXATagProcessingInfo(OXACore& core_i, OXAWebPageProcessor&
 
 OXATagProcessingInfo::~OXATagProcessingInfo() = default;
 
+// Parameters ------------------------------------------------------------------
+
+void OXATagProcessingInfo::ParameterList::Add(OXAUInt32 id_i, const OXATagParameterInfo& place_i)
+{
+    const Entry entry{id_i, place_i.myNameOffset, place_i.myNameLength, place_i.myValueOffset,
+                      place_i.myValueLength};
+    if (myCount < kInPlaceParameters)
+        myInPlace[myCount] = entry;
+    else
+        myMore.push_back(entry);
+    ++myCount;
+}
+
+const OXATagProcessingInfo::ParameterList::Entry* OXATagProcessingInfo::ParameterList::Find(
+    OXAUInt32 id_i, OXAUInt32 occurrence_i) const
+{
+    for (OXAUInt32 i = 0; i < myCount; ++i) {
+        const Entry* entry = At(i);
+        if (entry->id == id_i && occurrence_i-- == 0)
+            return entry;
+    }
+    return nullptr;
+}
+
+namespace {
+
+OXATagParameterInfo GetPlace(const OXATagProcessingInfo::ParameterList::Entry& entry_i)
+{
+    return OXATagParameterInfo(entry_i.nameOffset, entry_i.nameLength, entry_i.valueOffset, entry_i.valueLength);
+}
+
+} // namespace
+
 // Buffer operations -----------------------------------------------------------
 
 template <class Size>
@@ -39,19 +72,29 @@ OXAAPI_Status OXATagProcessingInfo::GetTagParameterAt(unsigned int index_i, void
 {
     if (!nameBuffer_o || !nameSize_io || !valueBuffer_o || !valueSize_io)
         return kOXAStatusInvalidPointer;
-    OXAStringID name;
-    OXATagParameterInfo parameter;
-    if (!myTagParameterList.Get(index_i, name, parameter))
+    const ParameterList::Entry* entry = myTagParameterList.At(index_i);
+    if (!entry)
         return kOXAStatusNotFound;
     // Both or neither: a caller retrying with bigger buffers gets a pair.
-    if (*nameSize_io < static_cast<Size>(parameter.myNameLength) + 1 ||
-        *valueSize_io < static_cast<Size>(parameter.myValueLength) + 1) {
-        *nameSize_io = static_cast<Size>(parameter.myNameLength) + 1;
-        *valueSize_io = static_cast<Size>(parameter.myValueLength) + 1;
+    if (*nameSize_io < static_cast<Size>(entry->nameLength) + 1 ||
+        *valueSize_io < static_cast<Size>(entry->valueLength) + 1) {
+        *nameSize_io = static_cast<Size>(entry->nameLength) + 1;
+        *valueSize_io = static_cast<Size>(entry->valueLength) + 1;
         return kOXAStatusBufferTooSmall;
     }
-    CopyRange(parameter.myNameOffset, parameter.myNameLength, nameBuffer_o, nameSize_io);
-    return CopyRange(parameter.myValueOffset, parameter.myValueLength, valueBuffer_o, valueSize_io);
+    CopyRange(entry->nameOffset, entry->nameLength, nameBuffer_o, nameSize_io);
+    return CopyRange(entry->valueOffset, entry->valueLength, valueBuffer_o, valueSize_io);
+}
+
+template <class Size>
+OXAAPI_Status OXATagProcessingInfo::CopyValue(const ParameterList::Entry* entry_i, void* buffer_o,
+                                              Size* size_io) const
+{
+    if (!buffer_o || !size_io)
+        return kOXAStatusInvalidPointer;
+    if (!entry_i)
+        return kOXAStatusNotFound;
+    return CopyRange(entry_i->valueOffset, entry_i->valueLength, buffer_o, size_io);
 }
 
 OXAAPI_Status OXATagProcessingInfo::GetTag(void* buffer_o, unsigned int* size_io) const
@@ -80,10 +123,14 @@ OXAAPI_Status OXATagProcessingInfo::GetTagParameterNamed(const OXAStringID& name
 {
     if (!buffer_o || !size_io)
         return kOXAStatusInvalidPointer;
-    OXATagParameterInfo parameter;
-    if (!FindParameter(name_i, occurrence_i, parameter))
-        return kOXAStatusNotFound;
-    return CopyRange(parameter.myValueOffset, parameter.myValueLength, buffer_o, size_io);
+    const OXAUInt32 id = OXAStringID::CalculateID(name_i.GetCStringAccess(), name_i.GetStringLength(), kOXAIgnoreCase);
+    return CopyValue(myTagParameterList.Find(id, occurrence_i), buffer_o, size_io);
+}
+
+OXAAPI_Status OXATagProcessingInfo::GetTagParameterByID(OXAUInt32 id_i, unsigned int occurrence_i, void* buffer_o,
+                                                        unsigned int* size_io) const
+{
+    return CopyValue(myTagParameterList.Find(id_i, occurrence_i), buffer_o, size_io);
 }
 
 OXAAPI_Status OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, const unsigned int& occurrence_i,
@@ -119,7 +166,12 @@ bool OXATagProcessingInfo::FindParameter(const OXAStringID& name_i, unsigned int
 {
     // Names are compared by their case-insensitive identifiers, whatever
     // options the caller built its identifier with.
-    return myTagParameterList.Get(OXAStringID(name_i, kOXAIgnoreCase), occurrence_i, parameter_o);
+    const OXAUInt32 id = OXAStringID::CalculateID(name_i.GetCStringAccess(), name_i.GetStringLength(), kOXAIgnoreCase);
+    const ParameterList::Entry* entry = myTagParameterList.Find(id, occurrence_i);
+    if (!entry)
+        return false;
+    parameter_o = GetPlace(*entry);
+    return true;
 }
 
 OXAString OXATagProcessingInfo::GetParameterValueText(const OXATagParameterInfo& parameter_i) const
@@ -158,12 +210,12 @@ bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, OXAString&
 
 bool OXATagProcessingInfo::GetTagParameter(unsigned int index_i, OXAStringID& name_o, OXAString& value_o) const
 {
-    OXAStringID name;
-    OXATagParameterInfo parameter;
-    if (!myTagParameterList.Get(index_i, name, parameter))
+    const ParameterList::Entry* entry = myTagParameterList.At(index_i);
+    if (!entry)
         return false;
-    name_o = name;
-    value_o = GetParameterValueText(parameter);
+    const OXATagParameterInfo place = GetPlace(*entry);
+    name_o = OXAStringID(GetParameterNameText(place), kOXAIgnoreCase);
+    value_o = GetParameterValueText(place);
     return true;
 }
 
@@ -304,6 +356,16 @@ bool OXATagProcessingInfo::GetVariable(VariableScope scope_i, const OXAString& n
         return false;
     }
     return myWebPageProcessor.GetPageVariable(name_i, value_o);
+}
+
+bool OXATagProcessingInfo::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i)
+{
+    return myWebPageProcessor.SetPageVariable(name_i, nameLength_i, value_i, 0);
+}
+
+const OXAString* OXATagProcessingInfo::FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const
+{
+    return myWebPageProcessor.FindPageVariable(name_i, nameLength_i);
 }
 
 // Pass-throughs -------------------------------------------------------------------

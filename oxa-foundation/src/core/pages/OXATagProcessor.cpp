@@ -455,7 +455,6 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     const bool found = token_i == myFoundToken && myFoundTag != nullptr;
     info.myTag = found ? *myFoundTag : myTagNames.Get(text_io.GetCStringAccess() + nameOffset_i, nameLength_i);
     const OXATag& tag = info.myTag;
-    const OXAString name = tag.GetName();
 
     if (hasBody_i) {
         // The closing tag ends the text: as the walk found it, else "</" +
@@ -481,7 +480,7 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
                          myWebPageProcessor.GetURLFileSpecificationInFileSystem().GetOperatingSystemPathname());
     }
     if (myDebugMode)
-        AddProcessingRows(name);
+        AddProcessingRows(tag.GetName());
 
     OXAString output;
     bool keepBody = false;
@@ -505,11 +504,12 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
         if (myProcessingCanContinue && ProcessingCanContinue() && (registered || builtIn)) {
             const bool paired = token_i->token.type == kPairedOXATagToken;
             if (RequireClosingTag(tag, registration) && !paired) {
-                SaveTagError(OXAString("The ") + name + " tag being processed is missing its required closing tag.",
-                             "Add the appropriate closing tag.", name, info.myTagText, output);
+                SaveTagError(OXAString("The ") + tag.GetName()
+                                 + " tag being processed is missing its required closing tag.",
+                             "Add the appropriate closing tag.", tag.GetName(), info.myTagText, output);
             } else if (ProhibitClosingTag(tag, registration) && paired) {
-                SaveTagError(OXAString("The ") + name + " tag being processed has a prohibited closing tag.",
-                             "Remove the closing tag.", name, info.myTagText, output);
+                SaveTagError(OXAString("The ") + tag.GetName() + " tag being processed has a prohibited closing tag.",
+                             "Remove the closing tag.", tag.GetName(), info.myTagText, output);
             } else {
                 CollectParameters(info, nameOffset_i + nameLength_i);
                 if (myDebugMode && myDebugShowBody && hasBody_i)
@@ -526,8 +526,8 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
                     if (myDebugMode)
                         AddResultRows(output);
                     if (status != kOXAStatusSuccess) {
-                        SaveErrorData(status, info.GetErrorExplanation(), info.GetErrorCorrectiveAction(), name,
-                                      info.myTagText, OXAString());
+                        SaveErrorData(status, info.GetErrorExplanation(), info.GetErrorCorrectiveAction(),
+                                      tag.GetName(), info.myTagText, OXAString());
                         output = kStopTagText;
                     }
                 }
@@ -579,7 +579,7 @@ void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32
         const OXATagParameterInfo parameter(nameStart, nameEnd - nameStart, valueStart + 1,
                                             valueEnd - valueStart - 2);
         const OXAStringID& name = myParameterNames.Get(buffer + nameStart, nameEnd - nameStart);
-        info_io.myTagParameterList.Add(name, parameter);
+        info_io.myTagParameterList.Add(name.GetID(), parameter);
         if (myDebugMode)
             AddParameterRow(name.GetString(), info_io.GetParameterValueText(parameter));
         position = valueEnd;

@@ -99,28 +99,43 @@ OXAString OXAWebPageProcessor::ProcessPage()
 
 bool OXAWebPageProcessor::SetPageVariable(const OXAString& name_i, const OXAString& value_i, OXAUInt32 flags_i)
 {
-    const OXAStringID key(name_i, kOXAIgnoreCase);
-    PageVariableData data;
-    if (!myPageVariables.Find(key, data)) {
-        data.value = value_i;
-        data.flags = flags_i;
-        return myPageVariables.Add(key, data);
+    return SetPageVariable(name_i.GetCStringAccess(), name_i.GetLength(), value_i, flags_i);
+}
+
+bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i,
+                                          OXAUInt32 flags_i)
+{
+    // A variable set again (the usual case) changes in place: its name is
+    // made into a string only when it is new.
+    const OXAUInt32 id = OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
+    if (PageVariableData* data = myPageVariables.FindValue(OXAStringID::ForID(id))) {
+        if (data->flags & kPageVariableWriteProtected)
+            return false;
+        data->value = value_i;
+        data->flags |= flags_i;
+        return true;
     }
-    if (data.flags & kPageVariableWriteProtected)
-        return false;
+    PageVariableData data;
     data.value = value_i;
-    data.flags |= flags_i;
-    return myPageVariables.Replace(key, data);
+    data.flags = flags_i;
+    return myPageVariables.Add(OXAStringID(OXAString(name_i, nameLength_i), kOXAIgnoreCase), data);
 }
 
 bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& value_o) const
 {
     value_o.Empty();
-    PageVariableData data;
-    if (!myPageVariables.Find(OXAStringID(name_i, kOXAIgnoreCase), data))
+    const OXAString* value = FindPageVariable(name_i.GetCStringAccess(), name_i.GetLength());
+    if (!value)
         return false;
-    value_o = data.value;
+    value_o = *value;
     return true;
+}
+
+const OXAString* OXAWebPageProcessor::FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const
+{
+    const OXAUInt32 id = OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
+    const PageVariableData* data = myPageVariables.FindValue(OXAStringID::ForID(id));
+    return data ? &data->value : nullptr;
 }
 
 bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,6 +105,56 @@ TEST_F(OXATagProcessingInfoTest, RepeatedNamesAndReadsByIndex)
         EXPECT_TRUE(info_i.GetTagParameter(2u, written, value));
         EXPECT_EQ(Str(written.GetString()), "A");
         EXPECT_EQ(Str(value), "3");
+    });
+}
+
+TEST_F(OXATagProcessingInfoTest, ManyParametersKeepTheirOrderAndOccurrences)
+{
+    // More parameters than the record holds in place, one name repeated on
+    // both sides of that boundary.
+    std::string tag = "<oxaProbe";
+    std::vector<std::pair<std::string, std::string>> written;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = (i == 2 || i == 8 || i == 11) ? (i == 8 ? "DUP" : "dup") : "p" + std::to_string(i);
+        written.emplace_back(name, "value " + std::to_string(i));
+        tag += " " + name + "=\"value " + std::to_string(i) + "\"";
+    }
+    Probe(tag + ">", [&](OXATagProcessingInfo& info_i) {
+        ASSERT_EQ(info_i.GetTagParameterCount(), written.size());
+        for (unsigned int i = 0; i < written.size(); ++i) {
+            OXAStringID name;
+            OXAString value;
+            ASSERT_TRUE(info_i.GetTagParameter(i, name, value)) << i;
+            EXPECT_EQ(Str(name.GetString()), written[i].first);
+            EXPECT_EQ(Str(value), written[i].second);
+            char nameBuffer[8], valueBuffer[16];
+            unsigned long nameSize = sizeof nameBuffer, valueSize = sizeof valueBuffer;
+            ASSERT_EQ(info_i.GetTagParameter(i, nameBuffer, &nameSize, valueBuffer, &valueSize), 0u) << i;
+            EXPECT_EQ(nameBuffer, written[i].first);
+            EXPECT_EQ(valueBuffer, written[i].second);
+        }
+        const char* occurrences[] = {"value 2", "value 8", "value 11"};
+        for (unsigned int occurrence = 0; occurrence < 3; ++occurrence) {
+            OXAString value;
+            EXPECT_TRUE(info_i.GetTagParameter(Name("Dup"), occurrence, value)) << occurrence;
+            EXPECT_EQ(Str(value), occurrences[occurrence]);
+            char buffer[16];
+            unsigned int size = sizeof buffer;
+            EXPECT_EQ(info_i.GetTagParameterByID(OXAStringID::CalculateID("dUP", 3, kOXAIgnoreCase), occurrence,
+                                                 buffer, &size),
+                      0u);
+            EXPECT_STREQ(buffer, occurrences[occurrence]);
+        }
+        OXAString value;
+        EXPECT_FALSE(info_i.GetTagParameter(Name("dup"), 3, value));
+        EXPECT_TRUE(info_i.GetTagParameter(Name("P10"), value));
+        EXPECT_EQ(Str(value), "value 10");
+        char buffer[4];
+        unsigned int size = sizeof buffer;
+        EXPECT_EQ(info_i.GetTagParameterByID(OXAStringID::CalculateID("p12", 3, kOXAIgnoreCase), 0, buffer, &size),
+                  kOXAStatusNotFound);
+        EXPECT_EQ(info_i.GetTagParameterByID(OXAStringID::CalculateID("p9", 2, kOXAIgnoreCase), 0, nullptr, &size),
+                  kOXAStatusInvalidPointer);
     });
 }
 
