@@ -121,6 +121,12 @@ public:
     // At least fractionDigits_i digits after the point, rounded to that many
     // first when round_i is true (never past the scale).
     OXAString GetStringRepresentation(unsigned int const& fractionDigits_i, bool const& round_i) const;
+    // The text of GetStringRepresentation() appended to text_io, or written
+    // to a buffer of kTextRoom bytes (no terminator; gives the length),
+    // without a string of its own.
+    static constexpr int kTextRoom = 256;
+    void AppendStringRepresentation(OXAString& text_io) const;
+    int WriteText(char* text_o) const;
     operator OXAString() const;
 
     bool IsNull() const;
@@ -193,6 +199,22 @@ public:
     operator unsigned int() const;
 
 private:
+    // The tests set each fast path against the general code through it.
+    friend struct OXANumberGeneralPath;
+
+    // Most page numbers (counters, indexes, prices) have at most 18 digits:
+    // these paths do their work in a 64-bit integer. Each answers false,
+    // leaving the value as it was, for anything else, which the general code
+    // then decides (rounding, overflow, errors and all).
+    bool AssignSmallText(char const* text_i);
+    bool AddSmall(OXANumber const& operand_i, bool subtract_i);
+    // The value magnitude_i / 10^fractionDigits_i, exact (no rounding and no
+    // room check: the caller has made sure it fits).
+    void AssignSmall(bool negative_i, unsigned long long magnitude_i, int fractionDigits_i);
+    // The general code behind AssignString, += and -=.
+    void ReadText(char const* text_i);
+    void AddSigned(OXANumber const& operand_i, bool subtract_i);
+
     void CheckValidity() const;
     void SetValue(bool negative_i, int exponent_i, unsigned char const* pairs_i, int pairCount_i);
     void StoreRounded(bool negative_i, int exponent_i, unsigned char* pairs_io, int pairCount_i, int places_i);

@@ -299,6 +299,63 @@ int StripLeadingZeros(unsigned char*& digits_io, int count_i)
     return count_i;
 }
 
+// The small values of the fast paths stay below 10^18, so that two of them
+// add up without leaving 64 bits.
+constexpr int kSmallDigits = 18;
+constexpr unsigned long long kPowersOfTen[kSmallDigits + 1] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+};
+
+int DecimalDigitCount(unsigned long long value_i)
+{
+    int count = 1;
+    while (count < kSmallDigits + 1 && value_i >= kPowersOfTen[count])
+        ++count;
+    return count;
+}
+
+// A nonzero value below 10^18 as magnitude_o / 10^fraction_o (at most 18
+// digits in all); false for any other.
+bool ReadSmall(PackedView value_i, unsigned long long& magnitude_o, int& fraction_o)
+{
+    int const pairCount = value_i.PairCount();
+    int const exponent = value_i.Exponent();
+    if (2 * pairCount > kSmallDigits || exponent >= kSmallDigits)
+        return false;
+    unsigned long long magnitude = 0;
+    for (int i = 0; i < pairCount; ++i)
+        magnitude = magnitude * 100 + static_cast<unsigned long long>(value_i.Pair(i));
+    int const lowest = exponent - 2 * pairCount + 1;
+    if (lowest >= 0) {
+        magnitude_o = magnitude * kPowersOfTen[lowest];
+        fraction_o = 0;
+    } else {
+        if (-lowest > kSmallDigits)
+            return false;
+        magnitude_o = magnitude;
+        fraction_o = -lowest;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -441,19 +498,30 @@ OXANumber& OXANumber::operator=(double const& value_i)
     return AssignString(text);
 }
 
-// Every 32-bit value, the most negative included, gives its exact digits.
+// Every 32-bit value, the most negative included, gives its exact digits;
+// one with more digits than the integer room takes the text road to its error.
 void OXANumber::AssignSignedValue(int value_i)
 {
+    unsigned long long magnitude = value_i < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(value_i))
+                                               : static_cast<unsigned long long>(value_i);
+    if (magnitude == 0 || DecimalDigitCount(magnitude) <= myLength - myScale) {
+        AssignSmall(value_i < 0, magnitude, 0);
+        return;
+    }
     char text[16];
     std::snprintf(text, sizeof text, "%d", value_i);
-    AssignString(text);
+    ReadText(text);
 }
 
 void OXANumber::AssignUnsignedValue(unsigned int value_i)
 {
+    if (value_i == 0 || DecimalDigitCount(value_i) <= myLength - myScale) {
+        AssignSmall(false, value_i, 0);
+        return;
+    }
     char text[16];
     std::snprintf(text, sizeof text, "%u", value_i);
-    AssignString(text);
+    ReadText(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -461,10 +529,98 @@ void OXANumber::AssignUnsignedValue(unsigned int value_i)
 
 OXANumber& OXANumber::AssignString(char const* text_i)
 {
+    if (text_i == nullptr || !AssignSmallText(text_i))
+        ReadText(text_i);
+    return *this;
+}
+
+// Sign, digits and at most one point, nothing else: at most 18 significant
+// digits, no more integer digits than the room and no more fraction digits
+// than the scale, so that nothing rounds and nothing overflows.
+bool OXANumber::AssignSmallText(char const* text_i)
+{
+    char const* text = text_i;
+    bool negative = false;
+    if (*text == '-') {
+        negative = true;
+        ++text;
+    } else if (*text == '+') {
+        ++text;
+    }
+    unsigned long long magnitude = 0;
+    int significant = 0;
+    int integerDigits = 0;
+    int fraction = 0;
+    bool digitSeen = false;
+    bool pointSeen = false;
+    for (;; ++text) {
+        char const character = *text;
+        if (character >= '0' && character <= '9') {
+            digitSeen = true;
+            if (pointSeen)
+                ++fraction;
+            if (magnitude != 0 || character != '0') {
+                if (++significant > kSmallDigits)
+                    return false;
+                magnitude = magnitude * 10 + static_cast<unsigned long long>(character - '0');
+                if (!pointSeen)
+                    ++integerDigits;
+            }
+        } else if (character == '.' && !pointSeen) {
+            pointSeen = true;
+        } else if (character == '\0') {
+            break;
+        } else {
+            return false;
+        }
+    }
+    if (!digitSeen || integerDigits > myLength - myScale || fraction > myScale)
+        return false;
+    AssignSmall(negative, magnitude, fraction);
+    return true;
+}
+
+void OXANumber::AssignSmall(bool negative_i, unsigned long long magnitude_i, int fractionDigits_i)
+{
+    if (magnitude_i == 0) {
+        char* bytes = myWorkArea.ReserveLength(1);
+        bytes[0] = kKindZero;
+        std::swap(myNumber, myWorkArea);
+        return;
+    }
+    while (magnitude_i % 10 == 0) {
+        magnitude_i /= 10;
+        --fractionDigits_i;
+    }
+    int const count = DecimalDigitCount(magnitude_i);
+    int const pairCount = (count + 1) / 2;
+    char* bytes = myWorkArea.ReserveLength(static_cast<OXAUInt32>(pairCount + 2));
+    bytes[0] = negative_i ? kKindNegative : kKindPositive;
+    bytes[1] = ExponentByte(count - 1 - fractionDigits_i, negative_i);
+    // The pairs from the last: with an odd count the last holds one digit.
+    unsigned long long rest = magnitude_i;
+    int i = pairCount - 1;
+    if (count % 2 != 0) {
+        int const byte = static_cast<int>(rest % 10) * 10 + 10;
+        bytes[2 + i] = static_cast<char>(negative_i ? -byte : byte);
+        rest /= 10;
+        --i;
+    }
+    for (; i >= 0; --i) {
+        int const byte = static_cast<int>(rest % 100) + 10;
+        bytes[2 + i] = static_cast<char>(negative_i ? -byte : byte);
+        rest /= 100;
+    }
+    // The old value's storage becomes the next work area.
+    std::swap(myNumber, myWorkArea);
+}
+
+void OXANumber::ReadText(char const* text_i)
+{
     if (text_i == nullptr || *text_i == '\0') {
         myNumber.Empty();
         CheckValidity();
-        return *this;
+        return;
     }
     // place counts digit positions: integer digits from 0, the first fraction
     // place is the integer room, place myLength is the one rounding place.
@@ -537,7 +693,7 @@ OXANumber& OXANumber::AssignString(char const* text_i)
     if (error != 0) {
         myNumber.Empty();
         HandleNumberError(error);
-        return *this;
+        return;
     }
     if (!pointSeen)
         exponent = count - 1;
@@ -545,7 +701,6 @@ OXANumber& OXANumber::AssignString(char const* text_i)
     unsigned char pairs[kMaxLength / 2 + 2];
     int pairCount = PackDigits(digits, count, pairs);
     StoreRounded(negative, exponent, pairs, pairCount, myScale);
-    return *this;
 }
 
 void OXANumber::SetInternalData(OXAString const& data_i)
@@ -561,14 +716,27 @@ OXAString OXANumber::GetInternalData() const
 
 OXAString OXANumber::GetStringRepresentation() const
 {
+    char text[kTextRoom];
+    return OXAString(text, static_cast<OXAUInt32>(WriteText(text)));
+}
+
+void OXANumber::AppendStringRepresentation(OXAString& text_io) const
+{
+    char text[kTextRoom];
+    text_io.Append(text, static_cast<OXAUInt32>(WriteText(text)));
+}
+
+// At most a sign, "0.", 111 leading fraction zeros and 102 digits; or 100
+// integer digits and a fraction.
+int OXANumber::WriteText(char* text) const
+{
     PackedView value = ViewOf(myNumber);
     if (value.IsNull())
-        return OXAString();
-    if (!value.IsNonZero())
-        return OXAString(k_0);
-    // At most a sign, "0.", 111 leading fraction zeros and 102 digits; or 100
-    // integer digits and a fraction.
-    char text[256];
+        return 0;
+    if (!value.IsNonZero()) {
+        text[0] = '0';
+        return 1;
+    }
     int length = 0;
     bool pointWritten = false;
     int exponent = value.Exponent();
@@ -598,7 +766,7 @@ OXAString OXANumber::GetStringRepresentation() const
         for (int place = digitCount; place <= exponent; ++place)
             text[length++] = '0';
     }
-    return OXAString(text, static_cast<OXAUInt32>(length));
+    return length;
 }
 
 OXAString OXANumber::GetStringRepresentation(unsigned int const& fractionDigits_i, bool const& round_i) const
@@ -857,33 +1025,72 @@ void OXANumber::RoundNumX(int targetScale_i, int currentScale_i)
 
 OXANumber& OXANumber::operator+=(OXANumber const& operand_i)
 {
-    if (operand_i.IsZero())
-        return *this;
-    if (IsZero()) {
-        *this = operand_i;
-        return *this;
-    }
-    if (IsNegative() == operand_i.IsNegative())
-        Add(operand_i);
-    else
-        Subtract(operand_i);
+    if (!AddSmall(operand_i, false))
+        AddSigned(operand_i, false);
     return *this;
 }
 
 OXANumber& OXANumber::operator-=(OXANumber const& operand_i)
 {
+    if (!AddSmall(operand_i, true))
+        AddSigned(operand_i, true);
+    return *this;
+}
+
+// Both nonzero and small, lined up under the longer fraction (which the
+// scale must hold) below 10^18, and a result within the integer room.
+bool OXANumber::AddSmall(OXANumber const& operand_i, bool subtract_i)
+{
+    PackedView number = ViewOf(myNumber);
+    PackedView operand = ViewOf(operand_i.myNumber);
+    if (!number.IsNonZero() || !operand.IsNonZero())
+        return false;
+    unsigned long long left;
+    unsigned long long right;
+    int leftFraction;
+    int rightFraction;
+    if (!ReadSmall(number, left, leftFraction) || !ReadSmall(operand, right, rightFraction))
+        return false;
+    int const fraction = leftFraction > rightFraction ? leftFraction : rightFraction;
+    if (fraction > myScale || number.Exponent() + 1 + fraction > kSmallDigits ||
+        operand.Exponent() + 1 + fraction > kSmallDigits)
+        return false;
+    left *= kPowersOfTen[fraction - leftFraction];
+    right *= kPowersOfTen[fraction - rightFraction];
+    bool const leftNegative = number.IsNegative();
+    bool const rightNegative = operand.IsNegative() != subtract_i;
+    unsigned long long magnitude;
+    bool negative;
+    if (leftNegative == rightNegative) {
+        magnitude = left + right;
+        negative = leftNegative;
+    } else if (left >= right) {
+        magnitude = left - right;
+        negative = leftNegative;
+    } else {
+        magnitude = right - left;
+        negative = rightNegative;
+    }
+    if (magnitude != 0 && DecimalDigitCount(magnitude) - 1 - fraction >= myLength - myScale)
+        return false;
+    AssignSmall(negative, magnitude, fraction);
+    return true;
+}
+
+void OXANumber::AddSigned(OXANumber const& operand_i, bool subtract_i)
+{
     if (operand_i.IsZero())
-        return *this;
+        return;
     if (IsZero()) {
         *this = operand_i;
-        ReverseSign();
-        return *this;
+        if (subtract_i)
+            ReverseSign();
+        return;
     }
-    if (IsNegative() == operand_i.IsNegative())
-        Subtract(operand_i);
-    else
+    if ((IsNegative() == operand_i.IsNegative()) != subtract_i)
         Add(operand_i);
-    return *this;
+    else
+        Subtract(operand_i);
 }
 
 void OXANumber::Add(OXANumber const& operand_i)

@@ -2,19 +2,23 @@
 
 #include "OXAStringStream.h"
 
+#include <cstring>
+
 namespace {
 
-const char kPlaceholderTemplate[] = "&oxaLoopIndex|__indexName__|;";
-const char kPlaceholderMarker[] = "|__indexName__|";
+const char kPlaceholderStart[] = "&oxaLoopIndex";
+const char kPlaceholderEnd = ';';
 
 } // namespace
 
-OXALoopBodyProcessor::OXALoopBodyProcessor(OXAString const& body_i) : OXATagTokenizer(true)
+OXALoopBodyProcessor::OXALoopBodyProcessor(OXAString const& body_i, OXAString const& indexName_i)
+    : OXATagTokenizer(true), myPlaceholder(GetPlaceholder(indexName_i))
 {
-    // A loop step reads its body once per call: plain text needs no tokens.
-    if (!body_i.Contains('<')) {
-        myIsPlainText = true;
-        myPlainText = body_i;
+    // A numeric loop reads its body once per step: tokens only where a
+    // placeholder could run across two of them.
+    if (!body_i.Contains('<') || (!myPlaceholder.Contains('<') && !myPlaceholder.Contains('>'))) {
+        myIsWhole = true;
+        myBody = body_i;
         return;
     }
     Process(OXAStringStream(body_i));
@@ -24,35 +28,60 @@ OXALoopBodyProcessor::~OXALoopBodyProcessor() = default;
 
 OXAString OXALoopBodyProcessor::GetPlaceholder(OXAString const& indexName_i)
 {
-    OXAString placeholder(kPlaceholderTemplate);
-    placeholder.ReplaceAll(kPlaceholderMarker, indexName_i, kOXAIgnoreCase);
+    const OXAUInt32 start = sizeof kPlaceholderStart - 1;
+    const OXAUInt32 name = indexName_i.GetLength();
+    OXAString placeholder;
+    char* bytes = placeholder.ReserveLength(start + name + 1);
+    std::memcpy(bytes, kPlaceholderStart, start);
+    std::memcpy(bytes + start, indexName_i.GetCStringAccess(), name);
+    bytes[start + name] = kPlaceholderEnd;
     return placeholder;
 }
 
-OXAString OXALoopBodyProcessor::GetLoopInstance(OXAString const& indexValue_i, OXAString const& indexName_i) const
+void OXALoopBodyProcessor::AppendLoopInstance(OXAString const& indexValue_i, OXAString& output_io) const
 {
-    const OXAString placeholder = GetPlaceholder(indexName_i);
-    OXAString instance;
-    if (myIsPlainText) {
-        AppendReplaced(myPlainText, placeholder, indexValue_i, instance);
-        return instance;
-    }
-    instance.Reserve(GetPageLength() + 1);
-    for (const TokenListEntry* entry = myFirstTokenInList; entry; entry = entry->nextEntry)
-        AppendReplaced(entry->token.text, placeholder, indexValue_i, instance);
-    return instance;
+    AppendLoopInstance(indexValue_i.GetCStringAccess(), indexValue_i.GetLength(), output_io);
 }
 
-void OXALoopBodyProcessor::AppendReplaced(OXAString const& text_i, OXAString const& placeholder_i,
-                                          OXAString const& indexValue_i, OXAString& instance_io)
+void OXALoopBodyProcessor::AppendLoopInstance(char const* indexValue_i, OXAUInt32 indexValueLength_i,
+                                              OXAString& output_io) const
 {
-    if (!text_i.Contains(placeholder_i, kOXAIgnoreCase)) {
-        instance_io.Append(text_i);
+    if (myIsWhole) {
+        AppendReplaced(myBody.GetCStringAccess(), myBody.GetLength(), indexValue_i, indexValueLength_i, output_io);
         return;
     }
-    OXAString text = text_i;
-    // Without kOXASearchReplacement the search resumes behind each inserted
-    // value, so a value holding the placeholder cannot make it run on.
-    text.ReplaceAll(placeholder_i, indexValue_i, kOXAIgnoreCase);
-    instance_io.Append(text);
+    for (const TokenListEntry* entry = myFirstTokenInList; entry; entry = entry->nextEntry)
+        AppendReplaced(entry->token.text.GetCStringAccess(), entry->token.text.GetLength(), indexValue_i,
+                       indexValueLength_i, output_io);
+}
+
+// The placeholder begins with "&", which no other byte equals in any letter
+// case: each "&" is a candidate, compared through the upper-case table.
+void OXALoopBodyProcessor::AppendReplaced(char const* text_i, OXAUInt32 length_i, char const* indexValue_i,
+                                          OXAUInt32 indexValueLength_i, OXAString& output_io) const
+{
+    const OXAUInt8* map = OXAString::ourUppercaseCharacterMap;
+    const OXAUInt8* pattern = reinterpret_cast<const OXAUInt8*>(myPlaceholder.GetCStringAccess());
+    const OXAUInt32 patternLength = myPlaceholder.GetLength();
+    const OXAUInt8* text = reinterpret_cast<const OXAUInt8*>(text_i);
+    OXAUInt32 copied = 0;
+    OXAUInt32 position = 0;
+    while (length_i >= patternLength && position <= length_i - patternLength) {
+        const void* hit = std::memchr(text + position, pattern[0], length_i - patternLength - position + 1);
+        if (!hit)
+            break;
+        const OXAUInt32 found = static_cast<OXAUInt32>(static_cast<const OXAUInt8*>(hit) - text);
+        OXAUInt32 matched = 1;
+        while (matched < patternLength && map[text[found + matched]] == map[pattern[matched]])
+            ++matched;
+        if (matched < patternLength) {
+            position = found + 1;
+            continue;
+        }
+        output_io.Append(text_i + copied, found - copied);
+        output_io.Append(indexValue_i, indexValueLength_i);
+        copied = found + patternLength;
+        position = copied;
+    }
+    output_io.Append(text_i + copied, length_i - copied);
 }

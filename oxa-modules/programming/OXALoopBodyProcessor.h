@@ -2,12 +2,16 @@
 //
 // An instance is the raw body in which every occurrence of the loop's
 // placeholder, "&oxaLoopIndex" + index name + ";" in any letter case, is
-// replaced by the index value. The body is read as tokens and a placeholder
-// never spans two of them (tokens begin only at "<": a body without one is a
-// single text, kept as it is without tokenizing it). The search goes on behind each inserted value, so
-// a value that holds the placeholder itself is written once, as it is.
+// replaced by the index value. A placeholder never spans two tokens of the
+// body (tokens begin only at "<" and tag tokens end at ">"): when the
+// placeholder holds neither, no occurrence in the raw body can span one, so
+// the body is searched as it is, without tokenizing it; otherwise it is read
+// as tokens and each is searched alone. The search goes on behind each
+// inserted value, so a value that holds the placeholder itself is written
+// once, as it is.
 //
-// Owns its token list, which it only reads after construction; one thread.
+// Owns its token list (when it has one), which it only reads after
+// construction; one thread.
 #ifndef OXALOOPBODYPROCESSOR_H
 #define OXALOOPBODYPROCESSOR_H
 
@@ -17,23 +21,25 @@
 class OXALoopBodyProcessor : public OXATagTokenizer
 {
 public:
-    explicit OXALoopBodyProcessor(OXAString const& body_i);
+    OXALoopBodyProcessor(OXAString const& body_i, OXAString const& indexName_i);
     ~OXALoopBodyProcessor() override;
 
-    // One instance; callable any number of times.
-    OXAString GetLoopInstance(OXAString const& indexValue_i, OXAString const& indexName_i) const;
+    // Appends one instance to output_io; callable any number of times.
+    void AppendLoopInstance(char const* indexValue_i, OXAUInt32 indexValueLength_i, OXAString& output_io) const;
+    void AppendLoopInstance(OXAString const& indexValue_i, OXAString& output_io) const;
 
     // The placeholder of an index name.
     static OXAString GetPlaceholder(OXAString const& indexName_i);
 
 private:
-    // Replaces the placeholder in one piece of the body.
-    static void AppendReplaced(OXAString const& text_i, OXAString const& placeholder_i,
-                               OXAString const& indexValue_i, OXAString& instance_io);
+    // Appends the text with the placeholder replaced.
+    void AppendReplaced(char const* text_i, OXAUInt32 length_i, char const* indexValue_i,
+                        OXAUInt32 indexValueLength_i, OXAString& output_io) const;
 
-    // The whole body when it holds no "<" (no token list then).
-    bool myIsPlainText = false;
-    OXAString myPlainText;
+    OXAString myPlaceholder;
+    // The body searched as a whole (no token list then).
+    bool myIsWhole = false;
+    OXAString myBody;
 };
 
 #endif

@@ -13,6 +13,8 @@
 #include "OXATokenizedString.h"
 #include "ProgrammingTags.h"
 
+#include <cstring>
+
 namespace {
 
 // The numeric loop's parameters, also written into its continuation tag.
@@ -55,10 +57,34 @@ OXAAPI_Status Refuse(OXAModuleInfo* info_i, OXAAPI_Status status_i, const char* 
     return status_i;
 }
 
-void AppendParameter(OXAString& tag_io, const char* name_i, OXAString const& value_i, const char* end_i)
+// Names, marks and numbers of the continuation tag gathered on the stack, so
+// that the tag takes a few appends instead of one per piece.
+class TagPiece
 {
-    tag_io.Append(name_i).Append(kValueStart).Append(value_i).Append(end_i);
-}
+public:
+    TagPiece& Text(const char* text_i)
+    {
+        const std::size_t length = std::strlen(text_i);
+        std::memcpy(myBytes + myLength, text_i, length);
+        myLength += static_cast<OXAUInt32>(length);
+        return *this;
+    }
+    TagPiece& Number(OXANumber const& value_i)
+    {
+        myLength += static_cast<OXAUInt32>(value_i.WriteText(myBytes + myLength));
+        return *this;
+    }
+    TagPiece& Parameter(const char* name_i, OXANumber const& value_i, const char* end_i)
+    {
+        return Text(name_i).Text(kValueStart).Number(value_i).Text(end_i);
+    }
+    void AppendTo(OXAString& text_io) const { text_io.Append(myBytes, myLength); }
+
+private:
+    // At most three numbers with their names and marks.
+    char myBytes[3 * OXANumber::kTextRoom + 128];
+    OXAUInt32 myLength = 0;
+};
 
 OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& body_i, OXAString const& rawBody_i,
                              OXAString const& indexName_i, OXANumber const& first_i, OXANumber const& totalSize_i,
@@ -102,7 +128,8 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
     // block.
     output_io.Reserve(output_io.GetLength() + 2 * rawBody_i.GetLength() + kContinuationRoom);
     // The direction is decided in every call, from where the loop stands.
-    output_io << body_i.GetLoopInstance(iteration.GetStringRepresentation(), indexName_i);
+    char index[OXANumber::kTextRoom];
+    body_i.AppendLoopInstance(index, static_cast<OXAUInt32>(iteration.WriteText(index)), output_io);
     bool finished;
     if (iteration <= last) {
         iteration += step;
@@ -114,13 +141,20 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
     if (finished)
         return kOXAStatusSuccess;
 
-    output_io << kContinuationStart;
-    AppendParameter(output_io, kFirst, first_i.GetStringRepresentation(), kValueEnd);
-    AppendParameter(output_io, kStep, step.GetStringRepresentation(), kValueEnd);
-    AppendParameter(output_io, kLast, last.GetStringRepresentation(), kValueEnd);
-    AppendParameter(output_io, kIndexName, indexName_i, kValueEnd);
-    AppendParameter(output_io, kIteration, iteration.GetStringRepresentation(), kValueEnd);
-    AppendParameter(output_io, kTotalSize, totalSize_i.GetStringRepresentation(), kLastValueEnd);
+    TagPiece head;
+    head.Text(kContinuationStart)
+        .Parameter(kFirst, first_i, kValueEnd)
+        .Parameter(kStep, step, kValueEnd)
+        .Parameter(kLast, last, kValueEnd)
+        .Text(kIndexName)
+        .Text(kValueStart)
+        .AppendTo(output_io);
+    output_io << indexName_i;
+    TagPiece tail;
+    tail.Text(kValueEnd)
+        .Parameter(kIteration, iteration, kValueEnd)
+        .Parameter(kTotalSize, totalSize_i, kLastValueEnd)
+        .AppendTo(output_io);
     output_io << rawBody_i << kContinuationEnd;
     return kOXAStatusSuccess;
 }
@@ -149,9 +183,9 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
         return kLoopStatusTooMuchData;
     }
 
-    const OXALoopBodyProcessor processor(body);
     OXAString indexName;
     OXAGlueGetTagParameter(info_i, kLoopParameter_IndexName, 0, indexName, OXAString());
+    const OXALoopBodyProcessor processor(body, indexName);
     OXANumber first;
     if (OXAGlueGetTagParameter(info_i, kLoopParameter_First, 0, first, first))
         return RunNumericLoop(info_i, processor, body, indexName, first, totalSize, output_io);
@@ -159,7 +193,7 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
     OXAString item;
     if (OXAGlueGetTagParameter(info_i, kLoopParameter_Item, 0, item, OXAString())) {
         for (unsigned int k = 1; true; ++k) {
-            output_io << processor.GetLoopInstance(item, indexName);
+            processor.AppendLoopInstance(item, output_io);
             if (!OXAGlueGetTagParameter(info_i, kLoopParameter_Item, k, item, OXAString()))
                 break;
         }
@@ -173,7 +207,7 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
         OXAStringUtility::UnescapeString(delimiter, false);
         const OXATokenizedString items(itemList, delimiter);
         for (OXAUInt32 index = 0; index < items.GetTokenCount(); ++index)
-            output_io << processor.GetLoopInstance(items[index], indexName);
+            processor.AppendLoopInstance(items[index], output_io);
         return kOXAStatusSuccess;
     }
 

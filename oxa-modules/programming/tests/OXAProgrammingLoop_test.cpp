@@ -100,6 +100,14 @@ TEST_F(OXAProgrammingLoopTest, ThePlaceholderIsReplacedOnce)
          "[&oxaLoopIndexi;&oxaLoopIndexi;]"},
         // Never across two tokens.
         {"<oxaLoop item=\"v\" indexName=\"<b>\">[&oxaLoopIndex<b>;]</oxaLoop>", "[&oxaLoopIndex<b>;]"},
+        {"<oxaLoop item=\"v\" indexName=\"a>b\"><i &oxaLoopIndexa>b;</i>[&oxaLoopIndexa>b;]</oxaLoop>",
+         "<i &oxaLoopIndexa>b;</i>[v]"},
+        // Other "&"s, a placeholder cut short, and placeholders at both ends.
+        {"<oxaLoop item=\"v\" indexName=\"n\">&amp;&oxaLoopIndex&oxaLoopIndexn;&oxaLoopIndexn</oxaLoop>",
+         "&amp;&oxaLoopIndexv&oxaLoopIndexn"},
+        {"<oxaLoop first=\"9\" last=\"10\" indexName=\"n\">&oxaLoopIndexn;<b>-</b>&oxaLoopIndexN;</oxaLoop>",
+         "9<b>-</b>910<b>-</b>10"},
+        {"<oxaLoop first=\"1\" last=\"2\" indexName=\"n\">&oxaLoopIndexn;</oxaLoop>", "12"},
     };
     for (const Loop& c : cases)
         EXPECT_EQ(c.output, Body(c.page)) << c.page;
