@@ -25,9 +25,11 @@
 #ifndef OXAGLUECALL_H
 #define OXAGLUECALL_H
 
-#include "OXABuffer.h"
+#include "OXADebug.h"
 #include "OXAModuleAPI.h"
 #include "OXAString.h"
+
+#include <optional>
 
 class OXAGlueCall
 {
@@ -35,7 +37,16 @@ public:
     enum Dispatcher { kServer, kDatabase };
 
     // A call of the server-support or the database-support dispatcher.
-    OXAGlueCall(_OXAAPI_ModuleProcessingInfo* info_i, OXAUInt32 selector_i, Dispatcher dispatcher_i = kServer);
+    OXAGlueCall(_OXAAPI_ModuleProcessingInfo* info_i, OXAUInt32 selector_i, Dispatcher dispatcher_i = kServer)
+        : myInfo(info_i), mySelector(selector_i), myDispatcher(dispatcher_i)
+    {
+        OXA_ASSERT_POINTER(info_i);
+    }
+    ~OXAGlueCall()
+    {
+        if (mySlots[0].heap || mySlots[1].heap)
+            ReleaseHeapBlocks();
+    }
     OXAGlueCall(const OXAGlueCall&) = delete;
     OXAGlueCall& operator=(const OXAGlueCall&) = delete;
 
@@ -43,22 +54,50 @@ public:
     // An input text: a private NUL-terminated copy, size word length + 1.
     void SetInputText(int slot_i, const OXAString& text_i);
     // A byte block sent as it is with the given size word (no NUL added).
-    void SetInputBytes(int slot_i, const void* bytes_i, OXAUInt32 sizeWord_i);
+    void SetInputBytes(int slot_i, const void* bytes_i, OXAUInt32 sizeWord_i)
+    {
+        Slot& slot = GetSlot(slot_i);
+        slot.kind = SlotKind::kBytes;
+        slot.address = const_cast<void*>(bytes_i); // the host only reads an input block
+        slot.sizeWord = sizeWord_i;
+    }
     // A null data pointer with a size word of sizeWord_i.
-    void SetSizeWordOnly(int slot_i, OXAUInt32 sizeWord_i);
+    void SetSizeWordOnly(int slot_i, OXAUInt32 sizeWord_i)
+    {
+        Slot& slot = GetSlot(slot_i);
+        slot.kind = SlotKind::kSizeOnly;
+        slot.address = nullptr;
+        slot.sizeWord = sizeWord_i;
+    }
     // An output buffer of firstSize_i bytes, the size word that size.
-    void SetOutputBuffer(int slot_i, OXAUInt32 firstSize_i);
+    void SetOutputBuffer(int slot_i, OXAUInt32 firstSize_i)
+    {
+        Slot& slot = GetSlot(slot_i);
+        slot.kind = SlotKind::kOutput;
+        slot.SetSize(firstSize_i);
+        slot.sizeWord = firstSize_i;
+    }
     // An in-out buffer holding the text and its NUL, of the larger of
     // length + 1 and minimumSize_i bytes; the size word is the buffer's size.
     void SetInOutBuffer(int slot_i, const OXAString& text_i, OXAUInt32 minimumSize_i = 0);
 
     // The value word, in the call's frame; presetAgain_i presets it to
     // value_i again before the retry.
-    void SetValue(OXAUInt32 value_i, bool presetAgain_i = false);
+    void SetValue(OXAUInt32 value_i, bool presetAgain_i = false)
+    {
+        myValue = value_i;
+        myPresetValue = value_i;
+        myPresetsValueAgain = presetAgain_i;
+        myValuePointer = &myValue;
+    }
     // The caller's own word, passed through unchanged (null allowed).
-    void SetValuePointer(OXAUInt32* value_io);
+    void SetValuePointer(OXAUInt32* value_io) { myValuePointer = value_io; }
     // The database dispatcher's reference word, in the call's frame.
-    void SetReferenceWord(OXAUInt32 reference_i);
+    void SetReferenceWord(OXAUInt32 reference_i)
+    {
+        myHasReferenceWord = true;
+        myReferenceWord = reference_i;
+    }
 
     // Calls the host, and once more after 'MBtS' when the call has a buffer
     // to grow. Gives the final status.
@@ -69,6 +108,12 @@ public:
     // After a successful Run: the answer in a buffer slot, as long as its size
     // word says (cut to the buffer).
     OXAString GetText(int slot_i) const;
+    // The same answer into text_o, built there at once.
+    void GetText(int slot_i, OXAString& text_o) const;
+    // The same answer as a C string in the call's own buffer, ended where the
+    // answer ends; null when the buffer has no room for the terminator (the
+    // host claimed all of it) or the slot is no buffer.
+    const char* GetCString(int slot_i);
     OXAUInt32 GetValue() const { return myValue; }
     OXAUInt32 GetReferenceWord() const { return myReferenceWord; }
 
@@ -98,47 +143,65 @@ public:
     static OXAUInt32 GetWord(_OXAAPI_ModuleProcessingInfo* info_i, OXAAPI_ServerFunction selector_i);
 
 private:
-    enum class SlotKind { kNone, kInput, kBytes, kSizeOnly, kOutput, kInOut };
+    enum class SlotKind : OXAUInt8 { kNone, kInput, kBytes, kSizeOnly, kOutput, kInOut };
     // Most texts a call carries are short (names, numbers, small values): a
     // buffer of up to this size lives in the call itself, not on the heap.
     static constexpr OXAUInt32 kInPlaceSize = 64;
     struct Slot
     {
         // The input copy, output or in-out buffer: in place when it fits,
-        // else in the heap buffer. Grows without keeping its bytes.
-        void* SetSize(OXAUInt32 size_i);
-        void* GetAddress() const;
-        OXAUInt32 GetSize() const { return inPlace ? inPlaceSize : buffer.GetSize(); }
+        // else in the heap block, which only grows. Keeps no bytes.
+        void* SetSize(OXAUInt32 size_i)
+        {
+            size = size_i;
+            address = size_i <= kInPlaceSize ? inPlaceBytes : Grow(size_i);
+            return address;
+        }
+        void* Grow(OXAUInt32 size_i);
+        bool IsBuffer() const { return kind == SlotKind::kOutput || kind == SlotKind::kInOut; }
 
         SlotKind kind = SlotKind::kNone;
-        bool inPlace = false;
-        OXAUInt32 inPlaceSize = 0;
-        char inPlaceBytes[kInPlaceSize];
-        OXABuffer buffer;
-        const void* bytes = nullptr; // kBytes: the caller's block
-        OXAString text;            // kInOut: the input given again on retry
         OXAUInt32 sizeWord = 0;
+        OXAUInt32 size = 0;           // bytes of the buffer at address
+        void* address = nullptr;      // what goes to the host as the data pointer
+        void* heap = nullptr;         // owned, from OXAObject::MemoryAllocator
+        OXAUInt32 heapSize = 0;
+        // kInOut: the input given again on retry. Made only for such a slot:
+        // a string costs its construction and destruction in every call.
+        std::optional<OXAString> text;
+        char inPlaceBytes[kInPlaceSize];
     };
 
-    Slot& GetSlot(int slot_i);
-    const Slot& GetSlot(int slot_i) const;
+    Slot& GetSlot(int slot_i)
+    {
+        OXA_ASSERT_STATE(slot_i == 1 || slot_i == 2);
+        return mySlots[slot_i - 1];
+    }
+    const Slot& GetSlot(int slot_i) const
+    {
+        OXA_ASSERT_STATE(slot_i == 1 || slot_i == 2);
+        return mySlots[slot_i - 1];
+    }
+    // The answer's length: as the size word says, never past the buffer.
+    static OXAUInt32 GetAnswerLength(const Slot& slot_i)
+    {
+        return slot_i.sizeWord < slot_i.size ? slot_i.sizeWord : slot_i.size;
+    }
+    void ReleaseHeapBlocks();
     static void LoadText(Slot& slot_io);
     OXAAPI_Status CallHost();
-    bool HasGrowableBuffer() const;
 
     _OXAAPI_ModuleProcessingInfo* myInfo;
     OXAUInt32 mySelector;
     Dispatcher myDispatcher;
     OXAUInt32 myReferenceWord = 0;
     bool myHasReferenceWord = false;
-    Slot mySlots[2];
+    bool myPresetsValueAgain = false;
+    int myCallCount = 0;
     OXAUInt32 myValue = 0;
     OXAUInt32 myPresetValue = 0;
-    bool myHasValue = false;
-    bool myPresetsValueAgain = false;
-    OXAUInt32* myCallerValue = nullptr;
-    bool myUsesCallerValue = false;
-    int myCallCount = 0;
+    OXAUInt32* myValuePointer = nullptr; // null, myValue or the caller's word
+    Slot mySlots[2];
 };
 
 #endif

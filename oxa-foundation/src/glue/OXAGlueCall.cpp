@@ -3,38 +3,22 @@
 #include "OXADebug.h"
 #include "OXAUtilityFunctions.h"
 
-OXAGlueCall::OXAGlueCall(_OXAAPI_ModuleProcessingInfo* info_i, OXAUInt32 selector_i, Dispatcher dispatcher_i)
-    : myInfo(info_i), mySelector(selector_i), myDispatcher(dispatcher_i)
+void OXAGlueCall::ReleaseHeapBlocks()
 {
-    OXA_ASSERT_POINTER(info_i);
+    OXAObject::MemoryDeallocator(mySlots[0].heap);
+    OXAObject::MemoryDeallocator(mySlots[1].heap);
 }
 
-void* OXAGlueCall::Slot::SetSize(OXAUInt32 size_i)
+void* OXAGlueCall::Slot::Grow(OXAUInt32 size_i)
 {
-    if (size_i <= kInPlaceSize) {
-        inPlace = true;
-        inPlaceSize = size_i;
-        return inPlaceBytes;
+    if (size_i > heapSize) {
+        void* block = OXAObject::MemoryAllocator(size_i);
+        OXA_ASSERT_POINTER(block);
+        OXAObject::MemoryDeallocator(heap);
+        heap = block;
+        heapSize = size_i;
     }
-    inPlace = false;
-    return buffer.SetSize(size_i, 0);
-}
-
-void* OXAGlueCall::Slot::GetAddress() const
-{
-    return inPlace ? const_cast<char*>(inPlaceBytes) : buffer.GetAddress();
-}
-
-OXAGlueCall::Slot& OXAGlueCall::GetSlot(int slot_i)
-{
-    OXA_ASSERT_STATE(slot_i == 1 || slot_i == 2);
-    return mySlots[slot_i - 1];
-}
-
-const OXAGlueCall::Slot& OXAGlueCall::GetSlot(int slot_i) const
-{
-    OXA_ASSERT_STATE(slot_i == 1 || slot_i == 2);
-    return mySlots[slot_i - 1];
+    return heap;
 }
 
 void OXAGlueCall::SetInputText(int slot_i, const OXAString& text_i)
@@ -43,29 +27,6 @@ void OXAGlueCall::SetInputText(int slot_i, const OXAString& text_i)
     slot.kind = SlotKind::kInput;
     slot.sizeWord = text_i.GetLength() + 1;
     OXAUtilCopyAndTerminateBuffer(text_i.GetCStringAccess(), slot.SetSize(slot.sizeWord), text_i.GetLength());
-}
-
-void OXAGlueCall::SetInputBytes(int slot_i, const void* bytes_i, OXAUInt32 sizeWord_i)
-{
-    Slot& slot = GetSlot(slot_i);
-    slot.kind = SlotKind::kBytes;
-    slot.bytes = bytes_i;
-    slot.sizeWord = sizeWord_i;
-}
-
-void OXAGlueCall::SetSizeWordOnly(int slot_i, OXAUInt32 sizeWord_i)
-{
-    Slot& slot = GetSlot(slot_i);
-    slot.kind = SlotKind::kSizeOnly;
-    slot.sizeWord = sizeWord_i;
-}
-
-void OXAGlueCall::SetOutputBuffer(int slot_i, OXAUInt32 firstSize_i)
-{
-    Slot& slot = GetSlot(slot_i);
-    slot.kind = SlotKind::kOutput;
-    slot.SetSize(firstSize_i);
-    slot.sizeWord = firstSize_i;
 }
 
 void OXAGlueCall::SetInOutBuffer(int slot_i, const OXAString& text_i, OXAUInt32 minimumSize_i)
@@ -82,90 +43,42 @@ void OXAGlueCall::SetInOutBuffer(int slot_i, const OXAString& text_i, OXAUInt32 
 // buffer's whole size, so that the host may answer into the rest.
 void OXAGlueCall::LoadText(Slot& slot_io)
 {
-    OXAUInt32 length = slot_io.text.GetLength();
+    const OXAString& text = *slot_io.text;
+    OXAUInt32 length = text.GetLength();
     // A buffer the host shrank below the input (a wrong size word) still
     // gets a terminated text.
-    if (slot_io.GetSize() < length + 1)
+    if (slot_io.size < length + 1)
         slot_io.SetSize(length + 1);
-    OXAUtilCopyAndTerminateBuffer(slot_io.text.GetCStringAccess(), slot_io.GetAddress(), length);
-    slot_io.sizeWord = slot_io.GetSize();
-}
-
-void OXAGlueCall::SetValue(OXAUInt32 value_i, bool presetAgain_i)
-{
-    myHasValue = true;
-    myUsesCallerValue = false;
-    myValue = value_i;
-    myPresetValue = value_i;
-    myPresetsValueAgain = presetAgain_i;
-}
-
-void OXAGlueCall::SetValuePointer(OXAUInt32* value_io)
-{
-    myHasValue = false;
-    myUsesCallerValue = true;
-    myCallerValue = value_io;
-}
-
-void OXAGlueCall::SetReferenceWord(OXAUInt32 reference_i)
-{
-    myHasReferenceWord = true;
-    myReferenceWord = reference_i;
-}
-
-bool OXAGlueCall::HasGrowableBuffer() const
-{
-    for (const Slot& slot : mySlots)
-        if (slot.kind == SlotKind::kOutput || slot.kind == SlotKind::kInOut)
-            return true;
-    return false;
+    OXAUtilCopyAndTerminateBuffer(text.GetCStringAccess(), slot_io.address, length);
+    slot_io.sizeWord = slot_io.size;
 }
 
 OXAAPI_Status OXAGlueCall::CallHost()
 {
-    void* data[2];
-    OXAUInt32* sizes[2];
-    for (int i = 0; i < 2; ++i) {
-        Slot& slot = mySlots[i];
-        switch (slot.kind) {
-        case SlotKind::kNone:
-            data[i] = nullptr;
-            sizes[i] = nullptr;
-            break;
-        case SlotKind::kBytes:
-            // The host only reads an input block.
-            data[i] = const_cast<void*>(slot.bytes);
-            sizes[i] = &slot.sizeWord;
-            break;
-        case SlotKind::kSizeOnly:
-            data[i] = nullptr;
-            sizes[i] = &slot.sizeWord;
-            break;
-        default:
-            data[i] = slot.GetAddress();
-            sizes[i] = &slot.sizeWord;
-            break;
-        }
-    }
-    OXAUInt32* value = myUsesCallerValue ? myCallerValue : (myHasValue ? &myValue : nullptr);
+    // A slot left alone sends two null pointers; a size-only slot a null
+    // data pointer with its size word.
+    Slot& first = mySlots[0];
+    Slot& second = mySlots[1];
+    OXAUInt32* size1 = first.kind == SlotKind::kNone ? nullptr : &first.sizeWord;
+    OXAUInt32* size2 = second.kind == SlotKind::kNone ? nullptr : &second.sizeWord;
     ++myCallCount;
     if (myDispatcher == kDatabase)
         return myInfo->OXADatabaseSupportFunction(myInfo->connID_i, mySelector,
-                                                  myHasReferenceWord ? &myReferenceWord : nullptr, data[0],
-                                                  sizes[0], data[1], sizes[1], value);
-    return myInfo->OXAServerSupportFunction(myInfo->connID_i, mySelector, data[0], sizes[0], data[1], sizes[1],
-                                            value);
+                                                  myHasReferenceWord ? &myReferenceWord : nullptr, first.address,
+                                                  size1, second.address, size2, myValuePointer);
+    return myInfo->OXAServerSupportFunction(myInfo->connID_i, mySelector, first.address, size1, second.address, size2,
+                                            myValuePointer);
 }
 
 OXAAPI_Status OXAGlueCall::Run()
 {
     OXAAPI_Status status = CallHost();
-    if (status != kOXAStatusBufferTooSmall || !HasGrowableBuffer())
+    if (status != kOXAStatusBufferTooSmall || !(mySlots[0].IsBuffer() || mySlots[1].IsBuffer()))
         return status;
     for (Slot& slot : mySlots) {
         if (slot.kind == SlotKind::kOutput) {
             slot.SetSize(slot.sizeWord);
-            slot.sizeWord = slot.GetSize();
+            slot.sizeWord = slot.size;
         } else if (slot.kind == SlotKind::kInOut) {
             slot.SetSize(slot.sizeWord);
             LoadText(slot);
@@ -179,11 +92,29 @@ OXAAPI_Status OXAGlueCall::Run()
 OXAString OXAGlueCall::GetText(int slot_i) const
 {
     const Slot& slot = GetSlot(slot_i);
-    if (slot.kind != SlotKind::kOutput && slot.kind != SlotKind::kInOut)
+    if (!slot.IsBuffer())
         return OXAString();
-    // Never read past the buffer, whatever the size word claims.
-    OXAUInt32 length = slot.sizeWord < slot.GetSize() ? slot.sizeWord : slot.GetSize();
-    return OXAString(slot.GetAddress(), length);
+    return OXAString(slot.address, GetAnswerLength(slot));
+}
+
+void OXAGlueCall::GetText(int slot_i, OXAString& text_o) const
+{
+    const Slot& slot = GetSlot(slot_i);
+    if (slot.IsBuffer())
+        text_o.Assign(slot.address, GetAnswerLength(slot));
+    else
+        text_o.Empty();
+}
+
+const char* OXAGlueCall::GetCString(int slot_i)
+{
+    Slot& slot = GetSlot(slot_i);
+    const OXAUInt32 length = GetAnswerLength(slot);
+    if (!slot.IsBuffer() || length >= slot.size)
+        return nullptr;
+    char* text = static_cast<char*>(slot.address);
+    text[length] = '\0';
+    return text;
 }
 
 bool OXAGlueCall::SendTexts(_OXAAPI_ModuleProcessingInfo* info_i, OXAAPI_ServerFunction selector_i,
@@ -206,7 +137,7 @@ bool OXAGlueCall::GetAnswer(_OXAAPI_ModuleProcessingInfo* info_i, OXAAPI_ServerF
     call.SetOutputBuffer(1, firstSize_i);
     if (call.Run() != kOXAStatusSuccess)
         return false;
-    answer_o = call.GetText(1);
+    call.GetText(1, answer_o);
     return true;
 }
 
@@ -229,7 +160,7 @@ bool OXAGlueCall::GetNamedAnswer(_OXAAPI_ModuleProcessingInfo* info_i, OXAAPI_Se
         call.SetValue(*occurrence_i);
     if (call.Run() != kOXAStatusSuccess)
         return false;
-    answer_o = call.GetText(2);
+    call.GetText(2, answer_o);
     return true;
 }
 

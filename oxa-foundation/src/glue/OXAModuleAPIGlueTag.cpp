@@ -13,26 +13,19 @@ constexpr OXAUInt32 kPathSize = 256;
 constexpr OXAUInt32 kDataFolderNameSize = 256;
 constexpr OXAUInt32 kStatusTextSize = 16;
 
-// The text of occurrence index_i of a tag parameter; false when the host
-// answered anything but 0.
-bool FetchTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i,
-                       OXAString& text_o)
+// Asks for occurrence index_i of a tag parameter; true when the host
+// answered 0, the text then in the call's data2.
+bool RunTagParameter(OXAGlueCall& call_io, const OXAStringID& name_i, OXAUInt32 index_i)
 {
-    OXAGlueCall call(info_i, kOXAServerGetTagParameter);
-    call.SetInputBytes(1, name_i.GetCStringAccess(), name_i.GetStringLength() + 1);
-    call.SetOutputBuffer(2, kNameSize);
-    call.SetValue(index_i);
-    if (call.Run() != kOXAStatusSuccess)
-        return false;
-    text_o = call.GetText(2);
-    return true;
+    call_io.SetInputBytes(1, name_i.GetCStringAccess(), name_i.GetStringLength() + 1);
+    call_io.SetOutputBuffer(2, kNameSize);
+    call_io.SetValue(index_i);
+    return call_io.Run() == kOXAStatusSuccess;
 }
 
 // The typed readings of a parameter's text.
-void Convert(const OXAString& text_i, OXAString& value_o) { value_o = text_i; }
 void Convert(const OXAString& text_i, OXAStringID& value_o) { value_o = OXAStringID(text_i, kOXAIgnoreCase); }
 void Convert(const OXAString& text_i, bool& value_o) { value_o = static_cast<bool>(text_i); }
-void Convert(const OXAString& text_i, OXANumber& value_o) { value_o = text_i; }
 void Convert(const OXAString& text_i, double& value_o)
 {
     value_o = OXAStringUtility::GetNumericalRepresentation(text_i);
@@ -46,16 +39,34 @@ void Convert(const OXAString& text_i, unsigned int& value_o)
     value_o = static_cast<unsigned int>(OXAStringUtility::GetNumericalRepresentation(text_i, 10));
 }
 
+// The answer of a successful call read as the type. A text goes straight
+// into the caller's string and a number is read from the call's buffer: no
+// string is made in between.
+template <class T>
+void TakeTagParameter(OXAGlueCall& call_i, T& value_o)
+{
+    Convert(call_i.GetText(2), value_o);
+}
+void TakeTagParameter(OXAGlueCall& call_i, OXAString& value_o) { call_i.GetText(2, value_o); }
+void TakeTagParameter(OXAGlueCall& call_i, OXANumber& value_o)
+{
+    // A number reads its text up to the first NUL, as from a string.
+    if (const char* text = call_i.GetCString(2))
+        value_o = text;
+    else
+        value_o = call_i.GetText(2);
+}
+
 template <class T>
 bool GetTypedTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i,
                           T& value_o, const T& default_i)
 {
-    OXAString text;
-    if (!FetchTagParameter(info_i, name_i, index_i, text)) {
+    OXAGlueCall call(info_i, kOXAServerGetTagParameter);
+    if (!RunTagParameter(call, name_i, index_i)) {
         value_o = default_i;
         return false;
     }
-    Convert(text, value_o);
+    TakeTagParameter(call, value_o);
     return true;
 }
 

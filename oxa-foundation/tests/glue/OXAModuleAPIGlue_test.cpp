@@ -4,6 +4,7 @@
 #include "OXAModuleAPIGlue.h"
 
 #include "OXAFakeModuleHost.h"
+#include "OXAGlueCall.h"
 
 #include <gtest/gtest.h>
 
@@ -762,3 +763,114 @@ TEST(OXAModuleAPIGlue, RealTypeMapsKindBytes)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The call object's own buffers: in place up to 64 bytes, on the heap above
+
+TEST(OXAGlueCall, AnswersAroundTheInPlaceSizeComeBackWholeInEveryShape)
+{
+    for (OXAUInt32 firstSize : {32u, 63u, 64u, 65u}) {
+        for (OXAUInt32 length : {62u, 63u, 64u, 65u, 66u}) {
+            SCOPED_TRACE(std::to_string(firstSize) + " / " + std::to_string(length));
+            std::string answer;
+            for (OXAUInt32 i = 0; i < length; ++i)
+                answer.push_back(static_cast<char>('a' + i % 26));
+            OXAFakeModuleHost host;
+            host.AnswerText(answer);
+            OXAGlueCall call(host.Info(), kOXAServerGetTagParameter);
+            call.SetInputBytes(1, "name", 5);
+            call.SetOutputBuffer(2, firstSize);
+            call.SetValue(0);
+            ASSERT_EQ(kOXAStatusSuccess, call.Run());
+            EXPECT_EQ(length < firstSize ? 1 : 2, call.GetCallCount());
+            EXPECT_EQ(answer, call.GetText(2).GetCStringAccess());
+            // Into a string that already holds a longer text, and one that is shared.
+            OXAString text(std::string(100, '#').c_str());
+            call.GetText(2, text);
+            EXPECT_EQ(answer, text.GetCStringAccess());
+            EXPECT_EQ(length, text.GetLength());
+            OXAString shared("old");
+            OXAString other = shared;
+            call.GetText(2, shared);
+            EXPECT_EQ(answer, shared.GetCStringAccess());
+            EXPECT_EQ(OXAString("old"), other);
+            const char* cString = call.GetCString(2);
+            ASSERT_NE(nullptr, cString);
+            EXPECT_EQ(answer, cString);
+        }
+    }
+}
+
+TEST(OXAGlueCall, InputAndInOutTextsAroundTheInPlaceSizeTravelWhole)
+{
+    for (OXAUInt32 length : {0u, 63u, 64u, 65u, 200u}) {
+        SCOPED_TRACE(length);
+        const std::string input(length, 'i');
+        const std::string answer(length + 1, 'o'); // always one retry
+        OXAFakeModuleHost host;
+        host.handler = [&](const OXAFakeHostCall&, void* d1, OXAUInt32* s1, void*, OXAUInt32*, OXAUInt32*) {
+            return OXAFakeHostAnswer(d1, s1, answer);
+        };
+        OXAGlueCall call(host.Info(), kOXAServerMapURLToPhysicalPath);
+        // A temporary input: the call keeps its own copy for the retry.
+        call.SetInOutBuffer(1, OXAString(input.c_str()));
+        call.SetInputText(2, OXAString(input.c_str()));
+        ASSERT_EQ(kOXAStatusSuccess, call.Run());
+        ASSERT_EQ(2u, host.calls.size());
+        for (const OXAFakeHostCall& sent : host.calls) {
+            EXPECT_EQ(input, sent.text1);
+            EXPECT_EQ(input, sent.text2);
+            EXPECT_EQ(length + 1, sent.size2);
+        }
+        EXPECT_EQ(length + 1, host.calls[0].size1);
+        EXPECT_EQ(length + 2, host.calls[1].size1);
+        EXPECT_EQ(answer, call.GetText(1).GetCStringAccess());
+        EXPECT_EQ(OXAString(), call.GetText(2)); // an input is no answer
+        EXPECT_EQ(nullptr, call.GetCString(2));
+    }
+}
+
+TEST(OXAGlueCall, AnAnswerFillingTheWholeBufferIsCutToItAndHasNoCString)
+{
+    for (OXAUInt32 claimed : {32u, 33u, 1000u}) {
+        SCOPED_TRACE(claimed);
+        const std::string digits = "12345678901234567890123456789012"; // 32 bytes, no room for a NUL
+        OXAFakeModuleHost host;
+        host.handler = [&](const OXAFakeHostCall&, void*, OXAUInt32*, void* d2, OXAUInt32* s2, OXAUInt32*) {
+            std::memcpy(d2, digits.data(), 32);
+            *s2 = claimed;
+            return kOXAStatusSuccess;
+        };
+        OXAGlueCall call(host.Info(), kOXAServerGetTagParameter);
+        call.SetOutputBuffer(2, 32);
+        ASSERT_EQ(kOXAStatusSuccess, call.Run());
+        EXPECT_EQ(nullptr, call.GetCString(2));
+        EXPECT_EQ(OXAString(digits.data(), 32), call.GetText(2));
+        // The typed readings see the same 32 bytes.
+        OXANumber number;
+        OXAString text;
+        EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, number, OXANumber("1")));
+        EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, text, OXAString()));
+        EXPECT_EQ(OXANumber(OXAString(digits.data(), 32)), number);
+        EXPECT_EQ(OXAString(digits.data(), 32), text);
+    }
+}
+
+TEST(OXAGlueCall, ANumberParameterReadsUpToAnEmbeddedNulAsFromAString)
+{
+    const char bytes[] = "12\0" "34";
+    OXAFakeModuleHost host;
+    host.handler = [&](const OXAFakeHostCall&, void*, OXAUInt32*, void* d2, OXAUInt32* s2, OXAUInt32*) {
+        std::memcpy(d2, bytes, sizeof bytes);
+        *s2 = sizeof bytes - 1;
+        return kOXAStatusSuccess;
+    };
+    OXANumber number;
+    OXAString text;
+    EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, number, OXANumber("1")));
+    EXPECT_TRUE(OXAGlueGetTagParameter(host.Info(), kName, 0, text, OXAString()));
+    EXPECT_EQ(OXANumber(OXAString(bytes, sizeof bytes - 1)), number);
+    EXPECT_EQ(OXANumber("12"), number);
+    EXPECT_EQ(OXAString(bytes, sizeof bytes - 1), text);
+    EXPECT_EQ(5u, text.GetLength());
+}

@@ -59,6 +59,9 @@ public:
     OXAString GetText2() const;
     // The same text in place ("" for null), for a service that only reads it.
     const char* GetTextBytes1() const { return myData1 ? static_cast<const char*>(myData1) : ""; }
+    // The identifier OXAStringID gives the text in data1 with letter case
+    // ignored, hashed in the same pass that finds its end.
+    OXAUInt32 GetCaselessID1() const;
 
     // The buffer protocol into data1 / data2: 'MBtS' with the size needed
     // (terminator included) in the size word and the buffer untouched when

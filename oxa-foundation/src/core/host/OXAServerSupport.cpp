@@ -1,12 +1,11 @@
 #include "OXAServerSupport.h"
 #include "OXAServerSupportServices.h"
 
+#include "OXACRC32.h"
 #include "OXAModuleProxy.h"
 #include "OXAThread.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -101,6 +100,52 @@ constexpr OXAServerService kServices[] = {
     // 'MTIN' and 'MTDE' never reach the table: the dispatcher serves them first.
 };
 
+// Every service call of every module looks its row up: an open-addressed
+// index over the table, built at compile time, finds it in one or two probes.
+// The first row of a selector wins, as in the table.
+constexpr OXAUInt32 kServiceCount = sizeof kServices / sizeof kServices[0];
+constexpr OXAUInt32 kIndexSlots = 256;
+constexpr OXAUInt8 kNoRow = 0xFF;
+static_assert(kServiceCount < kNoRow && kServiceCount * 3 < kIndexSlots, "the service index is too small");
+
+constexpr OXAUInt32 HomeSlot(OXAAPI_ServerFunction selector_i)
+{
+    return (selector_i * 0x9E3779B1u) >> 24;
+}
+
+struct ServiceIndex
+{
+    OXAUInt8 row[kIndexSlots];
+};
+
+constexpr ServiceIndex MakeServiceIndex()
+{
+    ServiceIndex index{};
+    for (OXAUInt8& row : index.row)
+        row = kNoRow;
+    for (OXAUInt32 i = 0; i < kServiceCount; ++i) {
+        OXAUInt32 slot = HomeSlot(kServices[i].mySelector);
+        while (index.row[slot] != kNoRow && kServices[index.row[slot]].mySelector != kServices[i].mySelector)
+            slot = (slot + 1) % kIndexSlots;
+        if (index.row[slot] == kNoRow)
+            index.row[slot] = static_cast<OXAUInt8>(i);
+    }
+    return index;
+}
+
+constexpr ServiceIndex kServiceIndex = MakeServiceIndex();
+
+inline const OXAServerService* FindService(OXAAPI_ServerFunction selector_i)
+{
+    for (OXAUInt32 slot = HomeSlot(selector_i);; slot = (slot + 1) % kIndexSlots) {
+        const OXAUInt8 row = kServiceIndex.row[slot];
+        if (row == kNoRow)
+            return nullptr;
+        if (kServices[row].mySelector == selector_i)
+            return &kServices[row];
+    }
+}
+
 bool IsMissingPointer(OXAUInt32 needs_i, OXAUInt32 bit_i, const void* pointer_i)
 {
     return (needs_i & bit_i) && !pointer_i;
@@ -124,22 +169,7 @@ OXAAPI_Status OXAReturnServiceText(const OXAString& text_i, void* buffer_i, OXAU
 
 const OXAServerService* OXAGetServerService(OXAAPI_ServerFunction selector_i)
 {
-    // Every service call of every module looks its row up: the rows are
-    // searched in selector order (the first row of a selector wins, as in
-    // the table).
-    static const std::vector<const OXAServerService*> bySelector = [] {
-        std::vector<const OXAServerService*> rows;
-        for (const OXAServerService& service : kServices)
-            rows.push_back(&service);
-        std::stable_sort(rows.begin(), rows.end(), [](const OXAServerService* left_i, const OXAServerService* right_i) {
-            return left_i->mySelector < right_i->mySelector;
-        });
-        return rows;
-    }();
-    const auto found = std::lower_bound(
-        bySelector.begin(), bySelector.end(), selector_i,
-        [](const OXAServerService* row_i, OXAAPI_ServerFunction selector_i) { return row_i->mySelector < selector_i; });
-    return found != bySelector.end() && (*found)->mySelector == selector_i ? *found : nullptr;
+    return FindService(selector_i);
 }
 
 OXAUInt32 OXAGetServerServiceMessageBit(OXAAPI_Message message_i)
@@ -179,7 +209,7 @@ OXAAPI_Status OXAServerSupportFunctionProc(void* connID, OXAAPI_ServerFunction s
     }
 
     _OXAModuleConnectionInfo& connection = *static_cast<_OXAModuleConnectionInfo*>(connID);
-    const OXAServerService* service = OXAGetServerService(selector);
+    const OXAServerService* service = FindService(selector);
     if (!service)
         return kOXAStatusUnknownFunction;
     if (!(service->myMessages & OXAGetServerServiceMessageBit(connection.message)))
@@ -195,6 +225,16 @@ OXAAPI_Status OXAServerSupportFunctionProc(void* connID, OXAAPI_ServerFunction s
 
     OXAServerServiceCall call(connection, data1, data1Size, data2, data2Size, value);
     return service->myProc(call);
+}
+
+OXAUInt32 OXAServerServiceCall::GetCaselessID1() const
+{
+    // Names are a few bytes long: one pass byte by byte beats finding the
+    // end first and hashing a word at a time.
+    OXAUInt32 crc = 0;
+    for (const OXAUInt8* byte = reinterpret_cast<const OXAUInt8*>(GetTextBytes1()); *byte; ++byte)
+        crc = OXACRC32::Step(crc, OXAString::ourLowercaseCharacterMap[*byte]);
+    return ~crc;
 }
 
 OXAString OXAServerServiceCall::GetText1() const

@@ -103,9 +103,8 @@ OXAAPI_Status OXAServerGetTagBody(OXAServerServiceCall& call_i)
 OXAAPI_Status OXAServerGetTagParameter(OXAServerServiceCall& call_i)
 {
     // The name is only hashed: no string is made of it.
-    const char* name = call_i.GetTextBytes1();
-    const OXAUInt32 id = OXAStringID::CalculateID(name, static_cast<OXAUInt32>(std::strlen(name)), kOXAIgnoreCase);
-    return GetTag(call_i).GetTagParameterByID(id, *call_i.myValue, call_i.myData2, call_i.myData2Size);
+    return GetTag(call_i).GetTagParameterByID(call_i.GetCaselessID1(), *call_i.myValue, call_i.myData2,
+                                              call_i.myData2Size);
 }
 
 OXAAPI_Status OXAServerGetTagParameterByIndex(OXAServerServiceCall& call_i)

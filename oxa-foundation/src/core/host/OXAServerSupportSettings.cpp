@@ -41,9 +41,7 @@ OXAPreferencesContainer& GetPrivatePreferences(OXAServerServiceCall& call_i)
 OXAPreferencesItem* FindPrivatePreference(OXAServerServiceCall& call_i)
 {
     // Items are found by identifier: the name is only hashed.
-    const char* name = call_i.GetTextBytes1();
-    const OXAUInt32 id = OXAStringID::CalculateID(name, static_cast<OXAUInt32>(std::strlen(name)), kOXAIgnoreCase);
-    return GetPrivatePreferences(call_i).FindItem(OXAStringID::ForID(id));
+    return GetPrivatePreferences(call_i).FindItem(OXAStringID::ForID(call_i.GetCaselessID1()));
 }
 
 // The segments of a path, split at every "/" (empty ones kept).

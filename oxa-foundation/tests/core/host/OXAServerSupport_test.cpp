@@ -1,4 +1,5 @@
 #include "OXAServerSupport.h"
+#include "OXAStringID.h"
 
 #include "OXAModuleHostTestSupport.h"
 #include "OXATag.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -226,6 +229,65 @@ TEST_F(OXAServerServiceCallTest, PairIsWrittenWholeOrNotAtAll)
     EXPECT_EQ(5u, myValueSize);
     EXPECT_STREQ("name", myName);
     EXPECT_STREQ("value", myValue);
+}
+
+TEST_F(OXAServerServiceCallTest, CaselessIdentifierIsTheStringIDOfTheNameWithCaseIgnored)
+{
+    // Random names (no NUL inside) of every length up to 64, at every start
+    // offset within a word; many of them step on the table's altered entries.
+    std::mt19937 random(20261215);
+    char block[80];
+    for (int round = 0; round < 1000; ++round) {
+        const OXAUInt32 length = static_cast<OXAUInt32>(round % 65);
+        const OXAUInt32 offset = static_cast<OXAUInt32>(round % 8);
+        for (OXAUInt32 i = 0; i < length; ++i)
+            block[offset + i] = static_cast<char>(1 + random() % 255);
+        block[offset + length] = '\0';
+        const OXAServerServiceCall call(myConnection, block + offset, &myNameSize, nullptr, nullptr, nullptr);
+        const OXAString name(block + offset, length);
+        EXPECT_EQ(OXAStringID::CalculateID(block + offset, length, kOXAIgnoreCase), call.GetCaselessID1()) << round;
+        EXPECT_EQ(OXAStringID(name, kOXAIgnoreCase).GetID(), call.GetCaselessID1()) << round;
+    }
+    const OXAServerServiceCall mixed(myConnection, const_cast<char*>("Name"), &myNameSize, nullptr, nullptr, nullptr);
+    EXPECT_EQ(OXAStringID("nAME", kOXAIgnoreCase).GetID(), mixed.GetCaselessID1());
+    // A null text is the empty name.
+    const OXAServerServiceCall none(myConnection, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(0xFFFFFFFFu, none.GetCaselessID1());
+}
+
+TEST(OXAServerSupportTest, ServiceLookupFindsExactlyTheTableSelectors)
+{
+    const char* const known[] = {
+        "MTag", "MTBd", "MTPm", "MTPI", "MTPC", "OXAD", "MSEI", "MAct", "MWtS", "MSPV", "MGPV", "MGPI", "MGPC", "MGCk",
+        "MCGI", "MPAr", "MPAI", "MPAC", "MFAr", "MFAI", "MFAC", "MVrH", "MHRS", "MSRH", "MHRU", "MVrP", "MUPa", "MUPF",
+        "MRMN", "MRMV", "MRMA", "MRMD", "MRVt", "MRfT", "MUfT", "MRfA", "MUfA", "MSPr", "MGPr", "MRPr", "MADN", "MARP",
+        "MGDL", "MMdP", "MMPP", "MRDF", "MUPh", "MRCP", "MWtL", "MLFP", "MVSL", "MVDL", "MNmS", "MEPI", "MTSt"};
+    std::set<OXAUInt32> selectors;
+    for (const char* name : known) {
+        const OXAServerService* service = OXAGetServerService(CodeOf(name));
+        ASSERT_NE(nullptr, service) << name;
+        EXPECT_EQ(CodeOf(name), service->mySelector) << name;
+        selectors.insert(CodeOf(name));
+    }
+    // Every other code of the same shape, and random words, find nothing;
+    // whatever is found is the row of the selector asked for.
+    auto expectOnlyKnown = [&selectors](OXAUInt32 selector_i) {
+        const OXAServerService* service = OXAGetServerService(selector_i);
+        if (selectors.count(selector_i))
+            EXPECT_TRUE(service && service->mySelector == selector_i) << CodeText(selector_i);
+        else
+            EXPECT_EQ(nullptr, service) << CodeText(selector_i);
+    };
+    for (OXAUInt32 first : {'M', 'O'})
+        for (OXAUInt32 c1 = 0x20; c1 < 0x7F; ++c1)
+            for (OXAUInt32 c2 = 0x20; c2 < 0x7F; ++c2)
+                for (OXAUInt32 c3 = 0x20; c3 < 0x7F; ++c3)
+                    expectOnlyKnown(first << 24 | c1 << 16 | c2 << 8 | c3);
+    std::mt19937 random(7);
+    for (int i = 0; i < 100000; ++i)
+        expectOnlyKnown(static_cast<OXAUInt32>(random()));
+    for (OXAUInt32 selector : {0u, 0xFFFFFFFFu, kOXAServerIncThreadCount, kOXAServerDecThreadCount})
+        EXPECT_EQ(nullptr, OXAGetServerService(selector)) << CodeText(selector);
 }
 
 TEST(OXAServerSupportTest, WritesDuringATagOrAPreferenceFormAreCollected)
