@@ -21,8 +21,8 @@
 //
 // Ownership: the tokenizer owns every entry of its list and frees them when
 // emptied or destroyed. Entries come from blocks the tokenizer keeps until it
-// is destroyed (a freed entry is reused, not returned to the heap); the
-// tokenizer that Retokenize makes takes its entries from the same blocks. Entry pointers held by callers
+// is destroyed (a freed entry is reused, not returned to the heap), and the
+// tokens Retokenize makes come from the same blocks. Entry pointers held by callers
 // become invalid when their entry is joined into another (ConcatenateTokens),
 // replaced (Retokenize) or freed (EmptyTokenList).
 //
@@ -180,7 +180,7 @@ protected:
     // HTML start tags without a "{" stay inside the text around them, and a
     // "<" that starts no tag does not split the text: for a reader that only
     // acts on engine tags and on HTML tags that may embed one. The texts
-    // still join to the input. Retokenize passes it on. Off by default.
+    // still join to the input. Retokenize keeps it. Off by default.
     bool myFoldPlainHTMLTags = false;
     // When set, the tokens of an input that is a whole string are not
     // copied: each keeps a range of that string (kept alive by the tokenizer
@@ -244,8 +244,8 @@ private:
     EntryPool myOwnPool;
     // The inputs that text ranges of the list point into.
     std::vector<OXAString> myRangeInputs;
-    // myOwnPool, or the pool of the tokenizer that this one retokenizes for.
-    EntryPool* myPool = &myOwnPool;
+    // Set while Retokenize tokenizes a text into a list of its own.
+    bool myRetokenizing = false;
 };
 
 // One page's tokens as records: offsets into the kept string instead of

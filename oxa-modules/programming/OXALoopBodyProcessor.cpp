@@ -1,6 +1,7 @@
 #include "OXALoopBodyProcessor.h"
 
 #include "OXAStringStream.h"
+#include "OXATagTokenizer.h"
 
 #include <cstring>
 
@@ -11,32 +12,29 @@ const char kPlaceholderEnd = ';';
 
 } // namespace
 
-OXALoopBodyProcessor::OXALoopBodyProcessor(OXAString const& body_i, OXAString const& indexName_i)
-    : OXATagTokenizer(true), myPlaceholder(GetPlaceholder(indexName_i))
+// The body read as tokens, for a placeholder that could run across two.
+class OXALoopBodyProcessor::BodyTokens : public OXATagTokenizer
 {
+public:
+    explicit BodyTokens(OXAString const& body_i) : OXATagTokenizer(true) { Process(OXAStringStream(body_i)); }
+
+    const TokenListEntry* First() const { return myFirstTokenInList; }
+};
+
+OXALoopBodyProcessor::OXALoopBodyProcessor(OXAString const& body_i, OXAString const& indexName_i)
+    : myBody(body_i)
+{
+    myPlaceholder.reserve(sizeof kPlaceholderStart + indexName_i.GetLength());
+    myPlaceholder.append(kPlaceholderStart, sizeof kPlaceholderStart - 1);
+    myPlaceholder.append(indexName_i.GetCStringAccess(), indexName_i.GetLength());
+    myPlaceholder.push_back(kPlaceholderEnd);
     // A numeric loop reads its body once per step: tokens only where a
     // placeholder could run across two of them.
-    if (!body_i.Contains('<') || (!myPlaceholder.Contains('<') && !myPlaceholder.Contains('>'))) {
-        myIsWhole = true;
-        myBody = body_i;
-        return;
-    }
-    Process(OXAStringStream(body_i));
+    if (body_i.Contains('<') && myPlaceholder.find_first_of("<>") != std::string::npos)
+        myTokens.reset(new BodyTokens(body_i));
 }
 
 OXALoopBodyProcessor::~OXALoopBodyProcessor() = default;
-
-OXAString OXALoopBodyProcessor::GetPlaceholder(OXAString const& indexName_i)
-{
-    const OXAUInt32 start = sizeof kPlaceholderStart - 1;
-    const OXAUInt32 name = indexName_i.GetLength();
-    OXAString placeholder;
-    char* bytes = placeholder.ReserveLength(start + name + 1);
-    std::memcpy(bytes, kPlaceholderStart, start);
-    std::memcpy(bytes + start, indexName_i.GetCStringAccess(), name);
-    bytes[start + name] = kPlaceholderEnd;
-    return placeholder;
-}
 
 void OXALoopBodyProcessor::AppendLoopInstance(OXAString const& indexValue_i, OXAString& output_io) const
 {
@@ -46,11 +44,11 @@ void OXALoopBodyProcessor::AppendLoopInstance(OXAString const& indexValue_i, OXA
 void OXALoopBodyProcessor::AppendLoopInstance(char const* indexValue_i, OXAUInt32 indexValueLength_i,
                                               OXAString& output_io) const
 {
-    if (myIsWhole) {
+    if (!myTokens) {
         AppendReplaced(myBody.GetCStringAccess(), myBody.GetLength(), indexValue_i, indexValueLength_i, output_io);
         return;
     }
-    for (const TokenListEntry* entry = myFirstTokenInList; entry; entry = entry->nextEntry)
+    for (const OXATagTokenizer::TokenListEntry* entry = myTokens->First(); entry; entry = entry->nextEntry)
         AppendReplaced(entry->token.text.GetCStringAccess(), entry->token.text.GetLength(), indexValue_i,
                        indexValueLength_i, output_io);
 }
@@ -61,8 +59,8 @@ void OXALoopBodyProcessor::AppendReplaced(char const* text_i, OXAUInt32 length_i
                                           OXAUInt32 indexValueLength_i, OXAString& output_io) const
 {
     const OXAUInt8* map = OXAString::ourUppercaseCharacterMap;
-    const OXAUInt8* pattern = reinterpret_cast<const OXAUInt8*>(myPlaceholder.GetCStringAccess());
-    const OXAUInt32 patternLength = myPlaceholder.GetLength();
+    const OXAUInt8* pattern = reinterpret_cast<const OXAUInt8*>(myPlaceholder.data());
+    const OXAUInt32 patternLength = static_cast<OXAUInt32>(myPlaceholder.size());
     const OXAUInt8* text = reinterpret_cast<const OXAUInt8*>(text_i);
     OXAUInt32 copied = 0;
     OXAUInt32 position = 0;

@@ -11,35 +11,39 @@
 // once, as it is.
 //
 // Owns its token list (when it has one), which it only reads after
-// construction; one thread.
+// construction; one thread. A numeric loop makes one per call, so the common
+// case (no token list, a short placeholder) allocates nothing.
 #ifndef OXALOOPBODYPROCESSOR_H
 #define OXALOOPBODYPROCESSOR_H
 
 #include "OXAString.h"
-#include "OXATagTokenizer.h"
 
-class OXALoopBodyProcessor : public OXATagTokenizer
+#include <memory>
+#include <string>
+
+class OXALoopBodyProcessor
 {
 public:
     OXALoopBodyProcessor(OXAString const& body_i, OXAString const& indexName_i);
-    ~OXALoopBodyProcessor() override;
+    ~OXALoopBodyProcessor();
+    OXALoopBodyProcessor(const OXALoopBodyProcessor&) = delete;
+    OXALoopBodyProcessor& operator=(const OXALoopBodyProcessor&) = delete;
 
     // Appends one instance to output_io; callable any number of times.
     void AppendLoopInstance(char const* indexValue_i, OXAUInt32 indexValueLength_i, OXAString& output_io) const;
     void AppendLoopInstance(OXAString const& indexValue_i, OXAString& output_io) const;
 
-    // The placeholder of an index name.
-    static OXAString GetPlaceholder(OXAString const& indexName_i);
-
 private:
+    class BodyTokens;
+
     // Appends the text with the placeholder replaced.
     void AppendReplaced(char const* text_i, OXAUInt32 length_i, char const* indexValue_i,
                         OXAUInt32 indexValueLength_i, OXAString& output_io) const;
 
-    OXAString myPlaceholder;
-    // The body searched as a whole (no token list then).
-    bool myIsWhole = false;
+    std::string myPlaceholder;
+    // The body, searched as a whole when there are no tokens.
     OXAString myBody;
+    std::unique_ptr<BodyTokens> myTokens;
 };
 
 #endif

@@ -36,6 +36,8 @@ const OXAStringID kLoopParameter_ListDelimiter("listDelimiter", kOXAIgnoreCase);
 
 // The cap on the body bytes of all calls of one loop.
 const char kLoopMaxBodySize[] = "5120000";
+// The same cap as a machine integer, for loops whose numbers are whole.
+constexpr long long kLoopMaxBodyBytes = 5120000;
 const char kBytesPerMegabyte[] = "1024000";
 constexpr int kTotalSizePrecision = 25;
 
@@ -69,14 +71,18 @@ public:
         myLength += static_cast<OXAUInt32>(length);
         return *this;
     }
-    TagPiece& Number(OXANumber const& value_i)
+    TagPiece& Bytes(const char* bytes_i, OXAUInt32 length_i)
     {
-        myLength += static_cast<OXAUInt32>(value_i.WriteText(myBytes + myLength));
+        std::memcpy(myBytes + myLength, bytes_i, length_i);
+        myLength += length_i;
         return *this;
     }
-    TagPiece& Parameter(const char* name_i, OXANumber const& value_i, const char* end_i)
+    template <class Number>
+    TagPiece& Parameter(const char* name_i, Number const& value_i, const char* end_i)
     {
-        return Text(name_i).Text(kValueStart).Number(value_i).Text(end_i);
+        Text(name_i).Text(kValueStart);
+        myLength += static_cast<OXAUInt32>(value_i.WriteText(myBytes + myLength));
+        return Text(end_i);
     }
     void AppendTo(OXAString& text_io) const { text_io.Append(myBytes, myLength); }
 
@@ -86,16 +92,133 @@ private:
     OXAUInt32 myLength = 0;
 };
 
-OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& body_i, OXAString const& rawBody_i,
-                             OXAString const& indexName_i, OXANumber const& first_i, OXANumber const& totalSize_i,
-                             OXAString& output_io)
+// A loop number that a parameter wrote as a sign and at most 18 digits,
+// nothing else: read, added and written as a machine integer. OXANumber reads
+// such a text to the same value and writes it back the same way, so a loop
+// of whole numbers takes this road and any other loop OXANumber's.
+class WholeNumber
 {
-    OXANumber iteration;
-    OXAGlueGetTagParameter(info_i, kLoopParameter_Iteration, 0, iteration, first_i);
-    OXANumber last;
-    if (!OXAGlueGetRequiredTagParameter(info_i, kLoopParameter_Last, 0, last))
-        return kOXAStatusMissingRequiredParameter;
-    if (first_i.IsNull() || last.IsNull()) {
+public:
+    static constexpr int kMostDigits = 18;
+
+    explicit WholeNumber(long long value_i = 0) : myValue(value_i) {}
+
+    // Whether text_i has that form; value_o is its value then.
+    static bool Read(OXAString const& text_i, WholeNumber& value_o)
+    {
+        const char* text = text_i.GetCStringAccess();
+        const OXAUInt32 length = text_i.GetLength();
+        OXAUInt32 position = length > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+        if (position == length || length - position > kMostDigits)
+            return false;
+        long long magnitude = 0;
+        for (; position < length; ++position) {
+            const char digit = text[position];
+            if (digit < '0' || digit > '9')
+                return false;
+            magnitude = magnitude * 10 + (digit - '0');
+        }
+        value_o.myValue = text[0] == '-' ? -magnitude : magnitude;
+        return true;
+    }
+
+    bool IsNull() const { return false; }
+    bool IsNegative() const { return myValue < 0; }
+    bool IsZero() const { return myValue == 0; }
+    void MakeAbsoluteValue() { myValue = myValue < 0 ? -myValue : myValue; }
+    // Sums of two values of at most 18 digits stay far inside the range.
+    WholeNumber& operator+=(WholeNumber const& other_i)
+    {
+        myValue += other_i.myValue;
+        return *this;
+    }
+    WholeNumber& operator-=(WholeNumber const& other_i)
+    {
+        myValue -= other_i.myValue;
+        return *this;
+    }
+    bool operator<=(WholeNumber const& other_i) const { return myValue <= other_i.myValue; }
+    bool operator<(WholeNumber const& other_i) const { return myValue < other_i.myValue; }
+    bool operator>(WholeNumber const& other_i) const { return myValue > other_i.myValue; }
+
+    // The decimal text, as OXANumber::WriteText writes it (no terminator).
+    int WriteText(char* text_o) const
+    {
+        unsigned long long rest = myValue < 0 ? 0ULL - static_cast<unsigned long long>(myValue)
+                                              : static_cast<unsigned long long>(myValue);
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        int length = 0;
+        if (myValue < 0)
+            text_o[length++] = '-';
+        while (count > 0)
+            text_o[length++] = digits[--count];
+        return length;
+    }
+
+private:
+    long long myValue = 0;
+};
+
+// The texts of the numeric loop's parameters, as the tag gave them.
+struct NumericTexts
+{
+    OXAString first;
+    bool hasIteration = false;
+    OXAString iteration;
+    OXAString last;
+    bool hasStep = false;
+    OXAString step;
+};
+
+// The texts read the way the glue reads a number parameter: a missing
+// iteration is first, a missing step 1.
+template <class Number>
+struct NumericState
+{
+    Number first;
+    Number iteration;
+    Number last;
+    Number step;
+};
+
+bool ReadNumbers(NumericTexts const& texts_i, NumericState<WholeNumber>& state_o)
+{
+    if (!WholeNumber::Read(texts_i.first, state_o.first) || !WholeNumber::Read(texts_i.last, state_o.last))
+        return false;
+    state_o.iteration = state_o.first;
+    if (texts_i.hasIteration && !WholeNumber::Read(texts_i.iteration, state_o.iteration))
+        return false;
+    state_o.step = WholeNumber(1);
+    return !texts_i.hasStep || WholeNumber::Read(texts_i.step, state_o.step);
+}
+
+void ReadNumbers(NumericTexts const& texts_i, NumericState<OXANumber>& state_o)
+{
+    state_o.first = texts_i.first;
+    state_o.iteration = state_o.first;
+    if (texts_i.hasIteration)
+        state_o.iteration = texts_i.iteration;
+    state_o.last = texts_i.last;
+    state_o.step = "1";
+    if (texts_i.hasStep)
+        state_o.step = texts_i.step;
+}
+
+template <class Number>
+OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& body_i, OXAString const& rawBody_i,
+                             OXAString const& indexName_i, NumericState<Number>& state_io, char const* totalSize_i,
+                             OXAUInt32 totalSizeLength_i, OXAString& output_io)
+{
+    Number& iteration = state_io.iteration;
+    Number const& first = state_io.first;
+    Number const& last = state_io.last;
+    Number& step = state_io.step;
+    if (first.IsNull() || last.IsNull()) {
         return Refuse(info_i, kOXAStatusInvalidParameterValue,
                       "The loop tag in numeric step mode requires valid numbers for first and last parameters.",
                       "Make sure that the first and last parameters are supplied with valid numbers. This problem "
@@ -115,8 +238,6 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
                       "Make sure that the indexName parameter holds no double quote.");
     }
 
-    OXANumber step("1");
-    OXAGlueGetTagParameter(info_i, kLoopParameter_Step, 0, step, step);
     if (step.IsNegative())
         step.MakeAbsoluteValue();
     if (step.IsZero()) {
@@ -143,19 +264,23 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
 
     TagPiece head;
     head.Text(kContinuationStart)
-        .Parameter(kFirst, first_i, kValueEnd)
+        .Parameter(kFirst, first, kValueEnd)
         .Parameter(kStep, step, kValueEnd)
         .Parameter(kLast, last, kValueEnd)
         .Text(kIndexName)
         .Text(kValueStart)
         .AppendTo(output_io);
-    output_io << indexName_i;
+    output_io.Append(indexName_i.GetCStringAccess(), indexName_i.GetLength());
     TagPiece tail;
     tail.Text(kValueEnd)
         .Parameter(kIteration, iteration, kValueEnd)
-        .Parameter(kTotalSize, totalSize_i, kLastValueEnd)
+        .Text(kTotalSize)
+        .Text(kValueStart)
+        .Bytes(totalSize_i, totalSizeLength_i)
+        .Text(kLastValueEnd)
         .AppendTo(output_io);
-    output_io << rawBody_i << kContinuationEnd;
+    output_io.Append(rawBody_i.GetCStringAccess(), rawBody_i.GetLength());
+    output_io.Append(kContinuationEnd, sizeof kContinuationEnd - 1);
     return kOXAStatusSuccess;
 }
 
@@ -163,19 +288,38 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
 
 OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
 {
-    OXANumber totalSize(kTotalSizePrecision, 0, "0");
-    OXAGlueGetTagParameter(info_i, kLoopParameter_TotalSize, 0, totalSize, totalSize);
-    // Continuation state that is no number would lift the cap.
-    if (totalSize.IsNull()) {
-        return Refuse(info_i, kOXAStatusInvalidParameterValue,
-                      "The loop tag requires a valid number for its totalSize parameter.",
-                      "Make sure that the totalSize parameter, when given, is a whole number of bytes.");
+    OXAString totalSizeText;
+    const bool hasTotalSize =
+        OXAGlueGetTagParameter(info_i, kLoopParameter_TotalSize, 0, totalSizeText, OXAString());
+    WholeNumber wholeTotalSize;
+    const bool wholeTotal = !hasTotalSize || WholeNumber::Read(totalSizeText, wholeTotalSize);
+    OXANumber totalSize(kTotalSizePrecision, 0);
+    if (!wholeTotal) {
+        totalSize = totalSizeText;
+        // Continuation state that is no number would lift the cap.
+        if (totalSize.IsNull()) {
+            return Refuse(info_i, kOXAStatusInvalidParameterValue,
+                          "The loop tag requires a valid number for its totalSize parameter.",
+                          "Make sure that the totalSize parameter, when given, is a whole number of bytes.");
+        }
     }
     const OXAString body = OXAGlueGetTagBody(info_i);
-    totalSize += OXANumber(static_cast<unsigned int>(body.GetLength()));
-    const OXANumber cap(kLoopMaxBodySize);
-    if (totalSize > cap) {
-        OXANumber megabytes(cap);
+    const OXAUInt32 bodyLength = body.GetLength();
+    // The new total as the continuation tag writes it.
+    char totalSizeBytes[OXANumber::kTextRoom];
+    int totalSizeLength;
+    bool tooMuchData;
+    if (wholeTotal) {
+        wholeTotalSize += WholeNumber(bodyLength);
+        tooMuchData = wholeTotalSize > WholeNumber(kLoopMaxBodyBytes);
+        totalSizeLength = wholeTotalSize.WriteText(totalSizeBytes);
+    } else {
+        totalSize += OXANumber(static_cast<unsigned int>(bodyLength));
+        tooMuchData = totalSize > OXANumber(kLoopMaxBodySize);
+        totalSizeLength = totalSize.WriteText(totalSizeBytes);
+    }
+    if (tooMuchData) {
+        OXANumber megabytes(kLoopMaxBodySize);
         megabytes /= OXANumber(kBytesPerMegabyte);
         OXAString suggestion("Make sure that the loop cannot return more than ");
         suggestion << megabytes.GetStringRepresentation() << " megabytes of data.";
@@ -186,9 +330,20 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
     OXAString indexName;
     OXAGlueGetTagParameter(info_i, kLoopParameter_IndexName, 0, indexName, OXAString());
     const OXALoopBodyProcessor processor(body, indexName);
-    OXANumber first;
-    if (OXAGlueGetTagParameter(info_i, kLoopParameter_First, 0, first, first))
-        return RunNumericLoop(info_i, processor, body, indexName, first, totalSize, output_io);
+    NumericTexts texts;
+    if (OXAGlueGetTagParameter(info_i, kLoopParameter_First, 0, texts.first, OXAString())) {
+        texts.hasIteration = OXAGlueGetTagParameter(info_i, kLoopParameter_Iteration, 0, texts.iteration, OXAString());
+        if (!OXAGlueGetRequiredTagParameter(info_i, kLoopParameter_Last, 0, texts.last))
+            return kOXAStatusMissingRequiredParameter;
+        texts.hasStep = OXAGlueGetTagParameter(info_i, kLoopParameter_Step, 0, texts.step, OXAString());
+        const OXAUInt32 totalLength = static_cast<OXAUInt32>(totalSizeLength);
+        NumericState<WholeNumber> whole;
+        if (ReadNumbers(texts, whole))
+            return RunNumericLoop(info_i, processor, body, indexName, whole, totalSizeBytes, totalLength, output_io);
+        NumericState<OXANumber> general;
+        ReadNumbers(texts, general);
+        return RunNumericLoop(info_i, processor, body, indexName, general, totalSizeBytes, totalLength, output_io);
+    }
 
     OXAString item;
     if (OXAGlueGetTagParameter(info_i, kLoopParameter_Item, 0, item, OXAString())) {

@@ -5,6 +5,7 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -231,9 +232,10 @@ private:
         std::vector<std::size_t>* sameName;  // null until the index by name is built; stable: map nodes do not move
     };
 
+    // The stack is empty and the index by name not built here, so the tags
+    // go straight onto the stack, last first, and are turned round.
     void Build(TokenListEntry* from_i)
     {
-        std::vector<TokenListEntry*> visible;
         for (TokenListEntry* entry = from_i; entry != nullptr;)
         {
             if (IsClosingTag(entry->token.type) && PartnerOf(entry) != nullptr)
@@ -242,12 +244,15 @@ private:
                 continue;
             }
             if (IsTracked(entry->token.type))
-                visible.push_back(entry);
+            {
+                const TagName name = GetTagName(entry, 1);
+                if (name.delimited && name.length != 0)  // else no closing tag can name it
+                    myOpenStartTags.push_back(OpenStartTag{entry, nullptr});
+            }
             entry = entry->previousEntry;
         }
+        std::reverse(myOpenStartTags.begin(), myOpenStartTags.end());
         myIsBuilt = true;
-        for (auto entry = visible.rbegin(); entry != visible.rend(); ++entry)
-            AddStartTag(*entry);
     }
 
     void BuildByName()
@@ -321,7 +326,7 @@ void PoisonFreeEntry(TokenListEntry* entry_i, bool poisoned_i)
 
 OXATagTokenizer::TokenListEntry* OXATagTokenizer::NewEntry()
 {
-    EntryPool& pool = *myPool;
+    EntryPool& pool = myOwnPool;
     if (pool.freeEntries == nullptr)
     {
         std::unique_ptr<EntryBlock> block(new EntryBlock(pool.nextBlockSize));
@@ -350,8 +355,8 @@ void OXATagTokenizer::FreeEntry(TokenListEntry* entry_i)
     entry_i->token.text.Empty();
     entry_i->textRange = nullptr;
     entry_i->previousEntry = nullptr;
-    entry_i->nextEntry = myPool->freeEntries;
-    myPool->freeEntries = entry_i;
+    entry_i->nextEntry = myOwnPool.freeEntries;
+    myOwnPool.freeEntries = entry_i;
     PoisonFreeEntry(entry_i, true);
 }
 
@@ -499,7 +504,7 @@ void OXATagTokenizer::LoadListImage(const ListImage& image_i)
         return;
     // One block that the list fills in order, so a partner's index is its
     // place in the block; freed entries go to the pool's free list as usual.
-    EntryPool& pool = *myPool;
+    EntryPool& pool = myOwnPool;
     std::unique_ptr<EntryBlock> block(new EntryBlock(count));
     TokenListEntry* const entries = block->entries.get();
     block->previous = pool.lastBlock;
@@ -725,7 +730,12 @@ void OXATagTokenizer::ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const
             if (pairingIndex.IsTracked(type))
                 pairingIndex.AddStartTag(tag);
             pairingIndex.myCompletedToken = tag;
-            LastTokenInListIsComplete();
+            // A retokenized text is paired among its own tokens only, the
+            // plain way, whatever a subclass does.
+            if (myRetokenizing)
+                OXATagTokenizer::LastTokenInListIsComplete();
+            else
+                LastTokenInListIsComplete();
             pairingIndex.myCompletedToken = nullptr;
         }
     }
@@ -789,18 +799,7 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
         return;
     }
 
-    OXATagTokenizer retokenizer(myPairHTMLClosingTags);
-    retokenizer.myPool = myPool;  // its entries join this list
-    retokenizer.myFoldPlainHTMLTags = myFoldPlainHTMLTags;
-    retokenizer.myTextsAsRanges = myTextsAsRanges;
-    retokenizer.Process(OXAStringStream(oldEntry->token.text));
-    for (OXAString& input : retokenizer.myRangeInputs)
-        myRangeInputs.push_back(std::move(input));
-    retokenizer.myRangeInputs.clear();
-    OXA_ASSERT_POINTER(retokenizer.myFirstTokenInList);
-    OXA_ASSERT_POINTER(retokenizer.myLastTokenInList);
-
-    // A partner elsewhere would otherwise keep pointing at the freed entry.
+    // A partner elsewhere would otherwise keep pointing at the replaced entry.
     TokenListEntry* const partner = PartnerOf(oldEntry);
     if (partner != nullptr && partner != oldEntry && PartnerOf(partner) == oldEntry)
     {
@@ -809,8 +808,53 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
             partner->token.type &= static_cast<OXAUInt8>(~kPairedFlag);
     }
 
-    TokenListEntry* const first = retokenizer.myFirstTokenInList;
-    TokenListEntry* const last = retokenizer.myLastTokenInList;
+    // Text without a "<" is one text token holding the whole text: the entry
+    // itself becomes it.
+    const OXAString text = oldEntry->token.text;
+    if (std::memchr(text.GetCStringAccess(), '<', text.GetLength()) == nullptr)
+    {
+        oldEntry->token.type = kTextToken;
+        PartnerOf(oldEntry) = nullptr;
+        return;
+    }
+
+    // The text is tokenized into a list of its own, made in this tokenizer
+    // with the list set aside, so that pairing sees only the new tokens.
+    struct SetAside
+    {
+        OXATagTokenizer& tokenizer;
+        TokenListEntry* first;
+        TokenListEntry* last;
+        bool spliced = false;
+        ~SetAside()
+        {
+            if (spliced)
+                return;
+            // Tokenizing failed: the new tokens go, the list stays as it was.
+            for (TokenListEntry* entry = tokenizer.myFirstTokenInList; entry != nullptr;)
+            {
+                TokenListEntry* const next = entry->nextEntry;
+                tokenizer.FreeEntry(entry);
+                entry = next;
+            }
+            tokenizer.myFirstTokenInList = first;
+            tokenizer.myLastTokenInList = last;
+            tokenizer.myRetokenizing = false;
+        }
+    } aside{*this, myFirstTokenInList, myLastTokenInList};
+    myFirstTokenInList = nullptr;
+    myLastTokenInList = nullptr;
+    myRetokenizing = true;
+    ProcessBytes(text.GetCStringAccess(), text.GetLength(), &text);
+    myRetokenizing = false;
+    TokenListEntry* const first = myFirstTokenInList;
+    TokenListEntry* const last = myLastTokenInList;
+    OXA_ASSERT_POINTER(first);
+    OXA_ASSERT_POINTER(last);
+    myFirstTokenInList = aside.first;
+    myLastTokenInList = aside.last;
+    aside.spliced = true;
+
     first->previousEntry = oldEntry->previousEntry;
     last->nextEntry = oldEntry->nextEntry;
     if (oldEntry->previousEntry != nullptr)
@@ -821,8 +865,6 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
         oldEntry->nextEntry->previousEntry = last;
     else
         myLastTokenInList = last;
-    retokenizer.myFirstTokenInList = nullptr;
-    retokenizer.myLastTokenInList = nullptr;
 
     if (lastToken_io == oldEntry)
         lastToken_io = last;
@@ -835,7 +877,20 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
     if (first_io == nullptr || stop_i == nullptr || stop_i == first_io)
         return;
     TokenListEntry* const first = first_io;
-    if (first->textRange != nullptr)
+    // Runs that follow one another in one input join into one range of it
+    // (the inputs of two ranges are two strings, never adjacent).
+    bool adjacent = first->textRange != nullptr;
+    OXAUInt32 adjacentLength = first->textRangeLength;
+    for (const TokenListEntry* entry = first->nextEntry; adjacent && entry != nullptr; entry = entry->nextEntry)
+    {
+        adjacent = entry->textRange == first->textRange + adjacentLength;
+        adjacentLength += entry->textRangeLength;
+        if (entry == stop_i)
+            break;
+    }
+    if (adjacent)
+        first->textRangeLength = adjacentLength;
+    else if (first->textRange != nullptr)
     {
         // Made once at its full length rather than copied and grown.
         OXAString joined;
@@ -853,9 +908,9 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
     {
         TokenListEntry* const next = entry->nextEntry;
         const bool isStop = entry == stop_i;
-        if (entry->textRange != nullptr)
+        if (!adjacent && entry->textRange != nullptr)
             first->token.text.Append(entry->textRange, entry->textRangeLength);
-        else
+        else if (!adjacent)
             first->token.text.Append(entry->token.text);
         FreeEntry(entry);
         entry = next;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -832,6 +833,86 @@ TEST(OXATagTokenizer, RangesOfARetokenizedTextJoin)
     const std::string page = "a <i>b</i> 1 <b>2</b> <oxaA> 3 </oxaA> 4 c";
     EXPECT_EQ(page.size(), tokenizer.GetPageLength());
     EXPECT_EQ(page, Joined(tokenizer));
+}
+
+// Text that holds no tag stays in the entry that held it, now a text token;
+// any other text gives the tokens it gives alone, paired among themselves.
+TEST(OXATagTokenizer, RetokenizeGivesWhatTokenizingTheTextGives)
+{
+    const char* const texts[] = {
+        "plain",
+        "a > b {oxaA}",
+        "a < b",
+        "<",
+        "x<",
+        "<oxaA>",
+        "</oxaA>",
+        "1 <oxaA n=\"<b>\">&x;<b>y</b></oxaA>",
+        "<oxaA><oxaA></oxaA></oxaA>",
+        "<oxaP></oxaP>",
+    };
+    for (const char* text : texts)
+    {
+        OXATagTokenizer alone(OXAStringStream(text), false);
+        const std::string tokens = Describe(alone);
+        const int count = static_cast<int>(alone.CountTokens());
+        // The text replaces the paired start tag, the body or the closing tag.
+        for (int place = 0; place < 3; ++place)
+        {
+            OXATagTokenizer tokenizer(OXAStringStream("<oxaP>b</oxaP>"), false);
+            Entry* token = EntryAt(tokenizer, place);
+            Entry* const replaced = token;
+            Entry* last = tokenizer.GetLastTokenInList();
+            token->token.text = text;
+            tokenizer.Retokenize(token, last);
+
+            // The new tokens' partners counted from the start of the list.
+            std::string shifted;
+            for (std::size_t at = 0; at < tokens.size(); ++at)
+            {
+                shifted += tokens[at];
+                if (tokens[at] != '@')
+                    continue;
+                std::size_t digits = 0;
+                shifted += std::to_string(std::stoi(tokens.substr(at + 1), &digits) + place);
+                at += digits;
+            }
+            // The partner of a replaced tag is left unpaired.
+            const std::string before[] = {"", "92{<oxaP>}@" + std::to_string(count + 1) + " ", "82{<oxaP>} 00{b} "};
+            const std::string after[] = {" 00{b} A2{</oxaP>}", " A2{</oxaP>}@0", ""};
+            EXPECT_EQ(before[place] + shifted + after[place], Describe(tokenizer)) << text << " at " << place;
+            EXPECT_EQ(EntryAt(tokenizer, place), token) << text;
+            EXPECT_EQ(tokenizer.GetLastTokenInList(), last) << text;
+            if (std::strchr(text, '<') == nullptr)
+            {
+                EXPECT_EQ(replaced, token) << text;
+            }
+        }
+    }
+}
+
+// Retokenizing pairs the plain way and tells a subclass of no completion.
+TEST(OXATagTokenizer, RetokenizeReportsNoCompletion)
+{
+    class RecordingTokenizer : public OXATagTokenizer
+    {
+    public:
+        RecordingTokenizer() : OXATagTokenizer(false) {}
+        void LastTokenInListIsComplete() override
+        {
+            ++completions;
+            OXATagTokenizer::LastTokenInListIsComplete();
+        }
+        int completions = 0;
+    } tokenizer;
+    tokenizer.Process(OXAStringStream("<oxaA>x</oxaA>"));
+    EXPECT_EQ(2, tokenizer.completions);
+    Entry* token = EntryAt(tokenizer, 1);
+    Entry* last = tokenizer.GetLastTokenInList();
+    token->token.text = "<oxaB>y</oxaB>";
+    tokenizer.Retokenize(token, last);
+    EXPECT_EQ(2, tokenizer.completions);
+    EXPECT_EQ("92{<oxaA>}@4 92{<oxaB>}@3 00{y} A2{</oxaB>}@1 A2{</oxaA>}@0", Describe(tokenizer));
 }
 
 TEST(OXATagTokenizer, RetokenizeOfEmptyTextConsumesTheToken)

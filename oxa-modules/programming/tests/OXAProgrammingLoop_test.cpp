@@ -134,6 +134,97 @@ TEST_F(OXAProgrammingLoopTest, TheContinuationCarriesTheWholeState)
         EXPECT_EQ(c.output, Body(c.page)) << c.page;
 }
 
+// Whole numbers of up to 18 digits are stepped as machine integers, others
+// as decimal numbers: both write the same state, and a loop that crosses
+// from one to the other goes on where it stood.
+TEST_F(OXAProgrammingLoopTest, WholeAndOtherNumbersWriteTheSameState)
+{
+    myHost.Region("/").ShowUnprocessedOXATags(true);
+    const char body[] = ">&oxaLoopIndexi;<oxaStop></oxaLoop>";
+    const auto page = [&body](const std::string& parameters_i) {
+        return "<oxaLoop " + parameters_i + " indexName=\"i\"" + body;
+    };
+    const auto state = [&body](const std::string& index_i, const std::string& parameters_i) {
+        return index_i + "<oxaLoop " + parameters_i + body;
+    };
+    const struct
+    {
+        std::string page;
+        std::string output;
+    } cases[] = {
+        {page("first=\"007\" last=\"+9\" step=\"-1\""),
+         state("7", "first=\"7\" step=\"1\" last=\"9\" indexName=\"i\" iteration=\"8\" totalSize=\"24\"")},
+        {page("first=\"-0\" last=\"2\" step=\"+000000000000000001\""),
+         state("0", "first=\"0\" step=\"1\" last=\"2\" indexName=\"i\" iteration=\"1\" totalSize=\"24\"")},
+        {page("first=\"-999999999999999999\" last=\"0\" step=\"999999999999999999\""),
+         state("-999999999999999999", "first=\"-999999999999999999\" step=\"999999999999999999\" last=\"0\" "
+                                      "indexName=\"i\" iteration=\"0\" totalSize=\"24\"")},
+        {page("first=\"999999999999999999\" last=\"-1000000000000000000\" step=\"999999999999999999\""),
+         state("999999999999999999", "first=\"999999999999999999\" step=\"999999999999999999\" "
+                                     "last=\"-1000000000000000000\" indexName=\"i\" iteration=\"0\" totalSize=\"24\"")},
+        {page("first=\"1000000000000000000\" last=\"1000000000000000002\""),
+         state("1000000000000000000", "first=\"1000000000000000000\" step=\"1\" last=\"1000000000000000002\" "
+                                      "indexName=\"i\" iteration=\"1000000000000000001\" totalSize=\"24\"")},
+        {page("first=\"1.0\" last=\"3\" step=\" 1\""),
+         state("1", "first=\"1\" step=\"1\" last=\"3\" indexName=\"i\" iteration=\"2\" totalSize=\"24\"")},
+        {page("first=\"1\" last=\"3\" totalSize=\"-30\""),
+         state("1", "first=\"1\" step=\"1\" last=\"3\" indexName=\"i\" iteration=\"2\" totalSize=\"-6\"")},
+        {page("first=\"1\" last=\"3\" totalSize=\"+7\""),
+         state("1", "first=\"1\" step=\"1\" last=\"3\" indexName=\"i\" iteration=\"2\" totalSize=\"31\"")},
+        {page("first=\"1\" last=\"3\" totalSize=\"0.4\""),
+         state("1", "first=\"1\" step=\"1\" last=\"3\" indexName=\"i\" iteration=\"2\" totalSize=\"24\"")},
+        {page("first=\"1\" last=\"3\" totalSize=\"-1000000000000000000\""),
+         state("1", "first=\"1\" step=\"1\" last=\"3\" indexName=\"i\" iteration=\"2\" "
+                    "totalSize=\"-999999999999999976\"")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.output, Body(c.page)) << c.page;
+
+    EXPECT_EQ("[999999999999999998][999999999999999999][1000000000000000000][1000000000000000001]",
+              Body("<oxaLoop first=\"999999999999999998\" last=\"1000000000000000001\" indexName=\"i\">"
+                   "[&oxaLoopIndexi;]</oxaLoop>"));
+    EXPECT_EQ("[-999999999999999999][-1000000000000000000][-1000000000000000001]",
+              Body("<oxaLoop first=\"-999999999999999999\" last=\"-1000000000000000001\" indexName=\"i\">"
+                   "[&oxaLoopIndexi;]</oxaLoop>"));
+    EXPECT_EQ("[1][1.5][2]", Body("<oxaLoop first=\"1\" last=\"2\" step=\"0.5\" indexName=\"i\">"
+                                  "[&oxaLoopIndexi;]</oxaLoop>"));
+}
+
+// Bodies of numeric loops, each step written and walked again by the engine.
+TEST_F(OXAProgrammingLoopTest, NumericLoopBodies)
+{
+    const Loop cases[] = {
+        {"<oxaLoop first=\"1\" last=\"2\" indexName=\"i\"><b><i>&oxaLoopIndexi;</i></b></oxaLoop>",
+         "<b><i>1</i></b><b><i>2</i></b>"},
+        {"<oxaLoop first=\"1\" last=\"2\" indexName=\"i\"><a href=\"?p=&oxaLoopIndexi;\">&oxaLoopIndexi;</a>"
+         "</oxaLoop>",
+         "<a href=\"?p=1\">1</a><a href=\"?p=2\">2</a>"},
+        {"<oxaLoop first=\"1\" last=\"2\" indexName=\"i\"><oxaLoop first=\"1\" last=\"2\" indexName=\"j\">"
+         "(&oxaLoopIndexi;&oxaLoopIndexj;)</oxaLoop></oxaLoop>",
+         "(11)(12)(21)(22)"},
+        {"<oxaLoop first=\"1\" last=\"2\" indexName=\"i\"><oxaLoop first=\"1\" last=\"&oxaLoopIndexi;\" "
+         "indexName=\"j\">&oxaLoopIndexj;</oxaLoop>|</oxaLoop>",
+         "1|12|"},
+        // An index name holding ">": only placeholders inside one token.
+        {"<oxaLoop first=\"1\" last=\"2\" indexName=\"a>b\"><i title=\"&oxaLoopIndexa>b;\">x</i>"
+         "<i &oxaLoopIndexa>b;</i>[&oxaLoopIndexa>b;]</oxaLoop>",
+         "<i title=\"1\">x</i><i &oxaLoopIndexa>b;</i>[1]<i title=\"2\">x</i><i &oxaLoopIndexa>b;</i>[2]"},
+        // Embedded tags in the body and in the loop's own parameters.
+        {"<oxaLoop first=\"1\" last=\"2\" indexName=\"i\"><a title={oxaInlineIf lhs=\"&oxaLoopIndexi;\" "
+         "relationship=\"=\" rhs=\"2\" then=\"two\" else=\"other\"}>&oxaLoopIndexi;</a></oxaLoop>",
+         "<a title=\"other\">1</a><a title=\"two\">2</a>"},
+        {"<oxaLoop first=\"1\" last={oxaInlineIf lhs=\"a\" relationship=\"=\" rhs=\"a\" then=\"3\"} "
+         "indexName=\"i\">&oxaLoopIndexi;</oxaLoop>",
+         "123"},
+        // Empty bodies, as written and once trimmed.
+        {"[<oxaLoop first=\"1\" last=\"3\"></oxaLoop>]", "[]"},
+        {"[<oxaLoop first=\"1\" last=\"3\" indexName=\"i\"> \r\n\t</oxaLoop>]", "[]"},
+        {"[<oxaLoop first=\"3\" last=\"1\" indexName=\"i\">&oxaLoopIndexi;</oxaLoop>]", "[321]"},
+    };
+    for (const Loop& c : cases)
+        EXPECT_EQ(c.output, Body(c.page)) << c.page;
+}
+
 TEST_F(OXAProgrammingLoopTest, TheByteCapComesFirstInEveryMode)
 {
     const struct

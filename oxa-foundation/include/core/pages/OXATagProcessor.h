@@ -168,10 +168,31 @@ public:
     static OXAUInt32 ProcessOXATagParameterName(const char*& buffer_io, OXAUInt32 position_i);
     OXAUInt32 ProcessOXATagParameterValue(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
                                           OXAUInt32 position_i);
+    // Where an engine tag's parse found its parameters, so that they are not
+    // looked for a second time when collected: the first kMostParameterSpans
+    // parameters that have a delimited value, up to the first without one.
+    struct ParameterSpan
+    {
+        OXAUInt32 nameStart;
+        OXAUInt32 nameEnd;
+        OXAUInt32 valueStart;
+        OXAUInt32 valueEnd;
+    };
+    static constexpr OXAUInt32 kMostParameterSpans = 16;
+    struct ParameterSpans
+    {
+        ParameterSpan spans[kMostParameterSpans];
+        OXAUInt32 count = 0;
+        // No more are taken: a parameter without a value was met.
+        bool ended = false;
+        // More than there is room for: the spans are not used.
+        bool overflowed = false;
+    };
+    // spans_o, when given, receives the spans of the parameters parsed.
     OXAUInt32 ProcessOXATagParameter(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
-                                     OXAUInt32 position_i);
+                                     OXAUInt32 position_i, ParameterSpans* spans_o = nullptr);
     OXAUInt32 ProcessOXATagParameterList(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
-                                         OXAUInt32 position_i);
+                                         OXAUInt32 position_i, ParameterSpans* spans_o = nullptr);
     OXAUInt32 ProcessOXAEmbeddedTag(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
                                     OXAUInt32 position_i);
     OXAUInt32 ProcessOXATag(TokenListEntry* token_i, OXAString& text_io, const char*& buffer_io,
@@ -198,8 +219,9 @@ private:
     void JoinPairedTag(TokenListEntry* start_i, TokenListEntry*& last_io);
     // The token dropped: empty text, consumed.
     static void ConsumeToken(TokenListEntry* token_i);
-    // The parameters of the tag text into the processing information.
-    void CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32 position_i);
+    // The parameters of the tag text into the processing information, read
+    // from spans_i when the tag's parse gave them.
+    void CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32 position_i, const ParameterSpans* spans_i);
     void CarryOutGetErrorParameter(OXATagProcessingInfo& info_i, OXAString& output_o) const;
     void CarryOutDebug(OXATagProcessingInfo& info_i, OXAString& output_o);
     // A closing-tag error: saved, and the output stops the page.
@@ -255,6 +277,8 @@ private:
     const OXATag* myFoundTag = nullptr;
     bool myFoundRegistered = false;
     OXATagDispatcher::Registration myFoundRegistration;
+    // The spans that ProcessOXATag found for the tag it hands to CallOXATag.
+    const ParameterSpans* myParsedSpans = nullptr;
     // The token at which the walk noticed the abort; the page ends there.
     TokenListEntry* myAbortToken = nullptr;
     // Tags being carried out inside one another right now.

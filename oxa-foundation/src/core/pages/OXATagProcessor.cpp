@@ -446,6 +446,9 @@ void OXATagProcessor::FireInfiniteLoopGuard(TokenListEntry* token_i)
 void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, unsigned int nameOffset_i,
                                  unsigned int nameLength_i, bool hasBody_i, unsigned int bodyOffset_i)
 {
+    // Only from ProcessOXATag, for this text as it parsed it.
+    const ParameterSpans* const spans = myParsedSpans;
+    myParsedSpans = nullptr;
     OXATagProcessingInfo info(myCore, myWebPageProcessor, myDomainPreferences, myRegionPreferences);
     info.myTagText = text_io;
     info.myTagNameOffset = nameOffset_i;
@@ -511,7 +514,7 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
                 SaveTagError(OXAString("The ") + tag.GetName() + " tag being processed has a prohibited closing tag.",
                              "Remove the closing tag.", tag.GetName(), info.myTagText, output);
             } else {
-                CollectParameters(info, nameOffset_i + nameLength_i);
+                CollectParameters(info, nameOffset_i + nameLength_i, spans);
                 if (myDebugMode && myDebugShowBody && hasBody_i)
                     AddBodyRows(text_io.GetSubstring(info.myTagBodyOffset, info.myTagBodyLength));
                 if (tag == kOXAGetErrorParameterTag) {
@@ -555,9 +558,22 @@ void OXATagProcessor::SaveTagError(const OXAString& explanation_i, const OXAStri
     output_o = kStopTagText;
 }
 
-void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32 position_i)
+void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32 position_i,
+                                        const ParameterSpans* spans_i)
 {
     const char* buffer = info_io.myTagText.GetCStringAccess();
+    if (spans_i != nullptr && !spans_i->overflowed) {
+        for (OXAUInt32 index = 0; index < spans_i->count; ++index) {
+            const ParameterSpan& span = spans_i->spans[index];
+            const OXATagParameterInfo parameter(span.nameStart, span.nameEnd - span.nameStart, span.valueStart + 1,
+                                                span.valueEnd - span.valueStart - 2);
+            const OXAStringID& name = myParameterNames.Get(buffer + span.nameStart, span.nameEnd - span.nameStart);
+            info_io.myTagParameterList.Add(name.GetID(), parameter);
+            if (myDebugMode)
+                AddParameterRow(name.GetString(), info_io.GetParameterValueText(parameter));
+        }
+        return;
+    }
     OXAUInt32 position = position_i;
     for (;;) {
         const OXAUInt32 nameStart = ProcessOptionalWhitespace(buffer, position);
@@ -747,27 +763,50 @@ OXAUInt32 OXATagProcessor::ProcessOXATagParameterValue(TokenListEntry* token_i, 
 }
 
 OXAUInt32 OXATagProcessor::ProcessOXATagParameter(TokenListEntry* token_i, OXAString& text_io,
-                                                  const char*& buffer_io, OXAUInt32 position_i)
+                                                  const char*& buffer_io, OXAUInt32 position_i,
+                                                  ParameterSpans* spans_o)
 {
     const OXAUInt32 nameEnd = ProcessOXATagParameterName(buffer_io, position_i);
     if (nameEnd == 0)
         return 0;
     const OXAUInt32 equals = ProcessOptionalWhitespace(buffer_io, nameEnd);
-    if (buffer_io[equals] != '=')
+    if (buffer_io[equals] != '=') {
+        if (spans_o != nullptr)
+            spans_o->ended = true;
         return nameEnd;
+    }
     const OXAUInt32 valueStart = ProcessOptionalWhitespace(buffer_io, equals + 1);
-    return ProcessOXATagParameterValue(token_i, text_io, buffer_io, valueStart);
+    const bool embedded = buffer_io[valueStart] == '{';
+    const OXAUInt32 valueEnd = ProcessOXATagParameterValue(token_i, text_io, buffer_io, valueStart);
+    if (spans_o == nullptr || spans_o->ended || valueEnd == 0)
+        return valueEnd;
+    // Taken as collecting would read it: a delimited value without a NUL
+    // byte, which would end the search for its closing delimiter (a value
+    // written in the tag cannot hold one; an embedded tag's output can).
+    const char delimiter = buffer_io[valueStart];
+    if ((delimiter != '"' && delimiter != '\x01') ||
+        (embedded && std::memchr(buffer_io + valueStart, '\0', valueEnd - valueStart) != nullptr)) {
+        spans_o->ended = true;
+        return valueEnd;
+    }
+    if (spans_o->count == kMostParameterSpans) {
+        spans_o->overflowed = true;
+        return valueEnd;
+    }
+    spans_o->spans[spans_o->count++] = ParameterSpan{position_i, nameEnd, valueStart, valueEnd};
+    return valueEnd;
 }
 
 OXAUInt32 OXATagProcessor::ProcessOXATagParameterList(TokenListEntry* token_i, OXAString& text_io,
-                                                      const char*& buffer_io, OXAUInt32 position_i)
+                                                      const char*& buffer_io, OXAUInt32 position_i,
+                                                      ParameterSpans* spans_o)
 {
     OXAUInt32 end = position_i;
     for (;;) {
         const OXAUInt32 parameterStart = ProcessWhitespace(buffer_io, end);
         if (parameterStart == 0)
             break;
-        const OXAUInt32 parameterEnd = ProcessOXATagParameter(token_i, text_io, buffer_io, parameterStart);
+        const OXAUInt32 parameterEnd = ProcessOXATagParameter(token_i, text_io, buffer_io, parameterStart, spans_o);
         if (parameterEnd == 0)
             break;
         end = parameterEnd;
@@ -826,10 +865,12 @@ OXAUInt32 OXATagProcessor::ProcessOXATag(TokenListEntry* token_i, OXAString& tex
     const OXAUInt32 nameEnd = ProcessOXATagName(buffer_io, position_i + 1);
     if (nameEnd == 0)
         return 0;
-    OXAUInt32 end = ProcessOXATagParameterList(token_i, text_io, buffer_io, nameEnd);
+    ParameterSpans spans;
+    OXAUInt32 end = ProcessOXATagParameterList(token_i, text_io, buffer_io, nameEnd, &spans);
     end = ProcessOptionalWhitespace(buffer_io, end);
     if (buffer_io[end] != '>')
         return 0;
+    myParsedSpans = &spans;
     CallOXATag(token_i, text_io, position_i + 1, nameEnd - position_i - 1, hasBody_i, end + 1);
     buffer_io = text_io.GetCStringAccess();
     return end + 1;

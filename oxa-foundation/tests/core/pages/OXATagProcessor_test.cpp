@@ -74,6 +74,44 @@ TEST_F(OXATagProcessorTest, ParametersAndEmbeddedTags)
     });
 }
 
+// The parameters a tag is handed are those its parse went over, in order,
+// whether the parse's places are reused or the text is read again (past the
+// parameters those places have room for).
+TEST_F(OXATagProcessorTest, TheParametersHandedToATagAreThoseItsParseFound)
+{
+    myTags.Define("oxaList", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+        const auto& list = info_i.myTagParameterList;
+        for (OXAUInt32 index = 0; index < list.GetEntryCount(); ++index) {
+            const auto* entry = list.At(index);
+            output_o << info_i.myTagText.GetSubstring(entry->nameOffset, entry->nameLength) << "="
+                     << info_i.myTagText.GetSubstring(entry->valueOffset, entry->valueLength) << ";";
+        }
+        return OXAAPI_Status(0);
+    });
+    myTags.DefineOutput("oxaDelimited", "q\x01 z=\x01w");
+    std::string many = "<oxaList";
+    std::string listed;
+    for (int n = 1; n <= 17; ++n) {
+        many += " p" + std::to_string(n) + "=\"" + std::to_string(n) + "\"";
+        listed += "p" + std::to_string(n) + "=" + std::to_string(n) + ";";
+    }
+    many += ">";
+    std::string sixteen = many.substr(0, many.find(" p17=")) + ">";
+    ExpectBodies({
+        {"quoted, embedded and empty values", "<oxaList a=\"1\" b={oxaUpper text=\"x\"} c=\"\">", "a=1;b=X;c=;"},
+        {"blanks everywhere", "<oxaList\r\n a = \"1\"\t b=\"2\" >", "a=1;b=2;"},
+        {"a bare name ends the collection", "<oxaList a=\"1\" flag b=\"2\">", "a=1;"},
+        {"a bare name first", "[<oxaList flag a=\"1\">]", "[]"},
+        {"embedded output without its delimiters", "<oxaList a={oxaDelimited} b=\"2\">", "a=q z=w;b=2;"},
+        {"embedded tags in embedded tags", "<oxaList a={oxaEcho text={oxaUpper text=\"y\"}} b=\"z\">", "a=Y;b=z;"},
+        {"an embedded tag with a bare name", "<oxaList a={oxaEcho flag text=\"e\"} b=\"2\">", "a=;b=2;"},
+        {"with a body", "<oxaList a=\"1\" b=\"2\">body</oxaList>", "a=1;b=2;"},
+        {"a delimited value written in the page", "<oxaList a=\x01say \"x\"\x01>", "a=say \"x\";"},
+        {"as many as there is room for", sixteen, listed.substr(0, listed.find("p17="))},
+        {"more than that", many, listed},
+    });
+}
+
 // A syntax error shows the built-in page with the code block.
 TEST_F(OXATagProcessorTest, SyntaxErrors)
 {
