@@ -47,7 +47,10 @@
 // ignored), so the tag is on again.
 //
 // Ownership and threads: the description and its tables are the module's
-// constants; the skeleton keeps nothing between calls. The held action names
+// constants; between calls the skeleton keeps only the lookup of the tag rows
+// by name, built on the first tag call from the rows as they are then (a
+// description given other rows afterwards is searched row by row). The held
+// action names
 // are written during 'MIni' only, which the host sends before any other
 // message, and are read afterwards. Handlers run on the caller's thread with
 // no lock taken. Whatever a handler throws passes through to the host.
@@ -58,6 +61,7 @@
 #include "OXAString.h"
 #include "OXAStringID.h"
 
+#include <atomic>
 #include <cstddef>
 #include <initializer_list>
 
@@ -154,6 +158,28 @@ struct OXAModuleHooks
     OXAModuleHandler otherTag = nullptr;
 };
 
+// The tag rows' lookup by name, letter case ignored, kept with a description:
+// built on the first tag call without a lock (threads that race each build
+// one; the first one stored stays) and freed with the description. A copied
+// description builds its own.
+class OXAModuleTagIndex
+{
+public:
+    struct Prepared;
+
+    constexpr OXAModuleTagIndex() = default;
+    OXAModuleTagIndex(const OXAModuleTagIndex&) {}
+    // Keeps its own lookup, which answers only for the rows it was built from.
+    OXAModuleTagIndex& operator=(const OXAModuleTagIndex&) { return *this; }
+    ~OXAModuleTagIndex();
+
+    // The lookup of these rows; null when it was built from other rows.
+    const Prepared* Get(const OXAModuleTable<OXAModuleTag>& tags_i) const;
+
+private:
+    mutable std::atomic<const Prepared*> myPrepared{nullptr};
+};
+
 struct OXAModuleDescription
 {
     // Registered at 'MIni' (a null version, author, version-tracker address
@@ -173,6 +199,8 @@ struct OXAModuleDescription
     OXAModulePreferences preferences = {};
     OXAModuleHooks hooks = {};
     const char* developerID = nullptr;
+    // The skeleton's own: never set by a module.
+    OXAModuleTagIndex tagIndex = {};
 };
 
 // The module's entry: answers one message of the host as the description
