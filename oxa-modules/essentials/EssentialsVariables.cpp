@@ -226,7 +226,17 @@ OXAAPI_Status SetSiteVariable(OXAModuleInfo* info_i, const OXATag& tag_i, const 
     return status;
 }
 
-OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, const OXAString& defaultValue_i)
+// The tag's "defaultValue", empty without one. Read only where it is used:
+// the tag's parameters are fixed before the call, so it reads the same at
+// any point of it.
+OXAString GetDefaultValue(OXAModuleInfo* info_i)
+{
+    OXAString defaultValue;
+    OXAGlueGetTagParameter(info_i, kEssentialsDefaultValueParameter, 0, defaultValue, OXAString());
+    return defaultValue;
+}
+
+OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i)
 {
     OXAString name;
     if (!OXAGlueGetRequiredTagParameter(info_i, kEssentialsNameParameter, 0, name))
@@ -234,7 +244,7 @@ OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
     OXAString value = OXAGlueGetTagBody(info_i);
     value.Trim(kBlankSet, kOXAToEnd);
     if (value.IsEmpty())
-        value = defaultValue_i;
+        value = GetDefaultValue(info_i);
     if (site_i)
         return SetSiteVariable(info_i, tag_i, name, value);
     if (!OXAGlueSetPageVariable(info_i, name, value)) {
@@ -256,15 +266,16 @@ OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, cons
         return kOXAStatusSuccess;
     OXAStringID scope;
     OXAGlueGetTagParameter(info_i, kScopeParameter, 0, scope, kPageScope);
-    OXAString defaultValue;
-    OXAGlueGetTagParameter(info_i, kEssentialsDefaultValueParameter, 0, defaultValue, OXAString());
     const bool site = scope == kSiteScope;
     if (!isGet)
-        return SetVariable(info_i, tag_i, site, defaultValue);
+        return SetVariable(info_i, tag_i, site);
     OXAString text;
     const OXAAPI_Status status = GetVariable(info_i, tag_i, site, text);
     // Assigned whatever the status: a failing oxaGet still gives the default.
-    output_io = text.IsEmpty() ? defaultValue : text;
+    if (text.IsEmpty())
+        output_io = GetDefaultValue(info_i);
+    else
+        output_io = text;
     return status;
 }
 

@@ -77,6 +77,8 @@ TEST_F(EssentialsVariablesTest, PageVariables)
          "<oxaSet name=\"a\">x</oxaSet><oxaSet name=\"a\">  </oxaSet>[<oxaGet name=\"a\" defaultValue=\"-\">]",
          "[-]"},
         {"never set", "[<oxaGet name=\"none\" defaultValue=\"dflt\">]", "[dflt]"},
+        {"a body and a value win over the defaults",
+         "<oxaSet name=\"a\" defaultValue=\"d\">b</oxaSet>[<oxaGet name=\"a\" defaultValue=\"-\">]", "[b]"},
         {"set again", "<oxaSet name=\"a\">1</oxaSet><oxaSet name=\"A\">2</oxaSet>[<oxaGet name=\"a\">]", "[2]"},
         {"the body's tags run first",
          "<oxaSet name=\"a\">v</oxaSet><oxaSet name=\"b\">(<oxaGet name=\"a\">)</oxaSet><oxaGet name=\"b\">", "(v)"},
