@@ -13,7 +13,6 @@ const OXAStringID kODBCDataSourceParameter("odbcDataSource", kOXAIgnoreCase);
 const OXAStringID kODBCUsernameParameter("odbcUsername", kOXAIgnoreCase);
 const OXAStringID kODBCPasswordParameter("odbcPassword", kOXAIgnoreCase);
 
-const OXAStringID kPageScope("page", kOXAIgnoreCase);
 const OXAStringID kSiteScope("site", kOXAIgnoreCase);
 const OXAStringID kGetVariableValue("getVariableValue", kOXAIgnoreCase);
 
@@ -167,11 +166,21 @@ OXAString ListPageVariables(OXAModuleInfo* info_i, const OXAString& delimiter_i,
     return list;
 }
 
+// A tag without its "name": the glue's reading, which fails again and
+// records the error texts.
+OXAAPI_Status ReportMissingName(OXAModuleInfo* info_i)
+{
+    OXAString name;
+    OXAGlueGetRequiredTagParameter(info_i, kEssentialsNameParameter, 0, name);
+    return kOXAStatusMissingRequiredParameter;
+}
+
 // oxaGet: the text found, which the caller turns into the output.
 OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, OXAString& text_o)
 {
-    OXAStringID mode;
-    OXAGlueGetTagParameter(info_i, kEssentialsModeParameter, 0, mode, kGetVariableValue);
+    const OXAModuleParameterText modeText(info_i, kEssentialsModeParameter);
+    const OXAStringID mode =
+        modeText.IsFound() ? OXAStringID(modeText.GetString(), kOXAIgnoreCase) : kGetVariableValue;
     const EssentialsListKind kind = EssentialsGetListKind(mode);
     // Only a list has a delimiter.
     const OXAString delimiter = kind == kEssentialsListNone ? OXAString() : EssentialsGetListDelimiter(info_i, mode);
@@ -180,10 +189,10 @@ OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
             text_o = ListPageVariables(info_i, delimiter, kind);
             return kOXAStatusSuccess;
         }
-        OXAString name;
-        if (!OXAGlueGetRequiredTagParameter(info_i, kEssentialsNameParameter, 0, name))
-            return kOXAStatusMissingRequiredParameter;
-        OXAGlueGetPageVariable(info_i, name, text_o, OXAString());
+        const OXAModuleParameterText name(info_i, kEssentialsNameParameter);
+        if (!name.IsFound())
+            return ReportMissingName(info_i);
+        OXAGlueGetPageVariable(info_i, name.GetString(), text_o, OXAString());
         return kOXAStatusSuccess;
     }
     SiteVariables table(info_i, tag_i);
@@ -238,9 +247,10 @@ OXAString GetDefaultValue(OXAModuleInfo* info_i)
 
 OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i)
 {
-    OXAString name;
-    if (!OXAGlueGetRequiredTagParameter(info_i, kEssentialsNameParameter, 0, name))
-        return kOXAStatusMissingRequiredParameter;
+    const OXAModuleParameterText nameText(info_i, kEssentialsNameParameter);
+    if (!nameText.IsFound())
+        return ReportMissingName(info_i);
+    const OXAString name = nameText.GetString();
     OXAString value = OXAGlueGetTagBody(info_i);
     value.Trim(kBlankSet, kOXAToEnd);
     if (value.IsEmpty())
@@ -264,9 +274,11 @@ OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, cons
     const bool isGet = tag_i == getTag;
     if (!isGet && tag_i != setTag)
         return kOXAStatusSuccess;
-    OXAStringID scope;
-    OXAGlueGetTagParameter(info_i, kScopeParameter, 0, scope, kPageScope);
-    const bool site = scope == kSiteScope;
+    // Compared by identifier, as an OXAStringID of it would be; without one
+    // the scope is the page.
+    const OXAModuleParameterText scope(info_i, kScopeParameter);
+    const bool site = scope.IsFound() && OXAStringID::CalculateID(scope.GetText(), scope.GetLength(),
+                                                                  kOXAIgnoreCase) == kSiteScope.GetID();
     if (!isGet)
         return SetVariable(info_i, tag_i, site);
     OXAString text;

@@ -64,6 +64,7 @@
 #include <atomic>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 
 typedef _OXAAPI_ModuleProcessingInfo OXAModuleInfo;
 
@@ -206,6 +207,34 @@ struct OXAModuleDescription
 // The module's entry: answers one message of the host as the description
 // says (see the top of this file).
 OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAModuleInfo* info_i);
+
+// One tag parameter's text, read as OXAGlueGetTagParameter reads it (the
+// same host calls, the same answer) but into the object itself when it is
+// short: for a parameter a handler compares or passes on, where a string
+// would only be made and dropped.
+class OXAModuleParameterText
+{
+public:
+    // Occurrence index_i of the parameter.
+    OXAModuleParameterText(OXAModuleInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i = 0);
+    OXAModuleParameterText(const OXAModuleParameterText&) = delete;
+    OXAModuleParameterText& operator=(const OXAModuleParameterText&) = delete;
+
+    // The host answered 0; otherwise the text is empty.
+    bool IsFound() const { return myFound; }
+    // NUL-terminated (the text itself may hold NUL bytes: GetLength counts).
+    const char* GetText() const { return myText; }
+    OXAUInt32 GetLength() const { return myLength; }
+    OXAString GetString() const { return OXAString(myText, myLength); }
+
+private:
+    static constexpr OXAUInt32 kFirstSize = 32;
+    char myBytes[kFirstSize + 1];
+    std::unique_ptr<char[]> myLonger;
+    const char* myText = myBytes;
+    OXAUInt32 myLength = 0;
+    bool myFound = false;
+};
 
 // The pieces of the preferences page, for a module whose own page
 // (kOXAModuleOwnPage) keeps the common frame: the checkbox page with each of

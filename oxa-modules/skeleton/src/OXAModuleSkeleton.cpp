@@ -509,3 +509,35 @@ void OXAModuleStoreCheckboxes(OXAModuleInfo* info_i, const OXAModuleDescription&
             OXAGlueRemovePreference(info_i, tag.name);
     }
 }
+
+OXAModuleParameterText::OXAModuleParameterText(OXAModuleInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i)
+{
+    myBytes[0] = '\0';
+    // The calls of the glue's reading: the name as it is, a first buffer of
+    // kFirstSize, the occurrence as value word; after 'MBtS' once more with
+    // a buffer of the size the host asked for, the words as the host left
+    // them.
+    char* name = const_cast<char*>(name_i.GetCStringAccess());
+    OXAUInt32 nameSize = name_i.GetStringLength() + 1;
+    OXAUInt32 value = index_i;
+    OXAUInt32 size = kFirstSize;
+    OXAAPI_Status status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTagParameter, name,
+                                                            &nameSize, myBytes, &size, &value);
+    char* buffer = myBytes;
+    OXAUInt32 bufferSize = kFirstSize;
+    if (status == kOXAStatusBufferTooSmall) {
+        bufferSize = size;
+        // One byte more than offered, for the terminating NUL.
+        myLonger.reset(new char[bufferSize + 1]);
+        buffer = myLonger.get();
+        status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTagParameter, name, &nameSize, buffer,
+                                                  &size, &value);
+    }
+    if (status != kOXAStatusSuccess)
+        return;
+    // Never past the buffer, whatever the size word says.
+    myLength = size < bufferSize ? size : bufferSize;
+    buffer[myLength] = '\0';
+    myText = buffer;
+    myFound = true;
+}

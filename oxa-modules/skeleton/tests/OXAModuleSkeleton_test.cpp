@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -496,6 +497,50 @@ TEST_F(OXAModuleSkeletonTest, AModuleWithoutTheSwitchNeverReadsIt)
     EXPECT_EQ(kOXAStatusSuccess, Send(kBareModule, myHost, kOXAMessageProcessTag));
     EXPECT_EQ("tag output", myHost.written);
     EXPECT_TRUE(myHost.CallsOf(kOXAServerGetPreference).empty());
+}
+
+// ---------------------------------------------------------------------------
+// A parameter's text read in place
+
+TEST(OXAModuleParameterTextTest, ReadsWhatTheGlueReadsWithTheSameCalls)
+{
+    const OXAStringID name("Param", kOXAIgnoreCase);
+    struct Case
+    {
+        const char* what;
+        const char* stored; // null: no such parameter
+        OXAUInt32 index;
+    };
+    const std::string sizes[] = {"", "v", std::string(31, 'a'), std::string(32, 'b'), std::string(33, 'c'),
+                                 std::string(300, 'd')};
+    std::vector<Case> cases = {{"missing", nullptr, 0}, {"a later occurrence", "x", 1}};
+    for (const std::string& text : sizes)
+        cases.push_back({"stored", text.c_str(), 0});
+    for (const Case& c : cases) {
+        OXAFakeModuleHost glue;
+        OXAFakeModuleHost mine;
+        if (c.stored) {
+            glue.tagParameters["param"] = c.stored;
+            mine.tagParameters["param"] = c.stored;
+        }
+        OXAString expected("untouched");
+        const bool found = OXAGlueGetTagParameter(glue.Info(), name, c.index, expected, OXAString());
+        const OXAModuleParameterText text(mine.Info(), name, c.index);
+        const std::string label = std::string(c.what) + " " + std::to_string(c.stored ? std::strlen(c.stored) : 0);
+        EXPECT_EQ(found, text.IsFound()) << label;
+        EXPECT_EQ(Std(expected), std::string(text.GetText(), text.GetLength())) << label;
+        EXPECT_EQ(text.GetLength(), std::strlen(text.GetText())) << label;
+        EXPECT_EQ(Std(expected), Std(text.GetString())) << label;
+        // The same calls: selectors, size words in, name and occurrence.
+        EXPECT_EQ(glue.Selectors(), mine.Selectors()) << label;
+        ASSERT_EQ(glue.calls.size(), mine.calls.size()) << label;
+        for (std::size_t i = 0; i < mine.calls.size(); ++i) {
+            EXPECT_EQ(glue.calls[i].size1, mine.calls[i].size1) << label << " call " << i;
+            EXPECT_EQ(glue.calls[i].size2, mine.calls[i].size2) << label << " call " << i;
+            EXPECT_EQ(glue.calls[i].valueIn, mine.calls[i].valueIn) << label << " call " << i;
+            EXPECT_EQ("Param", mine.calls[i].text1) << label << " call " << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
