@@ -166,6 +166,17 @@ OXAString ListPageVariables(OXAModuleInfo* info_i, const OXAString& delimiter_i,
     return list;
 }
 
+// OXAGlueSetPageVariable's one call, with the name's bytes as they were read.
+bool SetPageVariable(OXAModuleInfo* info_i, const OXAModuleParameterText& name_i, const OXAString& value_i)
+{
+    OXAUInt32 nameSize = name_i.GetLength() + 1;
+    OXAUInt32 valueSize = value_i.GetLength() + 1;
+    return info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerSetPageVariable,
+                                            const_cast<char*>(name_i.GetText()), &nameSize,
+                                            const_cast<char*>(value_i.GetCStringAccess()), &valueSize,
+                                            nullptr) == kOXAStatusSuccess;
+}
+
 // A tag without its "name": the glue's reading, which fails again and
 // records the error texts.
 OXAAPI_Status ReportMissingName(OXAModuleInfo* info_i)
@@ -192,7 +203,10 @@ OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
         const OXAModuleParameterText name(info_i, kEssentialsNameParameter);
         if (!name.IsFound())
             return ReportMissingName(info_i);
-        OXAGlueGetPageVariable(info_i, name.GetString(), text_o, OXAString());
+        // OXAGlueGetPageVariable without a string for the name: empty when
+        // the page has no such variable.
+        text_o = OXAModuleNamedText(info_i, kOXAServerGetPageVariable, name.GetText(), name.GetLength(), nullptr)
+                     .GetString();
         return kOXAStatusSuccess;
     }
     SiteVariables table(info_i, tag_i);
@@ -247,17 +261,16 @@ OXAString GetDefaultValue(OXAModuleInfo* info_i)
 
 OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i)
 {
-    const OXAModuleParameterText nameText(info_i, kEssentialsNameParameter);
-    if (!nameText.IsFound())
+    const OXAModuleParameterText name(info_i, kEssentialsNameParameter);
+    if (!name.IsFound())
         return ReportMissingName(info_i);
-    const OXAString name = nameText.GetString();
     OXAString value = OXAGlueGetTagBody(info_i);
     value.Trim(kBlankSet, kOXAToEnd);
     if (value.IsEmpty())
         value = GetDefaultValue(info_i);
     if (site_i)
-        return SetSiteVariable(info_i, tag_i, name, value);
-    if (!OXAGlueSetPageVariable(info_i, name, value)) {
+        return SetSiteVariable(info_i, tag_i, name.GetString(), value);
+    if (!SetPageVariable(info_i, name, value)) {
         OXAGlueSetErrorInformation(info_i, "The page variable could not be set.",
                                    "Please contact the webmaster to report this problem.");
         return kOXAStatusGeneralError;

@@ -85,6 +85,10 @@ TEST_F(EssentialsVariablesTest, PageVariables)
         {"another scope word is the page", "<oxaSet name=\"a\" scope=\"global\">g</oxaSet><oxaGet name=\"a\">", "g"},
         {"an unknown mode reads by name", "<oxaSet name=\"a\">1</oxaSet>[<oxaGet name=\"a\" mode=\"list\">]", "[1]"},
         {"page variables end with the page", "[<oxaGet name=\"a\">]", "[]"},
+        {"names and values longer than a first read",
+         "<oxaSet name=\"aVariableNameThatIsLongerThanThirtyTwoBytes\">a value that is longer than thirty-two "
+         "bytes</oxaSet>[<oxaGet name=\"AVARIABLENAMETHATISLONGERTHANTHIRTYTWOBYTES\">]",
+         "[a value that is longer than thirty-two bytes]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.body, Body(c.page)) << c.name;

@@ -208,17 +208,20 @@ struct OXAModuleDescription
 // says (see the top of this file).
 OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAModuleInfo* info_i);
 
-// One tag parameter's text, read as OXAGlueGetTagParameter reads it (the
-// same host calls, the same answer) but into the object itself when it is
-// short: for a parameter a handler compares or passes on, where a string
-// would only be made and dropped.
-class OXAModuleParameterText
+// The text a host service answers for a name (a tag parameter, a page
+// variable), read as the glue reads it (the same host calls, the same answer:
+// OXAGlueGetTagParameter, OXAGlueGetPageVariable) but into the object itself
+// when it is short: for a text a handler compares or passes on, where a
+// string would only be made and dropped.
+class OXAModuleNamedText
 {
 public:
-    // Occurrence index_i of the parameter.
-    OXAModuleParameterText(OXAModuleInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i = 0);
-    OXAModuleParameterText(const OXAModuleParameterText&) = delete;
-    OXAModuleParameterText& operator=(const OXAModuleParameterText&) = delete;
+    // The service's answer for the name's bytes (its NUL sent too), with the
+    // value word when value_i is not null.
+    OXAModuleNamedText(OXAModuleInfo* info_i, OXAAPI_ServerFunction selector_i, const char* name_i,
+                       OXAUInt32 nameLength_i, const OXAUInt32* value_i);
+    OXAModuleNamedText(const OXAModuleNamedText&) = delete;
+    OXAModuleNamedText& operator=(const OXAModuleNamedText&) = delete;
 
     // The host answered 0; otherwise the text is empty.
     bool IsFound() const { return myFound; }
@@ -234,6 +237,17 @@ private:
     const char* myText = myBytes;
     OXAUInt32 myLength = 0;
     bool myFound = false;
+};
+
+// Occurrence index_i of a tag parameter (OXAGlueGetTagParameter's reading).
+class OXAModuleParameterText : public OXAModuleNamedText
+{
+public:
+    OXAModuleParameterText(OXAModuleInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i = 0)
+        : OXAModuleNamedText(info_i, kOXAServerGetTagParameter, name_i.GetCStringAccess(), name_i.GetStringLength(),
+                             &index_i)
+    {
+    }
 };
 
 // The pieces of the preferences page, for a module whose own page

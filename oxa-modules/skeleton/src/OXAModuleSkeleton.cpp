@@ -510,19 +510,21 @@ void OXAModuleStoreCheckboxes(OXAModuleInfo* info_i, const OXAModuleDescription&
     }
 }
 
-OXAModuleParameterText::OXAModuleParameterText(OXAModuleInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i)
+OXAModuleNamedText::OXAModuleNamedText(OXAModuleInfo* info_i, OXAAPI_ServerFunction selector_i, const char* name_i,
+                                       OXAUInt32 nameLength_i, const OXAUInt32* value_i)
 {
     myBytes[0] = '\0';
     // The calls of the glue's reading: the name as it is, a first buffer of
-    // kFirstSize, the occurrence as value word; after 'MBtS' once more with
-    // a buffer of the size the host asked for, the words as the host left
-    // them.
-    char* name = const_cast<char*>(name_i.GetCStringAccess());
-    OXAUInt32 nameSize = name_i.GetStringLength() + 1;
-    OXAUInt32 value = index_i;
+    // kFirstSize, the value word in the call's frame; after 'MBtS' once more
+    // with a buffer of the size the host asked for, the words as the host
+    // left them.
+    char* name = const_cast<char*>(name_i);
+    OXAUInt32 nameSize = nameLength_i + 1;
+    OXAUInt32 value = value_i ? *value_i : 0;
+    OXAUInt32* valueWord = value_i ? &value : nullptr;
     OXAUInt32 size = kFirstSize;
-    OXAAPI_Status status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTagParameter, name,
-                                                            &nameSize, myBytes, &size, &value);
+    OXAAPI_Status status =
+        info_i->OXAServerSupportFunction(info_i->connID_i, selector_i, name, &nameSize, myBytes, &size, valueWord);
     char* buffer = myBytes;
     OXAUInt32 bufferSize = kFirstSize;
     if (status == kOXAStatusBufferTooSmall) {
@@ -530,8 +532,8 @@ OXAModuleParameterText::OXAModuleParameterText(OXAModuleInfo* info_i, const OXAS
         // One byte more than offered, for the terminating NUL.
         myLonger.reset(new char[bufferSize + 1]);
         buffer = myLonger.get();
-        status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTagParameter, name, &nameSize, buffer,
-                                                  &size, &value);
+        status =
+            info_i->OXAServerSupportFunction(info_i->connID_i, selector_i, name, &nameSize, buffer, &size, valueWord);
     }
     if (status != kOXAStatusSuccess)
         return;
