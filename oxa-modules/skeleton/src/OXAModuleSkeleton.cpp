@@ -1,7 +1,6 @@
 #include "OXAModuleSkeleton.h"
 
 #include "OXADebug.h"
-#include "OXAGlueCall.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXATag.h"
 
