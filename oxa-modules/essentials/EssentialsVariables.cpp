@@ -13,7 +13,6 @@ const OXAStringID kODBCDataSourceParameter("odbcDataSource", kOXAIgnoreCase);
 const OXAStringID kODBCUsernameParameter("odbcUsername", kOXAIgnoreCase);
 const OXAStringID kODBCPasswordParameter("odbcPassword", kOXAIgnoreCase);
 
-const OXAStringID kPageScope("page", kOXAIgnoreCase);
 const OXAStringID kSiteScope("site", kOXAIgnoreCase);
 const OXAStringID kGetVariableValue("getVariableValue", kOXAIgnoreCase);
 
@@ -167,11 +166,32 @@ OXAString ListPageVariables(OXAModuleInfo* info_i, const OXAString& delimiter_i,
     return list;
 }
 
+// OXAGlueSetPageVariable's one call, with the name's bytes as they were read.
+bool SetPageVariable(OXAModuleInfo* info_i, const OXAModuleParameterText& name_i, const OXAString& value_i)
+{
+    OXAUInt32 nameSize = name_i.GetLength() + 1;
+    OXAUInt32 valueSize = value_i.GetLength() + 1;
+    return info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerSetPageVariable,
+                                            const_cast<char*>(name_i.GetText()), &nameSize,
+                                            const_cast<char*>(value_i.GetCStringAccess()), &valueSize,
+                                            nullptr) == kOXAStatusSuccess;
+}
+
+// A tag without its "name": the glue's reading, which fails again and
+// records the error texts.
+OXAAPI_Status ReportMissingName(OXAModuleInfo* info_i)
+{
+    OXAString name;
+    OXAGlueGetRequiredTagParameter(info_i, kEssentialsNameParameter, 0, name);
+    return kOXAStatusMissingRequiredParameter;
+}
+
 // oxaGet: the text found, which the caller turns into the output.
 OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, OXAString& text_o)
 {
-    OXAStringID mode;
-    OXAGlueGetTagParameter(info_i, kEssentialsModeParameter, 0, mode, kGetVariableValue);
+    const OXAModuleParameterText modeText(info_i, kEssentialsModeParameter);
+    const OXAStringID mode =
+        modeText.IsFound() ? OXAStringID(modeText.GetString(), kOXAIgnoreCase) : kGetVariableValue;
     const EssentialsListKind kind = EssentialsGetListKind(mode);
     // Only a list has a delimiter.
     const OXAString delimiter = kind == kEssentialsListNone ? OXAString() : EssentialsGetListDelimiter(info_i, mode);
@@ -180,10 +200,13 @@ OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
             text_o = ListPageVariables(info_i, delimiter, kind);
             return kOXAStatusSuccess;
         }
-        OXAString name;
-        if (!OXAGlueGetRequiredTagParameter(info_i, kEssentialsNameParameter, 0, name))
-            return kOXAStatusMissingRequiredParameter;
-        OXAGlueGetPageVariable(info_i, name, text_o, OXAString());
+        const OXAModuleParameterText name(info_i, kEssentialsNameParameter);
+        if (!name.IsFound())
+            return ReportMissingName(info_i);
+        // OXAGlueGetPageVariable without a string for the name: empty when
+        // the page has no such variable.
+        text_o = OXAModuleNamedText(info_i, kOXAServerGetPageVariable, name.GetText(), name.GetLength(), nullptr)
+                     .GetString();
         return kOXAStatusSuccess;
     }
     SiteVariables table(info_i, tag_i);
@@ -226,18 +249,28 @@ OXAAPI_Status SetSiteVariable(OXAModuleInfo* info_i, const OXATag& tag_i, const 
     return status;
 }
 
-OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, const OXAString& defaultValue_i)
+// The tag's "defaultValue", empty without one. Read only where it is used:
+// the tag's parameters are fixed before the call, so it reads the same at
+// any point of it.
+OXAString GetDefaultValue(OXAModuleInfo* info_i)
 {
-    OXAString name;
-    if (!OXAGlueGetRequiredTagParameter(info_i, kEssentialsNameParameter, 0, name))
-        return kOXAStatusMissingRequiredParameter;
+    OXAString defaultValue;
+    OXAGlueGetTagParameter(info_i, kEssentialsDefaultValueParameter, 0, defaultValue, OXAString());
+    return defaultValue;
+}
+
+OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i)
+{
+    const OXAModuleParameterText name(info_i, kEssentialsNameParameter);
+    if (!name.IsFound())
+        return ReportMissingName(info_i);
     OXAString value = OXAGlueGetTagBody(info_i);
     value.Trim(kBlankSet, kOXAToEnd);
     if (value.IsEmpty())
-        value = defaultValue_i;
+        value = GetDefaultValue(info_i);
     if (site_i)
-        return SetSiteVariable(info_i, tag_i, name, value);
-    if (!OXAGlueSetPageVariable(info_i, name, value)) {
+        return SetSiteVariable(info_i, tag_i, name.GetString(), value);
+    if (!SetPageVariable(info_i, name, value)) {
         OXAGlueSetErrorInformation(info_i, "The page variable could not be set.",
                                    "Please contact the webmaster to report this problem.");
         return kOXAStatusGeneralError;
@@ -254,17 +287,20 @@ OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, cons
     const bool isGet = tag_i == getTag;
     if (!isGet && tag_i != setTag)
         return kOXAStatusSuccess;
-    OXAStringID scope;
-    OXAGlueGetTagParameter(info_i, kScopeParameter, 0, scope, kPageScope);
-    OXAString defaultValue;
-    OXAGlueGetTagParameter(info_i, kEssentialsDefaultValueParameter, 0, defaultValue, OXAString());
-    const bool site = scope == kSiteScope;
+    // Compared by identifier, as an OXAStringID of it would be; without one
+    // the scope is the page.
+    const OXAModuleParameterText scope(info_i, kScopeParameter);
+    const bool site = scope.IsFound() && OXAStringID::CalculateID(scope.GetText(), scope.GetLength(),
+                                                                  kOXAIgnoreCase) == kSiteScope.GetID();
     if (!isGet)
-        return SetVariable(info_i, tag_i, site, defaultValue);
+        return SetVariable(info_i, tag_i, site);
     OXAString text;
     const OXAAPI_Status status = GetVariable(info_i, tag_i, site, text);
     // Assigned whatever the status: a failing oxaGet still gives the default.
-    output_io = text.IsEmpty() ? defaultValue : text;
+    if (text.IsEmpty())
+        output_io = GetDefaultValue(info_i);
+    else
+        output_io = text;
     return status;
 }
 

@@ -77,12 +77,18 @@ TEST_F(EssentialsVariablesTest, PageVariables)
          "<oxaSet name=\"a\">x</oxaSet><oxaSet name=\"a\">  </oxaSet>[<oxaGet name=\"a\" defaultValue=\"-\">]",
          "[-]"},
         {"never set", "[<oxaGet name=\"none\" defaultValue=\"dflt\">]", "[dflt]"},
+        {"a body and a value win over the defaults",
+         "<oxaSet name=\"a\" defaultValue=\"d\">b</oxaSet>[<oxaGet name=\"a\" defaultValue=\"-\">]", "[b]"},
         {"set again", "<oxaSet name=\"a\">1</oxaSet><oxaSet name=\"A\">2</oxaSet>[<oxaGet name=\"a\">]", "[2]"},
         {"the body's tags run first",
          "<oxaSet name=\"a\">v</oxaSet><oxaSet name=\"b\">(<oxaGet name=\"a\">)</oxaSet><oxaGet name=\"b\">", "(v)"},
         {"another scope word is the page", "<oxaSet name=\"a\" scope=\"global\">g</oxaSet><oxaGet name=\"a\">", "g"},
         {"an unknown mode reads by name", "<oxaSet name=\"a\">1</oxaSet>[<oxaGet name=\"a\" mode=\"list\">]", "[1]"},
         {"page variables end with the page", "[<oxaGet name=\"a\">]", "[]"},
+        {"names and values longer than a first read",
+         "<oxaSet name=\"aVariableNameThatIsLongerThanThirtyTwoBytes\">a value that is longer than thirty-two "
+         "bytes</oxaSet>[<oxaGet name=\"AVARIABLENAMETHATISLONGERTHANTHIRTYTWOBYTES\">]",
+         "[a value that is longer than thirty-two bytes]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.body, Body(c.page)) << c.name;

@@ -47,7 +47,10 @@
 // ignored), so the tag is on again.
 //
 // Ownership and threads: the description and its tables are the module's
-// constants; the skeleton keeps nothing between calls. The held action names
+// constants; between calls the skeleton keeps only the lookup of the tag rows
+// by name, built on the first tag call from the rows as they are then (a
+// description given other rows afterwards is searched row by row). The held
+// action names
 // are written during 'MIni' only, which the host sends before any other
 // message, and are read afterwards. Handlers run on the caller's thread with
 // no lock taken. Whatever a handler throws passes through to the host.
@@ -58,8 +61,10 @@
 #include "OXAString.h"
 #include "OXAStringID.h"
 
+#include <atomic>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 
 typedef _OXAAPI_ModuleProcessingInfo OXAModuleInfo;
 
@@ -154,6 +159,28 @@ struct OXAModuleHooks
     OXAModuleHandler otherTag = nullptr;
 };
 
+// The tag rows' lookup by name, letter case ignored, kept with a description:
+// built on the first tag call without a lock (threads that race each build
+// one; the first one stored stays) and freed with the description. A copied
+// description builds its own.
+class OXAModuleTagIndex
+{
+public:
+    struct Prepared;
+
+    constexpr OXAModuleTagIndex() = default;
+    OXAModuleTagIndex(const OXAModuleTagIndex&) {}
+    // Keeps its own lookup, which answers only for the rows it was built from.
+    OXAModuleTagIndex& operator=(const OXAModuleTagIndex&) { return *this; }
+    ~OXAModuleTagIndex();
+
+    // The lookup of these rows; null when it was built from other rows.
+    const Prepared* Get(const OXAModuleTable<OXAModuleTag>& tags_i) const;
+
+private:
+    mutable std::atomic<const Prepared*> myPrepared{nullptr};
+};
+
 struct OXAModuleDescription
 {
     // Registered at 'MIni' (a null version, author, version-tracker address
@@ -173,11 +200,55 @@ struct OXAModuleDescription
     OXAModulePreferences preferences = {};
     OXAModuleHooks hooks = {};
     const char* developerID = nullptr;
+    // The skeleton's own: never set by a module.
+    OXAModuleTagIndex tagIndex = {};
 };
 
 // The module's entry: answers one message of the host as the description
 // says (see the top of this file).
 OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAModuleInfo* info_i);
+
+// The text a host service answers for a name (a tag parameter, a page
+// variable), read as the glue reads it (the same host calls, the same answer:
+// OXAGlueGetTagParameter, OXAGlueGetPageVariable) but into the object itself
+// when it is short: for a text a handler compares or passes on, where a
+// string would only be made and dropped.
+class OXAModuleNamedText
+{
+public:
+    // The service's answer for the name's bytes (its NUL sent too), with the
+    // value word when value_i is not null.
+    OXAModuleNamedText(OXAModuleInfo* info_i, OXAAPI_ServerFunction selector_i, const char* name_i,
+                       OXAUInt32 nameLength_i, const OXAUInt32* value_i);
+    OXAModuleNamedText(const OXAModuleNamedText&) = delete;
+    OXAModuleNamedText& operator=(const OXAModuleNamedText&) = delete;
+
+    // The host answered 0; otherwise the text is empty.
+    bool IsFound() const { return myFound; }
+    // NUL-terminated (the text itself may hold NUL bytes: GetLength counts).
+    const char* GetText() const { return myText; }
+    OXAUInt32 GetLength() const { return myLength; }
+    OXAString GetString() const { return OXAString(myText, myLength); }
+
+private:
+    static constexpr OXAUInt32 kFirstSize = 32;
+    char myBytes[kFirstSize + 1];
+    std::unique_ptr<char[]> myLonger;
+    const char* myText = myBytes;
+    OXAUInt32 myLength = 0;
+    bool myFound = false;
+};
+
+// Occurrence index_i of a tag parameter (OXAGlueGetTagParameter's reading).
+class OXAModuleParameterText : public OXAModuleNamedText
+{
+public:
+    OXAModuleParameterText(OXAModuleInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i = 0)
+        : OXAModuleNamedText(info_i, kOXAServerGetTagParameter, name_i.GetCStringAccess(), name_i.GetStringLength(),
+                             &index_i)
+    {
+    }
+};
 
 // The pieces of the preferences page, for a module whose own page
 // (kOXAModuleOwnPage) keeps the common frame: the checkbox page with each of

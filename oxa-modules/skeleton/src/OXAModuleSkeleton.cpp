@@ -1,11 +1,12 @@
 #include "OXAModuleSkeleton.h"
 
 #include "OXADebug.h"
-#include "OXAGlueCall.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXATag.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -217,8 +218,31 @@ private:
     OXAUInt32 myLength = 0;
 };
 
-// The tag row of that name, letter case ignored; null when no row has it.
-const OXAModuleTag* FindTagRow(const OXAModuleDescription& module_i, const CalledTagName& name_i)
+// The hash of a name as its letters compare: the same for any letter case.
+OXAUInt32 HashLetters(const char* name_i, OXAUInt32 length_i)
+{
+    const OXAUInt8* bytes = reinterpret_cast<const OXAUInt8*>(name_i);
+    OXAUInt32 hash = 2166136261u;
+    for (OXAUInt32 i = 0; i < length_i; ++i)
+        hash = (hash ^ OXAString::ourUppercaseCharacterMap[bytes[i]]) * 16777619u;
+    return hash;
+}
+
+// The row's name (exactly length_i bytes long) and the called name's bytes
+// are the same letters, as CalledTagName::Equals compares them.
+bool SameLetters(const char* row_i, const char* name_i, OXAUInt32 length_i)
+{
+    const OXAUInt8* theirs = reinterpret_cast<const OXAUInt8*>(row_i);
+    const OXAUInt8* mine = reinterpret_cast<const OXAUInt8*>(name_i);
+    for (OXAUInt32 i = 0; i < length_i; ++i) {
+        if (OXAString::ourUppercaseCharacterMap[mine[i]] != OXAString::ourUppercaseCharacterMap[theirs[i]])
+            return false;
+    }
+    return true;
+}
+
+// The tag row of that name, letter case ignored, by going through the rows.
+const OXAModuleTag* ScanTagRows(const OXAModuleDescription& module_i, const CalledTagName& name_i)
 {
     for (const OXAModuleTag& tag : module_i.tags) {
         if (name_i.Equals(tag.name))
@@ -227,14 +251,113 @@ const OXAModuleTag* FindTagRow(const OXAModuleDescription& module_i, const Calle
     return nullptr;
 }
 
-// The region preference named after the tag reads "no".
+} // namespace
+
+// An open-addressed table of the rows' names, at most half full, so that
+// every probe ends at an empty slot. A name that an earlier row already has
+// is left out: the first row of a name answers, as in a walk of the rows.
+struct OXAModuleTagIndex::Prepared
+{
+    struct Slot
+    {
+        OXAUInt32 hash;
+        OXAUInt32 length;
+        const OXAModuleTag* row; // null: empty
+    };
+
+    explicit Prepared(const OXAModuleTable<OXAModuleTag>& tags_i) : rows(tags_i.rows), count(tags_i.count)
+    {
+        std::size_t size = 2;
+        while (size < 2 * count)
+            size *= 2;
+        slots.assign(size, Slot{0, 0, nullptr});
+        mask = size - 1;
+        for (const OXAModuleTag& tag : tags_i) {
+            const OXAUInt32 length = static_cast<OXAUInt32>(std::strlen(tag.name));
+            const OXAUInt32 hash = HashLetters(tag.name, length);
+            Slot& slot = slots[Probe(tag.name, length, hash)];
+            if (!slot.row)
+                slot = Slot{hash, length, &tag};
+        }
+    }
+
+    // The slot of the row with that name, or the empty slot where it would go.
+    std::size_t Probe(const char* name_i, OXAUInt32 length_i, OXAUInt32 hash_i) const
+    {
+        for (std::size_t at = hash_i & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots[at];
+            if (!slot.row ||
+                (slot.hash == hash_i && slot.length == length_i && SameLetters(slot.row->name, name_i, length_i)))
+                return at;
+        }
+    }
+    const OXAModuleTag* Find(const char* name_i, OXAUInt32 length_i) const
+    {
+        return slots[Probe(name_i, length_i, HashLetters(name_i, length_i))].row;
+    }
+
+    const OXAModuleTag* rows;
+    std::size_t count;
+    std::size_t mask = 0;
+    std::vector<Slot> slots;
+};
+
+OXAModuleTagIndex::~OXAModuleTagIndex()
+{
+    delete myPrepared.load(std::memory_order_acquire);
+}
+
+const OXAModuleTagIndex::Prepared* OXAModuleTagIndex::Get(const OXAModuleTable<OXAModuleTag>& tags_i) const
+{
+    const Prepared* prepared = myPrepared.load(std::memory_order_acquire);
+    if (!prepared) {
+        std::unique_ptr<Prepared> built(new Prepared(tags_i));
+        if (myPrepared.compare_exchange_strong(prepared, built.get(), std::memory_order_acq_rel,
+                                               std::memory_order_acquire))
+            prepared = built.release();
+        // Otherwise another thread stored its lookup first: prepared holds it.
+    }
+    return prepared->rows == tags_i.rows && prepared->count == tags_i.count ? prepared : nullptr;
+}
+
+namespace {
+
+// The tag row of that name, letter case ignored; null when no row has it.
+const OXAModuleTag* FindTagRow(const OXAModuleDescription& module_i, const CalledTagName& name_i)
+{
+    if (const OXAModuleTagIndex::Prepared* prepared = module_i.tagIndex.Get(module_i.tags))
+        return prepared->Find(name_i.GetText(), name_i.GetLength());
+    return ScanTagRows(module_i, name_i);
+}
+
+// The answer, as long as its size word says (cut to the buffer), is "no".
+bool IsDisabledValue(const char* value_i, OXAUInt32 sizeWord_i, OXAUInt32 bufferSize_i)
+{
+    const OXAUInt32 length = sizeWord_i < bufferSize_i ? sizeWord_i : bufferSize_i;
+    return length == sizeof kDisabled - 1 && std::memcmp(value_i, kDisabled, length) == 0;
+}
+
+// The region preference named after the tag reads "no". The value is read
+// into the stack; a longer one (never "no") is read once more into a buffer
+// of the size the host asks for, as the glue would, and that answer is final.
 bool IsSwitchedOff(OXAModuleInfo* info_i, const CalledTagName& name_i)
 {
-    OXAGlueCall call(info_i, kOXAServerGetPreference);
-    call.SetInputBytes(1, name_i.GetText(), name_i.GetLength() + 1);
-    call.SetOutputBuffer(2, kPreferenceValueSize);
+    char* key = const_cast<char*>(name_i.GetText());
+    OXAUInt32 keySize = name_i.GetLength() + 1;
+    char value[kPreferenceValueSize];
+    OXAUInt32 valueSize = sizeof value;
+    OXAAPI_Status status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetPreference, key, &keySize,
+                                                            value, &valueSize, nullptr);
+    if (status == kOXAStatusSuccess)
+        return IsDisabledValue(value, valueSize, sizeof value);
     // A failed read counts as "yes".
-    return call.Run() == kOXAStatusSuccess && call.GetText(2) == kDisabled;
+    if (status != kOXAStatusBufferTooSmall)
+        return false;
+    const OXAUInt32 size = valueSize;
+    std::vector<char> longer(size > 0 ? size : 1);
+    status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetPreference, key, &keySize,
+                                              longer.data(), &valueSize, nullptr);
+    return status == kOXAStatusSuccess && IsDisabledValue(longer.data(), valueSize, size);
 }
 
 OXAAPI_Status ProcessTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString& output_io)
@@ -314,6 +437,17 @@ OXAAPI_Status Terminate(const OXAModuleDescription& module_i, OXAModuleInfo* inf
     return kOXAStatusSuccess;
 }
 
+// What OXAGlueWriteToServer does, without its call object: the text's
+// bytes as they are, in one call; an empty text sends nothing.
+void WriteOutput(OXAModuleInfo* info_i, const OXAString& output_i)
+{
+    if (output_i.IsEmpty())
+        return;
+    OXAUInt32 size = output_i.GetLength();
+    info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerWriteToServer,
+                                     const_cast<char*>(output_i.GetCStringAccess()), &size, nullptr, nullptr, nullptr);
+}
+
 // Every message the skeleton answers, with whether the output is written
 // after it. Any other message answers 'MUnF' and writes nothing.
 struct MessageRow
@@ -342,7 +476,7 @@ OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAM
         OXAString output;
         const OXAAPI_Status status = row.step(module_i, info_i, output);
         if (row.writesOutput)
-            OXAGlueWriteToServer(info_i, output);
+            WriteOutput(info_i, output);
         return status;
     }
     return kOXAStatusUnknownFunction;
@@ -373,4 +507,38 @@ void OXAModuleStoreCheckboxes(OXAModuleInfo* info_i, const OXAModuleDescription&
         else
             OXAGlueRemovePreference(info_i, tag.name);
     }
+}
+
+OXAModuleNamedText::OXAModuleNamedText(OXAModuleInfo* info_i, OXAAPI_ServerFunction selector_i, const char* name_i,
+                                       OXAUInt32 nameLength_i, const OXAUInt32* value_i)
+{
+    myBytes[0] = '\0';
+    // The calls of the glue's reading: the name as it is, a first buffer of
+    // kFirstSize, the value word in the call's frame; after 'MBtS' once more
+    // with a buffer of the size the host asked for, the words as the host
+    // left them.
+    char* name = const_cast<char*>(name_i);
+    OXAUInt32 nameSize = nameLength_i + 1;
+    OXAUInt32 value = value_i ? *value_i : 0;
+    OXAUInt32* valueWord = value_i ? &value : nullptr;
+    OXAUInt32 size = kFirstSize;
+    OXAAPI_Status status =
+        info_i->OXAServerSupportFunction(info_i->connID_i, selector_i, name, &nameSize, myBytes, &size, valueWord);
+    char* buffer = myBytes;
+    OXAUInt32 bufferSize = kFirstSize;
+    if (status == kOXAStatusBufferTooSmall) {
+        bufferSize = size;
+        // One byte more than offered, for the terminating NUL.
+        myLonger.reset(new char[bufferSize + 1]);
+        buffer = myLonger.get();
+        status =
+            info_i->OXAServerSupportFunction(info_i->connID_i, selector_i, name, &nameSize, buffer, &size, valueWord);
+    }
+    if (status != kOXAStatusSuccess)
+        return;
+    // Never past the buffer, whatever the size word says.
+    myLength = size < bufferSize ? size : bufferSize;
+    buffer[myLength] = '\0';
+    myText = buffer;
+    myFound = true;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,102 @@ TEST_F(OXAModuleSkeletonTest, TagRowsAndSwitchesGoByTheWholeNameOfAnyLength)
     }
 }
 
+// Rows that say which of them ran.
+template <int Row>
+OXAAPI_Status ProcessRow(OXAModuleInfo*, OXAString& output_io)
+{
+    output_io << "row " << OXAString(std::to_string(Row).c_str());
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status ProcessOtherTag(OXAModuleInfo*, OXAString& output_io)
+{
+    output_io << "other";
+    return kOXAStatusSuccess;
+}
+
+const OXAModuleTag kLookupTags[] = {
+    {"oxaSet", 0, ProcessRow<0>},
+    {"oxaSetCookie", 0, ProcessRow<1>},
+    {"OXASET", 0, ProcessRow<2>}, // the same name as row 0: never runs
+    {"oxaS", 0, ProcessRow<3>},
+    {kLongTagName, 0, ProcessRow<4>},
+    {"oxa", 0, ProcessRow<5>},
+    {"oxaGet", 0, ProcessRow<6>},
+    {"oxaSetCookie", 0, ProcessRow<7>}, // the same name as row 1
+};
+
+OXAModuleDescription LookupModule()
+{
+    OXAModuleDescription module = {"Lookup", nullptr, nullptr, nullptr, "lookup/Lookup", kOXAModuleWithoutDatabase,
+                                   kLookupTags, {}, kOXAModuleUnmatchedActionIsUnknown, kOXAModuleNoRegionSwitch};
+    module.hooks.otherTag = ProcessOtherTag;
+    return module;
+}
+
+std::string RunTagOf(const OXAModuleDescription& module_i, const std::string& tag_i)
+{
+    OXAFakeModuleHost host;
+    host.tag = tag_i;
+    EXPECT_EQ(kOXAStatusSuccess, Send(module_i, host, kOXAMessageProcessTag)) << tag_i;
+    return host.written;
+}
+
+TEST_F(OXAModuleSkeletonTest, TheFirstRowOfANameRunsWhateverItsLetterCase)
+{
+    const std::string longName = kLongTagName;
+    std::string mixedLong = longName;
+    for (std::size_t i = 0; i < mixedLong.size(); i += 2)
+        mixedLong[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixedLong[i])));
+    const struct
+    {
+        std::string tag;
+        const char* runs;
+    } cases[] = {
+        {"oxaSet", "row 0"},         {"OXASET", "row 0"},         {"OxAsEt", "row 0"},
+        {"oxaSetCookie", "row 1"},   {"OXASETCOOKIE", "row 1"},   {"oxaS", "row 3"},
+        {"oxa", "row 5"},            {"OXAGET", "row 6"},         {longName, "row 4"},
+        {mixedLong, "row 4"},        {"oxaSe", "other"},          {"oxaSets", "other"},
+        {"oxaSetCooki", "other"},    {"ox", "other"},             {"oxaGetX", "other"},
+        {"oxa Set", "other"},        {longName + "X", "other"},   {longName.substr(0, 64), "other"},
+        {longName.substr(1), "other"},
+    };
+    const OXAModuleDescription module = LookupModule();
+    for (const auto& c : cases)
+        EXPECT_EQ(c.runs, RunTagOf(module, c.tag)) << c.tag;
+    // A copy looks its rows up on its own; so does a copy given other rows.
+    OXAModuleDescription other = module;
+    EXPECT_EQ("row 1", RunTagOf(other, "oxasetcookie"));
+    other.tags = kNamedTags;
+    EXPECT_EQ("tag output", RunTagOf(other, "OXATEST"));
+    EXPECT_EQ("other", RunTagOf(other, "oxaSet"));
+    EXPECT_EQ("row 0", RunTagOf(module, "oxaSet"));
+}
+
+TEST_F(OXAModuleSkeletonTest, RowsChangedAfterTheFirstCallAreStillFound)
+{
+    OXAModuleDescription module = LookupModule();
+    EXPECT_EQ("row 6", RunTagOf(module, "oxaGet"));
+    module.tags = kNamedTags;
+    EXPECT_EQ("tag output", RunTagOf(module, "oxaTest"));
+    EXPECT_EQ("other", RunTagOf(module, "oxaGet"));
+    module.tags = kLookupTags;
+    EXPECT_EQ("row 0", RunTagOf(module, "OXASET"));
+}
+
+TEST_F(OXAModuleSkeletonTest, ASwitchValueLongerThanTheFirstBufferIsReadAgainAndIsNotNo)
+{
+    for (const std::string& stored : {std::string(31, 'n'), std::string(32, 'n'), "no" + std::string(100, ' ')}) {
+        SetUp();
+        OXAFakeModuleHost host;
+        host.tag = "oxaTest";
+        host.preferences["oxaTest"] = stored;
+        EXPECT_EQ(kOXAStatusSuccess, Send(kFullModule, host, kOXAMessageProcessTag)) << stored;
+        EXPECT_EQ("tag output", host.written) << stored;
+        EXPECT_EQ(stored.size() < 32 ? 1u : 2u, host.CallsOf(kOXAServerGetPreference).size()) << stored;
+    }
+}
+
 TEST_F(OXAModuleSkeletonTest, AModuleWithoutTheSwitchNeverReadsIt)
 {
     myHost.tag = "oxaBare";
@@ -400,6 +497,50 @@ TEST_F(OXAModuleSkeletonTest, AModuleWithoutTheSwitchNeverReadsIt)
     EXPECT_EQ(kOXAStatusSuccess, Send(kBareModule, myHost, kOXAMessageProcessTag));
     EXPECT_EQ("tag output", myHost.written);
     EXPECT_TRUE(myHost.CallsOf(kOXAServerGetPreference).empty());
+}
+
+// ---------------------------------------------------------------------------
+// A parameter's text read in place
+
+TEST(OXAModuleParameterTextTest, ReadsWhatTheGlueReadsWithTheSameCalls)
+{
+    const OXAStringID name("Param", kOXAIgnoreCase);
+    struct Case
+    {
+        const char* what;
+        const char* stored; // null: no such parameter
+        OXAUInt32 index;
+    };
+    const std::string sizes[] = {"", "v", std::string(31, 'a'), std::string(32, 'b'), std::string(33, 'c'),
+                                 std::string(300, 'd')};
+    std::vector<Case> cases = {{"missing", nullptr, 0}, {"a later occurrence", "x", 1}};
+    for (const std::string& text : sizes)
+        cases.push_back({"stored", text.c_str(), 0});
+    for (const Case& c : cases) {
+        OXAFakeModuleHost glue;
+        OXAFakeModuleHost mine;
+        if (c.stored) {
+            glue.tagParameters["param"] = c.stored;
+            mine.tagParameters["param"] = c.stored;
+        }
+        OXAString expected("untouched");
+        const bool found = OXAGlueGetTagParameter(glue.Info(), name, c.index, expected, OXAString());
+        const OXAModuleParameterText text(mine.Info(), name, c.index);
+        const std::string label = std::string(c.what) + " " + std::to_string(c.stored ? std::strlen(c.stored) : 0);
+        EXPECT_EQ(found, text.IsFound()) << label;
+        EXPECT_EQ(Std(expected), std::string(text.GetText(), text.GetLength())) << label;
+        EXPECT_EQ(text.GetLength(), std::strlen(text.GetText())) << label;
+        EXPECT_EQ(Std(expected), Std(text.GetString())) << label;
+        // The same calls: selectors, size words in, name and occurrence.
+        EXPECT_EQ(glue.Selectors(), mine.Selectors()) << label;
+        ASSERT_EQ(glue.calls.size(), mine.calls.size()) << label;
+        for (std::size_t i = 0; i < mine.calls.size(); ++i) {
+            EXPECT_EQ(glue.calls[i].size1, mine.calls[i].size1) << label << " call " << i;
+            EXPECT_EQ(glue.calls[i].size2, mine.calls[i].size2) << label << " call " << i;
+            EXPECT_EQ(glue.calls[i].valueIn, mine.calls[i].valueIn) << label << " call " << i;
+            EXPECT_EQ("Param", mine.calls[i].text1) << label << " call " << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -524,6 +665,22 @@ TEST_F(OXAModuleSkeletonTest, ThePageOfThirtyTwoTagsHasElevenRows)
                                 "</td><td width=\"33%\">" + Checkbox("oxaTag32", true) +
                                 "</td><td width=\"33%\">&nbsp;</td></tr>\r\n</table>\r\n</td>\r\n</tr>\r\n</table>";
     EXPECT_EQ(page.size() - lastRow.size(), page.rfind(lastRow)) << page;
+}
+
+TEST_F(OXAModuleSkeletonTest, EveryRowOfAFullTableIsFound)
+{
+    const ManyTags many;
+    OXAModuleDescription module = many.module;
+    module.regionSwitch = kOXAModuleNoRegionSwitch;
+    module.hooks.otherTag = ProcessOtherTag;
+    for (const std::string& name : many.names) {
+        std::string upper = name;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ("tag output", RunTagOf(module, upper)) << name;
+    }
+    for (const char* name : {"oxaTag0", "oxaTag33", "oxaTag", "oxaTag1 ", "oxaTag100"})
+        EXPECT_EQ("other", RunTagOf(module, name)) << name;
 }
 
 TEST_F(OXAModuleSkeletonTest, TheStoreSwitchesUncheckedTagsOffAndRemovesTheRest)
