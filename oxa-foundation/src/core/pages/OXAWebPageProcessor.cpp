@@ -9,6 +9,7 @@
 #include "OXATagProcessor.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -118,7 +119,7 @@ bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLeng
     PageVariableData data;
     data.value = value_i;
     data.flags = flags_i;
-    return myPageVariables.Add(OXAStringID(OXAString(name_i, nameLength_i), kOXAIgnoreCase), data);
+    return myPageVariables.Add(OXAStringID(OXAString(name_i, nameLength_i), kOXAIgnoreCase), std::move(data));
 }
 
 bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& value_o) const
