@@ -3,10 +3,11 @@
 //
 // Storage: one block from new[] (not the foundation's byte allocator) that
 // grows at least twice as large whenever it is outgrown, so filling an array
-// one element at a time takes linear time. A shrink (ResizeToHold to a
-// smaller count) only lowers the count; the slots beyond it keep their
-// contents until they are reused or the block is released, and never reach
-// the disposal callback.
+// one element at a time takes linear time. Growing and inserting move the
+// elements already held (T's move assignment, its copy when it has none). A
+// shrink (ResizeToHold to a smaller count) only lowers the count; the slots
+// beyond it keep their contents until they are reused or the block is
+// released, and never reach the disposal callback.
 //
 // Elements are held by value. T needs a default constructor, copy construction
 // and copy assignment. An array of pointers owns what they point to only when
@@ -48,8 +49,11 @@ public:
     OXAUInt32 GetElementCount() const { return myCount; }
 
     // Inserts a copy before index_i; an index past the end (kOXAToEnd) appends.
-    void Insert(const T& element_i, OXAUInt32 index_i);
+    void Insert(const T& element_i, OXAUInt32 index_i) { InsertMoved(T(element_i), index_i); }
+    // The same, taking the element over.
+    void Insert(T&& element_i, OXAUInt32 index_i) { InsertMoved(std::move(element_i), index_i); }
     void Append(const T& element_i) { Insert(element_i, kOXAToEnd); }
+    void Append(T&& element_i) { Insert(std::move(element_i), kOXAToEnd); }
 
     T& operator[](OXAUInt32 index_i)
     {
@@ -93,6 +97,10 @@ protected:
     }
 
 private:
+    // element_i is a value of its own: the source of a copy may be a slot of
+    // this array, which growing releases.
+    void InsertMoved(T element_i, OXAUInt32 index_i);
+
     mutable T* myElements = nullptr;
     mutable OXAUInt32 myCount = 0;
     mutable OXAUInt32 myCapacity = 0;
@@ -100,15 +108,13 @@ private:
 };
 
 template <class T>
-void TOXAArray<T>::Insert(const T& element_i, OXAUInt32 index_i)
+void TOXAArray<T>::InsertMoved(T element_i, OXAUInt32 index_i)
 {
-    // The source may be a slot of this array, which the resize releases.
-    T element(element_i);
-    OXAUInt32 position = index_i < myCount ? index_i : myCount;
+    const OXAUInt32 position = index_i < myCount ? index_i : myCount;
     ResizeToHold(myCount + 1);
     for (OXAUInt32 i = myCount - 1; i > position; --i)
-        myElements[i] = myElements[i - 1];
-    myElements[position] = std::move(element);
+        myElements[i] = std::move(myElements[i - 1]);
+    myElements[position] = std::move(element_i);
 }
 
 template <class T>

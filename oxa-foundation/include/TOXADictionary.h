@@ -10,7 +10,8 @@
 // null); Empty, operator= and the destructor give every key and then every
 // value to them. Replacing a value does not dispose of the old one.
 //
-// Lookups are O(log n); each new key reallocates both arrays (O(n)).
+// Lookups are O(log n); each new key moves the later entries of both arrays
+// up by one (O(n) moves; the arrays grow geometrically).
 // No locking: see TOXAProtectedDictionary. A mismatch between the two arrays'
 // counts is a fatal invariant.
 #ifndef TOXADICTIONARY_H
@@ -20,6 +21,8 @@
 #include "OXAObject.h"
 #include "OXATypes.h"
 #include "TOXAArray.h"
+
+#include <utility>
 
 // Binary search over ascending keys (any array with GetElementCount and
 // operator[]): true with the key's position, false with the position of the
@@ -93,6 +96,8 @@ public:
 
     // False, nothing changed, when the key is already present.
     bool Add(const K& key_i, const V& value_i);
+    // The same, taking the key and the value over when it adds them.
+    bool Add(K&& key_i, V&& value_i);
 
     // Always true: replaces the value of a present key, else adds the pair.
     bool AddOrReplace(const K& key_i, const V& value_i);
@@ -117,8 +122,10 @@ protected:
     TOXAArray<V> myValueArray;
 
 private:
-    // Adds at a position FindElement gave for an absent key.
-    void InsertAt(OXAUInt32 position_i, const K& key_i, const V& value_i);
+    // Adds at a position FindElement gave for an absent key (copied from
+    // const references, moved from the others).
+    template <class KeyArg, class ValueArg>
+    void InsertAt(OXAUInt32 position_i, KeyArg&& key_i, ValueArg&& value_i);
 };
 
 template <class K, class V>
@@ -139,15 +146,16 @@ bool TOXADictionary<K, V>::Find(const K& key_i, V& value_o) const
 }
 
 template <class K, class V>
-void TOXADictionary<K, V>::InsertAt(OXAUInt32 position_i, const K& key_i, const V& value_i)
+template <class KeyArg, class ValueArg>
+void TOXADictionary<K, V>::InsertAt(OXAUInt32 position_i, KeyArg&& key_i, ValueArg&& value_i)
 {
-    myKeyArray.Insert(key_i, position_i);
+    myKeyArray.Insert(std::forward<KeyArg>(key_i), position_i);
     try {
-        myValueArray.Insert(value_i, position_i);
+        myValueArray.Insert(std::forward<ValueArg>(value_i), position_i);
     } catch (...) {
         // Take the key out again, so that the counts stay equal.
         for (OXAUInt32 i = position_i; i + 1 < myKeyArray.GetElementCount(); ++i)
-            myKeyArray[i] = myKeyArray[i + 1];
+            myKeyArray[i] = std::move(myKeyArray[i + 1]);
         myKeyArray.ResizeToHold(myKeyArray.GetElementCount() - 1);
         throw;
     }
@@ -161,6 +169,18 @@ bool TOXADictionary<K, V>::Add(const K& key_i, const V& value_i)
     if (FindElement(key_i, position))
         return false;
     InsertAt(position, key_i, value_i);
+    CheckCounts();
+    return true;
+}
+
+template <class K, class V>
+bool TOXADictionary<K, V>::Add(K&& key_i, V&& value_i)
+{
+    CheckCounts();
+    OXAUInt32 position;
+    if (FindElement(key_i, position))
+        return false;
+    InsertAt(position, std::move(key_i), std::move(value_i));
     CheckCounts();
     return true;
 }

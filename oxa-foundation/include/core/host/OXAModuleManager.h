@@ -35,6 +35,13 @@
 // under the container's own lock; walks take the lock element by element.
 // Registrations change only during module messages and administration
 // requests, which a process serves one at a time.
+//
+// Tag lookups are asked for every tag of every page: each thread keeps the
+// answers it worked out (by manager, tag, domain and region) and uses one
+// again while neither the preference tree (OXAPreferencesBaseObject's change
+// count) nor the dispatch state (registrations, a module loaded, unloaded,
+// enabled or disabled, a manager made or gone: NoteDispatchChange) has
+// changed since. Shutting down is checked on every lookup.
 #ifndef OXAMODULEMANAGER_H
 #define OXAMODULEMANAGER_H
 
@@ -48,6 +55,7 @@
 #include "TOXAProtectedArray.h"
 #include "TOXAProtectedDictionary.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -165,6 +173,9 @@ public:
     OXAAPI_Status ProcessTag(const OXATagDispatcher::Registration& registration_i, OXATagProcessingInfo& info_io,
                              OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
                              OXAString& output_io) override;
+    // Drops every thread's remembered tag lookups; called after any change
+    // to registrations or to a module's loaded or enabled state.
+    static void NoteDispatchChange() { ourDispatchChangeCount.fetch_add(1, std::memory_order_acq_rel); }
     // How many registration lists exist (one per tag ever registered).
     OXAUInt32 GetTagRegistrationListCount() const { return myTagRegistrations.GetElementCount(); }
 
@@ -200,6 +211,9 @@ private:
                                  OXARegionPreferences& region_i) const;
     // Shutting down, or "disableAllModules".
     bool ModulesAreSwitchedOff() const;
+    // The lookup itself, without the remembered answers.
+    bool LookUpTagRegistration(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                               TagRegistrationInformation& information_o) const;
     // The tag's list, made when missing (registrations only).
     TagRegistrationList& GetTagRegistrationList(const OXATag& tag_i);
     void ShowAndLogNote(const OXAString& text_i) const;
@@ -216,6 +230,8 @@ private:
     // Set by the destructor: the core is being destroyed too, and its display
     // hook belongs to a part of it that is gone already.
     bool myIsClosing = false;
+
+    static inline std::atomic<OXAUInt64> ourDispatchChangeCount{0};
 };
 
 #endif

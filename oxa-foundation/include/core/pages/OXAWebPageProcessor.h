@@ -45,6 +45,9 @@ class OXAWebPageProcessor : public OXAProcessorBase
 public:
     struct PageVariableData
     {
+        // The name as first set (the key is only its identifier, so that
+        // inserting shifts numbers and moves strings).
+        OXAString name;
         OXAString value;
         // Bit 0: write-protected; the other bits are kept, not read.
         OXAUInt32 flags = 0;
@@ -123,7 +126,8 @@ private:
     OXAFileSystemItem myPageFile;
     OXAFolderSpecification myPageFolder;
     OXAString myURL;
-    TOXADictionary<OXAStringID, PageVariableData> myPageVariables;
+    // By the names' identifiers (OXAStringID, letter case ignored).
+    TOXADictionary<OXAUInt32, PageVariableData> myPageVariables;
     std::unique_ptr<OXAHTTPResponse> myHTTPResponse;
     OXATagDispatcher* myTagDispatcher = nullptr;
     std::shared_ptr<const OXATagTokenizer::ListImage>* myPageImage = nullptr;

@@ -14,8 +14,14 @@
 // otherwise not end at its own ">" (a value opened after "=" that no later
 // quote closes, a text ending in "="), so that it reads back as the same bytes.
 //
+// Change count: every change to any node of any tree (a value set, a node
+// added, removed, renamed, emptied or deleted, a file read) raises one
+// process-wide count, after the change. Whoever keeps answers worked out from
+// the tree (the module host's tag lookups) reads the count before working one
+// out and drops it once the count has moved.
+//
 // Thread safety: a node is changed by one thread at a time (see
-// OXAPreferencesContainer).
+// OXAPreferencesContainer); the change count may be read from any thread.
 #ifndef OXAPREFERENCESBASEOBJECT_H
 #define OXAPREFERENCESBASEOBJECT_H
 
@@ -23,6 +29,8 @@
 #include "OXAString.h"
 #include "OXAStringID.h"
 #include "OXATypes.h"
+
+#include <atomic>
 
 class OXAPreferencesBaseObject : public OXAObject
 {
@@ -61,7 +69,14 @@ public:
 
     static constexpr OXAUInt32 kMaximumIndentionLevel = 40;
 
+    // Read before working something out from the tree.
+    static OXAUInt64 GetChangeCount() { return ourChangeCount.load(std::memory_order_acquire); }
+    // Called after every change to a node.
+    static void NoteChange() { ourChangeCount.fetch_add(1, std::memory_order_acq_rel); }
+
 private:
+    static inline std::atomic<OXAUInt64> ourChangeCount{0};
+
     OXAStringID myName;
 };
 

@@ -37,8 +37,16 @@ public:
     void GetValue(OXAString& value_o) const { value_o = myValue; }
     void GetValue(bool& value_o) const;
     void GetValue(OXAUInt32& value_o) const;
-    void SetValue(const OXAString& value_i) { myValue = value_i; }
-    void SetValue(const char* value_i) { myValue = value_i; }
+    void SetValue(const OXAString& value_i)
+    {
+        myValue = value_i;
+        NoteChange();
+    }
+    void SetValue(const char* value_i)
+    {
+        myValue = value_i;
+        NoteChange();
+    }
     void SetValue(bool value_i);
     void SetValue(const OXAUInt32& value_i);
 

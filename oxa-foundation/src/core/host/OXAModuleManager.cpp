@@ -43,14 +43,18 @@ void OXAModuleManager::TagRegistrationList::Add(OXAModuleProxy* proxy_i, OXAUInt
     information.moduleProxy = proxy_i;
     information.options = options_i;
     Prepend(information);
+    NoteDispatchChange();
 }
 
 bool OXAModuleManager::TagRegistrationList::Remove(const OXAModuleProxy* proxy_i)
 {
     TagRegistrationInformation information;
     for (OXAUInt32 position = 0; GetElement(position, information); ++position) {
-        if (information.moduleProxy == proxy_i)
-            return TOXAProtectedArray<TagRegistrationInformation>::Remove(position, information);
+        if (information.moduleProxy == proxy_i) {
+            const bool removed = TOXAProtectedArray<TagRegistrationInformation>::Remove(position, information);
+            NoteDispatchChange();
+            return removed;
+        }
     }
     return false;
 }
@@ -119,6 +123,8 @@ OXAModuleManager::OXAModuleManager(OXACore& core_i, OXAModuleManagerPreferences&
     : myCore(core_i), myPreferences(preferences_i), myModulesFolder(modulesFolder_i),
       myTagRegistrations(nullptr, nullptr)
 {
+    // A manager made where an old one was must not meet the old one's answers.
+    NoteDispatchChange();
 }
 
 OXAModuleManager::~OXAModuleManager()
@@ -127,6 +133,7 @@ OXAModuleManager::~OXAModuleManager()
     IgnoreAllModules();
     myActionRegistrations.Empty();
     myTagRegistrations.Empty();
+    NoteDispatchChange();
 }
 
 void OXAModuleManager::AckowledgeAllModulesOnDisk()
@@ -333,9 +340,67 @@ OXAModuleManager::Availability OXAModuleManager::GetAvailability(OXAModuleProxy&
     return Availability::kServes;
 }
 
+namespace {
+
+// One remembered tag lookup of this thread. Plain data, so that the thread's
+// table needs no destructor (threads may outlive a module that holds it).
+struct RememberedTagLookup
+{
+    const void* manager;
+    const void* domain;
+    const void* region;
+    OXAUInt64 preferencesChangeCount;
+    OXAUInt64 dispatchChangeCount;
+    OXAModuleProxy* moduleProxy;
+    OXAUInt32 tagID;
+    OXAUInt32 options;
+    bool found;
+};
+
+// Direct-mapped by tag identifier (a CRC, so its low bits spread well); a
+// page uses a few dozen tags.
+constexpr OXAUInt32 kRememberedTagLookups = 128;
+thread_local RememberedTagLookup ourRememberedTagLookups[kRememberedTagLookups];
+
+} // namespace
+
 bool OXAModuleManager::GetTagRegistrationInformation(const OXATag& tag_i, OXADomainPreferences& domain_i,
                                                      OXARegionPreferences& region_i,
                                                      TagRegistrationInformation& information_o) const
+{
+    if (myCore.ShutdownIsInProgress())
+        return false;
+    // Both counts are read before the lookup: a change made while it runs
+    // leaves its answer behind a count that has moved on.
+    const OXAUInt64 preferencesChangeCount = OXAPreferencesBaseObject::GetChangeCount();
+    const OXAUInt64 dispatchChangeCount = ourDispatchChangeCount.load(std::memory_order_acquire);
+    const OXAUInt32 tagID = tag_i.GetID();
+    RememberedTagLookup& slot = ourRememberedTagLookups[tagID % kRememberedTagLookups];
+    if (slot.manager == this && slot.tagID == tagID && slot.domain == &domain_i && slot.region == &region_i &&
+        slot.preferencesChangeCount == preferencesChangeCount && slot.dispatchChangeCount == dispatchChangeCount) {
+        information_o.moduleProxy = slot.moduleProxy;
+        information_o.options = slot.options;
+        return slot.found;
+    }
+    const bool found = LookUpTagRegistration(tag_i, domain_i, region_i, information_o);
+    slot.manager = this;
+    slot.domain = &domain_i;
+    slot.region = &region_i;
+    // The lookup itself may have made a module's switch container: counted
+    // from the counts read before it, the next lookup does it again once and
+    // then finds the container there.
+    slot.preferencesChangeCount = preferencesChangeCount;
+    slot.dispatchChangeCount = dispatchChangeCount;
+    slot.moduleProxy = information_o.moduleProxy;
+    slot.options = information_o.options;
+    slot.tagID = tagID;
+    slot.found = found;
+    return found;
+}
+
+bool OXAModuleManager::LookUpTagRegistration(const OXATag& tag_i, OXADomainPreferences& domain_i,
+                                             OXARegionPreferences& region_i,
+                                             TagRegistrationInformation& information_o) const
 {
     if (ModulesAreSwitchedOff())
         return false;

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -87,12 +88,14 @@ bool OXAModuleProxy::Enable()
     if (!IsRegistered())
         return false;
     myEnabled = true;
+    OXAModuleManager::NoteDispatchChange();
     return true;
 }
 
 bool OXAModuleProxy::Disable()
 {
     myEnabled = false;
+    OXAModuleManager::NoteDispatchChange();
     return true;
 }
 
@@ -185,6 +188,7 @@ void OXAModuleProxy::CloseLibrary()
     // The entry point goes first: should the close throw, the library is
     // forgotten by its wrapper all the same and must not be called again.
     myEntryPoint = nullptr;
+    OXAModuleManager::NoteDispatchChange();
     myManager.UnregisterModuleResponseToAllTags(this);
     WaitForThreads();
     myLibrary.Unload();
@@ -249,12 +253,14 @@ bool OXAModuleProxy::Load()
             throw OXASharedLibrary::LoadFailure();
         }
         myEntryPoint = entryPoint;
+        OXAModuleManager::NoteDispatchChange();
         entryPointFound = true;
 
         _OXAModuleConnectionInfo connection;
         connection.message = kOXAMessageInitialize;
         if (CallModuleWithPrivateDatabase(connection) == kOXAStatusSuccess) {
             myRegistered = true;
+            OXAModuleManager::NoteDispatchChange();
             return true;
         }
         CloseLibrary();
@@ -339,7 +345,7 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                 connection.db = &tag_i.GetDatabaseManager();
                 status = CallModule(connection);
                 if (status == kOXAStatusSuccess)
-                    output_o = connection.output;
+                    output_o = std::move(connection.output);
             }
         } catch (...) {
             status = kExceptionStatus;
@@ -373,7 +379,7 @@ OXAString OXAModuleProxy::ProcessAction(OXAActionProcessingInfo& action_i, OXADo
                 connection.actionProcessingInfo = &action_i;
                 connection.db = &action_i.GetDatabaseManager();
                 if (CallModule(connection) == kOXAStatusSuccess)
-                    result = connection.output;
+                    result = std::move(connection.output);
                 else
                     AddWarningToLog(GetMessageAboutModule("The module \"", "\" failed to process its action."));
             }

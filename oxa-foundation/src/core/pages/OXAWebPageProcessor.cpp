@@ -9,6 +9,7 @@
 #include "OXATagProcessor.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -108,7 +109,7 @@ bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLeng
     // A variable set again (the usual case) changes in place: its name is
     // made into a string only when it is new.
     const OXAUInt32 id = OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
-    if (PageVariableData* data = myPageVariables.FindValue(OXAStringID::ForID(id))) {
+    if (PageVariableData* data = myPageVariables.FindValue(id)) {
         if (data->flags & kPageVariableWriteProtected)
             return false;
         data->value = value_i;
@@ -116,9 +117,10 @@ bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLeng
         return true;
     }
     PageVariableData data;
+    data.name = OXAString(name_i, nameLength_i);
     data.value = value_i;
     data.flags = flags_i;
-    return myPageVariables.Add(OXAStringID(OXAString(name_i, nameLength_i), kOXAIgnoreCase), data);
+    return myPageVariables.Add(OXAUInt32(id), std::move(data));
 }
 
 bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& value_o) const
@@ -134,18 +136,18 @@ bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& va
 const OXAString* OXAWebPageProcessor::FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const
 {
     const OXAUInt32 id = OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
-    const PageVariableData* data = myPageVariables.FindValue(OXAStringID::ForID(id));
+    const PageVariableData* data = myPageVariables.FindValue(id);
     return data ? &data->value : nullptr;
 }
 
 bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const
 {
     value_o.Empty();
-    OXAStringID key;
+    OXAUInt32 id = 0;
     PageVariableData data;
-    if (!myPageVariables.GetElement(index_i, key, data))
+    if (!myPageVariables.GetElement(index_i, id, data))
         return false;
-    name_o = key.GetString();
+    name_o = data.name;
     value_o = data.value;
     return true;
 }

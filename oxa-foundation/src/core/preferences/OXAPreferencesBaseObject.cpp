@@ -133,11 +133,15 @@ void KeepTagClosable(const char* text_i, std::vector<bool>& escapes_io)
 
 OXAPreferencesBaseObject::OXAPreferencesBaseObject(const OXAString& name_i) : myName(name_i, kOXAIgnoreCase) {}
 
-OXAPreferencesBaseObject::~OXAPreferencesBaseObject() = default;
+OXAPreferencesBaseObject::~OXAPreferencesBaseObject()
+{
+    NoteChange();
+}
 
 OXAPreferencesBaseObject& OXAPreferencesBaseObject::operator=(const OXAPreferencesBaseObject& other_i)
 {
     myName = other_i.myName;
+    NoteChange();
     return *this;
 }
 

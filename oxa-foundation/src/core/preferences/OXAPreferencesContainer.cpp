@@ -61,7 +61,9 @@ bool RemovePointer(TOXAProtectedArray<T*>& array_io, T*& element_io)
     if (!element_io || !FindPointer(array_io, element_io, position))
         return false;
     element_io = nullptr;
-    return array_io.Remove(position);
+    const bool removed = array_io.Remove(position);
+    OXAPreferencesBaseObject::NoteChange();
+    return removed;
 }
 
 template <class T>
@@ -103,12 +105,14 @@ void OXAPreferencesContainer::Empty()
 {
     myItems.Empty();
     myContainers.Empty();
+    NoteChange();
 }
 
 OXAPreferencesItem* OXAPreferencesContainer::AddItem(const OXAString& name_i, const OXAString& default_i)
 {
     OXAPreferencesItem* item = new OXAPreferencesItem(name_i, default_i);
     myItems.Append(item);
+    NoteChange();
     return item;
 }
 
@@ -182,6 +186,7 @@ OXAPreferencesContainer* OXAPreferencesContainer::AddContainer(const OXAString& 
 {
     OXAPreferencesContainer* container = new OXAPreferencesContainer(name_i, attributes_i);
     myContainers.Append(container);
+    NoteChange();
     return container;
 }
 
@@ -191,6 +196,7 @@ bool OXAPreferencesContainer::AddContainer(OXAPreferencesContainer*& container_i
     if (!container_io || container_io == this || FindPointer(myContainers, container_io, position))
         return false;
     myContainers.Append(container_io);
+    NoteChange();
     container_io = nullptr;
     return true;
 }

@@ -108,10 +108,14 @@ bool OXAPreferencesFile::Load(OXAPreferences& preferences_io, const OXAFileSpeci
         OXAStringStream stream(contents);
         OXAPreferencesFileTokenizer reader(stream, &preferences_io, &preferences_io.GetModuleManagerPreferences(),
                                            &domains);
-        return reader.PopulatePreferencesContainer(&preferences_io.GetRootContainer());
+        const bool populated = reader.PopulatePreferencesContainer(&preferences_io.GetRootContainer());
+        OXAPreferencesBaseObject::NoteChange();
+        return populated;
     } catch (const OXAException&) {
+        OXAPreferencesBaseObject::NoteChange();
         return false;
     } catch (const std::exception&) {
+        OXAPreferencesBaseObject::NoteChange();
         return false;
     }
 }

@@ -44,6 +44,7 @@ OXAPreferencesItem& OXAPreferencesItem::operator=(const OXAPreferencesItem& othe
     OXAPreferencesBaseObject::operator=(other_i);
     myDefaultValue = other_i.myDefaultValue;
     myValue = other_i.myValue;
+    NoteChange();
     return *this;
 }
 
@@ -60,11 +61,13 @@ void OXAPreferencesItem::GetValue(OXAUInt32& value_o) const
 void OXAPreferencesItem::SetValue(bool value_i)
 {
     myValue = GetText(value_i);
+    NoteChange();
 }
 
 void OXAPreferencesItem::SetValue(const OXAUInt32& value_i)
 {
     myValue = GetText(value_i);
+    NoteChange();
 }
 
 OXAString OXAPreferencesItem::GetText(OXAUInt32 value_i)

@@ -2,12 +2,24 @@
 
 #include "OXAModuleHostTestSupport.h"
 #include "OXAModuleManagerPreferences.h"
+#include "OXAModuleProxy.h"
+#include "OXAModuleRegionPreferences.h"
+#include "OXAPreferences.h"
+#include "OXAPreferencesItemAccess.h"
+#include "OXARegionPreferences.h"
+#include "OXADomainPreferences.h"
 #include "OXATag.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -360,6 +372,228 @@ TEST_F(OXAModuleManagerTest, DestroyingTheCoreTerminatesModulesNewestFirst)
     ASSERT_NE(std::string::npos, beta);
     ASSERT_NE(std::string::npos, alpha);
     EXPECT_LT(beta, alpha);
+}
+
+// The view's own container: the module's switch container in a region or
+// domain, reached as the file reader and the administration pages reach it.
+struct SwitchContainer : OXAModuleDomainPreferences
+{
+    explicit SwitchContainer(const OXAModuleDomainPreferences& view_i) : OXAModuleDomainPreferences(view_i) {}
+    using OXAModuleDomainPreferences::GetContainer;
+};
+
+// Lookups are remembered per thread: whatever changes the preferences or
+// what the modules registered must show in the very next lookup of a tag
+// that was just answered from memory.
+TEST_F(OXAModuleManagerTest, EveryKindOfChangeShowsInTheNextLookup)
+{
+    enum class Serves { kNobody, kAlpha, kBeta };
+    typedef std::function<void()> Step;
+    const auto regionSwitch = [this]() -> OXAPreferencesContainer& {
+        return SwitchContainer(Region().GetModulePreferences("oxatest-beta.so")).GetContainer();
+    };
+    const auto disableInRegion = [this]() {
+        Region().GetModulePreferences("oxatest-beta.so").Enable(false);
+    };
+    const Step nothing = []() {};
+    const struct
+    {
+        const char* name;
+        Step before;
+        Serves servesBefore;
+        Step change;
+        Serves servesAfter;
+        OXAUInt32 optionsAfter;
+    } cases[] = {
+        {"region switch off", nothing, Serves::kBeta, disableInRegion, Serves::kAlpha, 0},
+        {"region switch on again", disableInRegion, Serves::kAlpha,
+         [this]() { Region().GetModulePreferences("oxatest-beta.so").Enable(true); },
+         Serves::kBeta, kOXATagOptionUnprocessedBody},
+        {"domain switch off", nothing, Serves::kBeta,
+         [this]() { Domain().GetModulePreferences("oxatest-beta.so").Enable(false); },
+         Serves::kNobody, 0},
+        {"all modules off", nothing, Serves::kBeta,
+         [this]() { SwitchPreferences().DisableAllModules(true); }, Serves::kNobody,
+         0},
+        {"switch item given text", nothing, Serves::kBeta,
+         [regionSwitch]() {
+             OXAPreferencesItemAccess::SetText(regionSwitch(), "enabled", "yes", "off");
+         },
+         Serves::kAlpha, 0},
+        {"switch item removed", disableInRegion, Serves::kAlpha,
+         [regionSwitch]() {
+             OXAPreferencesItem* item = regionSwitch().FindItem(OXAStringID("enabled", kOXAIgnoreCase));
+             ASSERT_TRUE(regionSwitch().RemoveItem(item));
+         },
+         Serves::kBeta, kOXATagOptionUnprocessedBody},
+        {"switch container emptied", disableInRegion, Serves::kAlpha,
+         [regionSwitch]() { regionSwitch().Empty(); }, Serves::kBeta,
+         kOXATagOptionUnprocessedBody},
+        {"switch container copied over", nothing, Serves::kBeta,
+         [regionSwitch]() {
+             OXAPreferencesContainer source("module", "");
+             source.AddItem("enabled", false);
+             regionSwitch() = source;
+         },
+         Serves::kAlpha, 0},
+        {"preferences read from the file",
+         [this, disableInRegion]() {
+             disableInRegion();
+             ASSERT_TRUE(Core().SavePreferencesToDisk());
+             Region().GetModulePreferences("oxatest-beta.so").Enable(true);
+         },
+         Serves::kBeta,
+         [this]() {
+             Core().myPreferences.SetFileChecksum(OXAPreferences::kInitialFileChecksum);
+             Core().LoadPreferencesFromDisk();
+         },
+         Serves::kAlpha, 0},
+        {"module disabled", nothing, Serves::kBeta, [this]() { myBeta->Disable(); },
+         Serves::kAlpha, 0},
+        {"module enabled again", [this]() { myBeta->Disable(); }, Serves::kAlpha,
+         [this]() { myBeta->Enable(); }, Serves::kBeta, kOXATagOptionUnprocessedBody},
+        {"module unloaded", nothing, Serves::kBeta,
+         [this]() { ASSERT_TRUE(Manager().UnloadModule(myBeta)); },
+         Serves::kAlpha, 0},
+        {"module ignored", nothing, Serves::kBeta,
+         [this]() {
+             OXAModuleProxy* beta = myBeta;
+             Manager().IgnoreModule(beta);
+             myBeta = nullptr;
+         },
+         Serves::kAlpha, 0},
+        {"registration added", nothing, Serves::kBeta,
+         [this]() {
+             Manager().RegisterModuleResponseToTag(myAlpha, OXATag("oxaShared"), 7);
+         },
+         Serves::kAlpha, 7},
+        {"registration removed", nothing, Serves::kBeta,
+         [this]() {
+             Manager().UnregisterModuleResponseToTag(myBeta, OXATag("oxaShared"));
+         },
+         Serves::kAlpha, 0},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        // A fresh installation: no preferences file from the case before.
+        myCore.reset();
+        for (const auto& entry : std::filesystem::directory_iterator(myInstallation.Path()))
+            std::filesystem::remove_all(entry.path());
+        SetUp();
+        LoadAlphaThenBeta();
+        testCase.before();
+        const auto serving = [this](Serves serves_i) {
+            return serves_i == Serves::kAlpha ? myAlpha : serves_i == Serves::kBeta ? myBeta : nullptr;
+        };
+        OXATagDispatcher& dispatcher = Manager();
+        OXATagDispatcher::Registration registration;
+        // Twice, so that the second is answered from memory.
+        for (int i = 0; i < 2; ++i) {
+            registration = OXATagDispatcher::Registration();
+            EXPECT_EQ(testCase.servesBefore != Serves::kNobody,
+                      dispatcher.FindTag(OXATag("oxaShared"), Domain(), Region(), registration));
+            EXPECT_EQ(serving(testCase.servesBefore), registration.module);
+        }
+        testCase.change();
+        registration = OXATagDispatcher::Registration();
+        const bool found = dispatcher.FindTag(OXATag("oxaShared"), Domain(), Region(), registration);
+        EXPECT_EQ(testCase.servesAfter != Serves::kNobody, found);
+        if (found) {
+            EXPECT_EQ(serving(testCase.servesAfter), registration.module);
+            EXPECT_EQ(testCase.optionsAfter, registration.options);
+        }
+    }
+}
+
+// Each thread remembers its own lookups. Readers on several threads answer
+// from memory, then the writer changes a switch while they wait: each
+// reader's next lookup must show it. Between changes the writer keeps
+// moving both change counts while the readers look up, so that answers are
+// worked out again on every thread at once.
+TEST_F(OXAModuleManagerTest, ThreadsSeeEveryChangeInTheirNextLookup)
+{
+    LoadAlphaThenBeta();
+    OXADomainPreferences& domain = Domain();
+    OXARegionPreferences& region = Region();
+    OXAModuleRegionPreferences regionSwitch = region.GetModulePreferences("oxatest-beta.so");
+    OXAModuleDomainPreferences domainSwitch = domain.GetModulePreferences("oxatest-beta.so");
+    OXAModuleManagerPreferences& allModules = SwitchPreferences();
+    // Alpha's switch containers too are made here: readers only read the tree.
+    domain.GetModulePreferences("oxatest-alpha.so");
+    region.GetModulePreferences("oxatest-alpha.so");
+    OXATagDispatcher& dispatcher = Manager();
+    const OXATag shared("oxaShared");
+    const OXATag beta("oxaBeta");
+
+    constexpr int kReaders = 4;
+    constexpr int kRounds = 60;
+    std::mutex lock;
+    std::condition_variable changed;
+    int round = -1;    // the round the readers may look up in
+    int finished = 0;  // readers done with the current round
+    std::atomic<int> wrong{0};
+
+    // What serves oxaShared (and whether oxaBeta is served) in each round.
+    const auto expected = [&](int round_i, const void*& shared_o, bool& beta_o) {
+        switch (round_i % 4) {
+        case 0: shared_o = myBeta; beta_o = true; break;     // all on
+        case 1: shared_o = myAlpha; beta_o = false; break;   // Beta off in the region
+        case 2: shared_o = nullptr; beta_o = false; break;   // Beta off in the domain
+        default: shared_o = nullptr; beta_o = false; break;  // all modules off
+        }
+    };
+    const auto apply = [&](int round_i) {
+        regionSwitch.Enable(round_i % 4 != 1);
+        domainSwitch.Enable(round_i % 4 != 2);
+        allModules.DisableAllModules(round_i % 4 == 3);
+    };
+
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&]() {
+            for (int mine = 0; mine < kRounds; ++mine) {
+                {
+                    std::unique_lock<std::mutex> held(lock);
+                    changed.wait(held, [&] { return round >= mine; });
+                }
+                const void* wantShared = nullptr;
+                bool wantBeta = false;
+                expected(mine, wantShared, wantBeta);
+                for (int i = 0; i < 200; ++i) {
+                    OXATagDispatcher::Registration registration;
+                    const bool found = dispatcher.FindTag(shared, domain, region, registration);
+                    if (found != (wantShared != nullptr) || (found && registration.module != wantShared))
+                        ++wrong;
+                    OXATagDispatcher::Registration other;
+                    if (dispatcher.FindTag(beta, domain, region, other) != wantBeta)
+                        ++wrong;
+                }
+                std::lock_guard<std::mutex> held(lock);
+                ++finished;
+                changed.notify_all();
+            }
+        });
+    }
+    for (int next = 0; next < kRounds; ++next) {
+        apply(next);
+        {
+            std::lock_guard<std::mutex> held(lock);
+            finished = 0;
+            round = next;
+        }
+        changed.notify_all();
+        std::unique_lock<std::mutex> held(lock);
+        while (finished < kReaders) {
+            held.unlock();
+            OXAPreferencesBaseObject::NoteChange();
+            OXAModuleManager::NoteDispatchChange();
+            std::this_thread::yield();
+            held.lock();
+        }
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(0, wrong.load());
 }
 
 } // namespace

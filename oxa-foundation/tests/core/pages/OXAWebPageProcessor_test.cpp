@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 class OXAWebPageProcessorTest : public ::testing::Test, public PageFixture
@@ -109,6 +115,57 @@ TEST_F(OXAWebPageProcessorTest, PageVariables)
     EXPECT_TRUE(page->SetPageVariable("Locked", "a", 1));
     EXPECT_FALSE(page->SetPageVariable("locked", "b", 0));
     EXPECT_EQ(page->GetPageVariableCount(), 2);
+}
+
+// Many variables, set out of order: enumeration is by ascending identifier
+// whatever order they came in, and setting one again changes its value in
+// place (same position, same name) without adding one.
+TEST_F(OXAWebPageProcessorTest, ManyPageVariablesEnumerateInIdentifierOrder)
+{
+    WritePage("/page.oxa", "");
+    std::unique_ptr<ConsoleWebPageProcessor> page = Load("/page.oxa");
+    std::vector<std::pair<OXAUInt32, std::string>> expected; // identifier, name
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "Var" + std::to_string((i * 7919) % 300);
+        ASSERT_TRUE(page->SetPageVariable(OXAString(name.c_str()), OXAString(("v" + name).c_str()), 0));
+        expected.emplace_back(OXAStringID::CalculateID(OXAString(name.c_str()), kOXAIgnoreCase), name);
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(page->GetPageVariableCount(), 300);
+
+    const auto enumerate = [&page]() {
+        std::vector<std::pair<std::string, std::string>> listed;
+        OXAString name, value;
+        for (OXAUInt16 index = 0; page->GetPageVariable(index, name, value); ++index)
+            listed.emplace_back(Str(name), Str(value));
+        return listed;
+    };
+    std::vector<std::pair<std::string, std::string>> listed = enumerate();
+    ASSERT_EQ(listed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(listed[i].first, expected[i].second) << i;
+        EXPECT_EQ(listed[i].second, "v" + expected[i].second) << i;
+    }
+
+    // Every other one again, under another letter case.
+    for (size_t i = 0; i < expected.size(); i += 2) {
+        std::string upper = expected[i].second;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        ASSERT_TRUE(page->SetPageVariable(OXAString(upper.c_str()), OXAString("again"), 0));
+    }
+    EXPECT_EQ(page->GetPageVariableCount(), 300);
+    listed = enumerate();
+    ASSERT_EQ(listed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(listed[i].first, expected[i].second) << i;
+        EXPECT_EQ(listed[i].second, i % 2 == 0 ? "again" : "v" + expected[i].second) << i;
+    }
+    // And each is found by name.
+    for (size_t i = 0; i < expected.size(); ++i) {
+        OXAString value;
+        EXPECT_TRUE(page->GetPageVariable(OXAString(expected[i].second.c_str()), value));
+        EXPECT_EQ(Str(value), i % 2 == 0 ? "again" : "v" + expected[i].second);
+    }
 }
 
 TEST_F(OXAWebPageProcessorTest, Cookies)
