@@ -6,6 +6,9 @@
 
 #include "OXAModuleAPIGlue.h"
 
+#include <cstring>
+#include <memory>
+
 namespace {
 
 const OXAStringID kScopeParameter("scope", kOXAIgnoreCase);
@@ -167,15 +170,65 @@ OXAString ListPageVariables(OXAModuleInfo* info_i, const OXAString& delimiter_i,
 }
 
 // OXAGlueSetPageVariable's one call, with the name's bytes as they were read.
-bool SetPageVariable(OXAModuleInfo* info_i, const OXAModuleParameterText& name_i, const OXAString& value_i)
+bool SetPageVariable(OXAModuleInfo* info_i, const OXAModuleParameterText& name_i, const char* value_i,
+                     OXAUInt32 valueLength_i)
 {
     OXAUInt32 nameSize = name_i.GetLength() + 1;
-    OXAUInt32 valueSize = value_i.GetLength() + 1;
+    OXAUInt32 valueSize = valueLength_i + 1;
     return info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerSetPageVariable,
                                             const_cast<char*>(name_i.GetText()), &nameSize,
-                                            const_cast<char*>(value_i.GetCStringAccess()), &valueSize,
-                                            nullptr) == kOXAStatusSuccess;
+                                            const_cast<char*>(value_i), &valueSize, nullptr) == kOXAStatusSuccess;
 }
+
+// The tag's body without kBlankSet's bytes at either end, NUL-terminated.
+// The calls of OXAGlueGetTagBody, but a short body is read into the call's
+// frame instead of a string.
+class TrimmedTagBody
+{
+public:
+    explicit TrimmedTagBody(OXAModuleInfo* info_i)
+    {
+        char* buffer = myBytes;
+        OXAUInt32 offered = kFirstSize;
+        OXAUInt32 size = offered;
+        OXAAPI_Status status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTagBody, buffer, &size,
+                                                                nullptr, nullptr, nullptr);
+        if (status == kOXAStatusBufferTooSmall) {
+            offered = size;
+            // One byte more than offered, for the terminating NUL.
+            myLonger.reset(new char[offered + 1]);
+            buffer = myLonger.get();
+            status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTagBody, buffer, &size, nullptr,
+                                                      nullptr, nullptr);
+        }
+        // Never past the buffer, whatever the size word says.
+        OXAUInt32 end = status != kOXAStatusSuccess ? 0 : size < offered ? size : offered;
+        OXAUInt32 start = 0;
+        while (end > 0 && IsBlank(buffer[end - 1]))
+            --end;
+        while (start < end && IsBlank(buffer[start]))
+            ++start;
+        buffer[end] = '\0';
+        myText = buffer + start;
+        myLength = end - start;
+    }
+    TrimmedTagBody(const TrimmedTagBody&) = delete;
+    TrimmedTagBody& operator=(const TrimmedTagBody&) = delete;
+
+    const char* GetText() const { return myText; }
+    OXAUInt32 GetLength() const { return myLength; }
+
+private:
+    // OXAGlueGetTagBody's first offer.
+    static constexpr OXAUInt32 kFirstSize = 63;
+
+    static bool IsBlank(char byte_i) { return std::memchr(kBlankSet, byte_i, sizeof kBlankSet - 1) != nullptr; }
+
+    char myBytes[kFirstSize + 1];
+    std::unique_ptr<char[]> myLonger;
+    const char* myText = myBytes;
+    OXAUInt32 myLength = 0;
+};
 
 // A tag without its "name": the glue's reading, which fails again and
 // records the error texts.
@@ -264,13 +317,18 @@ OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
     const OXAModuleParameterText name(info_i, kEssentialsNameParameter);
     if (!name.IsFound())
         return ReportMissingName(info_i);
-    OXAString value = OXAGlueGetTagBody(info_i);
-    value.Trim(kBlankSet, kOXAToEnd);
-    if (value.IsEmpty())
+    const TrimmedTagBody body(info_i);
+    // Made only where a string is needed: most bodies go to the host as read.
+    OXAString value;
+    if (body.GetLength() == 0)
         value = GetDefaultValue(info_i);
+    else if (site_i)
+        value.Assign(body.GetText(), body.GetLength());
     if (site_i)
         return SetSiteVariable(info_i, tag_i, name.GetString(), value);
-    if (!SetPageVariable(info_i, name, value)) {
+    const bool set = body.GetLength() == 0 ? SetPageVariable(info_i, name, value.GetCStringAccess(), value.GetLength())
+                                           : SetPageVariable(info_i, name, body.GetText(), body.GetLength());
+    if (!set) {
         OXAGlueSetErrorInformation(info_i, "The page variable could not be set.",
                                    "Please contact the webmaster to report this problem.");
         return kOXAStatusGeneralError;

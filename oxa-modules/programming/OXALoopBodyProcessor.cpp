@@ -22,11 +22,17 @@ public:
 };
 
 OXALoopBodyProcessor::OXALoopBodyProcessor(OXAString const& body_i, OXAString const& indexName_i)
+    : OXALoopBodyProcessor(body_i, indexName_i.GetCStringAccess(), indexName_i.GetLength())
+{
+}
+
+OXALoopBodyProcessor::OXALoopBodyProcessor(OXAString const& body_i, char const* indexName_i,
+                                           OXAUInt32 indexNameLength_i)
     : myBody(body_i)
 {
-    myPlaceholder.reserve(sizeof kPlaceholderStart + indexName_i.GetLength());
+    myPlaceholder.reserve(sizeof kPlaceholderStart + indexNameLength_i);
     myPlaceholder.append(kPlaceholderStart, sizeof kPlaceholderStart - 1);
-    myPlaceholder.append(indexName_i.GetCStringAccess(), indexName_i.GetLength());
+    myPlaceholder.append(indexName_i, indexNameLength_i);
     myPlaceholder.push_back(kPlaceholderEnd);
     // A numeric loop reads its body once per step: tokens only where a
     // placeholder could run across two of them.

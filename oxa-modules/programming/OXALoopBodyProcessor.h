@@ -25,6 +25,7 @@ class OXALoopBodyProcessor
 {
 public:
     OXALoopBodyProcessor(OXAString const& body_i, OXAString const& indexName_i);
+    OXALoopBodyProcessor(OXAString const& body_i, char const* indexName_i, OXAUInt32 indexNameLength_i);
     ~OXALoopBodyProcessor();
     OXALoopBodyProcessor(const OXALoopBodyProcessor&) = delete;
     OXALoopBodyProcessor& operator=(const OXALoopBodyProcessor&) = delete;

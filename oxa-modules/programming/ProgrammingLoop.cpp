@@ -8,6 +8,7 @@
 // and caps the loop.
 #include "OXALoopBodyProcessor.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleSkeleton.h"
 #include "OXANumber.h"
 #include "OXAStringUtility.h"
 #include "OXATokenizedString.h"
@@ -104,9 +105,9 @@ public:
     explicit WholeNumber(long long value_i = 0) : myValue(value_i) {}
 
     // Whether text_i has that form; value_o is its value then.
-    static bool Read(OXAString const& text_i, WholeNumber& value_o)
+    static bool Read(OXAModuleNamedText const& text_i, WholeNumber& value_o)
     {
-        const char* text = text_i.GetCStringAccess();
+        const char* text = text_i.GetText();
         const OXAUInt32 length = text_i.GetLength();
         OXAUInt32 position = length > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
         if (position == length || length - position > kMostDigits)
@@ -164,15 +165,14 @@ private:
     long long myValue = 0;
 };
 
-// The texts of the numeric loop's parameters, as the tag gave them.
+// The texts of the numeric loop's parameters, as the tag gave them; read
+// into the call's frame, as most are a few digits.
 struct NumericTexts
 {
-    OXAString first;
-    bool hasIteration = false;
-    OXAString iteration;
-    OXAString last;
-    bool hasStep = false;
-    OXAString step;
+    OXAModuleNamedText const& first;
+    OXAModuleNamedText const& iteration;
+    OXAModuleNamedText const& last;
+    OXAModuleNamedText const& step;
 };
 
 // The texts read the way the glue reads a number parameter: a missing
@@ -191,27 +191,27 @@ bool ReadNumbers(NumericTexts const& texts_i, NumericState<WholeNumber>& state_o
     if (!WholeNumber::Read(texts_i.first, state_o.first) || !WholeNumber::Read(texts_i.last, state_o.last))
         return false;
     state_o.iteration = state_o.first;
-    if (texts_i.hasIteration && !WholeNumber::Read(texts_i.iteration, state_o.iteration))
+    if (texts_i.iteration.IsFound() && !WholeNumber::Read(texts_i.iteration, state_o.iteration))
         return false;
     state_o.step = WholeNumber(1);
-    return !texts_i.hasStep || WholeNumber::Read(texts_i.step, state_o.step);
+    return !texts_i.step.IsFound() || WholeNumber::Read(texts_i.step, state_o.step);
 }
 
 void ReadNumbers(NumericTexts const& texts_i, NumericState<OXANumber>& state_o)
 {
-    state_o.first = texts_i.first;
+    state_o.first = texts_i.first.GetString();
     state_o.iteration = state_o.first;
-    if (texts_i.hasIteration)
-        state_o.iteration = texts_i.iteration;
-    state_o.last = texts_i.last;
+    if (texts_i.iteration.IsFound())
+        state_o.iteration = texts_i.iteration.GetString();
+    state_o.last = texts_i.last.GetString();
     state_o.step = "1";
-    if (texts_i.hasStep)
-        state_o.step = texts_i.step;
+    if (texts_i.step.IsFound())
+        state_o.step = texts_i.step.GetString();
 }
 
 template <class Number>
 OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& body_i, OXAString const& rawBody_i,
-                             OXAString const& indexName_i, NumericState<Number>& state_io, char const* totalSize_i,
+                             OXAModuleNamedText const& indexName_i, NumericState<Number>& state_io, char const* totalSize_i,
                              OXAUInt32 totalSizeLength_i, OXAString& output_io)
 {
     Number& iteration = state_io.iteration;
@@ -232,7 +232,7 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
                       "The loop tag in numeric step mode requires a valid number for its iteration parameter.",
                       "Make sure that the iteration parameter, when given, is a number between first and last.");
     }
-    if (indexName_i.Contains('"')) {
+    if (std::memchr(indexName_i.GetText(), '"', indexName_i.GetLength())) {
         return Refuse(info_i, kOXAStatusInvalidParameterValue,
                       "The loop tag in numeric step mode cannot use an index name that holds a double quote.",
                       "Make sure that the indexName parameter holds no double quote.");
@@ -270,7 +270,7 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
         .Text(kIndexName)
         .Text(kValueStart)
         .AppendTo(output_io);
-    output_io.Append(indexName_i.GetCStringAccess(), indexName_i.GetLength());
+    output_io.Append(indexName_i.GetText(), indexName_i.GetLength());
     TagPiece tail;
     tail.Text(kValueEnd)
         .Parameter(kIteration, iteration, kValueEnd)
@@ -288,14 +288,12 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
 
 OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
 {
-    OXAString totalSizeText;
-    const bool hasTotalSize =
-        OXAGlueGetTagParameter(info_i, kLoopParameter_TotalSize, 0, totalSizeText, OXAString());
+    const OXAModuleParameterText totalSizeText(info_i, kLoopParameter_TotalSize);
     WholeNumber wholeTotalSize;
-    const bool wholeTotal = !hasTotalSize || WholeNumber::Read(totalSizeText, wholeTotalSize);
+    const bool wholeTotal = !totalSizeText.IsFound() || WholeNumber::Read(totalSizeText, wholeTotalSize);
     OXANumber totalSize(kTotalSizePrecision, 0);
     if (!wholeTotal) {
-        totalSize = totalSizeText;
+        totalSize = totalSizeText.GetString();
         // Continuation state that is no number would lift the cap.
         if (totalSize.IsNull()) {
             return Refuse(info_i, kOXAStatusInvalidParameterValue,
@@ -327,15 +325,20 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
         return kLoopStatusTooMuchData;
     }
 
-    OXAString indexName;
-    OXAGlueGetTagParameter(info_i, kLoopParameter_IndexName, 0, indexName, OXAString());
-    const OXALoopBodyProcessor processor(body, indexName);
-    NumericTexts texts;
-    if (OXAGlueGetTagParameter(info_i, kLoopParameter_First, 0, texts.first, OXAString())) {
-        texts.hasIteration = OXAGlueGetTagParameter(info_i, kLoopParameter_Iteration, 0, texts.iteration, OXAString());
-        if (!OXAGlueGetRequiredTagParameter(info_i, kLoopParameter_Last, 0, texts.last))
+    const OXAModuleParameterText indexName(info_i, kLoopParameter_IndexName);
+    const OXALoopBodyProcessor processor(body, indexName.GetText(), indexName.GetLength());
+    const OXAModuleParameterText first(info_i, kLoopParameter_First);
+    if (first.IsFound()) {
+        const OXAModuleParameterText iteration(info_i, kLoopParameter_Iteration);
+        const OXAModuleParameterText last(info_i, kLoopParameter_Last);
+        if (!last.IsFound()) {
+            // The glue's reading, which fails again and records the error texts.
+            OXAString missing;
+            OXAGlueGetRequiredTagParameter(info_i, kLoopParameter_Last, 0, missing);
             return kOXAStatusMissingRequiredParameter;
-        texts.hasStep = OXAGlueGetTagParameter(info_i, kLoopParameter_Step, 0, texts.step, OXAString());
+        }
+        const OXAModuleParameterText step(info_i, kLoopParameter_Step);
+        const NumericTexts texts{first, iteration, last, step};
         const OXAUInt32 totalLength = static_cast<OXAUInt32>(totalSizeLength);
         NumericState<WholeNumber> whole;
         if (ReadNumbers(texts, whole))

@@ -94,6 +94,26 @@ TEST_F(EssentialsVariablesTest, PageVariables)
         EXPECT_EQ(c.body, Body(c.page)) << c.name;
 }
 
+// The body is read into a short buffer first: bodies at and around its size,
+// blanks inside and outside it, and a body much longer, in both scopes.
+TEST_F(EssentialsVariablesTest, BodiesOfAnyLengthAreStoredTrimmedAndWhole)
+{
+    for (std::size_t length : {61u, 62u, 63u, 64u, 65u, 300u}) {
+        const std::string value = "<" + std::string(length - 2, 'v') + ">";
+        for (const char* scope : {"page", "site"}) {
+            for (const std::string& body : {value, " \r\n" + value + "\t ", std::string(length, ' ') + value + "\n"}) {
+                const std::string page = std::string("<oxaSet name=\"a\" scope=\"") + scope + "\">" + body +
+                                         "</oxaSet>[<oxaGet name=\"a\" scope=\"" + scope + "\">]";
+                EXPECT_EQ("[" + value + "]", Body(page)) << length << " " << scope << " " << body.size();
+            }
+            // Blanks alone past the buffer still give the default.
+            EXPECT_EQ("[d]", Body(std::string("<oxaSet name=\"b\" scope=\"") + scope + "\" defaultValue=\"d\">" +
+                                  std::string(length, ' ') + "</oxaSet>[<oxaGet name=\"b\" scope=\"" + scope + "\">]"))
+                << length << " " << scope;
+        }
+    }
+}
+
 TEST_F(EssentialsVariablesTest, PageVariableLists)
 {
     // The host lists page variables in the order of their names'

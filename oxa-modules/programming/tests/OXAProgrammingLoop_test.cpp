@@ -113,6 +113,24 @@ TEST_F(OXAProgrammingLoopTest, ThePlaceholderIsReplacedOnce)
         EXPECT_EQ(c.output, Body(c.page)) << c.page;
 }
 
+// Parameters are read into a short buffer first: names and numbers at and
+// around its size, and well past it, read whole.
+TEST_F(OXAProgrammingLoopTest, ParametersOfAnyLengthReadWhole)
+{
+    for (std::size_t length : {31u, 32u, 33u, 100u}) {
+        const std::string name(length, 'n');
+        EXPECT_EQ("[1][2]", Body("<oxaLoop first=\"1\" last=\"2\" indexName=\"" + name + "\">[&oxaLoopIndex" + name +
+                                 ";]</oxaLoop>"))
+            << length;
+        // Zeros in front: past 18 digits the numbers are read as decimals.
+        const std::string two = std::string(length - 1, '0') + "2";
+        EXPECT_EQ("[1][2]", Body("<oxaLoop first=\"" + std::string(length - 1, '0') + "1\" last=\"" + two +
+                                 "\" step=\"" + std::string(length - 1, '0') + "1\" indexName=\"i\">[&oxaLoopIndexi;]"
+                                 "</oxaLoop>"))
+            << length;
+    }
+}
+
 // The continuation tag, seen as the engine leaves it when it stops
 // processing (and shows unprocessed tags).
 TEST_F(OXAProgrammingLoopTest, TheContinuationCarriesTheWholeState)
