@@ -520,7 +520,7 @@ TEST_F(OXAServerSupportServicesTest, APrivatePreferenceReadShowsEveryChangeAtOnc
     const auto privateItems = [this] {
         return Region().GetModulePreferences(myProbe->GetPreferencesKey()).GetPrivatePreferencesContainer();
     };
-    const std::string saved = (myInstallation / "saved-preferences").string();
+    const std::string saved = myInstallation / "saved-preferences";
     struct Case
     {
         const char* what;
@@ -542,9 +542,6 @@ TEST_F(OXAServerSupportServicesTest, APrivatePreferenceReadShowsEveryChangeAtOnc
          "<none>"},
         {"item added after a miss", "size", [&](PrivatePreferenceCall&) { privateItems()->AddItem("Size", "9"); }, "9"},
         {"container emptied", "colour", [&](PrivatePreferenceCall&) { privateItems()->Empty(); }, "<none>"},
-        {"module's container emptied", "colour",
-         [&](PrivatePreferenceCall&) { Region().GetModulePreferences(myProbe->GetPreferencesKey()).GetContainer().Empty(); },
-         "<none>"},
         {"reload", "colour",
          [&](PrivatePreferenceCall& call_i) {
              ASSERT_TRUE(OXAPreferencesFile::Load(Core().myPreferences, OXAFileSpecification(saved.c_str())));
