@@ -13,6 +13,8 @@
 
 #include "OXAString.h"
 
+#include <utility>
+
 class OXAStringID : public OXAObject
 {
 public:
@@ -25,6 +27,20 @@ public:
     OXAStringID(const OXAStringID& other_i, OXAUInt32 options_i);
     OXAStringID(const OXAStringID& other_i) = default;
     OXAStringID& operator=(const OXAStringID& other_i) = default;
+    // No reference count is touched. The name and its identifier move
+    // together: a moved-from identifier is the empty name (construction) or
+    // this one's old value (assignment), never a name with another's number.
+    OXAStringID(OXAStringID&& other_i) noexcept
+        : OXAObject(other_i), myName(std::move(other_i.myName)), myID(other_i.myID)
+    {
+        other_i.myID = kEmptyID;
+    }
+    OXAStringID& operator=(OXAStringID&& other_i) noexcept
+    {
+        myName = std::move(other_i.myName); // swaps
+        std::swap(myID, other_i.myID);
+        return *this;
+    }
 
     // A key with that identifier and no name, for finding an identifier
     // computed beforehand (CalculateID) where identifiers are compared.
@@ -47,6 +63,8 @@ public:
     bool operator>(const OXAStringID& other_i) const { return myID > other_i.myID; }
 
 private:
+    static constexpr OXAUInt32 kEmptyID = 0xFFFFFFFFu;
+
     explicit OXAStringID(OXAUInt32 id_i) : myID(id_i) {}
 
     OXAString myName;

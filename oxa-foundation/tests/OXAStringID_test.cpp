@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 TEST(OXACRC32, TableIsTheStandardOneExceptThreeEntries)
 {
@@ -169,4 +170,27 @@ TEST(OXAStringID, RemadeWithOtherOptionsRecomputes)
     EXPECT_EQ(0x359A672Fu, copy.GetID());
     copy = sensitive;
     EXPECT_EQ(0xA33D25A5u, copy.GetID());
+}
+
+// A moved-from identifier is still a name with its own number: the empty name
+// after construction, the target's old value after assignment.
+TEST(OXAStringID, MovingKeepsEachNameWithItsNumber)
+{
+    const auto matches = [](const OXAStringID& id_i) {
+        return id_i.GetID() == OXAStringID::CalculateID(id_i.GetString(), kOXAIgnoreCase);
+    };
+    OXAStringID source("Colour", kOXAIgnoreCase);
+    const OXAUInt32 colour = source.GetID();
+    OXAStringID moved(std::move(source));
+    EXPECT_EQ(colour, moved.GetID());
+    EXPECT_EQ("Colour", std::string(moved.GetCStringAccess()));
+    EXPECT_TRUE(source == OXAStringID());
+    EXPECT_TRUE(matches(source));
+
+    OXAStringID target("size", kOXAIgnoreCase);
+    target = std::move(moved);
+    EXPECT_EQ(colour, target.GetID());
+    EXPECT_EQ("Colour", std::string(target.GetCStringAccess()));
+    EXPECT_TRUE(matches(moved));
+    EXPECT_TRUE(matches(target));
 }

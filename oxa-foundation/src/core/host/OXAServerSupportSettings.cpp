@@ -38,10 +38,40 @@ OXAPreferencesContainer& GetPrivatePreferences(OXAServerServiceCall& call_i)
     return *region.GetModulePreferences(GetProxy(call_i).GetPreferencesKey()).GetPrivatePreferencesContainer();
 }
 
+// What a thread last found for a (region, module, name): every module tag
+// reads one, and the walk takes a lock per node it looks at. Reused only
+// while no node of any tree has changed since (a removed or destroyed item
+// moves the count on, so a remembered item is still alive); the value itself
+// is always read from the item.
+struct RememberedPreferenceLookup {
+    const OXARegionPreferences* region;
+    OXAUInt64 changeCount;
+    OXAPreferencesItem* item;
+    OXAUInt32 moduleID;
+    OXAUInt32 nameID;
+    bool valid;
+};
+
+// Direct-mapped by name identifier (a CRC, so its low bits spread well).
+constexpr OXAUInt32 kRememberedPreferenceLookups = 64;
+thread_local RememberedPreferenceLookup ourRememberedPreferenceLookups[kRememberedPreferenceLookups];
+
 OXAPreferencesItem* FindPrivatePreference(OXAServerServiceCall& call_i)
 {
+    // Read before the lookup: a change made while it runs leaves its answer
+    // behind a count that has moved on.
+    const OXAUInt64 changeCount = OXAPreferencesBaseObject::GetChangeCount();
+    const OXARegionPreferences* region = call_i.GetConnection().regionPreferences;
+    const OXAUInt32 moduleID = GetProxy(call_i).GetPreferencesKey().GetAttributesList().GetID();
+    const OXAUInt32 nameID = call_i.GetCaselessID1();
+    RememberedPreferenceLookup& slot = ourRememberedPreferenceLookups[nameID % kRememberedPreferenceLookups];
+    if (slot.valid && slot.changeCount == changeCount && slot.region == region && slot.moduleID == moduleID &&
+        slot.nameID == nameID)
+        return slot.item;
     // Items are found by identifier: the name is only hashed.
-    return GetPrivatePreferences(call_i).FindItem(OXAStringID::ForID(call_i.GetCaselessID1()));
+    OXAPreferencesItem* item = GetPrivatePreferences(call_i).FindItem(OXAStringID::ForID(nameID));
+    slot = RememberedPreferenceLookup{region, changeCount, item, moduleID, nameID, true};
+    return item;
 }
 
 // The segments of a path, split at every "/" (empty ones kept).

@@ -116,11 +116,8 @@ bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLeng
         data->flags |= flags_i;
         return true;
     }
-    PageVariableData data;
-    data.name = OXAString(name_i, nameLength_i);
-    data.value = value_i;
-    data.flags = flags_i;
-    return myPageVariables.Add(OXAUInt32(id), std::move(data));
+    // Built in place: the strings are copied once, not made empty first.
+    return myPageVariables.Add(OXAUInt32(id), PageVariableData{OXAString(name_i, nameLength_i), value_i, flags_i});
 }
 
 bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& value_o) const

@@ -7,7 +7,11 @@
 #include "ConsoleActionProcessor.h"
 #include "ConsoleWebPageProcessor.h"
 #include "OXAModuleHostTestSupport.h"
+#include "OXAModuleRegionPreferences.h"
 #include "OXAPreferences.h"
+#include "OXAPreferencesContainer.h"
+#include "OXAPreferencesFile.h"
+#include "OXAPreferencesItem.h"
 #include "OXAThread.h"
 #include "TOXANameValuePairList.h"
 
@@ -15,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -472,6 +477,93 @@ TEST_F(OXAServerSupportServicesTest, PostedFormFieldsDuringSetPreferences)
     // The occurrence word is still needed.
     EXPECT_EQ(kOXAStatusInvalidPointer, OXAServerSupportFunctionProc(&call.myConnection, kOXAServerGetPostArgument,
                                                                      name, &nameSize, value, &valueSize, nullptr));
+}
+
+// A module's private preference read again after the tree changed under it,
+// by any route, shows the change at once.
+class PrivatePreferenceCall : public ServerCall
+{
+public:
+    PrivatePreferenceCall(OXAModuleProxy& proxy_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i)
+        : ServerCall(proxy_i, kOXAMessageGetPreferences)
+    {
+        myConnection.domainPreferences = &domain_i;
+        myConnection.regionPreferences = &region_i;
+    }
+    // The value, or "<none>".
+    std::string Get(const char* name_i)
+    {
+        std::string name = name_i;
+        OXAUInt32 nameSize = static_cast<OXAUInt32>(name.size() + 1);
+        char value[64];
+        OXAUInt32 valueSize = sizeof value;
+        const OXAAPI_Status status = OXAServerSupportFunctionProc(&myConnection, kOXAServerGetPreference, name.data(),
+                                                                  &nameSize, value, &valueSize, &myValue);
+        if (status == kOXAStatusNotFound)
+            return "<none>";
+        EXPECT_EQ(kOXAStatusSuccess, status) << name_i;
+        return std::string(value, valueSize);
+    }
+    void Set(const char* name_i, const char* value_i)
+    {
+        std::string name = name_i;
+        std::string value = value_i;
+        OXAUInt32 nameSize = static_cast<OXAUInt32>(name.size() + 1);
+        OXAUInt32 valueSize = static_cast<OXAUInt32>(value.size() + 1);
+        EXPECT_EQ(kOXAStatusSuccess, OXAServerSupportFunctionProc(&myConnection, kOXAServerSetPreference, name.data(),
+                                                                  &nameSize, value.data(), &valueSize, &myValue));
+    }
+};
+
+TEST_F(OXAServerSupportServicesTest, APrivatePreferenceReadShowsEveryChangeAtOnce)
+{
+    const auto privateItems = [this] {
+        return Region().GetModulePreferences(myProbe->GetPreferencesKey()).GetPrivatePreferencesContainer();
+    };
+    const std::string saved = myInstallation / "saved-preferences";
+    struct Case
+    {
+        const char* what;
+        const char* read; // read before and after the change
+        std::function<void(PrivatePreferenceCall&)> change;
+        const char* after;
+    };
+    const std::vector<Case> cases = {
+        {"value set", "colour",
+         [&](PrivatePreferenceCall&) { privateItems()->FindItem(OXAStringID("COLOUR", kOXAIgnoreCase))->SetValue("red"); },
+         "red"},
+        {"value set through the service", "colour", [](PrivatePreferenceCall& call_i) { call_i.Set("Colour", "red"); },
+         "red"},
+        {"item removed", "colour",
+         [&](PrivatePreferenceCall&) {
+             OXAPreferencesItem* item = privateItems()->FindItem(OXAStringID("colour", kOXAIgnoreCase));
+             ASSERT_TRUE(privateItems()->RemoveItem(item));
+         },
+         "<none>"},
+        {"item added after a miss", "size", [&](PrivatePreferenceCall&) { privateItems()->AddItem("Size", "9"); }, "9"},
+        {"container emptied", "colour", [&](PrivatePreferenceCall&) { privateItems()->Empty(); }, "<none>"},
+        {"reload", "colour",
+         [&](PrivatePreferenceCall& call_i) {
+             ASSERT_TRUE(OXAPreferencesFile::Load(Core().myPreferences, OXAFileSpecification(saved.c_str())));
+             call_i.myConnection.domainPreferences = &Domain();
+             call_i.myConnection.regionPreferences = &Region();
+         },
+         "green"},
+    };
+    for (const Case& c : cases) {
+        privateItems()->Empty();
+        PrivatePreferenceCall call(*myProbe, Domain(), Region());
+        call.Set("Colour", "green");
+        ASSERT_TRUE(OXAPreferencesFile::Save(Core().myPreferences, OXAFileSpecification(saved.c_str())));
+        call.Set("Colour", "blue");
+        const std::string before = c.read == std::string("size") ? "<none>" : "blue";
+        // Twice: the second read is the one that may reuse the first's answer.
+        EXPECT_EQ(before, call.Get(c.read)) << c.what;
+        EXPECT_EQ(before, call.Get(c.read)) << c.what;
+        c.change(call);
+        EXPECT_EQ(c.after, call.Get(c.read)) << c.what;
+        EXPECT_EQ(c.after, call.Get(c.read)) << c.what;
+    }
 }
 
 TEST_F(OXAServerSupportServicesTest, LogFilePathWithoutAFlagsWord)
