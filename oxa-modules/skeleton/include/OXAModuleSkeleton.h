@@ -49,8 +49,8 @@
 // Ownership and threads: the description and its tables are the module's
 // constants; between calls the skeleton keeps only the lookup of the tag rows
 // by name, built on the first tag call from the rows as they are then (a
-// description given other rows afterwards is searched row by row). The held
-// action names
+// description given other rows afterwards is searched row by row) and freed
+// at 'MTrm'. The held action names
 // are written during 'MIni' only, which the host sends before any other
 // message, and are read afterwards. Handlers run on the caller's thread with
 // no lock taken. Whatever a handler throws passes through to the host.
@@ -176,6 +176,10 @@ public:
 
     // The lookup of these rows; null when it was built from other rows.
     const Prepared* Get(const OXAModuleTable<OXAModuleTag>& tags_i) const;
+    // Frees the lookup at 'MTrm', when no call runs; a later tag call builds
+    // it again.
+    void Release() const;
+    bool IsBuilt() const { return myPrepared.load(std::memory_order_acquire) != nullptr; }
 
 private:
     mutable std::atomic<const Prepared*> myPrepared{nullptr};

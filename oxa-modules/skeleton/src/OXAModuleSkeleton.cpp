@@ -307,6 +307,11 @@ OXAModuleTagIndex::~OXAModuleTagIndex()
     delete myPrepared.load(std::memory_order_acquire);
 }
 
+void OXAModuleTagIndex::Release() const
+{
+    delete myPrepared.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 const OXAModuleTagIndex::Prepared* OXAModuleTagIndex::Get(const OXAModuleTable<OXAModuleTag>& tags_i) const
 {
     const Prepared* prepared = myPrepared.load(std::memory_order_acquire);
@@ -432,6 +437,7 @@ OXAAPI_Status SetPreferences(const OXAModuleDescription& module_i, OXAModuleInfo
 
 OXAAPI_Status Terminate(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString&)
 {
+    module_i.tagIndex.Release();
     if (module_i.hooks.terminate)
         module_i.hooks.terminate(info_i);
     return kOXAStatusSuccess;

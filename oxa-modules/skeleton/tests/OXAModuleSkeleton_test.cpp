@@ -683,6 +683,23 @@ TEST_F(OXAModuleSkeletonTest, EveryRowOfAFullTableIsFound)
         EXPECT_EQ("other", RunTagOf(module, name)) << name;
 }
 
+TEST_F(OXAModuleSkeletonTest, TerminateFreesTheTagLookupAndALaterCallBuildsItAgain)
+{
+    const ManyTags many;
+    OXAModuleDescription module = many.module;
+    module.regionSwitch = kOXAModuleNoRegionSwitch;
+    module.hooks.otherTag = ProcessOtherTag;
+    EXPECT_FALSE(module.tagIndex.IsBuilt());
+    EXPECT_EQ("tag output", RunTagOf(module, many.names.back()));
+    EXPECT_TRUE(module.tagIndex.IsBuilt());
+    OXAFakeModuleHost host;
+    EXPECT_EQ(kOXAStatusSuccess, Send(module, host, kOXAMessageTerminate));
+    EXPECT_FALSE(module.tagIndex.IsBuilt());
+    EXPECT_EQ("tag output", RunTagOf(module, many.names.front()));
+    EXPECT_EQ("other", RunTagOf(module, "oxaTag100"));
+    EXPECT_TRUE(module.tagIndex.IsBuilt());
+}
+
 TEST_F(OXAModuleSkeletonTest, TheStoreSwitchesUncheckedTagsOffAndRemovesTheRest)
 {
     struct Case
