@@ -37,8 +37,6 @@ const char kBlockEnd[] = "\r\n</td>\r\n</tr>";
 const char kPageEnd[] = "\r\n</table>";
 
 constexpr int kCellsPerRow = 3;
-// The first buffer a tag's switch is read into (a longer value is read again).
-constexpr OXAUInt32 kPreferenceValueSize = 32;
 
 // The record tests, reported under the module's own source path.
 void CheckPointer(const OXAModuleDescription& module_i, const void* pointer_i, const char* expression_i)
@@ -335,34 +333,14 @@ const OXAModuleTag* FindTagRow(const OXAModuleDescription& module_i, const Calle
     return ScanTagRows(module_i, name_i);
 }
 
-// The answer, as long as its size word says (cut to the buffer), is "no".
-bool IsDisabledValue(const char* value_i, OXAUInt32 sizeWord_i, OXAUInt32 bufferSize_i)
-{
-    const OXAUInt32 length = sizeWord_i < bufferSize_i ? sizeWord_i : bufferSize_i;
-    return length == sizeof kDisabled - 1 && std::memcmp(value_i, kDisabled, length) == 0;
-}
-
-// The region preference named after the tag reads "no". The value is read
-// into the stack; a longer one (never "no") is read once more into a buffer
-// of the size the host asks for, as the glue would, and that answer is final.
+// The region preference named after the tag reads "no". It is read as the
+// glue reads a named value: short values stay in the reader.
 bool IsSwitchedOff(OXAModuleInfo* info_i, const CalledTagName& name_i)
 {
-    char* key = const_cast<char*>(name_i.GetText());
-    OXAUInt32 keySize = name_i.GetLength() + 1;
-    char value[kPreferenceValueSize];
-    OXAUInt32 valueSize = sizeof value;
-    OXAAPI_Status status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetPreference, key, &keySize,
-                                                            value, &valueSize, nullptr);
-    if (status == kOXAStatusSuccess)
-        return IsDisabledValue(value, valueSize, sizeof value);
+    const OXAModuleNamedText value(info_i, kOXAServerGetPreference, name_i.GetText(), name_i.GetLength(), nullptr);
     // A failed read counts as "yes".
-    if (status != kOXAStatusBufferTooSmall)
-        return false;
-    const OXAUInt32 size = valueSize;
-    std::vector<char> longer(size > 0 ? size : 1);
-    status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetPreference, key, &keySize,
-                                              longer.data(), &valueSize, nullptr);
-    return status == kOXAStatusSuccess && IsDisabledValue(longer.data(), valueSize, size);
+    return value.IsFound() && value.GetLength() == sizeof kDisabled - 1 &&
+           std::memcmp(value.GetText(), kDisabled, value.GetLength()) == 0;
 }
 
 OXAAPI_Status ProcessTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString& output_io)
