@@ -11,6 +11,7 @@
 // into code that went away.
 #include "ModuleOXACore.h"
 #include "ModuleOXAStartUp.h"
+#include "OXADatabaseConnectionPool.h"
 #include "OXAKeepAliveProcess.h"
 #include "OXAPageCache.h"
 
@@ -181,10 +182,11 @@ int oxa_post_config(apr_pool_t*, apr_pool_t*, apr_pool_t*, server_rec* server_i)
 constexpr int kChildMapThreshold = 16 << 20;
 constexpr int kChildTrimThreshold = 32 << 20;
 
-// The child's pages go with it.
+// The child's pages go with it, and so do its database connections.
 apr_status_t oxa_drop_page_cache(void*)
 {
     OXAPageCache::OfProcess().Clear();
+    OXADatabaseConnectionPool::OfProcess().CloseAll();
     return 0;
 }
 

@@ -15,8 +15,16 @@ constexpr OXAUInt32 kPlaceholderPrefixLength = sizeof kPlaceholderPrefix - 1;
 
 const char kUnsupportedFieldType[] = "(Unsupported field type)";
 
+// The fraction digits asked for a field, if any.
+bool FindPrecision(const OXASearchDBPrecisionTable& precision_i, const OXAString& name_i, unsigned int& digits_o)
+{
+    OXAString key = name_i;
+    key.ConvertToLowercase();
+    return precision_i.Find(key, digits_o);
+}
+
 OXAString GetFieldText(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAString& name_i,
-                       OXAUInt32 descriptor_i, const OXASearchDBPrecisionTable& precision_i)
+                       OXAUInt32 descriptor_i, bool hasPrecision_i, unsigned int digits_i)
 {
     switch (Descriptor::GetKind(descriptor_i)) {
     case Descriptor::kBooleanKind:
@@ -40,11 +48,8 @@ OXAString GetFieldText(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAS
     case Descriptor::kDoubleKind:
     case Descriptor::kBigIntKind: {
         const OXANumber value = OXAGlueDBGetNumberFieldValue(info_i, databaseID_i, name_i);
-        OXAString key = name_i;
-        key.ConvertToLowercase();
-        unsigned int digits = 0;
-        if (precision_i.Find(key, digits))
-            return value.GetStringRepresentation(digits, true);
+        if (hasPrecision_i)
+            return value.GetStringRepresentation(digits_i, true);
         return value.GetStringRepresentation();
     }
     case Descriptor::kTextKind:
@@ -68,10 +73,73 @@ OXASearchDBTemplateProcessor::OXASearchDBTemplateProcessor(const OXAString& body
 
 OXASearchDBTemplateProcessor::~OXASearchDBTemplateProcessor() = default;
 
+void OXASearchDBTemplateProcessor::Prepare(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
+                                           const OXASearchDBPrecisionTable& precision_i)
+{
+    myPieces.clear();
+    myPrepared = false;
+    OXAString pending;
+    for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry) {
+        const OXAString& text = entry->token.text;
+        OXAUInt32 scan = 0;
+        OXAUInt32 prefix = 0;
+        while (scan < text.GetLength() && text.Find(kPlaceholderPrefix, scan, kOXAToEnd, kOXAIgnoreCase, prefix)) {
+            const OXAUInt32 nameStart = prefix + kPlaceholderPrefixLength;
+            OXAUInt32 semicolon = 0;
+            // A failure is left to RunTemplate, which reports it.
+            if (!text.Find(';', nameStart, kOXAToEnd, 0, semicolon))
+                return;
+            const OXAString name = text.GetSubstring(nameStart, semicolon - nameStart);
+            if (name.IsEmpty())
+                return;
+            OXAUInt32 descriptor = 0;
+            const OXAAPI_Status status = OXAGlueDBGetFieldInfo(info_i, databaseID_i, name, descriptor);
+            if (status == kOXAStatusNotFound) {
+                pending << text.GetSubstring(scan, semicolon + 1 - scan);
+                scan = semicolon + 1;
+                continue;
+            }
+            if (status != kOXAStatusSuccess)
+                return;
+            Piece piece{pending + text.GetSubstring(scan, prefix - scan), name, descriptor, false, 0};
+            piece.hasPrecision = FindPrecision(precision_i, name, piece.digits);
+            myPieces.push_back(std::move(piece));
+            pending.Empty();
+            scan = semicolon + 1;
+        }
+        if (scan < text.GetLength())
+            pending << text.GetSubstring(scan, kOXAToEnd);
+    }
+    myPieces.push_back(Piece{pending, OXAString(), 0, false, 0});
+    myPrepared = true;
+}
+
+std::vector<OXAString> OXASearchDBTemplateProcessor::GetFieldNames() const
+{
+    std::vector<OXAString> names;
+    for (const Piece& piece : myPieces) {
+        if (piece.name.IsNotEmpty())
+            names.push_back(piece.name);
+    }
+    return names;
+}
+
 OXAAPI_Status OXASearchDBTemplateProcessor::RunTemplate(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
                                                         OXAString& record_io,
                                                         const OXASearchDBPrecisionTable& precision_i) const
 {
+    if (myPrepared) {
+        for (const Piece& piece : myPieces) {
+            record_io << piece.text;
+            if (piece.name.IsEmpty())
+                continue;
+            OXAString value =
+                GetFieldText(info_i, databaseID_i, piece.name, piece.descriptor, piece.hasPrecision, piece.digits);
+            OXAStringUtility::NeutralizeEngineTags(value);
+            record_io << value;
+        }
+        return kOXAStatusSuccess;
+    }
     for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry) {
         OXAString text = entry->token.text;
         OXAUInt32 scan = 0;
@@ -109,7 +177,9 @@ OXAAPI_Status OXASearchDBTemplateProcessor::RunTemplate(OXAModuleInfo* info_i, O
                                            "Check the database for improper field structure.");
                 return status;
             }
-            OXAString value = GetFieldText(info_i, databaseID_i, name, descriptor, precision_i);
+            unsigned int digits = 0;
+            const bool hasPrecision = FindPrecision(precision_i, name, digits);
+            OXAString value = GetFieldText(info_i, databaseID_i, name, descriptor, hasPrecision, digits);
             OXAStringUtility::NeutralizeEngineTags(value);
             text.ReplaceSubstring(prefix, semicolon + 1 - prefix, value);
             scan = prefix + value.GetLength();

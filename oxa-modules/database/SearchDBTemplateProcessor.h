@@ -19,12 +19,19 @@
 // Failures set the page's error texts and end the record: a placeholder
 // without its ";" ('MIFt'), an empty name ('MNtF'), a field whose
 // description fails (the services' status).
+//
+// Prepare reads the placeholders once per tag (each field's description and
+// precision), after which each record only reads its values; a body that
+// fails there is filled the long way, record by record, where the failure
+// is reported as above.
 #ifndef SEARCHDBTEMPLATEPROCESSOR_H
 #define SEARCHDBTEMPLATEPROCESSOR_H
 
 #include "OXAModuleSkeleton.h"
 #include "OXATagTokenizer.h"
 #include "TOXADictionary.h"
+
+#include <vector>
 
 // Lower-cased field name to a count of fraction digits.
 typedef TOXADictionary<OXAString, unsigned int> OXASearchDBPrecisionTable;
@@ -36,10 +43,30 @@ public:
     explicit OXASearchDBTemplateProcessor(const OXAString& body_i);
     ~OXASearchDBTemplateProcessor() override;
 
+    // Reads the placeholders of the body against the database (no error is
+    // reported here). Optional.
+    void Prepare(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXASearchDBPrecisionTable& precision_i);
+    // Whether Prepare read the whole body; then the names of the
+    // placeholders that are fields of the database.
+    bool IsPrepared() const { return myPrepared; }
+    std::vector<OXAString> GetFieldNames() const;
+
     // Appends the body filled for the current record of the database to
     // record_io; 0, or the status of the first failure.
     OXAAPI_Status RunTemplate(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAString& record_io,
                               const OXASearchDBPrecisionTable& precision_i) const;
+
+private:
+    // The body as text pieces and the fields between them.
+    struct Piece {
+        OXAString text;     // text before the field, or all text when no field
+        OXAString name;     // the placeholder's field name; empty: none
+        OXAUInt32 descriptor;
+        bool hasPrecision;
+        unsigned int digits;
+    };
+    std::vector<Piece> myPieces;
+    bool myPrepared = false;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include "OXAStringUtility.h"
 #include "SearchDBTemplateProcessor.h"
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -218,14 +219,24 @@ OXAAPI_Status ProcessSearchDatabase(OXAModuleInfo* info_i, OXAString& output_io)
     const OXASInt64 page = ReadPage(info_i);
     const OXASInt64 pageSize = ReadPageSize(info_i);
 
-    status = OXAGlueDBExecuteSearch(info_i, id, search);
+    const OXASInt64 skipped = (page - 1) * pageSize;
+    // The body's fields are known before the search, so that the database
+    // can hand over only the page shown and the fields the body reads.
+    OXASearchDBTemplateProcessor body(OXAGlueGetTagBody(info_i));
+    body.Prepare(info_i, id, precision);
+    bool windowed = false;
+    status = kOXAStatusUnknownFunction;
+    if (body.IsPrepared() && skipped + pageSize <= static_cast<OXASInt64>(UINT32_MAX))
+        status = OXAGlueDBExecuteSearchWindow(info_i, id, search, static_cast<OXAUInt32>(skipped),
+                                              static_cast<OXAUInt32>(pageSize), body.GetFieldNames(), windowed);
+    if (status == kOXAStatusUnknownFunction)
+        status = OXAGlueDBExecuteSearch(info_i, id, search);
     if (status != kOXAStatusSuccess) {
         ReportError(info_i, "The database search failed due to an unexpected error.",
                     "Check the syntax of your search criteria and try the search again.", false);
         return status;
     }
     const OXASInt64 found = static_cast<OXASInt32>(OXAGlueDBGetResultCount(info_i, id));
-    const OXASInt64 skipped = (page - 1) * pageSize;
 
     const PagingVariables variables(info_i);
     variables.Set("_ResultCount", found);
@@ -247,10 +258,9 @@ OXAAPI_Status ProcessSearchDatabase(OXAModuleInfo* info_i, OXAString& output_io)
                     kReportAdvice, true);
         return status;
     }
-    if (skipped > 0)
+    if (skipped > 0 && !windowed)
         OXAGlueDBJump(info_i, id, static_cast<OXAUInt32>(skipped));
 
-    const OXASearchDBTemplateProcessor body(OXAGlueGetTagBody(info_i));
     status = kOXAStatusSuccess;
     OXASInt64 output = 0;
     while (output < pageSize) {

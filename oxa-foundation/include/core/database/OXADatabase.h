@@ -52,6 +52,7 @@ extern const OXAString kOXADatabaseNot;     // "NOT "
 
 class OXADatabaseContext;
 class OXADatabaseRecordKey;
+class OXADatabaseSchemaKnowledge;
 class OXADatabaseRowBinding;
 class OXALogFile;
 class OXAODBCStatementObserver;
@@ -198,6 +199,18 @@ public:
     // negation and stays in the name.
     static bool ParseFieldInfo(const OXAString& condition_i, OXAString& name_o, OXAString& value_o,
                                unsigned int& flags_o, const bool& negation_i);
+    // The search for a caller that reads only the rows from offset_i on, at
+    // most limit_i of them, and only the fields named (as a template names
+    // them; unknown names are ignored): where the database gives exactly
+    // those rows of the whole result (SQLite, with a total order or a table
+    // without secondary indexes), they are all the result holds
+    // (LIMIT/OFFSET) and the other fields read as NULL (cleared); windowed_o
+    // then tells the caller not to skip the offset itself. Otherwise the
+    // search runs as ExecuteSearch. The stored search texts are the whole
+    // search's either way (an export runs it whole). Status as
+    // ExecuteSearch.
+    OXAUInt32 ExecuteSearchWindow(const OXAString& search_i, OXAUInt32 offset_i, OXAUInt32 limit_i,
+                                  const std::vector<OXAString>& fieldNames_i, bool& windowed_o);
     OXAUInt32 ClearSearchResults() { return ODBCClearSearchResults(); }
     // Empties both search texts and closes the cursor. 0.
     OXAUInt32 ODBCClearSearchResults();
@@ -363,6 +376,17 @@ public:
     // The request an import runs for (null: none).
     void SetRequestLabel(const OXADatabaseRequestLabel* label_i) { myRequestLabel = label_i; }
     void SetStatementObserver(OXAODBCStatementObserver* observer_i) { myStatementObserver = observer_i; }
+    // What the kept connection knows of the schema (null: nothing kept):
+    // opening takes the table's fields from there when they are known and
+    // leaves them there when read; the schema changes tell it; a driver
+    // diagnostic of class 08 (connection failure) marks the connection
+    // broken.
+    void SetSchemaKnowledge(OXADatabaseSchemaKnowledge* knowledge_i) { myKnowledge = knowledge_i; }
+    // SQLite answers "SELECT Count(*)" whatever the driver reports about
+    // aggregates: the result count then uses it (the record count stays
+    // with the driver's report), and it takes LIMIT and OFFSET
+    // (ExecuteSearchWindow).
+    void SetAnswersSQLiteForms(bool answers_i) { myAnswersSQLiteForms = answers_i; }
     OXAODBCStatementObserver* GetStatementObserver() const { return myStatementObserver; }
     // Runs an SQL text on a statement, telling the statement observer.
     SQLRETURN ExecuteStatement(SQLHSTMT statement_i, const OXAString& sql_i);
@@ -434,8 +458,10 @@ private:
                                      double& identifier_o, bool& equal_o, bool& null_o);
     OXAUInt32 ScanForRecord(const OXADatabaseRecordKey& key_i, const OXADatabaseField* uniqueField_i,
                             OXAUInt32 noMatch_i);
+    // sqliteCounts_i: "SELECT Count(*)" also where the driver reports no
+    // COUNT but the database is SQLite.
     OXAUInt32 CountRows(const char* functionName_i, const OXAString& condition_i, bool reportFetch_i,
-                        OXAUInt32& count_o);
+                        bool sqliteCounts_i, OXAUInt32& count_o);
     // Row loading through bound columns (OXADatabaseRowBinding): after a
     // search the result's columns are bound when the driver lets a bound
     // column be read again (SQL_GD_BOUND and SQL_GD_ANY_COLUMN), every field
@@ -448,6 +474,18 @@ private:
     OXAUInt32 LoadBoundRow();
     // The field list changed: bindings and remembered lookups no longer hold.
     void FieldListChanged();
+    // The table's shape is about to change: what the kept connection knows
+    // of the schema no longer holds.
+    void SchemaChanging();
+    // The select list of a window: each column in its place, NULL where no
+    // named field (or the unique identifier) reads it.
+    OXAString GetWindowColumnList(const std::vector<OXAString>& fieldNames_i);
+    // Opening from and into the kept connection's knowledge.
+    bool OpenFromKnownShape();
+    void KeepShape() const;
+    // The field of a name as asked for (normalized and found once per name
+    // until the field list changes), or null.
+    OXADatabaseField* LookUpField(const OXAString& name_i);
     // The field of that name for a typed accessor, or null with 'MNtF' or
     // 'MITp' (then the name is the last error when refusalSetsError_i).
     OXADatabaseField* FindValueField(const OXAString& name_i, OXADatabaseField::FieldClass class_i,
@@ -519,6 +557,17 @@ private:
     std::unique_ptr<OXADatabase> myNextDatabase;
     OXADatabase* myPreviousDatabase;
     OXAODBCStatementObserver* myStatementObserver;
+    OXADatabaseSchemaKnowledge* myKnowledge;
+    bool myAnswersSQLiteForms;
+    // An index on a column other than the unique identifier (as opened).
+    bool myHasSecondaryIndex;
+    struct SearchWindow {
+        OXAUInt32 offset;
+        OXAUInt32 limit;
+        const std::vector<OXAString>& fieldNames;
+        bool applied;
+    };
+    SearchWindow* myPendingWindow;
 };
 
 #endif

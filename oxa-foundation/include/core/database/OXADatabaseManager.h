@@ -37,11 +37,27 @@
 // observer are borrowed and must outlive the manager. Tables handed out stay
 // valid until DeleteDatabase, RemoveDatabase, ShutDown or destruction.
 //
+// Kept connections: a manager that keeps its connection (request processors'
+// managers do) takes its data source's idle connection from the process's
+// OXADatabaseConnectionPool instead of connecting, and hands it back at
+// ShutDown, with the probe's answers and type map; tables and the table
+// list it then knows are reused while the data source's schema is
+// unchanged. Before reuse the connection is checked: an SQLite file
+// replaced or removed since it was opened, a schema stamp that cannot be
+// read, or a driver that reports the connection dead or reported a
+// connection failure (SQLSTATE 08...) closes it, and the manager connects
+// anew, exactly as without a kept connection (same texts on failure). On
+// SQLite the schema stamp (PRAGMA schema_version) is read once per reuse;
+// when it changed (this engine's changes or another process's), the table
+// list and shapes are read from the catalog again. Other drivers keep the
+// connection, the capability words and the type map only.
+//
 // Thread safety: none; a manager belongs to one request thread. Managers of
 // different requests may use the same SQLite file at once.
 #ifndef OXADATABASEMANAGER_H
 #define OXADATABASEMANAGER_H
 
+#include "OXADatabaseConnectionPool.h"
 #include "OXAFolderSpecification.h"
 #include "OXAODBCDataType.h"
 #include "OXAObject.h"
@@ -101,6 +117,16 @@ public:
     void SetODBCDriverSettings(const OXAString& driverString_i, const OXAFolderSpecification& modulesFolder_i);
     // Told of every SQL text the manager and its tables run (tests).
     void SetStatementObserver(OXAODBCStatementObserver* observer_i) { myStatementObserver = observer_i; }
+    // Whether the connection is taken from and handed back to the process's
+    // pool (see above); off by default. Set before Initialize.
+    void SetKeepsConnection(bool keeps_i) { myKeepsConnection = keeps_i; }
+    bool KeepsConnection() const { return myKeepsConnection; }
+    // What is known of the connection's schema while connected with a kept
+    // connection; null otherwise.
+    OXADatabaseSchemaKnowledge* GetSchemaKnowledge() const { return myKept ? &myKept->knowledge : nullptr; }
+    // True while connected to SQLite, which answers "SELECT Count(*)" and
+    // takes LIMIT and OFFSET whatever the driver reports.
+    bool IsSQLite() const { return myIsSQLite; }
     // False, nothing changed, once connected.
     bool SetODBCInformation(const OXAString& dataSource_i, const OXAString& user_i, const OXAString& password_i);
 
@@ -212,6 +238,17 @@ private:
     OXAUInt32 FindLocalizedStrings(OXAUInt32 developer_i, OXAUInt32 language_i, const OXAString& stringID_i,
                                    std::vector<OXAUInt32>& ids_o, OXAString* firstText_o);
     void ReadTypeTable();
+    // The key of the data source in the pool; false (logged) when a driver
+    // connection cannot be composed.
+    bool ComposePoolKey(OXAString& connection_o, std::string& key_o);
+    // Uses the kept connection when it passes its checks; false (it is then
+    // closed) otherwise.
+    bool AdoptKeptConnection(std::unique_ptr<OXADatabaseKeptConnection> kept_i);
+    // After a new connection: what the pool keeps with it.
+    void KeepNewConnection(const std::string& key_i);
+    // SQLite's schema version on this connection; false when it cannot be read.
+    bool ReadSchemaStamp(long long& stamp_o);
+    void AddListedNamesToKnowledge();
 
     OXADatabaseContext* myContext;
     OXALogFile* myLogFile;
@@ -232,6 +269,9 @@ private:
     OXAString myDriverString;
     OXAFolderSpecification myModulesFolder;
     OXAODBCStatementObserver* myStatementObserver;
+    bool myKeepsConnection;
+    bool myIsSQLite;
+    std::unique_ptr<OXADatabaseKeptConnection> myKept;
 };
 
 #endif

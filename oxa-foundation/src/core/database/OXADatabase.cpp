@@ -1,5 +1,6 @@
 #include "OXADatabase.h"
 
+#include "OXADatabaseConnectionPool.h"
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXADatabaseNames.h"
 #include "OXADebug.h"
@@ -79,7 +80,11 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
       myFieldListVersion(0),
       myNextFieldLookup(0),
       myPreviousDatabase(nullptr),
-      myStatementObserver(nullptr)
+      myStatementObserver(nullptr),
+      myKnowledge(nullptr),
+      myAnswersSQLiteForms(false),
+      myHasSecondaryIndex(false),
+      myPendingWindow(nullptr)
 {
     SQLHSTMT statement = SQL_NULL_HSTMT;
     if (!OXAODBCStatementObserver::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement)))
@@ -166,6 +171,11 @@ OXAUInt32 OXADatabase::ODBCOpenDatabase()
 {
     if (IsOpen())
         return kStatusTableOpen;
+    if (OpenFromKnownShape())
+        return 0;
+    // Unknown until the indexes are read: a driver that lists none is not
+    // taken to have none.
+    myHasSecondaryIndex = true;
     SQLHSTMT statement = AllocateStatement("OpenDatabase");
     if (statement == SQL_NULL_HSTMT)
         return kStatusUnknown;
@@ -176,7 +186,42 @@ OXAUInt32 OXADatabase::ODBCOpenDatabase()
     // A table is open only when it was read completely.
     if (status != 0)
         RemoveAllFields();
+    else
+        KeepShape();
     return status;
+}
+
+bool OXADatabase::OpenFromKnownShape()
+{
+    const OXADatabaseTableShape* shape = myKnowledge ? myKnowledge->FindShape(GetID(), myUniqueIDFieldName) : nullptr;
+    if (!shape)
+        return false;
+    for (const OXADatabaseTableShape::Field& known : shape->fields) {
+        if (AddFieldToList(known.name, known.flags))
+            GetLastField()->SetColumn(known.column);
+    }
+    myColumnCount = shape->columnCount;
+    myHasSecondaryIndex = shape->hasSecondaryIndex;
+    return IsOpen();
+}
+
+void OXADatabase::KeepShape() const
+{
+    if (!myKnowledge || !myKnowledge->KeepsShapes())
+        return;
+    OXADatabaseTableShape shape;
+    shape.uniqueIDFieldName = myUniqueIDFieldName;
+    for (const OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField())
+        shape.fields.push_back(OXADatabaseTableShape::Field{field->GetName(), field->GetFlags(), field->GetColumn()});
+    shape.columnCount = myColumnCount;
+    shape.hasSecondaryIndex = myHasSecondaryIndex;
+    myKnowledge->StoreShape(GetID(), std::move(shape));
+}
+
+void OXADatabase::SchemaChanging()
+{
+    if (myKnowledge)
+        myKnowledge->ForgetAll();
 }
 
 OXAString OXADatabase::GetCatalogName(bool pattern_i) const
@@ -343,11 +388,16 @@ OXAUInt32 OXADatabase::ReadIndexes(SQLHSTMT statement_i)
         ODBCGetErrorInfo(SQL_ERROR, "OpenDatabase", statement_i, "SQLBindCol failed.", OXAString(), true, true);
         return kStatusUnknown;
     }
+    myHasSecondaryIndex = false;
     while (OXAODBCStatementObserver::Succeeded(SQLFetch(statement_i))) {
         OXAString index, column;
         const bool hasIndex = TakeColumnText(indexName, indicators[2], sizeof indexName, index) && index.IsNotEmpty();
         const bool hasColumn =
             TakeColumnText(columnName, indicators[3], sizeof columnName, column) && column.IsNotEmpty();
+        // An index of unknown columns (an expression) counts as secondary.
+        if (hasIndex && (!hasColumn || (column.CompareTo(myUniqueIDFieldName, kOXAIgnoreCase) != kOXAEqual &&
+                                        column.CompareTo(kOXADatabaseIDFieldName, kOXAIgnoreCase) != kOXAEqual)))
+            myHasSecondaryIndex = true;
         if (!hasIndex || !hasColumn)
             continue;
         if (OXADatabaseField* field = FindField(OXAStringID(column, kOXAIgnoreCase))) {
@@ -413,8 +463,7 @@ OXAString OXADatabase::GetFieldName(const OXAUInt32& index_i) const
 
 OXAUInt32 OXADatabase::GetFieldInfo(const OXAString& name_i)
 {
-    const OXADatabaseField* field =
-        FindField(OXAStringID(OXADatabaseNames::NormalizeFieldName(name_i), kOXAIgnoreCase));
+    const OXADatabaseField* field = LookUpField(name_i);
     return field ? field->GetFlags() : 0;
 }
 
@@ -559,9 +608,12 @@ OXAUInt32 OXADatabase::ODBCGetErrorInfo(const SQLRETURN& result_i, const OXAStri
         SQLCHAR message[1024] = {0};
         SQLSMALLINT length = 0;
         myLastError.Empty();
-        if (OXAODBCStatementObserver::Succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, statement_i, 1, state, &nativeError,
-                                                              message, sizeof message, &length)) &&
-            length > 0)
+        const bool diagnosed = OXAODBCStatementObserver::Succeeded(
+            SQLGetDiagRec(SQL_HANDLE_STMT, statement_i, 1, state, &nativeError, message, sizeof message, &length));
+        // Class 08: the connection itself failed; it is not used again.
+        if (diagnosed && myKnowledge && state[0] == '0' && state[1] == '8')
+            myKnowledge->MarkBroken();
+        if (diagnosed && length > 0)
             myLastError.Assign(message, length < static_cast<SQLSMALLINT>(sizeof message)
                                             ? static_cast<OXAUInt32>(length)
                                             : static_cast<OXAUInt32>(sizeof message - 1));

@@ -548,14 +548,14 @@ OXAUInt32 OXADatabase::ScanForRecord(const OXADatabaseRecordKey& key_i, const OX
 // Counts
 
 OXAUInt32 OXADatabase::CountRows(const char* functionName_i, const OXAString& condition_i, bool reportFetch_i,
-                                 OXAUInt32& count_o)
+                                 bool sqliteCounts_i, OXAUInt32& count_o)
 {
     count_o = 0;
     SQLHSTMT statement = AllocateStatement(functionName_i);
     if (statement == SQL_NULL_HSTMT)
         return kStatusUnknown;
     OXAUInt32 status = 0;
-    const bool aggregate = (mySupportFlags & 0x0800) != 0;
+    const bool aggregate = (mySupportFlags & 0x0800) != 0 || (sqliteCounts_i && myAnswersSQLiteForms);
     OXAString sql(aggregate ? "SELECT Count(*) FROM " : "SELECT * FROM ");
     sql += GetSQLName();
     sql += condition_i;
@@ -597,12 +597,13 @@ OXAUInt32 OXADatabase::CountRows(const char* functionName_i, const OXAString& co
 
 OXAUInt32 OXADatabase::CountResults(OXAUInt32& count_o)
 {
-    return CountRows("GetResultCount", mySearchCondition, true, count_o);
+    // A listing's count: SQLite counts without handing over a row.
+    return CountRows("GetResultCount", mySearchCondition, true, true, count_o);
 }
 
 OXAUInt32 OXADatabase::CountRecords(OXAUInt32& count_o)
 {
-    return CountRows("GetRecordCount", OXAString(), false, count_o);
+    return CountRows("GetRecordCount", OXAString(), false, false, count_o);
 }
 
 OXAUInt32 OXADatabase::ODBCGetResultCount()
@@ -620,30 +621,29 @@ OXAUInt32 OXADatabase::ODBCGetRecordCount()
 // ---------------------------------------------------------------------------
 // Field values by name
 
-OXADatabaseField* OXADatabase::FindValueField(const OXAString& name_i, OXADatabaseField::FieldClass class_i,
-                                              bool refusalSetsError_i, OXAUInt32& status_o)
+OXADatabaseField* OXADatabase::LookUpField(const OXAString& name_i)
 {
     // A page reads the same few names row after row: the lookup by the
     // normalized name is made once per name until the field list changes.
-    OXADatabaseField* field = nullptr;
-    bool remembered = false;
     for (const FieldLookup& lookup : myFieldLookups) {
         if (lookup.name.GetLength() == name_i.GetLength() &&
-            std::memcmp(lookup.name.GetCStringAccess(), name_i.GetCStringAccess(), name_i.GetLength()) == 0) {
-            field = lookup.field;
-            remembered = true;
-            break;
-        }
+            std::memcmp(lookup.name.GetCStringAccess(), name_i.GetCStringAccess(), name_i.GetLength()) == 0)
+            return lookup.field;
     }
-    if (!remembered) {
-        field = FindField(OXAStringID(OXADatabaseNames::NormalizeFieldName(name_i), kOXAIgnoreCase));
-        if (myFieldLookups.size() < kRememberedFieldLookups) {
-            myFieldLookups.push_back(FieldLookup{name_i, field});
-        } else {
-            myFieldLookups[myNextFieldLookup] = FieldLookup{name_i, field};
-            myNextFieldLookup = (myNextFieldLookup + 1) % kRememberedFieldLookups;
-        }
+    OXADatabaseField* field = FindField(OXAStringID(OXADatabaseNames::NormalizeFieldName(name_i), kOXAIgnoreCase));
+    if (myFieldLookups.size() < kRememberedFieldLookups) {
+        myFieldLookups.push_back(FieldLookup{name_i, field});
+    } else {
+        myFieldLookups[myNextFieldLookup] = FieldLookup{name_i, field};
+        myNextFieldLookup = (myNextFieldLookup + 1) % kRememberedFieldLookups;
     }
+    return field;
+}
+
+OXADatabaseField* OXADatabase::FindValueField(const OXAString& name_i, OXADatabaseField::FieldClass class_i,
+                                              bool refusalSetsError_i, OXAUInt32& status_o)
+{
+    OXADatabaseField* field = LookUpField(name_i);
     if (!field) {
         status_o = kStatusNotFound;
         return nullptr;

@@ -11,6 +11,8 @@
 
 #include <dlfcn.h>
 #include <sqlext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <mutex>
@@ -80,7 +82,9 @@ OXADatabaseManager::OXADatabaseManager(const OXAString& dataSource_i, const OXAS
       myCursorFlags(0),
       myEnvironment(SQL_NULL_HENV),
       myConnection(SQL_NULL_HDBC),
-      myStatementObserver(nullptr)
+      myStatementObserver(nullptr),
+      myKeepsConnection(false),
+      myIsSQLite(false)
 {
 }
 
@@ -174,6 +178,21 @@ OXAUInt32 OXADatabaseManager::Initialize(const OXAString& databaseFolder_i)
     if (myConnected)
         return 0;
     myDatabaseFolder = databaseFolder_i;
+
+    // A driver connection's string is composed first: it is the pool's key.
+    OXAString connectionString;
+    std::string key;
+    if (myKeepsConnection || myDataSource.IsEmpty()) {
+        if (!ComposePoolKey(connectionString, key))
+            return kStatusConnectionFailed;
+        if (myKeepsConnection) {
+            if (std::unique_ptr<OXADatabaseKeptConnection> kept = OXADatabaseConnectionPool::OfProcess().Take(key)) {
+                if (AdoptKeptConnection(std::move(kept)))
+                    return 0;
+            }
+        }
+    }
+
     if (myEnvironment == SQL_NULL_HENV) {
         SQLHENV environment = SQL_NULL_HENV;
         if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment))) {
@@ -202,10 +221,7 @@ OXAUInt32 OXADatabaseManager::Initialize(const OXAString& databaseFolder_i)
                             SQL_NTS, reinterpret_cast<SQLCHAR*>(const_cast<char*>(myUser.GetCStringAccess())), SQL_NTS,
                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(myPassword.GetCStringAccess())), SQL_NTS);
     } else {
-        OXAString connection;
-        if (!ComposeConnectionString(connection))
-            return kStatusConnectionFailed;
-        myDataSource = connection;
+        myDataSource = connectionString;
         SQLCHAR completed[1024];
         SQLSMALLINT completedLength = 0;
         result = SQLDriverConnect(myConnection, nullptr,
@@ -218,8 +234,132 @@ OXAUInt32 OXADatabaseManager::Initialize(const OXAString& databaseFolder_i)
     }
     myConnected = true;
     CheckODBCSupport();
+    char dbmsName[32] = {0};
+    SQLSMALLINT dbmsLength = 0;
+    myIsSQLite = Succeeded(SQLGetInfo(myConnection, SQL_DBMS_NAME, dbmsName, sizeof dbmsName, &dbmsLength)) &&
+                 OXAString(dbmsName).CompareTo("SQLite", kOXAIgnoreCase) == kOXAEqual;
+    if (myKeepsConnection)
+        KeepNewConnection(key);
     ScanAllDatabases();
     return 0;
+}
+
+bool OXADatabaseManager::ComposePoolKey(OXAString& connection_o, std::string& key_o)
+{
+    connection_o.Empty();
+    if (myDataSource.IsNotEmpty()) {
+        // Another user or password is another login.
+        for (const OXAString* part : {&myDataSource, &myUser, &myPassword}) {
+            key_o.append(part->GetCStringAccess(), part->GetLength());
+            key_o.push_back('\0');
+        }
+        return true;
+    }
+    if (!ComposeConnectionString(connection_o))
+        return false;
+    key_o.assign(connection_o.GetCStringAccess(), connection_o.GetLength());
+    return true;
+}
+
+bool OXADatabaseManager::ReadSchemaStamp(long long& stamp_o)
+{
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &statement)))
+        return false;
+    static char kQuery[] = "PRAGMA schema_version";
+    SQLBIGINT stamp = 0;
+    SQLLEN indicator = 0;
+    const bool read = Succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(kQuery), SQL_NTS)) &&
+                      Succeeded(SQLFetch(statement)) &&
+                      Succeeded(SQLGetData(statement, 1, SQL_C_SBIGINT, &stamp, 0, &indicator)) &&
+                      indicator != SQL_NULL_DATA;
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    stamp_o = stamp;
+    return read;
+}
+
+void OXADatabaseManager::KeepNewConnection(const std::string& key_i)
+{
+    auto kept = std::make_unique<OXADatabaseKeptConnection>();
+    kept->key = key_i;
+    kept->process = getpid();
+    kept->isSQLite = myIsSQLite;
+    kept->hasSchemaStamp = myIsSQLite && ReadSchemaStamp(kept->schemaStamp);
+    // Without a stamp, changes that others make cannot be told: shapes and
+    // the table list are then read every time, as without a kept connection.
+    kept->knowledge = OXADatabaseSchemaKnowledge(kept->hasSchemaStamp);
+    if (myIsSQLite && myDataSource.BeginsWith("Driver=")) {
+        OXAString file = myDatabaseFolder;
+        if (!file.EndsWith('/'))
+            file += '/';
+        file += kSQLiteFileName;
+        struct stat status;
+        if (stat(file.GetCStringAccess(), &status) == 0) {
+            kept->file.assign(file.GetCStringAccess(), file.GetLength());
+            kept->fileDevice = status.st_dev;
+            kept->fileInode = status.st_ino;
+        }
+    }
+    myKept = std::move(kept);
+}
+
+bool OXADatabaseManager::AdoptKeptConnection(std::unique_ptr<OXADatabaseKeptConnection> kept_i)
+{
+    OXADatabaseKeptConnection& kept = *kept_i;
+    bool usable = !kept.knowledge.IsBroken();
+    if (usable && !kept.file.empty()) {
+        // The file the connection has open must still be the region's file.
+        struct stat status;
+        usable = stat(kept.file.c_str(), &status) == 0 && status.st_dev == kept.fileDevice &&
+                 status.st_ino == kept.fileInode;
+    }
+    if (usable && !kept.isSQLite) {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        if (Succeeded(SQLGetConnectAttr(kept.connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)))
+            usable = dead != SQL_CD_TRUE;
+    }
+    // Handles first: the schema stamp is read on the connection itself.
+    myEnvironment = kept.environment;
+    myConnection = kept.connection;
+    if (usable && kept.hasSchemaStamp) {
+        long long stamp = 0;
+        usable = ReadSchemaStamp(stamp);
+        if (usable && stamp != kept.schemaStamp) {
+            kept.knowledge.ForgetAll();
+            kept.schemaStamp = stamp;
+        }
+    }
+    if (!usable) {
+        OXADatabaseConnectionPool::Close(kept);
+        myEnvironment = SQL_NULL_HENV;
+        myConnection = SQL_NULL_HDBC;
+        return false;
+    }
+    myDataSource = kept.dataSource;
+    mySupportFlags = kept.supportFlags;
+    myCursorFlags = kept.cursorFlags;
+    myTypeMap = kept.typeMap;
+    myIsSQLite = kept.isSQLite;
+    myConnected = true;
+    myKept = std::move(kept_i);
+    if (myKept->knowledge.HasTableNames()) {
+        for (const OXAString& name : myKept->knowledge.GetTableNames())
+            AddDatabaseToList(name);
+        myScanned = true;
+    } else {
+        ScanAllDatabases();
+    }
+    return true;
+}
+
+void OXADatabaseManager::AddListedNamesToKnowledge()
+{
+    if (!myKept || !myKept->knowledge.KeepsShapes())
+        return;
+    std::vector<OXAString> names;
+    for (const OXADatabase* table = myFirstDatabase.get(); table; table = table->GetNextDatabase())
+        names.push_back(table->GetName());
+    myKept->knowledge.SetTableNames(std::move(names));
 }
 
 OXAUInt32 OXADatabaseManager::ShutDown()
@@ -230,6 +370,27 @@ OXAUInt32 OXADatabaseManager::ShutDown()
     if (myLocalizedStringDatabase) {
         myLocalizedStringDatabase->CloseDatabase();
         myLocalizedStringDatabase.reset();
+    }
+    if (myKept) {
+        // Every statement is freed with its table: the connection holds no
+        // cursor and no lock while it waits for the next request.
+        std::unique_ptr<OXADatabaseKeptConnection> kept = std::move(myKept);
+        kept->environment = myEnvironment;
+        kept->connection = myConnection;
+        myEnvironment = SQL_NULL_HENV;
+        myConnection = SQL_NULL_HDBC;
+        myConnected = false;
+        myScanned = false;
+        if (kept->knowledge.IsBroken()) {
+            OXADatabaseConnectionPool::Close(*kept);
+        } else {
+            kept->dataSource = myDataSource;
+            kept->supportFlags = mySupportFlags;
+            kept->cursorFlags = myCursorFlags;
+            kept->typeMap = myTypeMap;
+            OXADatabaseConnectionPool::OfProcess().Return(std::move(kept));
+        }
+        return 0;
     }
     SQLDisconnect(myConnection);
     if (SQLFreeHandle(SQL_HANDLE_DBC, myConnection) != SQL_SUCCESS) {
@@ -516,6 +677,7 @@ bool OXADatabaseManager::ScanAllDatabases()
                 tableName[0] = '\0';
             }
             myScanned = true;
+            AddListedNamesToKnowledge();
         }
     }
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
@@ -529,6 +691,8 @@ bool OXADatabaseManager::AddDatabaseToList(const OXAString& name_i)
     auto table = std::make_unique<OXADatabase>(OXAStringID(name_i, kOXAIgnoreCase), myDatabaseFolder, myContext,
                                                myLogFile, mySupportFlags, myCursorFlags, myConnection, &myTypeMap);
     table->SetStatementObserver(myStatementObserver);
+    table->SetSchemaKnowledge(GetSchemaKnowledge());
+    table->SetAnswersSQLiteForms(myIsSQLite);
     ++myDatabaseCount;
     const OXAString name = table->GetName();
     OXADatabase* previous = nullptr;
@@ -718,6 +882,8 @@ OXAUInt32 OXADatabaseManager::CreateDatabase(const OXAString& name_i, const OXAS
         sql += normalized;
         sql += " PRIMARY KEY)";
         if (Succeeded(OXAODBCStatementObserver::Execute(myStatementObserver, statement, sql))) {
+            if (myKept)
+                myKept->knowledge.ForgetAll();
             AddDatabaseToList(normalized);
         } else {
             WriteToLog("ODBC: Statement execution failed.", kErrorLevel);
@@ -745,6 +911,8 @@ OXAUInt32 OXADatabaseManager::DeleteDatabase(const OXAString& name_i)
     OXAString sql("DROP TABLE ");
     sql += table->GetSQLName();
     const bool dropped = Succeeded(OXAODBCStatementObserver::Execute(myStatementObserver, statement, sql));
+    if (myKept)
+        myKept->knowledge.ForgetAll();
     if (!dropped)
         WriteToLog("ODBC: Statement execution failed.", kErrorLevel);
     const bool freed = SQLFreeHandle(SQL_HANDLE_STMT, statement) == SQL_SUCCESS;

@@ -231,6 +231,7 @@ OXAUInt32 OXADatabase::AddField(const OXAString& name_i, const OXAUInt32& flags_
 
 OXAUInt32 OXADatabase::ODBCAddField(const OXAString& normalizedName_i, const OXAUInt32& flags_i)
 {
+    SchemaChanging();
     OXAUInt32 flags = flags_i;
     OXAUInt32 status = 0;
     if (flags & Descriptor::kUniqueFlag) {
@@ -269,6 +270,7 @@ OXAUInt32 OXADatabase::DeleteField(const OXAString& name_i)
 
 OXAUInt32 OXADatabase::ODBCDeleteField(const OXAString& normalizedName_i)
 {
+    SchemaChanging();
     OXADatabaseField* field = FindField(OXAStringID(normalizedName_i, kOXAIgnoreCase));
     if (!field) {
         myLastError = normalizedName_i;

@@ -5,6 +5,7 @@
 
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXADatabaseNames.h"
+#include "OXAStringUtility.h"
 #include "OXAODBCStatementObserver.h"
 
 #include <sqlext.h>
@@ -305,6 +306,7 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
     ParseSearchString(search_i, marked);
 
     OXAString orderClause;
+    bool orderIsTotal = false;
     OXAUInt32 orderAt = 0;
     if (marked.Find(kOXADatabaseOrderBy, 0, marked.GetLength(), kOXAIgnoreCase, orderAt)) {
         OXAString orderText = marked.GetSubstring(orderAt, kOXAToEnd);
@@ -327,6 +329,7 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
                 myLastError = key;
                 return kStatusNotFound;
             }
+            orderIsTotal = orderIsTotal || field->GetName().CompareTo(kOXADatabaseIDFieldName, kOXAIgnoreCase) == kOXAEqual;
             orderClause += ' ';
             orderClause += OXADatabaseNames::NormalizeFieldName(field->GetName());
             orderClause += direction;
@@ -370,13 +373,61 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
     sql += condition;
     sql += orderClause;
 
-    SQLRETURN result = ExecuteStatement(myODBCStatement, sql);
-    if (!OXAODBCStatementObserver::Succeeded(result))
-        return ODBCGetErrorInfo(result, "ExecuteSearch", myODBCStatement, "SQLExecDirect failed.", sql, true, true);
+    // A window gives the same rows as the whole result read from its
+    // offset when the order is the same: a total order (ending in the
+    // unique identifier), or a table without secondary indexes, whose rows
+    // SQLite reads in identifier order with or without a limit and sorts
+    // stably either way.
+    OXAString run = sql;
+    if (myPendingWindow && myAnswersSQLiteForms && (orderIsTotal || !myHasSecondaryIndex)) {
+        run = "SELECT " + GetWindowColumnList(myPendingWindow->fieldNames) + " FROM " + GetSQLName() + condition +
+              orderClause + " LIMIT " + OXAStringUtility::GetStringRepresentation(myPendingWindow->limit) +
+              " OFFSET " + OXAStringUtility::GetStringRepresentation(myPendingWindow->offset);
+        myPendingWindow->applied = true;
+    }
+    SQLRETURN result = ExecuteStatement(myODBCStatement, run);
+    if (!OXAODBCStatementObserver::Succeeded(result)) {
+        if (myPendingWindow)
+            myPendingWindow->applied = false;
+        return ODBCGetErrorInfo(result, "ExecuteSearch", myODBCStatement, "SQLExecDirect failed.", run, true, true);
+    }
     mySearchCondition = condition;
     mySearchStatement = sql;
     BindSearchColumns();
     return 0;
+}
+
+OXAUInt32 OXADatabase::ExecuteSearchWindow(const OXAString& search_i, OXAUInt32 offset_i, OXAUInt32 limit_i,
+                                           const std::vector<OXAString>& fieldNames_i, bool& windowed_o)
+{
+    SearchWindow window{offset_i, limit_i, fieldNames_i, false};
+    myPendingWindow = &window;
+    const OXAUInt32 status = ODBCExecuteSearch(search_i);
+    myPendingWindow = nullptr;
+    windowed_o = status == 0 && window.applied;
+    return status;
+}
+
+OXAString OXADatabase::GetWindowColumnList(const std::vector<OXAString>& fieldNames_i)
+{
+    // Every column keeps its place, so that each field reads its own column;
+    // the columns no one reads are NULL.
+    std::vector<const OXADatabaseField*> columns(myColumnCount + 1, nullptr);
+    const OXADatabaseField* unique = FindUniqueIDField();
+    if (unique && unique->GetColumn() <= myColumnCount)
+        columns[unique->GetColumn()] = unique;
+    for (const OXAString& name : fieldNames_i) {
+        const OXADatabaseField* field = LookUpField(name);
+        if (field && field->GetColumn() <= myColumnCount)
+            columns[field->GetColumn()] = field;
+    }
+    OXAString list;
+    for (OXAUInt32 column = 1; column <= myColumnCount; ++column) {
+        if (column > 1)
+            list += ',';
+        list += columns[column] ? OXADatabaseNames::NormalizeFieldName(columns[column]->GetName()) : OXAString("NULL");
+    }
+    return list.IsEmpty() ? OXAString("*") : list;
 }
 
 OXAUInt32 OXADatabase::ODBCClearSearchResults()

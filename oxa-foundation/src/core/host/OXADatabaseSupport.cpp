@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -340,6 +341,30 @@ OXAAPI_Status GetRecordCount(DatabaseCall& call_i)
 OXAAPI_Status ExecuteSearch(DatabaseCall& call_i)
 {
     return call_i.Table().ExecuteSearch(call_i.GetText1());
+}
+
+OXAAPI_Status ExecuteSearchWindow(DatabaseCall& call_i)
+{
+    // "offset\0limit\0name\0name\0...": NUL bytes end each part.
+    std::vector<OXAString> parts;
+    const char* bytes = static_cast<const char*>(call_i.myData2);
+    const OXAUInt32 size = *call_i.myData2Size;
+    OXAUInt32 start = 0;
+    for (OXAUInt32 at = 0; at < size; ++at) {
+        if (bytes[at] == '\0') {
+            parts.emplace_back(bytes + start, at - start);
+            start = at + 1;
+        }
+    }
+    if (parts.size() < 2 || start != size)
+        return kOXAStatusInvalidValue;
+    const OXAUInt32 offset = static_cast<OXAUInt32>(OXAStringUtility::GetNumericalRepresentation(parts[0], 10));
+    const OXAUInt32 limit = static_cast<OXAUInt32>(OXAStringUtility::GetNumericalRepresentation(parts[1], 10));
+    parts.erase(parts.begin(), parts.begin() + 2);
+    bool windowed = false;
+    const OXAUInt32 status = call_i.Table().ExecuteSearchWindow(call_i.GetText1(), offset, limit, parts, windowed);
+    *call_i.myValue = windowed ? 1 : 0;
+    return status;
 }
 
 OXAAPI_Status ClearSearchResults(DatabaseCall& call_i)
@@ -785,6 +810,8 @@ constexpr DatabaseService kServices[] = {
     {kOXADBGetRecordCount, kTagAndAction, kNeedsTable | kNeedsValue, GetRecordCount},
     // Search and cursor.
     {kOXADBExecuteSearch, kTagAndAction, kNeedsTable | kNeedsText1, ExecuteSearch},
+    {kOXADBExecuteSearchWindow, kTagAndAction, kNeedsTable | kNeedsText1 | kNeedsText2 | kNeedsValue,
+     ExecuteSearchWindow},
     {kOXADBClearSearchResults, kTagAndAction, kNeedsTable, ClearSearchResults},
     {kOXADBGetResultCount, kTagAndAction, kNeedsTable | kNeedsValue, GetResultCount},
     {kOXADBMoveFirstRecord, kTagAndAction, kNeedsTable, MoveFirstRecord},

@@ -133,6 +133,8 @@ OXAProcessorBase::OXAProcessorBase(OXACore& core_i, OXAPreferences& preferences_
       myLanguageCode(languageCode_i)
 {
     myDatabaseManager.SetLogFile(core_i.GetLogFile());
+    // Requests reuse the process's connection to their data source.
+    myDatabaseManager.SetKeepsConnection(true);
     myDatabaseManager.SetContext(core_i);
 }
 

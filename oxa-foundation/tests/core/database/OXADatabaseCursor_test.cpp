@@ -282,7 +282,14 @@ TEST_F(OXADatabaseCursorTest, CountsRunOnTheirOwnStatement)
     ASSERT_EQ(0u, myTable->MoveFirstRecord());
     myRecorder.Clear();
     EXPECT_EQ(50u, myTable->GetResultCount());
-    // The driver has no COUNT: the rows are fetched.
+    // The driver reports no COUNT, but SQLite answers it.
+    EXPECT_EQ((std::vector<std::string>{"SELECT Count(*) FROM R WHERE Amount > 500"}), myRecorder.myStatements);
+    // A table of a database not known to answer it fetches the rows.
+    OXADatabase* fetching = LimitedTable(myManager->GetODBCCursorFlags());
+    fetching->SetStatementObserver(&myRecorder);
+    ASSERT_EQ(0u, fetching->ExecuteSearch("Amount>'500'"));
+    myRecorder.Clear();
+    EXPECT_EQ(50u, fetching->GetResultCount());
     EXPECT_EQ((std::vector<std::string>{"SELECT * FROM R WHERE Amount > 500"}), myRecorder.myStatements);
     ASSERT_TRUE(SQL_SUCCEEDED(mySetup->Run("INSERT INTO R (Title,Amount) VALUES ('late',9999)")));
     EXPECT_EQ(51u, myTable->GetResultCount());

@@ -1,0 +1,146 @@
+// OXADatabaseConnectionPool: the ODBC connections a process keeps between
+// requests, one idle connection per data source (the connection string of a
+// driver connection, or the data source name with its user and password),
+// with what the engine learnt about each: the driver's capability words and
+// type map, and, where a schema stamp tells changes made by others, the
+// table list and each table's columns and indexes.
+//
+// A database manager that keeps its connection (SetKeepsConnection) takes
+// the kept connection of its data source when it connects, checks it (see
+// OXADatabaseManager::Initialize) and hands it back when it shuts down,
+// unless it broke. A connection that another connection cannot share at the
+// same time stays with one manager: two managers of one process and data
+// source at once use two connections, and the second one handed back is
+// closed. At most kMaximumIdle connections stay idle; the one handed back
+// longest ago is closed first.
+//
+// Connections belong to the process that made them: one found in another
+// process (a fork) is set aside untouched and never used, since the driver's
+// file locks and sockets do not carry over.
+//
+// Thread safety: Take, Return, CloseAll and GetIdleCount lock the pool. A
+// connection taken out belongs to its manager alone.
+#ifndef OXADATABASECONNECTIONPOOL_H
+#define OXADATABASECONNECTIONPOOL_H
+
+#include "OXAODBCDataType.h"
+#include "OXAString.h"
+#include "OXATypes.h"
+
+#include <memory>
+#include <mutex>
+#include <sql.h>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// One table's fields as the catalog gave them: enough to open the table
+// again without the catalog.
+struct OXADatabaseTableShape
+{
+    struct Field {
+        OXAString name;
+        OXAUInt32 flags;
+        OXAUInt16 column;
+    };
+    OXAString uniqueIDFieldName; // the name the unique-identifier column was found by
+    std::vector<Field> fields;
+    OXAUInt32 columnCount = 0;
+    bool hasSecondaryIndex = true;
+};
+
+// What holds of a connection's data source until its schema changes: the
+// table list and the tables' shapes (only where the connection keeps
+// shapes), and whether the connection broke. Tables and their manager tell
+// it of their own schema changes.
+class OXADatabaseSchemaKnowledge
+{
+public:
+    explicit OXADatabaseSchemaKnowledge(bool keepsShapes_i = false) : myKeepsShapes(keepsShapes_i) {}
+
+    bool KeepsShapes() const { return myKeepsShapes; }
+    // The shape of a table opened with that unique-identifier name (letter
+    // case ignored); null when none is known.
+    const OXADatabaseTableShape* FindShape(OXAUInt32 tableID_i, const OXAString& uniqueIDFieldName_i) const;
+    void StoreShape(OXAUInt32 tableID_i, OXADatabaseTableShape shape_i);
+    // The table's shape changed (or the table is gone).
+    void ForgetTable(OXAUInt32 tableID_i);
+    // The table list changed, or the data source's schema did.
+    void ForgetAll();
+
+    bool HasTableNames() const { return myHasTableNames; }
+    const std::vector<OXAString>& GetTableNames() const { return myTableNames; }
+    void SetTableNames(std::vector<OXAString> names_i);
+
+    // A driver reported the connection gone (SQLSTATE class 08).
+    void MarkBroken() { myBroken = true; }
+    bool IsBroken() const { return myBroken; }
+
+private:
+    struct Entry {
+        OXAUInt32 tableID;
+        OXADatabaseTableShape shape;
+    };
+    bool myKeepsShapes;
+    bool myBroken = false;
+    bool myHasTableNames = false;
+    std::vector<OXAString> myTableNames;
+    std::vector<Entry> myShapes;
+};
+
+// A connection with its handles and what the probe found.
+struct OXADatabaseKeptConnection
+{
+    std::string key;
+    pid_t process = 0;
+    SQLHENV environment = nullptr;
+    SQLHDBC connection = nullptr;
+    OXAString dataSource; // what OXADatabaseManager::GetODBCDataSource answers
+    OXAUInt32 supportFlags = 0;
+    OXAUInt32 cursorFlags = 0;
+    OXAODBCDataTypeMap typeMap;
+    bool isSQLite = false;
+    // The SQLite file of a driver connection, as it was when connected: a
+    // file replaced or removed since is another database.
+    std::string file;
+    dev_t fileDevice = 0;
+    ino_t fileInode = 0;
+    // SQLite's schema version when the knowledge was last checked.
+    bool hasSchemaStamp = false;
+    long long schemaStamp = 0;
+    OXADatabaseSchemaKnowledge knowledge;
+};
+
+class OXADatabaseConnectionPool
+{
+public:
+    static constexpr size_t kMaximumIdle = 16;
+
+    static OXADatabaseConnectionPool& OfProcess();
+    OXADatabaseConnectionPool() = default;
+    // Closes every idle connection.
+    ~OXADatabaseConnectionPool();
+    OXADatabaseConnectionPool(const OXADatabaseConnectionPool&) = delete;
+    OXADatabaseConnectionPool& operator=(const OXADatabaseConnectionPool&) = delete;
+
+    // The idle connection of the key made by this process, taken out of the
+    // pool; null when there is none.
+    std::unique_ptr<OXADatabaseKeptConnection> Take(const std::string& key_i);
+    // Keeps a connection of this process idle; one of another process, or
+    // one beyond the idle limit, is closed (or set aside).
+    void Return(std::unique_ptr<OXADatabaseKeptConnection> connection_i);
+    // Closes every idle connection (a child's exit).
+    void CloseAll();
+    size_t GetIdleCount() const;
+
+    // Disconnects and frees the handles.
+    static void Close(OXADatabaseKeptConnection& connection_i);
+
+private:
+    mutable std::mutex myLock;
+    std::vector<std::unique_ptr<OXADatabaseKeptConnection>> myIdle; // oldest first
+    // Connections inherited from a parent process: never used or closed here.
+    std::vector<std::unique_ptr<OXADatabaseKeptConnection>> myInherited;
+};
+
+#endif

@@ -1,0 +1,152 @@
+#include "OXADatabaseConnectionPool.h"
+
+#include <sqlext.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------
+// Schema knowledge
+
+const OXADatabaseTableShape* OXADatabaseSchemaKnowledge::FindShape(OXAUInt32 tableID_i,
+                                                                  const OXAString& uniqueIDFieldName_i) const
+{
+    for (const Entry& entry : myShapes) {
+        if (entry.tableID == tableID_i &&
+            entry.shape.uniqueIDFieldName.CompareTo(uniqueIDFieldName_i, kOXAIgnoreCase) == kOXAEqual)
+            return &entry.shape;
+    }
+    return nullptr;
+}
+
+void OXADatabaseSchemaKnowledge::StoreShape(OXAUInt32 tableID_i, OXADatabaseTableShape shape_i)
+{
+    if (!myKeepsShapes)
+        return;
+    for (Entry& entry : myShapes) {
+        if (entry.tableID == tableID_i &&
+            entry.shape.uniqueIDFieldName.CompareTo(shape_i.uniqueIDFieldName, kOXAIgnoreCase) == kOXAEqual) {
+            entry.shape = std::move(shape_i);
+            return;
+        }
+    }
+    myShapes.push_back(Entry{tableID_i, std::move(shape_i)});
+}
+
+void OXADatabaseSchemaKnowledge::ForgetTable(OXAUInt32 tableID_i)
+{
+    for (size_t i = myShapes.size(); i-- > 0;) {
+        if (myShapes[i].tableID == tableID_i)
+            myShapes.erase(myShapes.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void OXADatabaseSchemaKnowledge::ForgetAll()
+{
+    myShapes.clear();
+    myTableNames.clear();
+    myHasTableNames = false;
+}
+
+void OXADatabaseSchemaKnowledge::SetTableNames(std::vector<OXAString> names_i)
+{
+    if (!myKeepsShapes)
+        return;
+    myTableNames = std::move(names_i);
+    myHasTableNames = true;
+}
+
+// ---------------------------------------------------------------------------
+// The pool
+
+OXADatabaseConnectionPool& OXADatabaseConnectionPool::OfProcess()
+{
+    static OXADatabaseConnectionPool thePool;
+    return thePool;
+}
+
+OXADatabaseConnectionPool::~OXADatabaseConnectionPool()
+{
+    CloseAll();
+}
+
+void OXADatabaseConnectionPool::Close(OXADatabaseKeptConnection& connection_i)
+{
+    if (connection_i.connection) {
+        SQLDisconnect(connection_i.connection);
+        SQLFreeHandle(SQL_HANDLE_DBC, connection_i.connection);
+        connection_i.connection = nullptr;
+    }
+    if (connection_i.environment) {
+        SQLFreeHandle(SQL_HANDLE_ENV, connection_i.environment);
+        connection_i.environment = nullptr;
+    }
+}
+
+std::unique_ptr<OXADatabaseKeptConnection> OXADatabaseConnectionPool::Take(const std::string& key_i)
+{
+    const pid_t process = getpid();
+    std::lock_guard<std::mutex> hold(myLock);
+    std::unique_ptr<OXADatabaseKeptConnection> found;
+    for (size_t i = myIdle.size(); i-- > 0;) {
+        if (myIdle[i]->process != process) {
+            myInherited.push_back(std::move(myIdle[i]));
+            myIdle.erase(myIdle.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (!found && myIdle[i]->key == key_i) {
+            found = std::move(myIdle[i]);
+            myIdle.erase(myIdle.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    return found;
+}
+
+void OXADatabaseConnectionPool::Return(std::unique_ptr<OXADatabaseKeptConnection> connection_i)
+{
+    if (!connection_i)
+        return;
+    std::unique_ptr<OXADatabaseKeptConnection> closed;
+    {
+        std::lock_guard<std::mutex> hold(myLock);
+        if (connection_i->process != getpid()) {
+            myInherited.push_back(std::move(connection_i));
+            return;
+        }
+        bool duplicate = false;
+        for (const auto& idle : myIdle)
+            duplicate = duplicate || idle->key == connection_i->key;
+        if (duplicate) {
+            closed = std::move(connection_i);
+        } else {
+            myIdle.push_back(std::move(connection_i));
+            if (myIdle.size() > kMaximumIdle) {
+                closed = std::move(myIdle.front());
+                myIdle.erase(myIdle.begin());
+            }
+        }
+    }
+    // Outside the lock: a disconnect may wait on the driver.
+    if (closed)
+        Close(*closed);
+}
+
+void OXADatabaseConnectionPool::CloseAll()
+{
+    std::vector<std::unique_ptr<OXADatabaseKeptConnection>> idle;
+    {
+        std::lock_guard<std::mutex> hold(myLock);
+        idle.swap(myIdle);
+    }
+    const pid_t process = getpid();
+    for (auto& connection : idle) {
+        if (connection->process == process) {
+            Close(*connection);
+        } else {
+            std::lock_guard<std::mutex> hold(myLock);
+            myInherited.push_back(std::move(connection));
+        }
+    }
+}
+
+size_t OXADatabaseConnectionPool::GetIdleCount() const
+{
+    std::lock_guard<std::mutex> hold(myLock);
+    return myIdle.size();
+}
