@@ -24,11 +24,11 @@ serve=(
 test=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   sqlite3 libsqlite3-dev
-  libapache2-mod-php
+  libapache2-mod-php php-sqlite3
   gnupg
   python3-aiosmtpd dovecot-pop3d
   curl ca-certificates
-  wrk strace
+  wrk strace valgrind
   chromium
   lintian
   clang libclang-rt-14-dev
