@@ -245,14 +245,16 @@ TEST_F(OXADatabaseWindowTest, AWindowHoldsExactlyThoseRowsOfTheWholeResult)
         bool windowed = !c.windowed;
         ASSERT_EQ(0u, table->ExecuteSearchWindow(c.search, c.offset, c.limit, {"name"}, windowed)) << c.search;
         EXPECT_EQ(c.windowed, windowed) << c.search;
-        if (windowed)
+        if (windowed) {
             EXPECT_EQ(whole, Rows(table, c.limit)) << c.search;
-        else
+        } else {
             EXPECT_EQ(count, Rows(table, 1000).size()) << c.search;
+        }
         // Fields no one named are not read; counts and the stored search
         // are the whole search's.
-        if (windowed && !whole.empty())
+        if (windowed && !whole.empty()) {
             EXPECT_EQ(0, table->GetIntegerFieldValue("Other")) << c.search;
+        }
         EXPECT_EQ(Text(statement), Text(table->GetSearchStatement())) << c.search;
         EXPECT_EQ(count, table->GetResultCount()) << c.search;
         manager.CloseDatabase(table);
