@@ -106,7 +106,8 @@ def rate(url, duration, connections, server=None, timeout=None):
     timeout: wrk's bound on one request, in seconds."""
     before = server_cpu_seconds(server) if server else 0.0
     bound = ["--timeout", f"{timeout}s"] if timeout else []
-    result = subprocess.run(["wrk", "-t2", f"-c{connections}", f"-d{duration}s", *bound, url],
+    threads = min(2, connections)
+    result = subprocess.run(["wrk", f"-t{threads}", f"-c{connections}", f"-d{duration}s", *bound, url],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=True, text=True)
     used = server_cpu_seconds(server) - before if server else 0.0
     match = re.search(r"Requests/sec:\s*([0-9.]+)", result.stdout)

@@ -34,6 +34,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from apache_bench import MOD_PHP, rate, write_report  # noqa: E402
+import oxa_e2e  # noqa: E402
 from oxa_e2e import OXAServer  # noqa: E402
 from request_costs import count_system_calls  # noqa: E402
 
@@ -126,9 +127,9 @@ def page_sources(database_file):
     return {"listing": listing, "small": small, "insert": insert}
 
 
-def start_server(options, extra_environment=None):
+def start_server(options, extra_config=""):
     return OXAServer(pages={"setup.oxa": setup_page()}, modules=[os.path.abspath(m) for m in options.modules],
-                     servers=options.servers, extra_config=SERVER_CONFIG, environment=extra_environment)
+                     servers=options.servers, extra_config=SERVER_CONFIG + extra_config)
 
 
 def install_pages(server):
@@ -180,45 +181,55 @@ def connections_of(page, options):
 
 def callgrind_wrapper(folder):
     """An apache2 stand-in that starts Apache under callgrind (every process
-    of it; counting off until switched on) and stops it plainly."""
+    of it, each writing its counts when it exits) and stops it plainly."""
+    # Under valgrind the server takes far longer to start.
+    oxa_e2e.START_TIMEOUT = max(oxa_e2e.START_TIMEOUT, 300.0)
+    # The children write there as the server's user.
+    os.chmod(folder, 0o1777)
     wrapper = os.path.join(folder, "apache2-callgrind")
     with open(wrapper, "w") as script:
         script.write("#!/bin/sh\n"
                      'case " $* " in *" -k start "*)\n'
                      f'  exec valgrind --tool=callgrind --callgrind-out-file={folder}/callgrind.%p '
-                     '--collect-atstart=no --vgdb=yes --error-limit=no /usr/sbin/apache2 "$@" ;;\n'
+                     f'--log-file={folder}/valgrind.%p.log --vgdb=no /usr/sbin/apache2 "$@" ;;\n'
                      'esac\nexec /usr/sbin/apache2 "$@"\n')
     os.chmod(wrapper, 0o755)
     return wrapper
 
 
-def instructions_per_request(server, path, folder, requests):
-    """The instructions the child runs for one request of the path, over
-    requests requests on one kept-alive connection after a warm-up."""
+def child_instructions(server, path, folder, requests):
+    """The instructions of a child that served requests requests of the path
+    on one connection and exited (MaxConnectionsPerChild 1)."""
     connection = server.connection()
     try:
-        for _ in range(5):
-            server.request("GET", path, connection=connection)
-        child = server.child_pid(connection)
-        subprocess.run(["callgrind_control", "-i", "on", str(child)], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["callgrind_control", "-z", str(child)], check=True, stdout=subprocess.DEVNULL)
         for _ in range(requests):
             answer = server.request("GET", path, connection=connection)
             if answer.status != 200:
                 raise RuntimeError(f"{path}: {answer}")
-        for old in glob.glob(os.path.join(folder, f"callgrind.{child}*")):
-            os.unlink(old)
-        subprocess.run(["callgrind_control", "-d", str(child)], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["callgrind_control", "-i", "off", str(child)], check=True, stdout=subprocess.DEVNULL)
-        total = 0
-        for dump in glob.glob(os.path.join(folder, f"callgrind.{child}*")):
-            with open(dump) as data:
-                for line in data:
-                    if line.startswith("summary:") or line.startswith("totals:"):
-                        total = max(total, int(line.split()[1]))
-        return total / requests
+        child = server.child_pid(connection)
     finally:
         connection.close()
+    counts = os.path.join(folder, f"callgrind.{child}")
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        try:
+            with open(counts) as data:
+                for line in data:
+                    if line.startswith("totals:"):
+                        return int(line.split()[1])
+        except FileNotFoundError:
+            pass
+        time.sleep(0.2)
+    raise RuntimeError(f"no counts from child {child}")
+
+
+def instructions_per_request(server, path, folder, requests):
+    """The instructions one request of the path costs a child once it
+    served one: the difference of a child that served 1 + requests and one
+    that served 1, over requests (the child's start and first request
+    cancel out)."""
+    return (child_instructions(server, path, folder, 1 + requests) -
+            child_instructions(server, path, folder, 1)) / requests
 
 
 def main():
@@ -248,7 +259,7 @@ def main():
         with tempfile.TemporaryDirectory() as folder:
             os.environ["OXA_E2E_APACHE"] = callgrind_wrapper(folder)
             try:
-                with start_server(options) as server:
+                with start_server(options, "MaxConnectionsPerChild 1\n") as server:
                     forms = install_pages(server)
                     for page, paths in forms.items():
                         for form, path in paths.items():

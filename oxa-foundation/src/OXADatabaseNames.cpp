@@ -2,6 +2,8 @@
 
 #include "OXAStringUtility.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr const char* kTrimSet = " \t\r\n";
@@ -16,12 +18,28 @@ const char* const kReservedWords[] = {
     "Except", "Exists",  "Having",  "If",         "Insert",     "Intersect",   "Into",     "Is",
     "On",     "Primary", "References", "Transaction"};
 
-// The reserved word the name equals ignoring letter case, or null.
+// The longest reserved word: longer names are no reserved word.
+constexpr OXAUInt32 kLongestReservedWord = 11;
+
+char Upper(char byte_i)
+{
+    return byte_i >= 'a' && byte_i <= 'z' ? static_cast<char>(byte_i - 'a' + 'A') : byte_i;
+}
+
+// The reserved word the name equals ignoring letter case, or null. Names
+// are normalized for every field a page reads: length and first letter
+// rule out most words before a whole comparison.
 const char* FindReservedWord(const OXAString& name_i)
 {
-    for (const char* word : kReservedWords)
-        if (name_i.CompareTo(word, kOXAIgnoreCase) == kOXAEqual)
+    const OXAUInt32 length = name_i.GetLength();
+    if (length < 2 || length > kLongestReservedWord)
+        return nullptr;
+    const char first = Upper(name_i[0]);
+    for (const char* word : kReservedWords) {
+        if (Upper(word[0]) == first && std::strlen(word) == length &&
+            name_i.CompareTo(word, kOXAIgnoreCase) == kOXAEqual)
             return word;
+    }
     return nullptr;
 }
 
