@@ -124,6 +124,46 @@ TEST_F(OXADatabaseSearchTest, PagesAndTheirSevenVariables)
     }
 }
 
+// Pages are slices of the whole ordered listing, also where the order has
+// ties, with or without an index on the sorted field.
+TEST_F(OXADatabaseSearchTest, PagesAreSlicesOfTheWholeListing)
+{
+    const auto listing = [this](const TagAttributes& attributes_i) {
+        const std::string body = myHost.RunPage("[" + SearchTag(attributes_i, "&oxaDBFieldName;|") + "]").body;
+        return body.size() < 2 ? body : body.substr(1, body.size() - 2);
+    };
+    for (const char* flags : {"", "X"}) {
+        const std::string table = std::string("Tied") + flags;
+        Output({{"mode", "createDatabase"}, {"databaseName", table}});
+        Output({{"mode", "addField"}, {"databaseName", table}, {"fieldName", "Name"}, {"fieldType", "Text"}});
+        Output({{"mode", "addField"}, {"databaseName", table}, {"fieldName", "Group"}, {"fieldType", "Text"},
+                {"fieldFlags", flags}});
+        for (int nr = 1; nr <= 12; ++nr)
+            Output({{"mode", "addRecord"}, {"databaseName", table}, {"fieldName", "Name"},
+                    {"fieldValue", "T" + std::to_string(nr)}, {"fieldName", "Group"},
+                    {"fieldValue", std::string(1, "ba"[nr % 2])}});
+        for (const char* reverse : {"no", "yes"}) {
+            const TagAttributes order = {{"databaseName", table}, {"orderByField", "Group"}, {"reverseOrder", reverse}};
+            TagAttributes whole = order;
+            whole.push_back({"resultsPerPage", "12"});
+            const std::string all = listing(whole);
+            std::vector<std::string> names;
+            for (size_t start = 0, bar; (bar = all.find('|', start)) != std::string::npos; start = bar + 1)
+                names.push_back(all.substr(start, bar + 1 - start));
+            ASSERT_EQ(12u, names.size()) << all;
+            for (int page = 1; page <= 3; ++page) {
+                TagAttributes paged = order;
+                paged.push_back({"resultsPerPage", "5"});
+                paged.push_back({"page", std::to_string(page)});
+                std::string expected;
+                for (size_t i = (page - 1) * 5; i < names.size() && i < static_cast<size_t>(page) * 5; ++i)
+                    expected += names[i];
+                EXPECT_EQ(expected, listing(paged)) << table << " reverse " << reverse << " page " << page;
+            }
+        }
+    }
+}
+
 TEST_F(OXADatabaseSearchTest, TheRegionsLimitCapsOnlyAGivenPageSize)
 {
     const struct

@@ -318,7 +318,12 @@ bool OXADatabaseManager::AdoptKeptConnection(std::unique_ptr<OXADatabaseKeptConn
         if (Succeeded(SQLGetConnectAttr(kept.connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)))
             usable = dead != SQL_CD_TRUE;
     }
-    // Handles first: the schema stamp is read on the connection itself.
+    // Handles of an earlier failed connect give way to the kept ones; the
+    // schema stamp is read on the kept connection itself.
+    if (myConnection != SQL_NULL_HDBC)
+        SQLFreeHandle(SQL_HANDLE_DBC, myConnection);
+    if (myEnvironment != SQL_NULL_HENV)
+        SQLFreeHandle(SQL_HANDLE_ENV, myEnvironment);
     myEnvironment = kept.environment;
     myConnection = kept.connection;
     if (usable && kept.hasSchemaStamp) {

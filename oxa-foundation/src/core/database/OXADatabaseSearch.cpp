@@ -329,7 +329,8 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
                 myLastError = key;
                 return kStatusNotFound;
             }
-            orderIsTotal = orderIsTotal || field->GetName().CompareTo(kOXADatabaseIDFieldName, kOXAIgnoreCase) == kOXAEqual;
+            if (field->GetName().CompareTo(kOXADatabaseIDFieldName, kOXAIgnoreCase) == kOXAEqual)
+                orderIsTotal = true;
             orderClause += ' ';
             orderClause += OXADatabaseNames::NormalizeFieldName(field->GetName());
             orderClause += direction;
@@ -374,10 +375,11 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
     sql += orderClause;
 
     // A window gives the same rows as the whole result read from its
-    // offset when the order is the same: a total order (ending in the
-    // unique identifier), or a table without secondary indexes, whose rows
-    // SQLite reads in identifier order with or without a limit and sorts
-    // stably either way.
+    // offset when the order is the same: a total order (one that sorts by
+    // the unique identifier), or a table without secondary indexes, whose
+    // rows SQLite reads in identifier order with or without a limit and
+    // sorts stably either way. With an index the plan (and so the order of
+    // ties) may change with the limit: the whole result is read then.
     OXAString run = sql;
     if (myPendingWindow && myAnswersSQLiteForms && (orderIsTotal || !myHasSecondaryIndex)) {
         run = "SELECT " + GetWindowColumnList(myPendingWindow->fieldNames) + " FROM " + GetSQLName() + condition +
