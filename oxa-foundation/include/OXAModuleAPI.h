@@ -282,12 +282,12 @@ constexpr OXAAPI_DatabaseFunction kOXADBMovePrevRecord = OXA_FCC("MMPR");
 constexpr OXAAPI_DatabaseFunction kOXADBMoveNextRecord = OXA_FCC("MMNR");
 constexpr OXAAPI_DatabaseFunction kOXADBMoveToRecord = OXA_FCC("MMTR");
 constexpr OXAAPI_DatabaseFunction kOXADBJump = OXA_FCC("MMJp");
-// A search for a caller that reads one window of the result: data1 the
-// search, data2 (data2Size bytes) the decimal offset, the decimal limit and
-// the names of the fields read, each ended by a NUL byte; the value word
-// comes back 1 when the result holds only the window (the caller then moves
-// to its first row without skipping), 0 when it is the whole result.
-constexpr OXAAPI_DatabaseFunction kOXADBExecuteSearchWindow = OXA_FCC("MSWn");
+// The next search's caller reads one window of its result: data1 (data1Size
+// bytes) holds the decimal offset, the decimal limit and the names of the
+// fields read, each ended by a NUL byte. The caller then moves to the first
+// record, jumps by the offset and moves to next records only; the database
+// may hand over just those records.
+constexpr OXAAPI_DatabaseFunction kOXADBSetSearchWindow = OXA_FCC("MSWn");
 // Transfer files.
 constexpr OXAAPI_DatabaseFunction kOXADBImport = OXA_FCC("MImp");
 constexpr OXAAPI_DatabaseFunction kOXADBExport = OXA_FCC("MExp");

@@ -367,14 +367,14 @@ unsigned int OXAGlueDBGetRecordCount(_OXAAPI_ModuleProcessingInfo* info_i, unsig
 // answer 'MBOF' / 'MEOF' at the ends.
 OXAAPI_Status OXAGlueDBExecuteSearch(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
                                      OXAString const& search_i);
-// The search for a caller that reads at most limit_i rows from offset_i on
-// and only the fields named: windowed_o true when the result holds just
-// those rows (move to the first, skip nothing), false when it holds them
-// all. A host without the service answers 'MUnF'; the caller then searches
-// with OXAGlueDBExecuteSearch.
-OXAAPI_Status OXAGlueDBExecuteSearchWindow(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
-                                           OXAString const& search_i, unsigned int offset_i, unsigned int limit_i,
-                                           const std::vector<OXAString>& fieldNames_i, bool& windowed_o);
+// Before a search: its caller reads at most limit_i records from offset_i
+// on (moving to the first record, jumping by offset_i, then to next records)
+// and only the fields named, so the database may hand over just those. The
+// records read are the same either way. A host without the service answers
+// 'MUnF', which changes nothing.
+OXAAPI_Status OXAGlueDBSetSearchWindow(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                       unsigned int offset_i, unsigned int limit_i,
+                                       const std::vector<OXAString>& fieldNames_i);
 unsigned int OXAGlueDBGetResultCount(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
 OXAAPI_Status OXAGlueDBClearSearchResults(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
 OXAAPI_Status OXAGlueDBMoveFirstRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);

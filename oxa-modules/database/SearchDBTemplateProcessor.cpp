@@ -73,11 +73,9 @@ OXASearchDBTemplateProcessor::OXASearchDBTemplateProcessor(const OXAString& body
 
 OXASearchDBTemplateProcessor::~OXASearchDBTemplateProcessor() = default;
 
-void OXASearchDBTemplateProcessor::Prepare(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
+bool OXASearchDBTemplateProcessor::Prepare(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
                                            const OXASearchDBPrecisionTable& precision_i)
 {
-    myPieces.clear();
-    myPrepared = false;
     OXAString pending;
     for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry) {
         const OXAString& text = entry->token.text;
@@ -86,12 +84,12 @@ void OXASearchDBTemplateProcessor::Prepare(OXAModuleInfo* info_i, OXAUInt32 data
         while (scan < text.GetLength() && text.Find(kPlaceholderPrefix, scan, kOXAToEnd, kOXAIgnoreCase, prefix)) {
             const OXAUInt32 nameStart = prefix + kPlaceholderPrefixLength;
             OXAUInt32 semicolon = 0;
-            // A failure is left to RunTemplate, which reports it.
+            // A failure is left to the long way, which reports it.
             if (!text.Find(';', nameStart, kOXAToEnd, 0, semicolon))
-                return;
+                return false;
             const OXAString name = text.GetSubstring(nameStart, semicolon - nameStart);
             if (name.IsEmpty())
-                return;
+                return false;
             OXAUInt32 descriptor = 0;
             const OXAAPI_Status status = OXAGlueDBGetFieldInfo(info_i, databaseID_i, name, descriptor);
             if (status == kOXAStatusNotFound) {
@@ -100,7 +98,7 @@ void OXASearchDBTemplateProcessor::Prepare(OXAModuleInfo* info_i, OXAUInt32 data
                 continue;
             }
             if (status != kOXAStatusSuccess)
-                return;
+                return false;
             Piece piece{pending + text.GetSubstring(scan, prefix - scan), name, descriptor, false, 0};
             piece.hasPrecision = FindPrecision(precision_i, name, piece.digits);
             myPieces.push_back(std::move(piece));
@@ -111,23 +109,38 @@ void OXASearchDBTemplateProcessor::Prepare(OXAModuleInfo* info_i, OXAUInt32 data
             pending << text.GetSubstring(scan, kOXAToEnd);
     }
     myPieces.push_back(Piece{pending, OXAString(), 0, false, 0});
-    myPrepared = true;
+    return true;
 }
 
-std::vector<OXAString> OXASearchDBTemplateProcessor::GetFieldNames() const
+std::vector<OXAString> OXASearchDBTemplateProcessor::GetPlaceholderNames() const
 {
     std::vector<OXAString> names;
-    for (const Piece& piece : myPieces) {
-        if (piece.name.IsNotEmpty())
-            names.push_back(piece.name);
+    for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry) {
+        const OXAString& text = entry->token.text;
+        OXAUInt32 scan = 0;
+        OXAUInt32 prefix = 0;
+        while (scan < text.GetLength() && text.Find(kPlaceholderPrefix, scan, kOXAToEnd, kOXAIgnoreCase, prefix)) {
+            const OXAUInt32 nameStart = prefix + kPlaceholderPrefixLength;
+            OXAUInt32 semicolon = 0;
+            if (!text.Find(';', nameStart, kOXAToEnd, 0, semicolon) || semicolon == nameStart)
+                return names;
+            names.push_back(text.GetSubstring(nameStart, semicolon - nameStart));
+            scan = semicolon + 1;
+        }
     }
     return names;
 }
 
 OXAAPI_Status OXASearchDBTemplateProcessor::RunTemplate(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
                                                         OXAString& record_io,
-                                                        const OXASearchDBPrecisionTable& precision_i) const
+                                                        const OXASearchDBPrecisionTable& precision_i)
 {
+    if (!myPrepareTried) {
+        myPrepareTried = true;
+        myPrepared = Prepare(info_i, databaseID_i, precision_i);
+        if (!myPrepared)
+            myPieces.clear();
+    }
     if (myPrepared) {
         for (const Piece& piece : myPieces) {
             record_io << piece.text;

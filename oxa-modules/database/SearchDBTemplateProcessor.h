@@ -20,10 +20,10 @@
 // without its ";" ('MIFt'), an empty name ('MNtF'), a field whose
 // description fails (the services' status).
 //
-// Prepare reads the placeholders once per tag (each field's description and
-// precision), after which each record only reads its values; a body that
-// fails there is filled the long way, record by record, where the failure
-// is reported as above.
+// The first record reads the placeholders once for the tag (each field's
+// description and precision), after which each record only reads its
+// values; a body that fails there is filled the long way, record by record,
+// where the failure is reported as above.
 #ifndef SEARCHDBTEMPLATEPROCESSOR_H
 #define SEARCHDBTEMPLATEPROCESSOR_H
 
@@ -43,18 +43,14 @@ public:
     explicit OXASearchDBTemplateProcessor(const OXAString& body_i);
     ~OXASearchDBTemplateProcessor() override;
 
-    // Reads the placeholders of the body against the database (no error is
-    // reported here). Optional.
-    void Prepare(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXASearchDBPrecisionTable& precision_i);
-    // Whether Prepare read the whole body; then the names of the
-    // placeholders that are fields of the database.
-    bool IsPrepared() const { return myPrepared; }
-    std::vector<OXAString> GetFieldNames() const;
+    // The names of the body's placeholders, read from its text alone (no
+    // database call), up to the first one that is not well formed.
+    std::vector<OXAString> GetPlaceholderNames() const;
 
     // Appends the body filled for the current record of the database to
     // record_io; 0, or the status of the first failure.
     OXAAPI_Status RunTemplate(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAString& record_io,
-                              const OXASearchDBPrecisionTable& precision_i) const;
+                              const OXASearchDBPrecisionTable& precision_i);
 
 private:
     // The body as text pieces and the fields between them.
@@ -65,7 +61,12 @@ private:
         bool hasPrecision;
         unsigned int digits;
     };
+    // Reads the placeholders against the database; false (nothing kept) for
+    // a body that is filled the long way.
+    bool Prepare(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXASearchDBPrecisionTable& precision_i);
+
     std::vector<Piece> myPieces;
+    bool myPrepareTried = false;
     bool myPrepared = false;
 };
 

@@ -220,17 +220,13 @@ OXAAPI_Status ProcessSearchDatabase(OXAModuleInfo* info_i, OXAString& output_io)
     const OXASInt64 pageSize = ReadPageSize(info_i);
 
     const OXASInt64 skipped = (page - 1) * pageSize;
-    // The body's fields are known before the search, so that the database
-    // can hand over only the page shown and the fields the body reads.
+    // The page shown and the fields the body names, so that the database can
+    // hand over only those.
     OXASearchDBTemplateProcessor body(OXAGlueGetTagBody(info_i));
-    body.Prepare(info_i, id, precision);
-    bool windowed = false;
-    status = kOXAStatusUnknownFunction;
-    if (body.IsPrepared() && skipped + pageSize <= static_cast<OXASInt64>(UINT32_MAX))
-        status = OXAGlueDBExecuteSearchWindow(info_i, id, search, static_cast<OXAUInt32>(skipped),
-                                              static_cast<OXAUInt32>(pageSize), body.GetFieldNames(), windowed);
-    if (status == kOXAStatusUnknownFunction)
-        status = OXAGlueDBExecuteSearch(info_i, id, search);
+    if (skipped + pageSize <= static_cast<OXASInt64>(UINT32_MAX))
+        OXAGlueDBSetSearchWindow(info_i, id, static_cast<OXAUInt32>(skipped), static_cast<OXAUInt32>(pageSize),
+                                 body.GetPlaceholderNames());
+    status = OXAGlueDBExecuteSearch(info_i, id, search);
     if (status != kOXAStatusSuccess) {
         ReportError(info_i, "The database search failed due to an unexpected error.",
                     "Check the syntax of your search criteria and try the search again.", false);
@@ -258,7 +254,7 @@ OXAAPI_Status ProcessSearchDatabase(OXAModuleInfo* info_i, OXAString& output_io)
                     kReportAdvice, true);
         return status;
     }
-    if (skipped > 0 && !windowed)
+    if (skipped > 0)
         OXAGlueDBJump(info_i, id, static_cast<OXAUInt32>(skipped));
 
     status = kOXAStatusSuccess;

@@ -461,9 +461,9 @@ OXAAPI_Status OXAGlueDBExecuteSearch(_OXAAPI_ModuleProcessingInfo* info_i, unsig
     return Named(info_i, kOXADBExecuteSearch, id_i, search_i);
 }
 
-OXAAPI_Status OXAGlueDBExecuteSearchWindow(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
-                                           OXAString const& search_i, unsigned int offset_i, unsigned int limit_i,
-                                           const std::vector<OXAString>& fieldNames_i, bool& windowed_o)
+OXAAPI_Status OXAGlueDBSetSearchWindow(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                       unsigned int offset_i, unsigned int limit_i,
+                                       const std::vector<OXAString>& fieldNames_i)
 {
     OXAString window = OXAStringUtility::GetStringRepresentation(offset_i);
     window += '\0';
@@ -473,13 +473,9 @@ OXAAPI_Status OXAGlueDBExecuteSearchWindow(_OXAAPI_ModuleProcessingInfo* info_i,
         window += name;
         window += '\0';
     }
-    DBCall call(info_i, kOXADBExecuteSearchWindow, id_i);
-    call.SetInputText(1, search_i);
-    call.SetInputBytes(2, window.GetCStringAccess(), window.GetLength());
-    call.SetValue(0);
-    const OXAAPI_Status status = call.Run();
-    windowed_o = status == kOXAStatusSuccess && call.GetValue() == 1;
-    return status;
+    DBCall call(info_i, kOXADBSetSearchWindow, id_i);
+    call.SetInputBytes(1, window.GetCStringAccess(), window.GetLength());
+    return call.Run();
 }
 
 unsigned int OXAGlueDBGetResultCount(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i)

@@ -199,18 +199,20 @@ public:
     // negation and stays in the name.
     static bool ParseFieldInfo(const OXAString& condition_i, OXAString& name_o, OXAString& value_o,
                                unsigned int& flags_o, const bool& negation_i);
-    // The search for a caller that reads only the rows from offset_i on, at
-    // most limit_i of them, and only the fields named (as a template names
-    // them; unknown names are ignored): where the database gives exactly
-    // those rows of the whole result (SQLite, with a total order or a table
-    // without secondary indexes), they are all the result holds
-    // (LIMIT/OFFSET) and the other fields read as NULL (cleared); windowed_o
-    // then tells the caller not to skip the offset itself. Otherwise the
-    // search runs as ExecuteSearch. The stored search texts are the whole
-    // search's either way (an export runs it whole). Status as
-    // ExecuteSearch.
-    OXAUInt32 ExecuteSearchWindow(const OXAString& search_i, OXAUInt32 offset_i, OXAUInt32 limit_i,
-                                  const std::vector<OXAString>& fieldNames_i, bool& windowed_o);
+    // Tells the next search (whatever its outcome) that its caller reads only
+    // the rows from offset_i on, at most limit_i of them, and only the fields
+    // named (as a template names them; unknown names are ignored): it moves
+    // to the first row, jumps forward by offset_i (when not 0), then moves
+    // to next rows. Where the database gives exactly those rows of the whole
+    // result (SQLite, with a total order or a table without secondary
+    // indexes), the result then holds only them (LIMIT/OFFSET) and the other
+    // fields read as NULL (cleared): the first row is the one at the offset
+    // and that jump moves nowhere. Otherwise the search runs whole. Counts
+    // and the stored search texts are the whole search's either way (an
+    // export runs it whole).
+    void SetSearchWindow(OXAUInt32 offset_i, OXAUInt32 limit_i, const std::vector<OXAString>& fieldNames_i);
+    // True while the current result holds only a window.
+    bool HoldsWindow() const { return myHoldsWindow; }
     OXAUInt32 ClearSearchResults() { return ODBCClearSearchResults(); }
     // Empties both search texts and closes the cursor. 0.
     OXAUInt32 ODBCClearSearchResults();
@@ -564,10 +566,12 @@ private:
     struct SearchWindow {
         OXAUInt32 offset;
         OXAUInt32 limit;
-        const std::vector<OXAString>& fieldNames;
-        bool applied;
+        std::vector<OXAString> fieldNames;
     };
-    SearchWindow* myPendingWindow;
+    std::unique_ptr<SearchWindow> myPendingWindow;
+    bool myHoldsWindow;
+    // The jump by the window's offset that the first move made already.
+    OXAUInt32 myJumpMade;
 };
 
 #endif

@@ -84,7 +84,8 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
       myKnowledge(nullptr),
       myAnswersSQLiteForms(false),
       myHasSecondaryIndex(false),
-      myPendingWindow(nullptr)
+      myHoldsWindow(false),
+      myJumpMade(0)
 {
     SQLHSTMT statement = SQL_NULL_HSTMT;
     if (!OXAODBCStatementObserver::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement)))
@@ -412,6 +413,8 @@ OXAUInt32 OXADatabase::ReadIndexes(SQLHSTMT statement_i)
 
 OXAUInt32 OXADatabase::ODBCCloseDatabase()
 {
+    // A window is told to one search of the caller that opened the table.
+    myPendingWindow.reset();
     RemoveAllFields();
     return 0;
 }

@@ -334,6 +334,7 @@ OXAUInt32 OXADatabase::ODBCMoveFirstRecord()
 
 OXAUInt32 OXADatabase::ODBCMoveLastRecord()
 {
+    myJumpMade = 0;
     SQLRETURN result;
     if (myCursorMode & kCursorCanFetchAbsolute) {
         result = Fetch(SQL_FETCH_LAST, 1);
@@ -350,11 +351,13 @@ OXAUInt32 OXADatabase::ODBCMoveLastRecord()
 
 OXAUInt32 OXADatabase::ODBCMoveNextRecord()
 {
+    myJumpMade = 0;
     return FinishMove(Fetch(SQL_FETCH_NEXT, 1), "MoveNextRecord", kStatusEndOfResult);
 }
 
 OXAUInt32 OXADatabase::ODBCMovePrevRecord()
 {
+    myJumpMade = 0;
     if (!(myCursorMode & kCursorCanFetchRelative))
         return ReportUnsupportedMove();
     return FinishMove(Fetch(SQL_FETCH_PRIOR, 1), "MovePrevRecord", kStatusBeforeResult);
@@ -362,7 +365,10 @@ OXAUInt32 OXADatabase::ODBCMovePrevRecord()
 
 OXAUInt32 OXADatabase::ODBCJump(const unsigned int& count_i)
 {
-    if (count_i == 0)
+    // A window starts at its offset: the caller's jump there is made.
+    const OXAUInt32 made = myJumpMade;
+    myJumpMade = 0;
+    if (count_i == 0 || (made != 0 && count_i == made))
         return 0;
     if (myCursorMode & kCursorCanFetchRelative) {
         const SQLLEN offset = static_cast<OXASInt32>(count_i);
@@ -394,6 +400,7 @@ OXAUInt32 OXADatabase::ODBCJump(const unsigned int& count_i)
 
 OXAUInt32 OXADatabase::ODBCMoveToRecord(void* buffer_i, const unsigned int& size_i, const unsigned int& bufferType_i)
 {
+    myJumpMade = 0;
     const OXADatabaseField* uniqueField = FindUniqueIDField();
     if (!uniqueField) {
         myLastError = kNoUniqueIDFieldText;

@@ -293,6 +293,9 @@ OXAUInt32 OXADatabase::AppendConditionSQL(const OXADatabaseField& field_i, const
 OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
 {
     SQLFreeStmt(myODBCStatement, SQL_CLOSE);
+    const std::unique_ptr<SearchWindow> window = std::move(myPendingWindow);
+    myHoldsWindow = false;
+    myJumpMade = 0;
     // A statement text cannot carry a NUL byte: the driver would end it there,
     // inside a quoted value.
     if (search_i.Contains('\0')) {
@@ -381,33 +384,25 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
     // sorts stably either way. With an index the plan (and so the order of
     // ties) may change with the limit: the whole result is read then.
     OXAString run = sql;
-    if (myPendingWindow && myAnswersSQLiteForms && (orderIsTotal || !myHasSecondaryIndex)) {
-        run = "SELECT " + GetWindowColumnList(myPendingWindow->fieldNames) + " FROM " + GetSQLName() + condition +
-              orderClause + " LIMIT " + OXAStringUtility::GetStringRepresentation(myPendingWindow->limit) +
-              " OFFSET " + OXAStringUtility::GetStringRepresentation(myPendingWindow->offset);
-        myPendingWindow->applied = true;
-    }
+    const bool windowed = window && myAnswersSQLiteForms && (orderIsTotal || !myHasSecondaryIndex);
+    if (windowed)
+        run = "SELECT " + GetWindowColumnList(window->fieldNames) + " FROM " + GetSQLName() + condition +
+              orderClause + " LIMIT " + OXAStringUtility::GetStringRepresentation(window->limit) + " OFFSET " +
+              OXAStringUtility::GetStringRepresentation(window->offset);
     SQLRETURN result = ExecuteStatement(myODBCStatement, run);
-    if (!OXAODBCStatementObserver::Succeeded(result)) {
-        if (myPendingWindow)
-            myPendingWindow->applied = false;
+    if (!OXAODBCStatementObserver::Succeeded(result))
         return ODBCGetErrorInfo(result, "ExecuteSearch", myODBCStatement, "SQLExecDirect failed.", run, true, true);
-    }
     mySearchCondition = condition;
     mySearchStatement = sql;
+    myHoldsWindow = windowed;
+    myJumpMade = windowed ? window->offset : 0;
     BindSearchColumns();
     return 0;
 }
 
-OXAUInt32 OXADatabase::ExecuteSearchWindow(const OXAString& search_i, OXAUInt32 offset_i, OXAUInt32 limit_i,
-                                           const std::vector<OXAString>& fieldNames_i, bool& windowed_o)
+void OXADatabase::SetSearchWindow(OXAUInt32 offset_i, OXAUInt32 limit_i, const std::vector<OXAString>& fieldNames_i)
 {
-    SearchWindow window{offset_i, limit_i, fieldNames_i, false};
-    myPendingWindow = &window;
-    const OXAUInt32 status = ODBCExecuteSearch(search_i);
-    myPendingWindow = nullptr;
-    windowed_o = status == 0 && window.applied;
-    return status;
+    myPendingWindow.reset(new SearchWindow{offset_i, limit_i, fieldNames_i});
 }
 
 OXAString OXADatabase::GetWindowColumnList(const std::vector<OXAString>& fieldNames_i)
@@ -434,6 +429,8 @@ OXAString OXADatabase::GetWindowColumnList(const std::vector<OXAString>& fieldNa
 
 OXAUInt32 OXADatabase::ODBCClearSearchResults()
 {
+    myHoldsWindow = false;
+    myJumpMade = 0;
     mySearchCondition.Empty();
     mySearchStatement.Empty();
     SQLFreeStmt(myODBCStatement, SQL_CLOSE);

@@ -343,12 +343,12 @@ OXAAPI_Status ExecuteSearch(DatabaseCall& call_i)
     return call_i.Table().ExecuteSearch(call_i.GetText1());
 }
 
-OXAAPI_Status ExecuteSearchWindow(DatabaseCall& call_i)
+OXAAPI_Status SetSearchWindow(DatabaseCall& call_i)
 {
     // "offset\0limit\0name\0name\0...": NUL bytes end each part.
     std::vector<OXAString> parts;
-    const char* bytes = static_cast<const char*>(call_i.myData2);
-    const OXAUInt32 size = *call_i.myData2Size;
+    const char* bytes = static_cast<const char*>(call_i.myData1);
+    const OXAUInt32 size = *call_i.myData1Size;
     OXAUInt32 start = 0;
     for (OXAUInt32 at = 0; at < size; ++at) {
         if (bytes[at] == '\0') {
@@ -361,10 +361,8 @@ OXAAPI_Status ExecuteSearchWindow(DatabaseCall& call_i)
     const OXAUInt32 offset = static_cast<OXAUInt32>(OXAStringUtility::GetNumericalRepresentation(parts[0], 10));
     const OXAUInt32 limit = static_cast<OXAUInt32>(OXAStringUtility::GetNumericalRepresentation(parts[1], 10));
     parts.erase(parts.begin(), parts.begin() + 2);
-    bool windowed = false;
-    const OXAUInt32 status = call_i.Table().ExecuteSearchWindow(call_i.GetText1(), offset, limit, parts, windowed);
-    *call_i.myValue = windowed ? 1 : 0;
-    return status;
+    call_i.Table().SetSearchWindow(offset, limit, parts);
+    return kOXAStatusSuccess;
 }
 
 OXAAPI_Status ClearSearchResults(DatabaseCall& call_i)
@@ -810,8 +808,7 @@ constexpr DatabaseService kServices[] = {
     {kOXADBGetRecordCount, kTagAndAction, kNeedsTable | kNeedsValue, GetRecordCount},
     // Search and cursor.
     {kOXADBExecuteSearch, kTagAndAction, kNeedsTable | kNeedsText1, ExecuteSearch},
-    {kOXADBExecuteSearchWindow, kTagAndAction, kNeedsTable | kNeedsText1 | kNeedsText2 | kNeedsValue,
-     ExecuteSearchWindow},
+    {kOXADBSetSearchWindow, kTagAndAction, kNeedsTable | kNeedsText1, SetSearchWindow},
     {kOXADBClearSearchResults, kTagAndAction, kNeedsTable, ClearSearchResults},
     {kOXADBGetResultCount, kTagAndAction, kNeedsTable | kNeedsValue, GetResultCount},
     {kOXADBMoveFirstRecord, kTagAndAction, kNeedsTable, MoveFirstRecord},

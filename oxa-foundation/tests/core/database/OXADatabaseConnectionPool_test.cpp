@@ -199,7 +199,7 @@ protected:
         RunSQL(statements);
     }
 
-    // The identifiers and names of the rows from the cursor on.
+    // The identifiers and names of the rows from the first on.
     static std::vector<std::string> Rows(OXADatabase* table_i, size_t count_i)
     {
         std::vector<std::string> rows;
@@ -242,17 +242,22 @@ TEST_F(OXADatabaseWindowTest, AWindowHoldsExactlyThoseRowsOfTheWholeResult)
         whole.erase(whole.begin(), whole.begin() + std::min<size_t>(c.offset, whole.size()));
         whole.resize(std::min<size_t>(c.limit, whole.size()));
 
-        bool windowed = !c.windowed;
-        ASSERT_EQ(0u, table->ExecuteSearchWindow(c.search, c.offset, c.limit, {"name"}, windowed)) << c.search;
+        table->SetSearchWindow(c.offset, c.limit, {"name"});
+        ASSERT_EQ(0u, table->ExecuteSearch(c.search)) << c.search;
+        const bool windowed = table->HoldsWindow();
         EXPECT_EQ(c.windowed, windowed) << c.search;
-        if (windowed) {
-            EXPECT_EQ(whole, Rows(table, c.limit)) << c.search;
-        } else {
-            EXPECT_EQ(count, Rows(table, 1000).size()) << c.search;
-        }
+        // The caller's moves: the first row, a jump by the offset, next rows.
+        std::vector<std::string> read;
+        OXAUInt32 status = table->MoveFirstRecord();
+        if (status == 0)
+            status = table->Jump(c.offset);
+        for (; status == 0 && read.size() < c.limit; status = table->MoveNextRecord())
+            read.push_back(std::to_string(table->GetIntegerFieldValue(kOXADatabaseIDFieldName)) + ":" +
+                           Text(table->GetTextFieldValue("Name")));
+        EXPECT_EQ(whole, read) << c.search;
         // Fields no one named are not read; counts and the stored search
         // are the whole search's.
-        if (windowed && !whole.empty()) {
+        if (windowed && !read.empty()) {
             EXPECT_EQ(0, table->GetIntegerFieldValue("Other")) << c.search;
         }
         EXPECT_EQ(Text(statement), Text(table->GetSearchStatement())) << c.search;
@@ -260,6 +265,18 @@ TEST_F(OXADatabaseWindowTest, AWindowHoldsExactlyThoseRowsOfTheWholeResult)
         manager.CloseDatabase(table);
         ASSERT_EQ(0u, manager.ShutDown());
     }
+
+    // A window told to a table that closes before it searches is gone: the
+    // next caller's search is whole.
+    OXADatabaseManager& manager = Connected();
+    OXADatabase* table = nullptr;
+    ASSERT_EQ(0u, manager.OpenDatabase("W", table, 0, false));
+    table->SetSearchWindow(0, 1, {});
+    manager.CloseDatabase(table);
+    ASSERT_EQ(0u, manager.OpenDatabase("W", table, 0, false));
+    ASSERT_EQ(0u, table->ExecuteSearch(""));
+    EXPECT_FALSE(table->HoldsWindow());
+    EXPECT_EQ(40u, Rows(table, 1000).size());
 }
 
 } // namespace
