@@ -226,7 +226,7 @@ TEST_F(OXAEmailClientAdministrationTest, AddAndUpdateNeedANameAndAPassword)
 {
     AddUser("ada", "first");
     const auto password = [this](const std::string& name_i) {
-        return oxatest::Decipher(StoredPassword(name_i), oxatest::kBuiltInWebMailKey);
+        return oxatest::Unseal(StoredPassword(name_i), oxatest::InstallationKey(myHost));
     };
     const struct
     {
