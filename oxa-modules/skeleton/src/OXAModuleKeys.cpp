@@ -162,6 +162,13 @@ OXAUInt16 KeyLength(const OXAString& key_i)
     return static_cast<OXAUInt16>(key_i.GetLength() < kOXAModuleKeyLength ? key_i.GetLength() : kOXAModuleKeyLength);
 }
 
+// The text cipher's bytes under the key (with the zero fill of the last
+// block); false when its check fails.
+bool Decipher(const OXAString& key_i, const OXAString& cipher_i, OXABuffer& data_o)
+{
+    return key_i.IsNotEmpty() && OXACryptor::CRDecrypt(cipher_i, data_o, key_i.GetCStringAccess(), KeyLength(key_i));
+}
+
 std::string MAC(const OXAString& key_i, const char* setting_i, const char* text_i, OXAUInt32 length_i)
 {
     std::string data(setting_i);
@@ -211,7 +218,7 @@ bool OXAModuleOpenWithKey(const OXAString& key_i, const char* setting_i, const O
 {
     text_o.Empty();
     OXABuffer data;
-    if (key_i.IsEmpty() || !OXACryptor::CRDecrypt(sealed_i, data, key_i.GetCStringAccess(), KeyLength(key_i)))
+    if (!Decipher(key_i, sealed_i, data))
         return false;
     const char* bytes = static_cast<const char*>(data.GetAddress());
     OXAUInt32 length = data.GetSize();
@@ -236,7 +243,7 @@ bool OXAModuleDecipherUnsealed(const OXAString& key_i, const OXAString& cipher_i
 {
     text_o.Empty();
     OXABuffer data;
-    if (key_i.IsEmpty() || !OXACryptor::CRDecrypt(cipher_i, data, key_i.GetCStringAccess(), KeyLength(key_i)))
+    if (!Decipher(key_i, cipher_i, data))
         return false;
     const char* bytes = static_cast<const char*>(data.GetAddress());
     OXAUInt32 length = data.GetSize();

@@ -87,12 +87,22 @@ OXAAPI_Status Seed(OXAModuleInfo* info_i, OXAUInt32 id_i)
 const OXAModuleTableLayout kLayout = {kFields, Seed};
 const OXAModuleTableLayout kReopenedLayout = {kFields, Seed, true};
 
-// The table of the tag's call, opened by the rule.
-OXAAPI_Status OpenTable(OXAModuleInfo* info_i, const DatabaseServices& services_i, OpenedDatabase& table_io)
+// The table of the tag's call, opened by the rule: the services, the table
+// and the opening's status.
+struct ProbeTable
 {
-    return OXAModuleOpenTable(info_i, services_i, table_io, Parameter(info_i, "table", kDefaultTable),
-                              IsYes(info_i, "reopen") ? kReopenedLayout : kLayout);
-}
+    explicit ProbeTable(OXAModuleInfo* info_i)
+        : services(info_i), table(info_i),
+          status(OXAModuleOpenTable(info_i, services, table, Parameter(info_i, "table", kDefaultTable),
+                                    IsYes(info_i, "reopen") ? kReopenedLayout : kLayout))
+    {
+    }
+    OXAUInt32 ID() const { return table.ID(); }
+
+    DatabaseServices services;
+    OpenedDatabase table;
+    const OXAAPI_Status status;
+};
 
 OXAString Decimal(OXAUInt32 value_i)
 {
@@ -101,10 +111,9 @@ OXAString Decimal(OXAUInt32 value_i)
 
 OXAAPI_Status ProcessTable(OXAModuleInfo* info_i, OXAString& output_io)
 {
-    DatabaseServices services(info_i);
-    OpenedDatabase table(info_i);
-    if (const OXAAPI_Status status = OpenTable(info_i, services, table))
-        return status;
+    const ProbeTable table(info_i);
+    if (table.status)
+        return table.status;
     output_io << "fields=" << Decimal(OXAGlueDBGetFieldCount(info_i, table.ID()))
               << " records=" << Decimal(OXAGlueDBGetRecordCount(info_i, table.ID()));
     return kOXAStatusSuccess;
@@ -112,10 +121,9 @@ OXAAPI_Status ProcessTable(OXAModuleInfo* info_i, OXAString& output_io)
 
 OXAAPI_Status ProcessAdd(OXAModuleInfo* info_i, OXAString& output_io)
 {
-    DatabaseServices services(info_i);
-    OpenedDatabase table(info_i);
-    if (const OXAAPI_Status status = OpenTable(info_i, services, table))
-        return status;
+    const ProbeTable table(info_i);
+    if (table.status)
+        return table.status;
     OXASInt64 amount = 0;
     OXAModuleReadNumericKey(Parameter(info_i, "amount", "0"), amount);
     const OXAAPI_Status status =
@@ -126,10 +134,9 @@ OXAAPI_Status ProcessAdd(OXAModuleInfo* info_i, OXAString& output_io)
 
 OXAAPI_Status ProcessFind(OXAModuleInfo* info_i, OXAString& output_io)
 {
-    DatabaseServices services(info_i);
-    OpenedDatabase table(info_i);
-    if (const OXAAPI_Status status = OpenTable(info_i, services, table))
-        return status;
+    const ProbeTable table(info_i);
+    if (table.status)
+        return table.status;
     const OXAModuleTextMatch match = IsYes(info_i, "ignoreCase") ? kOXAModuleMatchIgnoringCase : kOXAModuleMatchBytes;
     const OXAString text = Parameter(info_i, "text");
     if (IsYes(info_i, "all")) {
@@ -159,10 +166,9 @@ OXAAPI_Status ProcessKey(OXAModuleInfo* info_i, OXAString& output_io)
         OXAGlueSetErrorInformation(info_i, "The amount is not a whole number.", "Post a whole number.");
         return kOXAStatusInvalidParameterValue;
     }
-    DatabaseServices services(info_i);
-    OpenedDatabase table(info_i);
-    if (const OXAAPI_Status status = OpenTable(info_i, services, table))
-        return status;
+    const ProbeTable table(info_i);
+    if (table.status)
+        return table.status;
     if (const OXAAPI_Status status =
             OXAGlueDBExecuteSearch(info_i, table.ID(), OXAModuleSearchCondition(kAmountField, amount)))
         return status;
@@ -183,10 +189,9 @@ OXAAPI_Status ProcessAdmin(OXAModuleInfo* info_i, OXAString& output_io)
     const OXAUInt32 action = OXAModuleGetAdministrationAction(info_i, kAdminPrefix, 0);
     if (action == kSaveCode && OXAModuleRefusesChangeFromAnotherSite(info_i))
         return OXAModuleReportChangeFromAnotherSite(info_i);
-    DatabaseServices services(info_i);
-    OpenedDatabase table(info_i);
-    if (const OXAAPI_Status status = OpenTable(info_i, services, table))
-        return status;
+    const ProbeTable table(info_i);
+    if (table.status)
+        return table.status;
     OXAString note;
     if (action == kSaveCode && OXAGlueGetPostArgument(info_i, "note", 0, note, OXAString()))
         if (const OXAAPI_Status status = AddRecord(info_i, table.ID(), "note", 0, note))
