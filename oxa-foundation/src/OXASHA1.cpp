@@ -3,6 +3,7 @@
 #include "OXADebug.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -96,4 +97,29 @@ bool OXASHA1Verify(const void* bytes_i, OXAUInt32 length_i, const OXAUInt8* expe
     for (OXAUInt32 i = 0; i < kOXASHA1DigestSize; ++i)
         difference |= static_cast<OXAUInt8>(digest[i] ^ expectedDigest_i[i]);
     return difference == 0;
+}
+
+void OXAHMACSHA1Compute(const void* key_i, OXAUInt32 keyLength_i, const void* bytes_i, OXAUInt32 length_i,
+                        OXAUInt8* mac_o)
+{
+    OXA_ASSERT_POINTER(mac_o);
+    OXA_ASSERT_STATE(key_i != nullptr || keyLength_i == 0);
+    OXA_ASSERT_STATE(bytes_i != nullptr || length_i == 0);
+    constexpr OXAUInt32 kBlockSize = 64;
+    OXAUInt8 key[kBlockSize] = {0};
+    if (keyLength_i > kBlockSize)
+        OXASHA1Compute(key_i, keyLength_i, key);
+    else if (keyLength_i > 0)
+        std::memcpy(key, key_i, keyLength_i);
+
+    std::vector<OXAUInt8> inner(kBlockSize + length_i);
+    for (OXAUInt32 i = 0; i < kBlockSize; ++i)
+        inner[i] = static_cast<OXAUInt8>(key[i] ^ 0x36);
+    if (length_i > 0)
+        std::memcpy(inner.data() + kBlockSize, bytes_i, length_i);
+    OXAUInt8 outer[kBlockSize + kOXASHA1DigestSize];
+    for (OXAUInt32 i = 0; i < kBlockSize; ++i)
+        outer[i] = static_cast<OXAUInt8>(key[i] ^ 0x5c);
+    OXASHA1Compute(inner.data(), static_cast<OXAUInt32>(inner.size()), outer + kBlockSize);
+    OXASHA1Compute(outer, sizeof outer, mac_o);
 }

@@ -72,3 +72,28 @@ TEST(OXASHA1, VerifyComparesEveryByte)
         EXPECT_FALSE(OXASHA1Verify(message, 3, changed)) << "byte " << i;
     }
 }
+
+// RFC 2202's test cases: short and long keys and data, a key of 80 bytes
+// that is hashed first.
+TEST(OXASHA1, HMACVectors)
+{
+    struct
+    {
+        std::string key;
+        std::string data;
+        const char* mac;
+    } cases[] = {
+        {std::string(20, '\x0b'), "Hi There", "B617318655057264E28BC0B6FB378C8EF146BE00"},
+        {"Jefe", "what do ya want for nothing?", "EFFCDF6AE5EB2FA2D27416D5F184DF9C259A7C79"},
+        {std::string(20, '\xaa'), std::string(50, '\xdd'), "125D7342B9AC11CD91A39AF48AA17B4F63F175D3"},
+        {std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "AA4AE5E15272D00E95705637CE8A3B55ED402112"},
+        {"", "", "FBDB1D1B18AA6C08324B7D64B71FB76370690E1D"},
+    };
+    for (const auto& c : cases) {
+        OXAUInt8 mac[kOXASHA1DigestSize];
+        OXAHMACSHA1Compute(c.key.data(), static_cast<OXAUInt32>(c.key.size()), c.data.data(),
+                           static_cast<OXAUInt32>(c.data.size()), mac);
+        EXPECT_EQ(c.mac, Hex(mac)) << c.data;
+    }
+}

@@ -1,6 +1,6 @@
 #include "EditDB.h"
 
-#include "DatabaseSession.h"
+#include "OXAModuleDatabase.h"
 #include "EditDBRecordActions.h"
 #include "EditDBRecordForms.h"
 #include "OXAModuleAPIGlue.h"

@@ -1,6 +1,6 @@
 #include "EditDB.h"
 
-#include "DatabaseSession.h"
+#include "OXAModuleDatabase.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
 

@@ -1,6 +1,7 @@
 #include "ModifyDatabase.h"
 
-#include "DatabaseSession.h"
+#include "OXAModuleDatabase.h"
+#include "OXAModuleSearchValues.h"
 
 #include "core/database/OXADatabaseFieldDescriptor.h"
 #include "OXAModuleAPIGlue.h"
@@ -250,12 +251,11 @@ OXAUInt32 GetKindBits(OXAModuleInfo* info_i, const OXAString& typeWord_i)
     return 0;
 }
 
-void AppendCondition(OXAString& search_io, const OXAString& field_i, OXAString value_i)
+void AppendCondition(OXAString& search_io, const OXAString& field_i, const OXAString& value_i)
 {
     if (search_io.IsNotEmpty())
         search_io << " AND ";
-    value_i.ReplaceAll('\'', OXAString("''"));
-    search_io << field_i << " = '" << value_i << "'";
+    search_io << OXAModuleSearchCondition(field_i, value_i);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "SearchDatabase.h"
 
 #include "DatabaseModule.h"
-#include "DatabaseSession.h"
+#include "OXAModuleDatabase.h"
+#include "OXAModuleSearchValues.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
 #include "SearchDBTemplateProcessor.h"
@@ -46,12 +47,11 @@ OXAString Quoted(const OXAString& name_i)
     return "&quot;" + OXAStringUtility::GetHTMLEncodedString(name_i) + "&quot;";
 }
 
-void AppendCondition(OXAString& search_io, const OXAString& field_i, OXAString value_i)
+void AppendCondition(OXAString& search_io, const OXAString& field_i, const OXAString& value_i)
 {
     if (search_io.IsNotEmpty())
         search_io << " AND ";
-    value_i.ReplaceAll('\'', OXAString("''"));
-    search_io << field_i << " = '" << value_i << "'";
+    search_io << OXAModuleSearchCondition(field_i, value_i);
 }
 
 OXAString Decimal(OXASInt64 value_i)

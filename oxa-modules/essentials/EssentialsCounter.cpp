@@ -13,6 +13,7 @@
 #include "OXAInterProcessLock.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleAdministration.h"
+#include "OXAModuleSearchValues.h"
 #include "OXAStringUtility.h"
 
 #include <cstdio>
@@ -77,34 +78,11 @@ OXAString Decimal(OXAUInt32 value_i)
     return text;
 }
 
-// A name the page writes: never run as tags, never HTML.
-OXAString Shown(const OXAString& name_i)
-{
-    OXAString name = OXAStringUtility::GetHTMLEncodedString(name_i);
-    OXAStringUtility::NeutralizeEngineTags(name);
-    return name;
-}
-
 // Makes the counter's record the current one; found_o false when there is
 // none. The search's status when it fails.
 OXAAPI_Status FindCounter(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i, bool& found_o)
 {
-    found_o = false;
-    OXAString quoted(name_i);
-    quoted.ReplaceAll('\'', OXAString("''"));
-    OXAGlueDBClearSearchResults(info_i, id_i);
-    if (OXAAPI_Status status = OXAGlueDBExecuteSearch(info_i, id_i, OXAString(kNameField) + "='" + quoted + "'"))
-        return status;
-    // The search's "*" is a wildcard and its equality may ignore letter
-    // case: only the record named exactly so counts.
-    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id_i); moved == kOXAStatusSuccess;
-         moved = OXAGlueDBMoveNextRecord(info_i, id_i)) {
-        if (OXAGlueDBGetTextFieldValue(info_i, id_i, kNameField) == name_i) {
-            found_o = true;
-            break;
-        }
-    }
-    return kOXAStatusSuccess;
+    return OXAModuleFindExactly(info_i, id_i, kNameField, name_i, kOXAModuleMatchBytes, found_o);
 }
 
 // A new record with the name and the value, and the address when given.
@@ -319,7 +297,7 @@ OXAUInt32 PostedPage(OXAModuleInfo* info_i)
 OXAString Counter_RunAdmin_BuildTableHTML(const OXAString& name_i, OXAUInt32 value_i, OXAUInt32 page_i,
                                           const char* colour_i)
 {
-    const OXAString name = Shown(name_i);
+    const OXAString name = OXAModuleSafeText(name_i);
     const OXAString cell = OXAString("<td bgcolor=\"") + colour_i + "\"";
     return OXAString("<form method=\"post\"><tr>") + cell + ">" + name + HiddenField(kCounterNameField, name)
            + "</td>" + cell + " align=\"right\">" + Decimal(value_i) + "&nbsp;</td>" + cell
@@ -385,7 +363,7 @@ OXAAPI_Status Counter_RunAdmin_BuildCounterList(OXAModuleInfo* info_i, OXAUInt32
 OXAString Counter_RunAdmin_BuildVerification(const OXAString& verb_i, const OXAString& name_i,
                                              const char* hiddenAction_i, OXAUInt32 page_i)
 {
-    const OXAString name = Shown(name_i);
+    const OXAString name = OXAModuleSafeText(name_i);
     return OXAString("<center><table border=\"0\" cellpadding=\"2\" cellspacing=\"2\" width=\"528\">\r\n"
                      "<tr><td colspan=\"2\" align=\"center\">Are you sure you want to ")
            + verb_i + " the " + name + " counter?</td></tr>\r\n<form method=\"post\"><tr>"

@@ -2,23 +2,19 @@
 // the files lie and may expire.
 //
 // The link is the URL's prefix, "fileserver.oxamodule?uri=" and the text
-// "expiration|MIME type|URL" under the text cipher and the file-server key
-// (OXA_ENCRYPT_URL_KEY), Base64 without line ends, URL-encoded with "/", ":"
-// and "~" as well. The cipher checks only its own prefix, and a changed byte
-// of its text changes the same byte of the plain text, so the enciphered
-// text begins with an HMAC-SHA1 of the three fields (40 hexadecimal digits,
-// same key): a link changed on the way is refused, not served as another
-// file. The action deciphers it, refuses expired links, confines
+// "expiration|MIME type|URL" sealed under the module key OXA_ENCRYPT_URL_KEY
+// (OXAModuleKeys.h: the text cipher with an HMAC-SHA1, Base64 without line
+// ends), URL-encoded with "/", ":" and "~" as well: a link changed on the way
+// is refused, not served as another file. The action opens it, refuses
+// expired links, confines
 // the path to the site (no "..", the region check, never a file of the
 // installation's "OXA-Files") and streams the file after its header block.
 #include "EssentialsModule.h"
 
-#include "OXABuffer.h"
-#include "OXACryptor.h"
 #include "OXAHTTPResponse.h"
 #include "OXAJulianDay.h"
 #include "OXAModuleAPIGlue.h"
-#include "OXASettings.h"
+#include "OXAModuleKeys.h"
 #include "OXAStringUtility.h"
 
 #include <algorithm>
@@ -38,19 +34,13 @@ const OXAStringID kExpirationParameter("expiration", kOXAIgnoreCase);
 const OXAStringID kMIMETypeParameter("mimeType", kOXAIgnoreCase);
 
 constexpr char kEncryptURLBeginningIdentifier[] = "fileserver.oxamodule?uri=";
-// The built-in key of the tag and the action (kEncryptURLEncryptionKey and
-// kFileServerDecryptURLEncryptionKey), used when the setting is not set.
-constexpr char kEncryptURLKeyDefault[] = "Fs7Lk2Qw9Zx4Bn6T";
-constexpr OXAUInt16 kEncryptURLKeyLength = 16;
+// Links are what visitors hand back: never opened under a published value.
+const OXAModuleKeyName kFileServerKey = {kEncryptURLKeySetting, nullptr};
 
 constexpr std::size_t kReadBufferSize = 4096;
 constexpr std::size_t kSendPieceSize = 2048;
 
 constexpr char kBlanks[] = " \t\r\n";
-
-constexpr std::size_t kSHA1Size = 20;
-constexpr std::size_t kHMACBlockSize = 64;
-constexpr std::size_t kCheckLength = 2 * kSHA1Size;
 
 std::string Text(const OXAString& text_i)
 {
@@ -62,85 +52,10 @@ OXAString Make(const std::string& text_i)
     return OXAString(text_i.data(), static_cast<OXAUInt32>(text_i.size()));
 }
 
-std::string SHA1(const std::string& data_i)
-{
-    OXABuffer digest;
-    OXACryptor::SHA1Compute(static_cast<OXABuffer>(Make(data_i)), digest);
-    return std::string(static_cast<const char*>(digest.GetAddress()), kSHA1Size);
-}
-
-// HMAC-SHA1 of the text under the key, in lower-case hexadecimal.
-std::string Check(const OXAString& key_i, const std::string& text_i)
-{
-    std::string key = Text(key_i);
-    key.resize(kHMACBlockSize, '\0');
-    std::string inner(kHMACBlockSize, '\0');
-    std::string outer(kHMACBlockSize, '\0');
-    for (std::size_t i = 0; i < kHMACBlockSize; ++i) {
-        inner[i] = static_cast<char>(key[i] ^ 0x36);
-        outer[i] = static_cast<char>(key[i] ^ 0x5c);
-    }
-    const std::string mac = SHA1(outer + SHA1(inner + text_i));
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (const char byte : mac) {
-        hex += kDigits[(static_cast<unsigned char>(byte) >> 4) & 0xF];
-        hex += kDigits[static_cast<unsigned char>(byte) & 0xF];
-    }
-    return hex;
-}
-
-// Compares every byte, whatever the first difference.
-bool SameCheck(const std::string& left_i, const std::string& right_i)
-{
-    if (left_i.size() != right_i.size())
-        return false;
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < left_i.size(); ++i)
-        difference |= static_cast<unsigned char>(left_i[i] ^ right_i[i]);
-    return difference == 0;
-}
-
-bool IsKey(const OXAString& text_i)
-{
-    if (text_i.GetLength() != kEncryptURLKeyLength)
-        return false;
-    for (OXAUInt32 i = 0; i < text_i.GetLength(); ++i) {
-        const char c = text_i[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-            return false;
-    }
-    return true;
-}
-
-struct FileServerKey
-{
-    OXAString key;
-    bool refused = false;
-};
-
-// The setting, read once, on the first use (the refusal then goes to the
-// main log, never the value).
-const FileServerKey& TheKey(OXAModuleInfo* info_i)
-{
-    static const FileServerKey key = [info_i]() {
-        FileServerKey read;
-        const OXAString setting = OXASettings::ReadSetting(kEncryptURLKeySetting, kEncryptURLKeyDefault);
-        read.refused = !IsKey(setting);
-        read.key = read.refused ? OXAString() : setting;
-        if (read.refused)
-            OXAGlueAddFailureToServerLog(info_i, OXAString(kEncryptURLKeySetting)
-                                                     + " is refused: it must be 16 ASCII letters and digits."
-                                                       " Encrypted links fail until it is mended.");
-        return read;
-    }();
-    return key;
-}
-
 OXAAPI_Status RefuseKey(OXAModuleInfo* info_i)
 {
     OXAGlueSetErrorInformation(info_i, "The file-server key is not usable, so links cannot be enciphered.",
-                               "Set OXA_ENCRYPT_URL_KEY to 16 ASCII letters and digits, or leave it unset.");
+                               "Set OXA_ENCRYPT_URL_KEY to 1 to 16 printable ASCII characters, or leave it unset.");
     return kOXAStatusGeneralError;
 }
 
@@ -183,20 +98,6 @@ bool ResolveDots(const std::string& path_i, std::string& path_o)
     return true;
 }
 
-// The installation's support folder "OXA-Files" (preferences, logs, region
-// data and databases, modules): the Modules folder's parent.
-std::string SupportFolder(OXAModuleInfo* info_i)
-{
-    OXAString modules;
-    if (!OXAGlueGetModuleParentFolderPath(info_i, modules))
-        return std::string();
-    std::string folder = Text(modules);
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    const std::size_t slash = folder.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string() : folder.substr(0, slash);
-}
-
 // True when the file (symbolic links followed) lies inside the folder.
 bool LiesInside(const std::string& file_i, const std::string& folder_i)
 {
@@ -224,9 +125,6 @@ OXAAPI_Status ProcessEncryptURL(OXAModuleInfo* info_i, OXAString& output_io)
     OXAString mimeType;
     OXAGlueGetTagParameter(info_i, kExpirationParameter, 0, expiration, OXAString("0"));
     OXAGlueGetTagParameter(info_i, kMIMETypeParameter, 0, mimeType, OXAString());
-    const FileServerKey& key = TheKey(info_i);
-    if (key.refused)
-        return RefuseKey(info_i);
     // The URL takes whatever follows the second "|"; the fields before it
     // cannot hold one.
     if (expiration.Contains('|') || mimeType.Contains('|')) {
@@ -260,12 +158,9 @@ OXAAPI_Status ProcessEncryptURL(OXAModuleInfo* info_i, OXAString& output_io)
             target = "/" + target;
     }
 
-    const std::string fields = Text(expiration + "|" + mimeType + "|") + target;
-    const OXAString plain = Make(Check(key.key, fields) + fields);
-    OXAString cipher = OXACryptor::CREncrypt(static_cast<OXABuffer>(plain), key.key.GetCStringAccess(),
-                                             kEncryptURLKeyLength);
-    cipher.ReplaceAll('\r', OXAString());
-    cipher.ReplaceAll('\n', OXAString());
+    OXAString cipher;
+    if (!OXAModuleSeal(info_i, kFileServerKey, expiration + "|" + mimeType + "|" + Make(target), cipher))
+        return RefuseKey(info_i);
     OXAStringUtility::URLEncode(cipher, true);
     output_io << Make(prefix) << kEncryptURLBeginningIdentifier << cipher;
     return kOXAStatusSuccess;
@@ -279,21 +174,16 @@ OXAAPI_Status ProcessFileServerAction(OXAModuleInfo* info_i, OXAString& output_i
     OXAString argument;
     if (!OXAGlueGetPathArgument(info_i, "uri", 0, argument, OXAString()))
         return kOXAStatusMissingRequiredParameter;
-    const FileServerKey& key = TheKey(info_i);
-    if (key.refused)
-        return kOXAStatusGeneralError;
     // Base64's "+" arrives as a blank when the link was not encoded.
     argument.ReplaceAll(' ', OXAString("+"));
 
-    OXABuffer data;
-    if (!OXACryptor::CRDecrypt(argument, data, key.key.GetCStringAccess(), kEncryptURLKeyLength))
+    OXAString opened;
+    const OXAModuleOpening opening = OXAModuleOpenVisitorText(info_i, kFileServerKey, argument, opened);
+    if (opening == kOXAModuleKeyUnusable)
+        return kOXAStatusGeneralError;
+    if (opening != kOXAModuleTextOpened)
         return kOXAStatusInvalidFormat;
-    std::string plain(static_cast<const char*>(data.GetAddress()), data.GetSize());
-    while (!plain.empty() && plain.back() == '\0')
-        plain.pop_back();
-    if (plain.size() < kCheckLength || !SameCheck(plain.substr(0, kCheckLength), Check(key.key, plain.substr(kCheckLength))))
-        return kOXAStatusInvalidFormat;
-    plain.erase(0, kCheckLength);
+    const std::string plain = Text(opened);
     const std::size_t first = plain.find('|');
     const std::size_t second = first == std::string::npos ? first : plain.find('|', first + 1);
     if (second == std::string::npos)
@@ -341,7 +231,7 @@ OXAAPI_Status ProcessFileServerAction(OXAModuleInfo* info_i, OXAString& output_i
     const std::string file = Text(physical);
     // The preferences, logs, databases and modules are never served, even
     // from a document root that holds them.
-    if (LiesInside(file, SupportFolder(info_i))) {
+    if (LiesInside(file, Text(OXAModuleSupportFolderPath(info_i)))) {
         OXAGlueAddErrorToServerLog(info_i, "FILESERVER: The file \"" + physical
                                                + "\" belongs to the installation and is not served.");
         return kOXAStatusNotAuthorized;

@@ -246,9 +246,8 @@ OXAAPI_Status ProcessNotDo(OXAModuleInfo* info_i, OXAString& output_io);
 // ---------------------------------------------------------------------------
 // Encrypted links and the file server
 
-// The file-server key's setting: 16 ASCII letters and digits, else the
-// built-in key; any other value is refused (logged; the tag and the action
-// then fail until it is mended).
+// The file-server key's setting, a module key (OXAModuleKeys.h): a refused
+// value fails the tag and the action until it is mended.
 constexpr char kEncryptURLKeySetting[] = "OXA_ENCRYPT_URL_KEY";
 
 // oxaEncryptURL: the link to "fileserver.oxamodule" carrying the enciphered

@@ -3,6 +3,7 @@
 #include "EssentialsModule.h"
 
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleAdministration.h"
 #include "OXAStringUtility.h"
 
 namespace {
@@ -46,21 +47,6 @@ const OXAStringID kPageIDWord("pageID", kOXAIgnoreCase);
 
 const char kStopTag[] = "<oxaStop>";
 const char kNotAuthorizedText[] = "Sorry, but you are not authorized to access this information.";
-
-// The value of a quoted string of a header: a quote or a backslash in it
-// gets a backslash, so the value cannot end the string early.
-OXAString QuotedString(const OXAString& text_i)
-{
-    OXAString quoted("\"");
-    for (OXAUInt32 i = 0; i < text_i.GetLength(); ++i) {
-        const char byte = text_i[i];
-        if (byte == '"' || byte == '\\')
-            quoted += '\\';
-        quoted += byte;
-    }
-    quoted += '"';
-    return quoted;
-}
 
 } // namespace
 
@@ -129,8 +115,7 @@ OXAAPI_Status ProcessAuthenticate(OXAModuleInfo* info_i, OXAString& output_io)
         || !OXAGlueGetRequiredTagParameter(info_i, kPasswordParameter, 0, password))
         return kOXAStatusMissingRequiredParameter;
     // The challenge goes with every answer, also the one that lets in.
-    OXAGlueSetHTTPResponseHeader(info_i, "WWW-Authenticate",
-                                 "Basic realm=" + QuotedString(OXAGlueGetCGIEnvironmentVariable(info_i, kScriptName)));
+    OXAGlueSetHTTPResponseHeader(info_i, "WWW-Authenticate", OXAModuleBasicChallenge(info_i));
     if (username == OXAGlueGetCGIEnvironmentVariable(info_i, kRemoteUser)
         && password == OXAGlueGetCGIEnvironmentVariable(info_i, kAuthType))
         return kOXAStatusSuccess;

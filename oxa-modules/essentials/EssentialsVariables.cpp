@@ -5,6 +5,7 @@
 #include "EssentialsModule.h"
 
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleSearchValues.h"
 
 #include <cstring>
 #include <memory>
@@ -73,21 +74,14 @@ public:
     OXAUInt32 GetID() const { return myID; }
 
     // Makes the first record whose Name equals the name, letter case
-    // ignored, the current record. The name reaches the search quoted, so a
-    // quote in it is a quote; a "*" at either end is the search's wildcard,
-    // and the records it also brings are passed over.
+    // ignored, the current record; a quote or a "*" in the name is part of
+    // it.
     bool FindVariable(const OXAString& name_i)
     {
-        OXAString quoted(name_i);
-        quoted.ReplaceAll('\'', OXAString("''"));
-        if (OXAGlueDBExecuteSearch(myInfo, myID, OXAString(kNameField) + "='" + quoted + "'") != kOXAStatusSuccess)
-            return false;
-        for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(myInfo, myID); moved == kOXAStatusSuccess;
-             moved = OXAGlueDBMoveNextRecord(myInfo, myID)) {
-            if (OXAGlueDBGetTextFieldValue(myInfo, myID, kNameField).CompareTo(name_i, kOXAIgnoreCase) == kOXAEqual)
-                return true;
-        }
-        return false;
+        bool found = false;
+        return OXAModuleFindExactly(myInfo, myID, kNameField, name_i, kOXAModuleMatchIgnoringCase, found) ==
+                   kOXAStatusSuccess &&
+               found;
     }
 
     void Close()

@@ -3,6 +3,7 @@
 #include "EmailClientCipher.h"
 #include "OXAFolderSpecification.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleSearchValues.h"
 
 #include <vector>
 
@@ -13,16 +14,11 @@ const char kEmailClientPasswordField[] = "Password";
 
 namespace {
 
-const char kIDField[] = "OXAIDFIELD";
 const OXAStringID kUsernameParameter("username", kOXAIgnoreCase);
 const OXAStringID kPasswordParameter("password", kOXAIgnoreCase);
 const OXAStringID kNewPasswordParameter("newPassword", kOXAIgnoreCase);
 
-const struct
-{
-    const char* name;
-    OXAUInt32 descriptor;
-} kFields[] = {
+const OXAModuleField kFields[] = {
     {kEmailClientUsernameField, 0x06060032}, // text of 50, indexed, unique
     {kEmailClientPasswordField, 0x70000},
     {"Names", 0x70000},
@@ -41,24 +37,6 @@ const struct
 
 const char kUnknownUsername[] = "The specified username is unknown.";
 
-bool HoldsExactly(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i)
-{
-    return OXAGlueDBGetTextFieldValue(info_i, id_i, kEmailClientUsernameField) == name_i;
-}
-
-// Clears the results and searches for the account's records (and, where the
-// search language cannot read the name, for every record: the callers keep
-// the exact matches only).
-OXAAPI_Status SearchAccount(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i)
-{
-    OXAGlueDBClearSearchResults(info_i, id_i);
-    if (OXAGlueDBExecuteSearch(info_i, id_i, EmailClient_GetAccountSearch(name_i)) == kOXAStatusSuccess)
-        return kOXAStatusSuccess;
-    // " AND ", " OR " or " ORDER BY " inside a name split the search into
-    // pieces the language cannot read. A database that fails fails again.
-    return OXAGlueDBExecuteSearch(info_i, id_i, OXAString());
-}
-
 } // namespace
 
 bool EmailClient_IsOnePathSegment(const OXAString& name_i)
@@ -67,56 +45,24 @@ bool EmailClient_IsOnePathSegment(const OXAString& name_i)
            !name_i.Contains('\\') && !name_i.Contains('\0');
 }
 
-bool EmailClient_BuildEmailClientDatabase(OXAModuleInfo* info_i, OXAUInt32 id_i)
-{
-    for (const auto& field : kFields)
-        if (OXAGlueDBAddField(info_i, id_i, field.name, field.descriptor) != kOXAStatusSuccess)
-            return false;
-    return true;
-}
-
-OXAString EmailClient_GetAccountSearch(const OXAString& name_i)
-{
-    OXAString quoted(name_i);
-    quoted.ReplaceAll('\'', OXAString("''"));
-    OXAString search(kEmailClientUsernameField);
-    search << "='" << quoted << "'";
-    return search;
-}
+const OXAModuleTableLayout kEmailClientAccountsLayout = {kFields};
 
 OXAAPI_Status EmailClient_FindAccount(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i,
                                       bool& found_o)
 {
-    found_o = false;
-    if (const OXAAPI_Status status = SearchAccount(info_i, id_i, name_i))
-        return status;
-    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id_i); moved == kOXAStatusSuccess;
-         moved = OXAGlueDBMoveNextRecord(info_i, id_i))
-        if (HoldsExactly(info_i, id_i, name_i)) {
-            found_o = true;
-            break;
-        }
-    return kOXAStatusSuccess;
+    return OXAModuleFindExactly(info_i, id_i, kEmailClientUsernameField, name_i, kOXAModuleMatchBytes, found_o);
 }
 
 OXAAPI_Status EmailClient_DeleteAccountRecords(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i,
                                                bool& found_o)
 {
-    found_o = false;
-    if (const OXAAPI_Status status = SearchAccount(info_i, id_i, name_i))
-        return status;
-    // The walk ends before the deletions: they must not move the cursor
-    // under it.
-    std::vector<int> ids;
-    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id_i); moved == kOXAStatusSuccess;
-         moved = OXAGlueDBMoveNextRecord(info_i, id_i))
-        if (HoldsExactly(info_i, id_i, name_i))
-            ids.push_back(OXAGlueDBGetIntegerFieldValue(info_i, id_i, kIDField));
-    OXAGlueDBClearSearchResults(info_i, id_i);
-    for (const int id : ids)
+    std::vector<OXAUInt32> ids;
+    const OXAAPI_Status status =
+        OXAModuleFindAllExactly(info_i, id_i, kEmailClientUsernameField, name_i, kOXAModuleMatchBytes, ids);
+    for (const OXAUInt32 id : ids)
         OXAGlueDBDeleteRecord(info_i, id_i, id);
     found_o = !ids.empty();
-    return kOXAStatusSuccess;
+    return status;
 }
 
 void EmailClient_DeleteAccountFolder(OXAModuleInfo* info_i, const OXAString& name_i)
@@ -193,15 +139,17 @@ OXAAPI_Status EmailClient_RunChangePassword(OXAModuleInfo* info_i, OXAUInt32 id_
         return kOXAStatusNotAuthorized;
     }
     const OXAString stored =
-        EmailClient_Decrypt(OXAGlueDBGetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField));
+        EmailClient_Decrypt(info_i, OXAGlueDBGetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField));
     if (stored != password) {
         OXAGlueSetErrorInformation(
             info_i, "You are not authorized to edit this information.  The specified password is invalid.",
             "Please enter a valid password for the specified username.");
         return kOXAStatusNotAuthorized;
     }
-    OXAAPI_Status status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField,
-                                                          EmailClient_Encrypt(newPassword));
+    OXAString cipher;
+    if (!EmailClient_Encrypt(info_i, newPassword, cipher))
+        return EmailClient_ReportUnusableKey(info_i);
+    OXAAPI_Status status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField, cipher);
     if (!status)
         status = OXAGlueDBUpdateRecord(info_i, id_i);
     return status;
@@ -210,12 +158,14 @@ OXAAPI_Status EmailClient_RunChangePassword(OXAModuleInfo* info_i, OXAUInt32 id_
 OXAAPI_Status EmailClient_AddAccount(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i,
                                      const OXAString& password_i)
 {
+    OXAString cipher;
+    if (!EmailClient_Encrypt(info_i, password_i, cipher))
+        return EmailClient_ReportUnusableKey(info_i);
     OXAAPI_Status status = OXAGlueDBCreateRecord(info_i, id_i);
     if (!status)
         status = OXAGlueDBSetTextFieldValue(info_i, id_i, kEmailClientUsernameField, name_i);
     if (!status)
-        status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField,
-                                                EmailClient_Encrypt(password_i));
+        status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField, cipher);
     if (!status)
         status = OXAGlueDBAddRecord(info_i, id_i);
     return status;

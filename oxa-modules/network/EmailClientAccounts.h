@@ -15,7 +15,7 @@
 #ifndef EMAILCLIENTACCOUNTS_H
 #define EMAILCLIENTACCOUNTS_H
 
-#include "OXAModuleSkeleton.h"
+#include "OXAModuleDatabase.h"
 
 extern const char kEmailClientDatabaseName[];   // "__OXADB__Email_Client__"
 extern const char kEmailClientDataFolderName[]; // "oxaEmailClient Data"
@@ -26,21 +26,18 @@ extern const char kEmailClientPasswordField[];  // "Password"
 // or "..", no "/", "\" or NUL.
 bool EmailClient_IsOnePathSegment(const OXAString& name_i);
 
-// Adds the 14 fields of a new accounts database in their order; false at the
-// first that cannot be added.
-bool EmailClient_BuildEmailClientDatabase(OXAModuleInfo* info_i, OXAUInt32 id_i);
-
-// The search text for an account: Username='NAME' with every quote doubled.
-OXAString EmailClient_GetAccountSearch(const OXAString& name_i);
+// The accounts database's 14 fields in their order, for the opening rule
+// (OXAModuleOpenTable).
+extern const OXAModuleTableLayout kEmailClientAccountsLayout;
 
 // A new account record with the name and the enciphered password; 0 or the
 // failing status.
 OXAAPI_Status EmailClient_AddAccount(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i,
                                      const OXAString& password_i);
 
-// Clears the search results and searches for the account. The status of a
-// failed search, else 0 with found_o telling whether a record holds exactly
-// that name; when it does, that record is the current one.
+// Searches for the account (OXAModuleFindExactly). The status of a failed
+// search, else 0 with found_o telling whether a record holds exactly that
+// name; when it does, that record is the current one.
 OXAAPI_Status EmailClient_FindAccount(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i,
                                       bool& found_o);
 

@@ -67,15 +67,6 @@ OXAString Posted(OXAModuleInfo* info_i, const char* name_i, const char* default_
     return value;
 }
 
-// A text from the request or the database, for the markup: HTML-encoded, so
-// it posts back unchanged, and never run as an engine tag.
-OXAString Markup(const OXAString& text_i)
-{
-    OXAString text = OXAStringUtility::GetHTMLEncodedString(text_i);
-    OXAStringUtility::NeutralizeEngineTags(text);
-    return text;
-}
-
 OXAString Button(OXAUInt32 code_i, const char* label_i)
 {
     OXAString button("<input type=\"submit\" name=\"");
@@ -132,7 +123,12 @@ OXAString NavigationForm(long long page_i, const char* label_i)
 bool AdministratorPasses(OXAModuleInfo* info_i)
 {
     const OXAString name = Preference(info_i, kAdminUsernameKey);
-    const OXAString password = EmailClient_Decrypt(Preference(info_i, kAdminPasswordKey));
+    const OXAString stored = Preference(info_i, kAdminPasswordKey);
+    const OXAString password = EmailClient_Decrypt(info_i, stored);
+    // A stored password that does not open (another key, an unusable one)
+    // lets nobody in, least of all without a password.
+    if (stored.IsNotEmpty() && password.IsEmpty())
+        return false;
     if (name.IsEmpty() && password.IsEmpty())
         return OXAModuleAdministratorLoginPasses(info_i, kOXAModuleDomainAdministrator);
     // The front end keeps the Basic password in AUTH_TYPE.
@@ -155,17 +151,14 @@ OXAUInt32 EmailClient_RunAdmin_GetAction(OXAModuleInfo* info_i)
 OXAAPI_Status EmailClient_RunAdmin(OXAModuleInfo* info_i, OXAUInt32 id_i, OXAString& output_io)
 {
     if (!AdministratorPasses(info_i)) {
-        EmailClient_RequestBasicAuthorization(info_i);
+        OXAModuleAskForCredentials(info_i, output_io);
         return kOXAStatusNotAuthorized;
     }
     const OXAUInt32 action = EmailClient_RunAdmin_GetAction(info_i);
     // A form on another site that the administrator's browser posts here
     // carries the cached credentials: nothing changes for it.
-    if (IsChange(action) && OXAModuleRefusesChangeFromAnotherSite(info_i)) {
-        OXAGlueSetErrorInformation(info_i, "The change was posted from another site and was not made.",
-                                   "Make the change on the administration page itself.");
-        return kOXAStatusNotAuthorized;
-    }
+    if (IsChange(action) && OXAModuleRefusesChangeFromAnotherSite(info_i))
+        return OXAModuleReportChangeFromAnotherSite(info_i);
     OXAAPI_Status status = kOXAStatusSuccess;
     switch (action) {
     case kUsersPage:
@@ -222,7 +215,7 @@ OXAString EmailClient_RunAdmin_ListUsernames(OXAModuleInfo* info_i, OXAUInt32 id
     OXAString pageText;
     const bool pagePosted = GetPosted(info_i, kPageNumberField, pageText);
     long long page = pagePosted ? PageNumber(pageText) : 0;
-    const OXAString pageMarkup = pagePosted ? Markup(pageText) : OXAString("0");
+    const OXAString pageMarkup = pagePosted ? OXAModuleSafeText(pageText) : OXAString("0");
     const int rows = RowsPerPage(info_i);
 
     OXAString html(kTable);
@@ -247,7 +240,7 @@ OXAString EmailClient_RunAdmin_ListUsernames(OXAModuleInfo* info_i, OXAUInt32 id
             onUser = skip <= UINT32_MAX &&
                      OXAGlueDBJump(info_i, id_i, static_cast<unsigned int>(skip)) == kOXAStatusSuccess;
         for (int written = 0; onUser;) {
-            const OXAString name = Markup(OXAGlueDBGetTextFieldValue(info_i, id_i, kEmailClientUsernameField));
+            const OXAString name = OXAModuleSafeText(OXAGlueDBGetTextFieldValue(info_i, id_i, kEmailClientUsernameField));
             const char* colour = written % 2 == 0 ? "#cccccc" : "#aaaaaa";
             html << "\r\n<tr>" << kFormStart << "<td bgcolor=\"" << colour << "\">" << Hidden(kUsernameField, name)
                  << name << Hidden(kPageNumberField, pageMarkup) << "</td><td bgcolor=\"" << colour << "\">"
@@ -280,8 +273,8 @@ OXAString EmailClient_RunAdmin_ListUsernames(OXAModuleInfo* info_i, OXAUInt32 id
 
 OXAString EmailClient_RunAdmin_ConfirmUsernameDeletion(OXAModuleInfo* info_i)
 {
-    const OXAString name = Markup(Posted(info_i, kUsernameField));
-    const OXAString page = Markup(Posted(info_i, kPageNumberField, "0"));
+    const OXAString name = OXAModuleSafeText(Posted(info_i, kUsernameField));
+    const OXAString page = OXAModuleSafeText(Posted(info_i, kPageNumberField, "0"));
     OXAString html(kTable);
     html << "\r\n<tr><td align=\"center\">Are you sure you want to delete the &quot;" << name
          << "&quot; username?</td></tr>"
@@ -299,12 +292,12 @@ OXAString EmailClient_RunAdmin_DisplayOptions(OXAModuleInfo* info_i)
          << "\r\n<tr><td colspan=\"2\" bgcolor=\"#999999\" align=\"center\"><b>Email Client Region Options</b>"
             "</td></tr>"
          << "\r\n<tr><td align=\"right\">POP Server</td><td>"
-         << TextInput(kPOPServerField, Markup(Preference(info_i, kPOPServerKey)), 30, 0) << "</td></tr>"
+         << TextInput(kPOPServerField, OXAModuleSafeText(Preference(info_i, kPOPServerKey)), 30, 0) << "</td></tr>"
          << "\r\n<tr><td align=\"right\">SMTP Server</td><td>"
-         << TextInput(kSMTPServerField, Markup(Preference(info_i, kSMTPServerKey)), 30, 0) << "</td></tr>"
+         << TextInput(kSMTPServerField, OXAModuleSafeText(Preference(info_i, kSMTPServerKey)), 30, 0) << "</td></tr>"
          << "\r\n<tr><td align=\"right\">Maximum Allowed Attachment Size</td><td>"
          << TextInput(kMaxAttachmentSizeField,
-                      Markup(Preference(info_i, kMaxAttachmentSizeKey, kMaxAttachmentSizeDefault)), 6, 9)
+                      OXAModuleSafeText(Preference(info_i, kMaxAttachmentSizeKey, kMaxAttachmentSizeDefault)), 6, 9)
          << " <b>K</b></td></tr>"
          << "\r\n<tr><td colspan=\"2\" bgcolor=\"#cccccc\" align=\"center\">" << Button(kSaveOptions, "Save") << " "
          << Button(kMainPage, "Cancel") << "</td></tr>"
@@ -335,8 +328,10 @@ OXAAPI_Status EmailClient_RunAdmin_UpdateUsername(OXAModuleInfo* info_i, OXAUInt
         return status;
     if (!found)
         return kOXAStatusSuccess;
-    OXAAPI_Status status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField,
-                                                          EmailClient_Encrypt(password));
+    OXAString cipher;
+    if (!EmailClient_Encrypt(info_i, password, cipher))
+        return EmailClient_ReportUnusableKey(info_i);
+    OXAAPI_Status status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField, cipher);
     if (!status)
         status = OXAGlueDBUpdateRecord(info_i, id_i);
     return status;

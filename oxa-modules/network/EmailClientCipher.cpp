@@ -1,45 +1,27 @@
 #include "EmailClientCipher.h"
 
-#include "OXABuffer.h"
-#include "OXACryptor.h"
-#include "OXASettings.h"
+#include "OXAModuleAPIGlue.h"
 
-namespace {
+const OXAModuleKeyName kEmailClientKey = {"OXA_EMAIL_CLIENT_ENCRYPTION_KEY", "Hv5wQz2nRb8xTe6m"};
 
-constexpr OXAUInt16 kKeyLength = 16;
-
-const OXAString& Key()
+bool EmailClient_Encrypt(OXAModuleInfo* info_i, const OXAString& text_i, OXAString& cipher_o)
 {
-    static const OXAString ourKey =
-        OXASettings::ReadSetting(kEmailClientEncryptionKeySetting, kEmailClientEncryptionKeyDefault);
-    return ourKey;
+    cipher_o.Empty();
+    return text_i.IsEmpty() || OXAModuleSeal(info_i, kEmailClientKey, text_i, cipher_o);
 }
 
-// The cipher cuts a longer key to 16 bytes and fills a shorter one with zero
-// bytes.
-OXAUInt16 KeyLength()
+OXAString EmailClient_Decrypt(OXAModuleInfo* info_i, const OXAString& text_i)
 {
-    return Key().GetLength() < kKeyLength ? static_cast<OXAUInt16>(Key().GetLength()) : kKeyLength;
+    OXAString plain;
+    if (text_i.IsNotEmpty())
+        OXAModuleOpenStoredText(info_i, kEmailClientKey, text_i, plain);
+    return plain;
 }
 
-} // namespace
-
-OXAString EmailClient_Encrypt(const OXAString& text_i)
+OXAAPI_Status EmailClient_ReportUnusableKey(OXAModuleInfo* info_i)
 {
-    return OXACryptor::CREncrypt(static_cast<OXABuffer>(text_i), Key().GetCStringAccess(), KeyLength());
-}
-
-OXAString EmailClient_Decrypt(const OXAString& text_i)
-{
-    // A text that fails the cipher's check leaves the decoded bytes or zero
-    // bytes behind: never taken as a password (the cipher of the empty text
-    // holds its random prefix only, and would otherwise read as those bytes).
-    OXABuffer data;
-    if (!OXACryptor::CRDecrypt(text_i, data, Key().GetCStringAccess(), KeyLength()))
-        return OXAString();
-    OXAUInt32 length = data.GetSize();
-    const char* bytes = static_cast<const char*>(data.GetAddress());
-    while (length > 0 && bytes[length - 1] == '\0')
-        --length;
-    return length ? OXAString(bytes, length) : OXAString();
+    OXAGlueSetErrorInformation(info_i, "The web mail key is not usable, so passwords cannot be stored.",
+                               "Set OXA_EMAIL_CLIENT_ENCRYPTION_KEY to 1 to 16 printable ASCII characters, or leave "
+                               "it unset.");
+    return kOXAStatusGeneralError;
 }

@@ -1,28 +1,31 @@
-// The web mail password cipher: the foundation's text cipher (CAST-128 behind
-// a random prefix, Base64 text with CR LF after every 76 characters) under the
-// module's key, the setting OXA_EMAIL_CLIENT_ENCRYPTION_KEY (read once; the
-// built-in key when unset or empty; its first 16 bytes count). It keeps the
-// web mail administrator's password in the region preferences and the users'
-// passwords in the accounts database.
+// The web mail password cipher: texts sealed under the module key
+// OXA_EMAIL_CLIENT_ENCRYPTION_KEY (OXAModuleKeys.h: the setting, else the
+// installation's own key). It keeps the web mail administrator's password in
+// the region preferences and the users' passwords in the accounts database.
+// Passwords stored under the key's published value by an older installation
+// still read.
 //
 // One text enciphered twice gives two different texts: a stored password is
 // tested by deciphering it and comparing plain texts, never by comparing or
-// searching cipher texts. Changing the key makes what was stored under the
-// old one read as the empty text.
+// searching cipher texts. What was stored under another key reads as the
+// empty text.
 //
-// Thread safety: both functions may run on any thread.
+// Thread safety: both functions may run on any thread of a module call.
 #ifndef EMAILCLIENTCIPHER_H
 #define EMAILCLIENTCIPHER_H
 
-#include "OXAString.h"
+#include "OXAModuleKeys.h"
 
-constexpr char kEmailClientEncryptionKeySetting[] = "OXA_EMAIL_CLIENT_ENCRYPTION_KEY";
-constexpr char kEmailClientEncryptionKeyDefault[] = "Hv5wQz2nRb8xTe6m";
+extern const OXAModuleKeyName kEmailClientKey;
 
-OXAString EmailClient_Encrypt(const OXAString& text_i);
-// The plain text, trailing NUL bytes (the fill of the last block) removed;
-// the empty text for a text that does not decipher under the key (another
-// key, an altered or empty text, the cipher of the empty text).
-OXAString EmailClient_Decrypt(const OXAString& text_i);
+// The sealed text; the empty text stays empty. False, with nothing to store,
+// when the key is unusable (a refused setting: logged).
+bool EmailClient_Encrypt(OXAModuleInfo* info_i, const OXAString& text_i, OXAString& cipher_o);
+// The plain text; the empty text for an empty text, one that does not open
+// under the key (another key, altered, not a cipher text), or an unusable
+// key.
+OXAString EmailClient_Decrypt(OXAModuleInfo* info_i, const OXAString& text_i);
+// The error page's texts when the key is unusable; answers 'MGen'.
+OXAAPI_Status EmailClient_ReportUnusableKey(OXAModuleInfo* info_i);
 
 #endif

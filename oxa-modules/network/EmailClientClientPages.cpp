@@ -188,35 +188,24 @@ bool SignsIn(OXAModuleInfo* info_i, OXAUInt32 id_i)
     bool found = false;
     if (EmailClient_FindAccount(info_i, id_i, user, found) != kOXAStatusSuccess || !found)
         return false;
-    return EmailClient_Decrypt(OXAGlueDBGetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField)) == password;
+    return EmailClient_Decrypt(info_i, OXAGlueDBGetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField)) ==
+           password;
 }
 
 } // namespace
 
-void EmailClient_RequestBasicAuthorization(OXAModuleInfo* info_i)
-{
-    OXAString realm = OXAGlueGetCGIEnvironmentVariable(info_i, "SCRIPT_NAME");
-    for (const char unsafe : {'\r', '\n', '\0', '"'})
-        realm.ReplaceAll(unsafe, OXAString());
-    OXAGlueSetHTTPResponseHeader(info_i, "WWW-Authenticate", "Basic realm=\"" + realm + "\"");
-    OXAGlueSetHTTPResponseStatus(info_i, 401, "Unauthorized");
-}
-
 OXAAPI_Status EmailClient_RunClient(OXAModuleInfo* info_i, OXAUInt32 id_i, OXAString& output_io)
 {
     if (!SignsIn(info_i, id_i)) {
-        EmailClient_RequestBasicAuthorization(info_i);
+        OXAModuleAskForCredentials(info_i, output_io);
         return kOXAStatusNotAuthorized;
     }
     const OXAUInt32 code = EmailClient_RunClient_GetAction(info_i);
     // A form on another site that the user's browser posts here carries the
     // cached credentials: it changes nothing (it could, say, point the POP
     // server elsewhere and collect the password at the next check).
-    if (IsStep(code) && OXAModuleRefusesChangeFromAnotherSite(info_i)) {
-        OXAGlueSetErrorInformation(info_i, "The change was posted from another site and was not made.",
-                                   "Make the change on the web mail page itself.");
-        return kOXAStatusNotAuthorized;
-    }
+    if (IsStep(code) && OXAModuleRefusesChangeFromAnotherSite(info_i))
+        return OXAModuleReportChangeFromAnotherSite(info_i);
     Page page = EmailClient_RunClient_DisplayMain;
     for (const auto& action : kActions)
         if (action.code == code) {

@@ -42,8 +42,4 @@ OXAAPI_Status EmailClient_RunClient_SaveUserOptions(OXAModuleInfo* info_i, OXAUI
 // already: never (the mailbox's own duplicate rule keeps one copy).
 bool EmailClient_Action_FindMessage(const OXAString& uniqueIDLine_i);
 
-// 401 with "WWW-Authenticate: Basic realm="<SCRIPT_NAME>"" (CR, LF, NUL and
-// double quotes left out of the realm).
-void EmailClient_RequestBasicAuthorization(OXAModuleInfo* info_i);
-
 #endif

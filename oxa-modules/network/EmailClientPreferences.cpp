@@ -43,8 +43,8 @@ void AppendInputRow(OXAString& html_io, const char* label_i, const char* type_i,
 OXAString EmailClient_GetPreferencesHTML(OXAModuleInfo* info_i)
 {
     OXAString html("\r\n<table width=\"95%\" border=\"0\" cellspacing=\"0\" cellpadding=\"1\" align=\"center\">");
-    const OXAString password = EmailClient_Decrypt(Preference(info_i, kPasswordKey));
-    if (password != EmailClient_Decrypt(Preference(info_i, kVerificationKey)))
+    const OXAString password = EmailClient_Decrypt(info_i, Preference(info_i, kPasswordKey));
+    if (password != EmailClient_Decrypt(info_i, Preference(info_i, kVerificationKey)))
         html << "\r\n<tr><td colspan=\"2\" align=\"center\"><font color=\"#ff0000\">" << kMismatchNotice
              << "</font></td></tr>"
              << "\r\n<tr><td colspan=\"2\">&nbsp;</td></tr>";
@@ -71,6 +71,11 @@ void EmailClient_SetPreferences(OXAModuleInfo* info_i)
         OXAGlueSetPreference(info_i, kVerificationKey, OXAString());
         return;
     }
-    OXAGlueSetPreference(info_i, kPasswordKey, EmailClient_Encrypt(password));
-    OXAGlueSetPreference(info_i, kVerificationKey, EmailClient_Encrypt(verification));
+    // An unusable key (logged) keeps the stored passwords.
+    OXAString passwordCipher, verificationCipher;
+    if (!EmailClient_Encrypt(info_i, password, passwordCipher) ||
+        !EmailClient_Encrypt(info_i, verification, verificationCipher))
+        return;
+    OXAGlueSetPreference(info_i, kPasswordKey, passwordCipher);
+    OXAGlueSetPreference(info_i, kVerificationKey, verificationCipher);
 }

@@ -7,17 +7,6 @@
 
 namespace {
 
-const char kWebmasterAdvice[] = "Please contact the webmaster to report this problem.";
-constexpr unsigned int kFirstOpenMode = 2;
-constexpr unsigned int kSecondOpenMode = 3;
-
-OXAString TagText(OXAModuleInfo* info_i, const char* name_i)
-{
-    OXAString value;
-    OXAGlueGetTagParameter(info_i, OXAStringID(name_i, kOXAIgnoreCase), 0, value, OXAString());
-    return value;
-}
-
 OXAAPI_Status ReportInvalidMode(OXAModuleInfo* info_i, const OXAString& mode_i)
 {
     OXAString error("The value &quot;");
@@ -59,30 +48,12 @@ OXAAPI_Status RunMode(OXAModuleInfo* info_i, OXAUInt32 id_i, OXAString& output_i
 OXAAPI_Status ProcessEmailClient(OXAModuleInfo* info_i, OXAString& output_io)
 {
     output_io = "<oxaDoNotProcess>";
-    if (OXAGlueDBInitialize(info_i, TagText(info_i, "odbcDataSource"), TagText(info_i, "odbcUsername"),
-                            TagText(info_i, "odbcPassword")) != kOXAStatusSuccess) {
-        OXAGlueSetErrorInformation(info_i, "The database system could not be initialized.", kWebmasterAdvice);
-        return kOXAStatusGeneralError;
-    }
-    OXAAPI_Status status = kOXAStatusSuccess;
-    unsigned int id = 0;
-    if (OXAGlueDBOpenDatabase(info_i, kEmailClientDatabaseName, kFirstOpenMode, id) != kOXAStatusSuccess) {
-        OXAGlueSetErrorInformation(info_i, "The database could not be opened.", kWebmasterAdvice);
-        status = kOXAStatusGeneralError;
-    } else {
-        // A new database holds its unique-ID field only.
-        if (OXAGlueDBGetFieldCount(info_i, id) < 2) {
-            OXAGlueDBCloseDatabase(info_i, id);
-            if (OXAGlueDBOpenDatabase(info_i, kEmailClientDatabaseName, kSecondOpenMode, id) == kOXAStatusSuccess &&
-                !EmailClient_BuildEmailClientDatabase(info_i, id)) {
-                OXAGlueSetErrorInformation(info_i, "The database could not be created.", kWebmasterAdvice);
-                return kOXAStatusGeneralError;
-            }
-        }
-        status = RunMode(info_i, id, output_io);
-        OXAGlueDBCloseDatabase(info_i, id);
-    }
-    OXAGlueDBTerminate(info_i);
+    DatabaseServices services(info_i);
+    OpenedDatabase accounts(info_i);
+    if (const OXAAPI_Status status =
+            OXAModuleOpenTable(info_i, services, accounts, kEmailClientDatabaseName, kEmailClientAccountsLayout))
+        return status;
+    const OXAAPI_Status status = RunMode(info_i, accounts.ID(), output_io);
     output_io << "</oxaDoNotProcess>";
     return status;
 }

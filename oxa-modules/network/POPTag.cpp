@@ -3,6 +3,7 @@
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleSearchValues.h"
 #include "OXAPOP3.h"
 #include "OXAStringUtility.h"
 #include "TOXANameValuePairList.h"
@@ -237,17 +238,10 @@ OXAString ParseMultipartBody(OXAModuleInfo* info_i, const OXAString& body_i, con
 // (the search's "*" wildcard may bring others).
 bool MoveToMessageRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAString& uniqueID_i)
 {
-    OXAString quoted(uniqueID_i);
-    quoted.ReplaceAll('\'', OXAString("''"));
-    if (OXAGlueDBExecuteSearch(info_i, databaseID_i, OXAString(kUniqueIDField) + "='" + quoted + "'") !=
-        kOXAStatusSuccess)
-        return false;
-    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, databaseID_i); moved == kOXAStatusSuccess;
-         moved = OXAGlueDBMoveNextRecord(info_i, databaseID_i)) {
-        if (OXAGlueDBGetTextFieldValue(info_i, databaseID_i, kUniqueIDField) == uniqueID_i)
-            return true;
-    }
-    return false;
+    bool found = false;
+    return OXAModuleFindExactly(info_i, databaseID_i, kUniqueIDField, uniqueID_i, kOXAModuleMatchBytes, found) ==
+               kOXAStatusSuccess &&
+           found;
 }
 
 // Removes the current record, so that the next run tries the message again.

@@ -66,11 +66,6 @@ OXAAPI_Status SendMail_BuildDatabase(OXAModuleInfo* info_i, unsigned int& id_io)
 // ended.
 OXAAPI_Status SendMail_OpenLogDatabase(OXAModuleInfo* info_i, unsigned int& id_o);
 
-// The console's door: 0 when the request logs in as the domain's
-// administrator; otherwise the 401 challenge (realm: the script name) and
-// 'MNAu'.
-OXAAPI_Status SendMail_CheckAdministrator(OXAModuleInfo* info_i);
-
 // The console: carries out the posted step on the open log database.
 OXAAPI_Status SendMail_Admin(OXAModuleInfo* info_i, OXAString& output_io, unsigned int id_i);
 

@@ -1,8 +1,9 @@
 // The failed-mail console: the admin mode of the send-mail tag. Every screen
 // is a form posting back to the page; "oxaSendMailAction" names the step.
 //
-// Only the domain's administrator gets in (the shared module login rule);
-// anyone else gets the 401 challenge and nothing is read or changed. Steps
+// Only the domain's or the server's administrator gets in (the module
+// administrator gate); anyone else gets the 401 challenge and nothing is read
+// or changed. Steps
 // that change something (Save, Send, DeleteMessage) are refused when posted
 // from another site. Stored values are HTML-encoded wherever they are
 // written, and spool files are named from the record's own "Message ID",
@@ -54,15 +55,6 @@ const struct
     {"oxaSendMailBCC", " BCC:", kSendMailField_BCC, true},
     {"oxaSendMailSubject", " Subject:", kSendMailField_Subject, false},
 };
-
-// Stored messages hold what pages and visitors wrote: shown as text, and
-// never run as an engine tag should the console stand in a processed body.
-OXAString Encode(const OXAString& text_i)
-{
-    OXAString encoded = OXAStringUtility::GetHTMLEncodedString(text_i);
-    OXAStringUtility::NeutralizeEngineTags(encoded);
-    return encoded;
-}
 
 OXAString Posted(OXAModuleInfo* info_i, const char* name_i, const OXAString& default_i)
 {
@@ -156,7 +148,7 @@ OXAString ShownTo(const OXAString& to_i)
     for (OXAUInt32 index = 0; index < entries.GetTokenCount() && index < kShownToEntries; ++index) {
         if (index > 0)
             shown.Append("<br>");
-        shown.Append(Encode(entries.GetToken(index)));
+        shown.Append(OXAModuleSafeText(entries.GetToken(index)));
     }
     return shown;
 }
@@ -164,8 +156,8 @@ OXAString ShownTo(const OXAString& to_i)
 OXAString ShownSubject(const OXAString& subject_i)
 {
     if (subject_i.GetLength() <= kSubjectLimit)
-        return Encode(subject_i);
-    return Encode(subject_i.GetSubstring(0, kSubjectCut)) + "...";
+        return OXAModuleSafeText(subject_i);
+    return OXAModuleSafeText(subject_i.GetSubstring(0, kSubjectCut)) + "...";
 }
 
 OXAAPI_Status MessageListForm(OXAModuleInfo* info_i, OXAString& output_io, unsigned int id_i, unsigned int page_i)
@@ -202,7 +194,7 @@ OXAAPI_Status MessageListForm(OXAModuleInfo* info_i, OXAString& output_io, unsig
         html.Append(Hidden(kMessageIDArgument, CurrentMessageID(info_i, id_i)));
         html.Append(Hidden(kPageArgument, pageText) + "\r\n");
         html.Append(OXAString("<tr bgcolor=\"") + (row % 2 == 0 ? "#cccccc" : "#aaaaaa") + "\">");
-        html.Append("<td>" + Encode(OXAGlueDBGetLongTextFieldValue(info_i, id_i, kSendMailField_From)) + "</td>");
+        html.Append("<td>" + OXAModuleSafeText(OXAGlueDBGetLongTextFieldValue(info_i, id_i, kSendMailField_From)) + "</td>");
         html.Append("<td>" + ShownTo(OXAGlueDBGetLongTextFieldValue(info_i, id_i, kSendMailField_To)) + "</td>");
         html.Append("<td>" + ShownSubject(OXAGlueDBGetLongTextFieldValue(info_i, id_i, kSendMailField_Subject)) +
                     "</td>");
@@ -249,7 +241,7 @@ OXAString SpoolText(const OXAString& path_i)
             }
             if (line == ".")
                 break;
-            text.Append("\r\n" + Encode(line));
+            text.Append("\r\n" + OXAModuleSafeText(line));
         }
     } catch (...) {
         // A folder where the file should be: no text.
@@ -269,7 +261,7 @@ OXAAPI_Status MessageDisplayForm(OXAModuleInfo* info_i, OXAString& output_io, un
     for (const auto& field : kEditFields) {
         html.Append(OXAString("<tr><td>") + field.label + "</td><td><textarea name=\"" + field.argument +
                     "\" rows=\"2\" cols=\"30\" wrap=\"soft\">" +
-                    Encode(OXAGlueDBGetLongTextFieldValue(info_i, id_i, field.field)) + "</textarea></td></tr>\r\n");
+                    OXAModuleSafeText(OXAGlueDBGetLongTextFieldValue(info_i, id_i, field.field)) + "</textarea></td></tr>\r\n");
     }
     html.Append("</table>\r\n");
     const OXAString messageID = CurrentMessageID(info_i, id_i);
@@ -418,40 +410,18 @@ OXAAPI_Status DeleteMessage(OXAModuleInfo* info_i, OXAString& output_io, unsigne
     return MessageListForm(info_i, output_io, id_i, page);
 }
 
-// The challenge for the administrator's credentials.
-OXAAPI_Status AskForAdministrator(OXAModuleInfo* info_i)
-{
-    OXAString realm = OXAGlueGetCGIEnvironmentVariable(info_i, "SCRIPT_NAME");
-    for (const char* unsafe : {"\"", "\\", "\r", "\n"})
-        realm.ReplaceAll(unsafe, OXAString());
-    realm.ReplaceAll(OXAString('\0'), OXAString());
-    OXAGlueSetHTTPResponseHeader(info_i, "WWW-Authenticate", "Basic realm=\"" + realm + "\"");
-    OXAGlueSetHTTPResponseStatus(info_i, 401, OXAString());
-    OXAGlueSetErrorInformation(info_i, "The failed-mail console is for the administrator only.",
-                               "Log in with the administrator's name and password.");
-    return kOXAStatusNotAuthorized;
-}
-
 } // namespace
-
-OXAAPI_Status SendMail_CheckAdministrator(OXAModuleInfo* info_i)
-{
-    if (!OXAModuleAdministratorLoginPasses(info_i, kOXAModuleDomainAdministrator))
-        return AskForAdministrator(info_i);
-    return kOXAStatusSuccess;
-}
 
 OXAAPI_Status SendMail_Admin(OXAModuleInfo* info_i, OXAString& output_io, unsigned int id_i)
 {
-    const OXAAPI_Status login = SendMail_CheckAdministrator(info_i);
-    if (login != kOXAStatusSuccess)
+    if (const OXAAPI_Status login = OXAModuleRequireAdministrator(info_i, output_io))
         return login;
 
     const OXAStringID step(Posted(info_i, kActionArgument, "DisplayList"), kOXAIgnoreCase);
     auto is = [&step](const char* word_i) { return step == OXAStringID(word_i, kOXAIgnoreCase); };
     const bool changes = is("Send") || is("DeleteMessage") || is("Save");
     if (changes && OXAModuleRefusesChangeFromAnotherSite(info_i))
-        return kOXAStatusNotAuthorized;
+        return OXAModuleReportChangeFromAnotherSite(info_i);
 
     if (is("DisplayList"))
         return MessageListForm(info_i, output_io, id_i, 1);

@@ -9,6 +9,7 @@
 #include "OXAFileSpecification.h"
 #include "OXAFileStream.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleAdministration.h"
 #include "OXARegExp.h"
 #include "OXAStringUtility.h"
 #include "OXATokenizedString.h"
@@ -551,8 +552,7 @@ OXAAPI_Status ProcessSendMail(OXAModuleInfo* info_i, OXAString& output_io)
         return RunSendSteps(info_i, output_io, folder, statusURL);
     // The console reads nothing before the administrator has logged in.
     if (mode == kModeAdmin) {
-        const OXAAPI_Status login = SendMail_CheckAdministrator(info_i);
-        if (login != kOXAStatusSuccess)
+        if (const OXAAPI_Status login = OXAModuleRequireAdministrator(info_i, output_io))
             return login;
     }
     return RunDatabaseSteps(info_i, output_io, mode, folder);

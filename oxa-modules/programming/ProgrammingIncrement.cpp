@@ -4,6 +4,7 @@
 // record).
 #include "OXAInterProcessLock.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleSearchValues.h"
 #include "OXANumber.h"
 #include "OXAStringUtility.h"
 #include "ProgrammingTags.h"
@@ -146,23 +147,13 @@ OXAAPI_Status RefuseMissingSiteVariable(OXAModuleInfo* info_i, OXAString const& 
 }
 
 // Makes the record whose Name equals the name, letter case ignored, the
-// current one. The name reaches the search quoted, so a quote in it is a
-// quote; records that a "*" in it also brings (the search's wildcard) are
-// passed over.
+// current one; a quote or a "*" in the name is part of it.
 bool FindSiteVariable(OXAModuleInfo* info_i, unsigned int id_i, OXAString const& name_i)
 {
-    OXAString quoted(name_i);
-    quoted.ReplaceAll('\'', OXAString("''"));
-    if (OXAGlueDBExecuteSearch(info_i, id_i, OXAString(kVariablesDatabaseField_Name) + "='" + quoted + "'")
-        != kOXAStatusSuccess)
-        return false;
-    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id_i); moved == kOXAStatusSuccess;
-         moved = OXAGlueDBMoveNextRecord(info_i, id_i)) {
-        if (OXAGlueDBGetTextFieldValue(info_i, id_i, kVariablesDatabaseField_Name).CompareTo(name_i, kOXAIgnoreCase)
-            == kOXAEqual)
-            return true;
-    }
-    return false;
+    bool found = false;
+    return OXAModuleFindExactly(info_i, id_i, kVariablesDatabaseField_Name, name_i, kOXAModuleMatchIgnoringCase,
+                                found) == kOXAStatusSuccess &&
+           found;
 }
 
 // With the table open: the read and the update of the record.

@@ -38,6 +38,8 @@ was written.
 """
 
 import base64
+import email
+import glob
 import grp
 import html
 import http.client
@@ -891,6 +893,61 @@ def run_page_cases(test, server, cases):
                 test.assertEqual(answer.body, expected)
             for piece in case.body_contains:
                 test.assertIn(piece.encode("latin-1") if isinstance(piece, str) else piece, answer.body)
+
+
+class MailSink:
+    """An SMTP sink for mail that pages send: aiosmtpd (Debian's
+    python3-aiosmtpd, run by the system's Python) on a free loopback port,
+    storing each message in a Maildir below folder. Its address is
+    "127.0.0.1:PORT"; stop() ends it. The sink rewrites what it stores (use
+    a ScriptedServer for the exact bytes on the wire)."""
+
+    PYTHON = "/usr/bin/python3"
+    START_WAIT = 15.0
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.port = free_port()
+        self.process = subprocess.Popen(
+            [self.PYTHON, "-m", "aiosmtpd", "-n", "-l", f"127.0.0.1:{self.port}", "-c",
+             "aiosmtpd.handlers.Mailbox", folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for(self._accepts, self.START_WAIT):
+            self.stop()
+            raise RuntimeError("the SMTP sink did not start")
+
+    def _accepts(self):
+        try:
+            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+            return True
+        except OSError:
+            return False
+
+    @property
+    def address(self):
+        return f"127.0.0.1:{self.port}"
+
+    def messages(self):
+        """The messages stored so far (email.message.Message), in file order."""
+        found = []
+        for path in sorted(glob.glob(os.path.join(self.folder, "new", "*"))):
+            with open(path, "rb") as stored:
+                found.append(email.message_from_bytes(stored.read()))
+        return found
+
+    def wait_for_messages(self, count, timeout):
+        """The messages once at least count arrived; those there after
+        timeout seconds otherwise."""
+        wait_for(lambda: len(self.messages()) >= count, timeout)
+        return self.messages()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(10)
 
 
 SCRIPT_WAIT = 60.0

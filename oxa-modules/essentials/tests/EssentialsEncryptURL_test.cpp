@@ -303,7 +303,8 @@ TEST_F(EssentialsEncryptURLTest, AChangedByteNeverServesAnotherFile)
 
 TEST_F(EssentialsEncryptURLTest, ARefusedKeyFailsTheTagAndTheActionClearly)
 {
-    for (const char* key : {"short", "Sixteen-Chars-!!"}) {
+    // More than 16 bytes, or a byte that is no printable ASCII.
+    for (const char* key : {"Seventeen-chars-!", "tab\tinside"}) {
         setenv("OXA_ENCRYPT_URL_KEY", key, 1);
         OXAModuleTestHost host;
         ASSERT_TRUE(host.Install(OXA_MODULE_UNDER_TEST));

@@ -82,17 +82,11 @@ OXAString Run(OXAModuleInfo* info_i, OXAUInt32 id_i)
 OXAAPI_Status ProcessTestTag(OXAModuleInfo* info_i, OXAString& output_io)
 {
     output_io = "<oxaDoNotProcess>";
-    if (OXAGlueDBInitialize(info_i, OXAString(), OXAString(), OXAString()) != kOXAStatusSuccess) {
-        output_io << "no database services</oxaDoNotProcess>";
-        return kOXAStatusSuccess;
-    }
-    unsigned int id = 0;
-    if (OXAGlueDBOpenDatabase(info_i, kEmailClientDatabaseName, 2, id) == kOXAStatusSuccess) {
-        if (OXAGlueDBGetFieldCount(info_i, id) < 2) {
-            OXAGlueDBCloseDatabase(info_i, id);
-            OXAGlueDBOpenDatabase(info_i, kEmailClientDatabaseName, 3, id);
-            EmailClient_BuildEmailClientDatabase(info_i, id);
-        }
+    DatabaseServices services(info_i);
+    OpenedDatabase accounts(info_i);
+    if (OXAModuleOpenTable(info_i, services, accounts, kEmailClientDatabaseName, kEmailClientAccountsLayout) ==
+        kOXAStatusSuccess) {
+        const OXAUInt32 id = accounts.ID();
         const OXAString name = Parameter(info_i, "username");
         bool found = false;
         EmailClient_FindAccount(info_i, id, name, found);
@@ -103,11 +97,9 @@ OXAAPI_Status ProcessTestTag(OXAModuleInfo* info_i, OXAString& output_io)
         // A mark first: the engine drops a line break right after the
         // opening wrapper, and the skins begin with one.
         output_io << "|" << (found ? Run(info_i, id) : OXAString("no account"));
-        OXAGlueDBCloseDatabase(info_i, id);
     } else {
         output_io << "no database";
     }
-    OXAGlueDBTerminate(info_i);
     output_io << "</oxaDoNotProcess>";
     return kOXAStatusSuccess;
 }

@@ -1,28 +1,30 @@
-// oxatest-network-cipher KEY TEXT: the web mail password cipher's text
-// deciphered under the key (its first 16 bytes), for the end-to-end test to
-// read what the module stored. Prints the plain text; exit status 1 when the
-// text does not decipher under the key.
-#include "OXABuffer.h"
-#include "OXACryptor.h"
-#include "OXAString.h"
+// oxatest-network-cipher KEY TEXT: the web mail password cipher's text opened
+// under the key, for the end-to-end tests to read what the module stored.
+// KEY is the key's text, or "@" and the path of a key file (the
+// installation's "OXA-Files/OXA-Module-Key"). Prints the plain text; exit
+// status 1 when the text does not open under the key.
+#include "EmailClientCipher.h"
 
 #include <cstdio>
-#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s KEY TEXT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s KEY|@KEYFILE TEXT\n", argv[0]);
         return 2;
     }
-    const size_t keyLength = std::strlen(argv[1]) < 16 ? std::strlen(argv[1]) : 16;
-    OXABuffer data;
-    if (!OXACryptor::CRDecrypt(OXAString(argv[2]), data, argv[1], static_cast<OXAUInt16>(keyLength)))
+    std::string key = argv[1];
+    if (!key.empty() && key[0] == '@') {
+        std::ifstream file(key.substr(1), std::ios::binary);
+        key.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    OXAString plain;
+    if (!OXAModuleOpenWithKey(OXAString(key.data(), static_cast<OXAUInt32>(key.size())), kEmailClientKey.setting,
+                              OXAString(argv[2]), plain))
         return 1;
-    OXAUInt32 length = data.GetSize();
-    const char* bytes = static_cast<const char*>(data.GetAddress());
-    while (length > 0 && bytes[length - 1] == '\0')
-        --length;
-    std::fwrite(bytes, 1, length, stdout);
+    std::fwrite(plain.GetCStringAccess(), 1, plain.GetLength(), stdout);
     return 0;
 }

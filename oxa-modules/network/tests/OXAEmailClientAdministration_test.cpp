@@ -124,6 +124,20 @@ TEST_F(OXAEmailClientAdministrationTest, OnlyTheAdministratorGetsIn)
     }
 }
 
+TEST_F(OXAEmailClientAdministrationTest, AStoredPasswordThatDoesNotOpenLetsNobodyIn)
+{
+    // Sealed under another key, or no cipher text at all: never read as the
+    // empty password.
+    myHost.SetPreference("EmailClient_AdminUsername", "admin");
+    for (const std::string& stored : {oxatest::Seal("pw", "another key"), std::string("not a cipher text")}) {
+        myHost.SetPreference("EmailClient_AdminPassword", stored);
+        for (const char* password : {"", "pw"}) {
+            myHost.Request().SetCredentials("admin", password);
+            EXPECT_EQ(401, myHost.RunPage(kAdminPage, "/mail/admin.oxa").status) << stored << " / " << password;
+        }
+    }
+}
+
 TEST_F(OXAEmailClientAdministrationTest, WithoutADomainPasswordThePagesOpenAsTheCoresOwnDo)
 {
     Domain().SetDomainAdminPassword("");
@@ -226,7 +240,7 @@ TEST_F(OXAEmailClientAdministrationTest, AddAndUpdateNeedANameAndAPassword)
 {
     AddUser("ada", "first");
     const auto password = [this](const std::string& name_i) {
-        return oxatest::Decipher(StoredPassword(name_i), oxatest::kBuiltInWebMailKey);
+        return oxatest::Unseal(StoredPassword(name_i), oxatest::InstallationKey(myHost));
     };
     const struct
     {

@@ -1,6 +1,6 @@
 // The web mail administrator block of the network module's preferences page
-// and its save, under the built-in key (OXA_EMAIL_CLIENT_ENCRYPTION_KEY
-// unset).
+// and its save, under the installation's own key
+// (OXA_EMAIL_CLIENT_ENCRYPTION_KEY unset).
 #include "OXAModuleTestHost.h"
 #include "OXANetworkCipherTest.h"
 #include "OXANetworkTestPage.h"
@@ -16,6 +16,7 @@ using oxatest::Decipher;
 using oxatest::Encipher;
 using oxatest::kBuiltInWebMailKey;
 using oxatest::NetworkPage;
+using oxatest::Unseal;
 
 const char kName[] = "EmailClient_AdminUsername";
 const char kPassword[] = "EmailClient_AdminPassword";
@@ -58,8 +59,9 @@ TEST_F(OXAEmailClientPreferencesTest, TypedPasswordsAreStoredEncipheredAndNeverS
 {
     Save("boss", "s3cret", "s3cret");
     EXPECT_EQ("boss", Stored(kName));
-    EXPECT_EQ("s3cret", Decipher(Stored(kPassword), kBuiltInWebMailKey));
-    EXPECT_EQ("s3cret", Decipher(Stored(kVerification), kBuiltInWebMailKey));
+    EXPECT_EQ("s3cret", Unseal(Stored(kPassword), oxatest::InstallationKey(myHost)));
+    EXPECT_EQ("s3cret", Unseal(Stored(kVerification), oxatest::InstallationKey(myHost)));
+    EXPECT_EQ("(fails)", Decipher(Stored(kPassword), kBuiltInWebMailKey));
     // A fresh prefix each time: the two texts differ.
     EXPECT_NE(Stored(kPassword), Stored(kVerification));
     EXPECT_EQ(std::string::npos, Stored(kPassword).find("s3cret"));
@@ -75,8 +77,8 @@ TEST_F(OXAEmailClientPreferencesTest, TwoDifferentPasswordsAreStoredAndBringTheR
     } cases[] = {{"one", "two"}, {"one", ""}, {"", "two"}, {"Same", "same"}};
     for (const auto& c : cases) {
         Save("boss", c.password, c.verification);
-        // The cipher of the empty text holds its prefix only, and fails.
-        const std::string stored = Decipher(Stored(kPassword), kBuiltInWebMailKey);
+        // An empty password is stored empty, and opens as nothing.
+        const std::string stored = Unseal(Stored(kPassword), oxatest::InstallationKey(myHost));
         EXPECT_EQ(c.password, stored == "(fails)" ? std::string() : stored);
         EXPECT_EQ(Expected("boss", true), Block()) << c.password << "/" << c.verification;
     }

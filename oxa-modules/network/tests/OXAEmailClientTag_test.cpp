@@ -154,12 +154,15 @@ TEST_F(OXAEmailClientTagTest, PasswordsAreStoredEnciphered)
     const std::string bob = StoredPassword("bob");
     EXPECT_NE(ada, bob);
     EXPECT_EQ(std::string::npos, ada.find("same"));
-    EXPECT_EQ("same password", oxatest::Decipher(ada, oxatest::kBuiltInWebMailKey));
-    EXPECT_EQ("same password", oxatest::Decipher(bob, oxatest::kBuiltInWebMailKey));
+    // Under the installation's own key, never the published value.
+    const std::string key = oxatest::InstallationKey(myHost);
+    EXPECT_EQ("same password", oxatest::Unseal(ada, key));
+    EXPECT_EQ("same password", oxatest::Unseal(bob, key));
+    EXPECT_EQ("(fails)", oxatest::Decipher(ada, oxatest::kBuiltInWebMailKey));
     // A changed password is enciphered too.
     EXPECT_EQ("", Output({{"mode", "changePassword"}, {"username", "ada"}, {"password", "same password"},
                           {"newPassword", "other"}}));
-    EXPECT_EQ("other", oxatest::Decipher(StoredPassword("ada"), oxatest::kBuiltInWebMailKey));
+    EXPECT_EQ("other", oxatest::Unseal(StoredPassword("ada"), key));
     // Neither the page nor the log ever holds one.
     EXPECT_EQ(std::string::npos, myHost.MainLog().find("same password"));
 }

@@ -1,7 +1,7 @@
 """The network module through a real Apache on 127.0.0.1: its registrations
 in the main log and its action; its preferences page through the
 administration pages, saved and read back from the preferences file, with
-the web mail password enciphered under the built-in key or under
+the web mail password enciphered under the installation's module key or under
 OXA_EMAIL_CLIENT_ENCRYPTION_KEY from Apache's environment; and oxaIncludeHTTP
 fetching pages of the same Apache (which print what they received with the
 test module's tags) and talking to scripted HTTP peers byte for byte."""
@@ -109,8 +109,8 @@ def private_preferences(text):
 
 
 def decipher(text, key):
-    """The web mail cipher's text deciphered under the key; None when it
-    does not decipher."""
+    """The web mail cipher's text opened under the key ("@" and a path: the
+    key file's bytes); None when it does not open."""
     run = subprocess.run([os.environ["OXA_NETWORK_CIPHER_TOOL"], key, text], stdout=subprocess.PIPE)
     return run.stdout.decode("latin-1") if run.returncode == 0 else None
 
@@ -151,6 +151,10 @@ class Preferences(ServerTestCase):
 
     server_options = {"servers": 1}
 
+    def installation_key(self):
+        """The tool's argument for the installation's own module key."""
+        return "@" + os.path.join(self.server.support_folder, "OXA-Module-Key")
+
     def test_the_page_and_its_saves(self):
         fresh = module_part(self.server.region_module(MODULE_FILE, "Edit..."))
         self.assertEqual(fresh, expected_page())
@@ -174,8 +178,10 @@ class Preferences(ServerTestCase):
                                   "EmailClient_AdminUsername": "boss"})
         self.assertNotIn("s3cret", password)
         self.assertNotEqual(password, verification)
-        self.assertEqual(decipher(password, BUILT_IN_KEY), "s3cret")
-        self.assertEqual(decipher(verification, BUILT_IN_KEY), "s3cret")
+        self.assertEqual(decipher(password, self.installation_key()), "s3cret")
+        self.assertEqual(decipher(verification, self.installation_key()), "s3cret")
+        # Never under the published value.
+        self.assertIsNone(decipher(password, BUILT_IN_KEY))
 
         # Only oxaPOP cleared, the passwords not typed again: kept.
         form = [box for box in ALL_BOXES if box[0] != "oxaPOP"] + [("AdminUsername_oxaEmailClient", "boss")]
@@ -192,8 +198,8 @@ class Preferences(ServerTestCase):
         page = module_part(self.server.save_module_preferences(MODULE_FILE, form))
         self.assertEqual(page, expected_page(admin_name="boss", differ=True))
         stored = private_preferences(self.server.preferences_text())
-        self.assertEqual(decipher(stored["EmailClient_AdminPassword"], BUILT_IN_KEY), "one")
-        self.assertEqual(decipher(stored["EmailClient_AdminPasswordVerification"], BUILT_IN_KEY), "two")
+        self.assertEqual(decipher(stored["EmailClient_AdminPassword"], self.installation_key()), "one")
+        self.assertEqual(decipher(stored["EmailClient_AdminPasswordVerification"], self.installation_key()), "two")
         # The notice stays on the page while they differ.
         self.assertEqual(module_part(self.server.region_module(MODULE_FILE, "Edit...")),
                          expected_page(admin_name="boss", differ=True))
@@ -225,6 +231,8 @@ class KeySetting(unittest.TestCase):
             stored = private_preferences(server.preferences_text())
             self.assertEqual(decipher(stored["EmailClient_AdminPassword"], key), "s3cret")
             self.assertIsNone(decipher(stored["EmailClient_AdminPassword"], BUILT_IN_KEY))
+            # The setting alone: no installation key was made.
+            self.assertFalse(os.path.exists(os.path.join(server.support_folder, "OXA-Module-Key")))
 
 
 class IncludeHTTP(ServerTestCase):

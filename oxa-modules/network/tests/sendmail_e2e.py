@@ -7,58 +7,19 @@ port; reports posted from 127.0.0.2 changing nothing; and the failed-mail
 console behind the administrator's login (list, edit, save, resend, delete)."""
 
 import base64
-import email
-import glob
 import http.client
 import os
 import re
-import socket
 import sqlite3
-import subprocess
 import time
 import urllib.parse
 import unittest
 
-from oxa_e2e import (ADMINISTRATOR, OXAServer, ScriptedServer, ServerTestCase, basic_credentials, free_port, main,
-                     wait_for)
+from oxa_e2e import (ADMINISTRATOR, MailSink, OXAServer, ScriptedServer, ServerTestCase, basic_credentials, free_port,
+                     main, wait_for)
 
 MODULE_FILE = "oxamodule-network.so"
-SYSTEM_PYTHON = "/usr/bin/python3"
 WAIT = 30.0
-
-
-class MailSink:
-    """aiosmtpd on a free loopback port, storing into a Maildir."""
-
-    def __init__(self, folder):
-        self.folder = folder
-        self.port = free_port()
-        self.process = subprocess.Popen(
-            [SYSTEM_PYTHON, "-m", "aiosmtpd", "-n", "-l", f"127.0.0.1:{self.port}", "-c",
-             "aiosmtpd.handlers.Mailbox", folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(self._accepts, 15)
-
-    def _accepts(self):
-        try:
-            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-            return True
-        except OSError:
-            return False
-
-    @property
-    def address(self):
-        return f"127.0.0.1:{self.port}"
-
-    def messages(self):
-        found = []
-        for path in sorted(glob.glob(os.path.join(self.folder, "new", "*"))):
-            with open(path, "rb") as stored:
-                found.append(email.message_from_bytes(stored.read()))
-        return found
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
 
 
 def refusing_server(connections):

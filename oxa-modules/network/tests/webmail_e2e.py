@@ -38,10 +38,15 @@ SAVE = "1oxaEmailClientAction=K3ATM0"
 
 
 def decipher(text, key):
-    """The web mail cipher's text deciphered under the key; None when it
-    does not decipher."""
+    """The web mail cipher's text opened under the key; None when it does not
+    open."""
     run = subprocess.run([os.environ["OXA_NETWORK_CIPHER_TOOL"], key, text], stdout=subprocess.PIPE)
     return run.stdout.decode("latin-1") if run.returncode == 0 else None
+
+
+def installation_key(server):
+    """The tool's argument for the installation's own module key file."""
+    return "@" + os.path.join(server.support_folder, "OXA-Module-Key")
 
 
 def tag(mode, **attributes):
@@ -115,7 +120,8 @@ class Accounts(ServerTestCase):
                                    "ActivePersonality", "SignatureNames", "Signatures", "SkinNumber", "CustomSkin"])
         stored = accounts(self.server)
         self.assertEqual(sorted(stored), ["..", "O'Brien", "a/b", "ada"])
-        self.assertEqual(decipher(stored["ada"], BUILT_IN_KEY), "N3w")
+        self.assertEqual(decipher(stored["ada"], installation_key(self.server)), "N3w")
+        self.assertIsNone(decipher(stored["ada"], BUILT_IN_KEY))
 
         run_page_cases(self, self.server, [
             PageCase("delete quote", "[" + tag("deleteUser", username="O'Brien") + "]", body="[]"),
@@ -209,7 +215,7 @@ class Administration(ServerTestCase):
         self.assertEqual(accounts(self.server)["u01"], before)
         self.page(UPDATE, [("Username_oxaEmailClient", "u01"), ("Password_oxaEmailClient", "new-pw"),
                            ("PageNumber_oxaEmailClient", "0")])
-        self.assertEqual(decipher(accounts(self.server)["u01"], BUILT_IN_KEY), "new-pw")
+        self.assertEqual(decipher(accounts(self.server)["u01"], installation_key(self.server)), "new-pw")
 
         # Delete: a confirmation, then the record and the mail folder go.
         confirm = self.page(DELETE, [("Username_oxaEmailClient", "u07"), ("PageNumber_oxaEmailClient", "0")])

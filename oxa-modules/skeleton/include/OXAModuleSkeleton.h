@@ -31,7 +31,8 @@
 //      'MGPr'  the preferences page: the checkbox page (with the extra
 //              block), the module's own page, or 'MUnF' without one.
 //      'MSPr'  stores the posted page the same way.
-//      'MTrm'  the terminate hook; 0.
+//      'MTrm'  frees the module keys it read (OXAModuleKeys.h), then the
+//              terminate hook; 0.
 //      other   'MUnF'.
 //      A row without a handler answers 'MUnF' and records the error text
 //      "The &lt;NAME&gt; tag is not available yet." (or "The &quot;NAME&quot;
@@ -253,6 +254,11 @@ public:
     {
     }
 };
+
+// The installation's support folder "OXA-Files" (preferences, logs, region
+// data, the Modules folder), without a trailing "/": the parent of the
+// module's folder. Empty when the host does not give the module's folder.
+OXAString OXAModuleSupportFolderPath(OXAModuleInfo* info_i);
 
 // The pieces of the preferences page, for a module whose own page
 // (kOXAModuleOwnPage) keeps the common frame: the checkbox page with each of

@@ -13,6 +13,72 @@ bool OXAModuleAdministratorLoginPasses(OXAModuleInfo* info_i, OXAModuleAdministr
                                                             : OXAGlueValidateDomainLogin(info_i, user, password);
 }
 
+OXAAPI_Status OXAModuleReportChangeFromAnotherSite(OXAModuleInfo* info_i)
+{
+    OXAGlueSetErrorInformation(info_i, "The change was posted from another site and was not made.",
+                               "Make the change on the administration page itself.");
+    return kOXAStatusNotAuthorized;
+}
+
+OXAString OXAModuleBasicChallenge(OXAModuleInfo* info_i)
+{
+    const OXAString name = OXAGlueGetCGIEnvironmentVariable(info_i, "SCRIPT_NAME");
+    OXAString challenge("Basic realm=\"");
+    for (OXAUInt32 i = 0; i < name.GetLength(); ++i) {
+        const char byte = name[i];
+        if (byte == '\r' || byte == '\n' || byte == '\0')
+            continue;
+        if (byte == '"' || byte == '\\')
+            challenge += '\\';
+        challenge += byte;
+    }
+    challenge += '"';
+    return challenge;
+}
+
+void OXAModuleAskForCredentials(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    const OXAString challenge = OXAModuleBasicChallenge(info_i);
+    if (info_i->message_i == kOXAMessageProcessAction) {
+        output_io << "Status: 401 Unauthorized\r\nWWW-Authenticate: " << challenge
+                  << "\r\nContent-Type: text/plain\r\n\r\n";
+        return;
+    }
+    OXAGlueSetHTTPResponseHeader(info_i, "WWW-Authenticate", challenge);
+    OXAGlueSetHTTPResponseStatus(info_i, 401, "Unauthorized");
+}
+
+OXAAPI_Status OXAModuleRequireAdministrator(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    if (OXAModuleAdministratorLoginPasses(info_i, kOXAModuleDomainAdministrator) ||
+        OXAModuleAdministratorLoginPasses(info_i, kOXAModuleServerAdministrator))
+        return kOXAStatusSuccess;
+    OXAModuleAskForCredentials(info_i, output_io);
+    return kOXAStatusNotAuthorized;
+}
+
+OXAString OXAModuleSafeText(const OXAString& text_i)
+{
+    OXAString safe = OXAStringUtility::GetHTMLEncodedString(text_i);
+    OXAStringUtility::NeutralizeEngineTags(safe);
+    return safe;
+}
+
+OXAString OXAModuleHiddenField(const OXAString& name_i, const OXAString& value_i)
+{
+    OXAString field("<input type=\"hidden\" name=\"");
+    field << OXAModuleSafeText(name_i) << "\" value=\"" << OXAModuleSafeText(value_i) << "\">";
+    return field;
+}
+
+OXAString OXAModuleSubmitButton(const OXAString& prefix_i, OXAUInt32 code_i, const OXAString& label_i)
+{
+    OXAString button("<input type=\"submit\" name=\"");
+    button << OXAModuleSafeText(OXAModuleAdministrationButtonName(prefix_i, code_i)) << "\" value=\""
+           << OXAModuleSafeText(label_i) << "\">";
+    return button;
+}
+
 bool OXAModuleRefusesChangeFromAnotherSite(OXAModuleInfo* info_i)
 {
     if (!OXAIsChangeFromAnotherSite(OXAGlueGetCGIEnvironmentVariable(info_i, "HTTP_ORIGIN"),

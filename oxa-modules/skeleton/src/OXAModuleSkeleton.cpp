@@ -2,6 +2,7 @@
 
 #include "OXADebug.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleKeys.h"
 #include "OXATag.h"
 
 #include <cstring>
@@ -416,6 +417,7 @@ OXAAPI_Status SetPreferences(const OXAModuleDescription& module_i, OXAModuleInfo
 OXAAPI_Status Terminate(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString&)
 {
     module_i.tagIndex.Release();
+    OXAModuleReleaseKeys();
     if (module_i.hooks.terminate)
         module_i.hooks.terminate(info_i);
     return kOXAStatusSuccess;
@@ -450,6 +452,21 @@ constexpr MessageRow kMessages[] = {
 };
 
 } // namespace
+
+OXAString OXAModuleSupportFolderPath(OXAModuleInfo* info_i)
+{
+    OXAString modules;
+    if (!OXAGlueGetModuleParentFolderPath(info_i, modules))
+        return OXAString();
+    OXAUInt32 end = modules.GetLength();
+    while (end > 1 && modules[end - 1] == '/')
+        --end;
+    OXAUInt32 slash = end;
+    while (slash > 0 && modules[slash - 1] != '/')
+        --slash;
+    // The Modules folder's parent; none above the root.
+    return slash > 1 ? modules.GetSubstring(0, slash - 1) : OXAString();
+}
 
 OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAModuleInfo* info_i)
 {

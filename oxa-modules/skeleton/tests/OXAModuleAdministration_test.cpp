@@ -119,3 +119,105 @@ TEST(OXAModuleAdministration, ButtonNamesReadBackAsTheirCodes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OXAModuleAdministration, TheRealmStaysOneQuotedString)
+{
+    const struct
+    {
+        std::string script;
+        const char* challenge;
+    } cases[] = {
+        {"/admin.oxa", "Basic realm=\"/admin.oxa\""},
+        {"/a\"b\\c.oxa", "Basic realm=\"/a\\\"b\\\\c.oxa\""},
+        {"/a\r\nSet-Cookie: x=1.oxa", "Basic realm=\"/aSet-Cookie: x=1.oxa\""},
+        {std::string("/a\0b.oxa", 8), "Basic realm=\"/ab.oxa\""},
+        {"", "Basic realm=\"\""},
+    };
+    for (const auto& c : cases) {
+        OXAFakeModuleHost host;
+        host.cgi["SCRIPT_NAME"] = c.script;
+        const OXAString challenge = OXAModuleBasicChallenge(host.Info());
+        EXPECT_EQ(c.challenge, std::string(challenge.GetCStringAccess(), challenge.GetLength())) << c.challenge;
+    }
+}
+
+TEST(OXAModuleAdministration, TheGateAsksInATagThroughTheResponseAndInAnActionInItsHeaderBlock)
+{
+    for (const bool valid : {false, true}) {
+        OXAFakeModuleHost tag(kOXAMessageProcessTag);
+        tag.cgi["SCRIPT_NAME"] = "/admin.oxa";
+        tag.validLogin = valid;
+        OXAString output("kept");
+        EXPECT_EQ(OXAFakeHostCode(valid ? kOXAStatusSuccess : kOXAStatusNotAuthorized),
+                  OXAFakeHostCode(OXAModuleRequireAdministrator(tag.Info(), output)));
+        EXPECT_EQ("kept", std::string(output.GetCStringAccess()));
+        const auto headers = tag.CallsOf(kOXAServerSetHTTPResponseHeader);
+        const auto statuses = tag.CallsOf(kOXAServerSetHTTPResponseStatus);
+        if (valid) {
+            EXPECT_TRUE(headers.empty());
+            EXPECT_TRUE(statuses.empty());
+            // The domain's administrator is asked first and lets in alone.
+            EXPECT_EQ(1u, tag.CallsOf(kOXAServerValidateDomainLogin).size());
+            EXPECT_TRUE(tag.CallsOf(kOXAServerValidateServerLogin).empty());
+        } else {
+            ASSERT_EQ(1u, headers.size());
+            EXPECT_EQ("WWW-Authenticate", headers[0].text1);
+            EXPECT_EQ("Basic realm=\"/admin.oxa\"", headers[0].text2);
+            ASSERT_EQ(1u, statuses.size());
+            EXPECT_EQ("401", statuses[0].text1);
+            EXPECT_EQ(1u, tag.CallsOf(kOXAServerValidateServerLogin).size());
+        }
+        // Nothing posted was read.
+        EXPECT_TRUE(tag.CallsOf(kOXAServerGetPostArgumentByIndex).empty());
+        EXPECT_TRUE(tag.CallsOf(kOXAServerGetPostArgument).empty());
+
+        OXAFakeModuleHost action(kOXAMessageProcessAction);
+        action.cgi["SCRIPT_NAME"] = "/x/Probe.oxamodule";
+        action.validLogin = valid;
+        OXAString block;
+        EXPECT_EQ(OXAFakeHostCode(valid ? kOXAStatusSuccess : kOXAStatusNotAuthorized),
+                  OXAFakeHostCode(OXAModuleRequireAdministrator(action.Info(), block)));
+        EXPECT_EQ(valid ? "" : "Status: 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"/x/Probe.oxamodule\"\r\n"
+                               "Content-Type: text/plain\r\n\r\n",
+                  std::string(block.GetCStringAccess()));
+        EXPECT_TRUE(action.CallsOf(kOXAServerSetHTTPResponseHeader).empty());
+        EXPECT_TRUE(action.CallsOf(kOXAServerSetErrorInformation).empty());
+    }
+}
+
+TEST(OXAModuleAdministration, StoredAndPostedTextIsInertOnAPage)
+{
+    const struct
+    {
+        std::string text;
+        const char* safe;
+    } cases[] = {
+        {"\"><script>alert(1)</script>", "&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"<oxaStop>", "&lt;oxaStop&gt;"},
+        {"{oxaGet name=\"x\"}", "&#123;oxaGet name=&quot;x&quot;}"},
+        {"{OXAget name=x}", "&#123;OXAget name=x}"},
+        {"a\x01" "b & c", "ab &amp; c"},
+        {"plain text", "plain text"},
+    };
+    for (const auto& c : cases) {
+        const OXAString safe = OXAModuleSafeText(OXAString(c.text.data(), static_cast<OXAUInt32>(c.text.size())));
+        EXPECT_EQ(c.safe, std::string(safe.GetCStringAccess(), safe.GetLength())) << c.text;
+    }
+    EXPECT_EQ("<input type=\"hidden\" name=\"page\" value=\"&quot;&gt;&lt;oxaStop&gt;\">",
+              std::string(OXAModuleHiddenField("page", "\"><oxaStop>").GetCStringAccess()));
+    EXPECT_EQ("<input type=\"submit\" name=\"1oxaProbeAction=K3ATM0\" value=\"Save &amp; Go\">",
+              std::string(OXAModuleSubmitButton("1oxaProbeAction=", OXA_FCC("High"), "Save & Go").GetCStringAccess()));
+}
+
+TEST(OXAModuleAdministration, TheCrossSiteRefusalHasOneMessage)
+{
+    OXAFakeModuleHost host;
+    EXPECT_EQ(OXAFakeHostCode(kOXAStatusNotAuthorized),
+              OXAFakeHostCode(OXAModuleReportChangeFromAnotherSite(host.Info())));
+    EXPECT_EQ("The change was posted from another site and was not made.", host.errorText);
+    EXPECT_EQ("Make the change on the administration page itself.", host.errorSuggestion);
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "OXAModuleDatabase.h"
+
+#include "OXAInterProcessLock.h"
+
+namespace {
+
+const char kWebmasterAdvice[] = "Please contact the webmaster to report this problem.";
+// A table the open just made holds its unique-ID field alone.
+constexpr OXAUInt32 kBuiltFieldCount = 2;
+
+OXAString GetParameter(OXAModuleInfo* info_i, const char* name_i)
+{
+    OXAString value;
+    OXAGlueGetTagParameter(info_i, OXAStringID(name_i, kOXAIgnoreCase), 0, value, OXAString());
+    return value;
+}
+
+// The lock file of a table's build: a plain file name whatever the table's
+// name holds.
+OXAString BuildLockPath(OXAModuleInfo* info_i, const OXAString& name_i)
+{
+    const OXAString folder = OXAGlueGetRegionDataFolderPath(info_i, "DB");
+    if (folder.IsEmpty())
+        return folder;
+    OXAString file;
+    for (OXAUInt32 i = 0; i < name_i.GetLength() && i < 64; ++i) {
+        const char c = name_i[i];
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '-';
+        file += plain ? c : '_';
+    }
+    return folder + (folder.EndsWith('/') ? "" : "/") + file + ".build.lock";
+}
+
+// Adds the layout's fields the table lacks; true when all are there. added_o
+// tells whether one was added (the table then held no records).
+bool AddFields(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAModuleTableLayout& layout_i, bool& added_o)
+{
+    for (const OXAModuleField& field : layout_i.fields) {
+        OXAUInt32 descriptor = 0;
+        if (OXAGlueDBGetFieldInfo(info_i, id_i, OXAString(field.name), descriptor) == kOXAStatusSuccess)
+            continue;
+        if (OXAGlueDBAddField(info_i, id_i, field.name, field.descriptor) != kOXAStatusSuccess)
+            return false;
+        added_o = true;
+    }
+    return true;
+}
+
+// With the table open in the build mode: fields and seed. A failed build
+// that changed the table drops it.
+bool Build(OXAModuleInfo* info_i, OpenedDatabase& database_io, const OXAString& name_i,
+           const OXAModuleTableLayout& layout_i)
+{
+    bool added = false;
+    bool built = AddFields(info_i, database_io.ID(), layout_i, added);
+    if (built && added && layout_i.seed)
+        built = layout_i.seed(info_i, database_io.ID()) == kOXAStatusSuccess;
+    if (!built && added) {
+        database_io.Close();
+        OXAGlueDBDeleteDatabase(info_i, name_i);
+    }
+    return built;
+}
+
+} // namespace
+
+DatabaseServices::DatabaseServices(OXAModuleInfo* info_i) : myInfo(info_i)
+{
+    myStatus = OXAGlueDBInitialize(info_i, GetParameter(info_i, "odbcDataSource"),
+                                   GetParameter(info_i, "odbcUsername"), GetParameter(info_i, "odbcPassword"));
+}
+
+OXAAPI_Status OXAModuleReportDatabaseFailure(OXAModuleInfo* info_i, OXAModuleDatabaseFailure failure_i)
+{
+    const char* text = failure_i == kOXAModuleDatabaseNotInitialized ? "The database system could not be initialized."
+                       : failure_i == kOXAModuleDatabaseNotOpened    ? "The database could not be opened."
+                                                                     : "The database could not be created.";
+    OXAGlueSetErrorInformation(info_i, text, kWebmasterAdvice);
+    return kOXAStatusGeneralError;
+}
+
+OXAAPI_Status OXAModuleOpenTable(OXAModuleInfo* info_i, const DatabaseServices& services_i,
+                                 OpenedDatabase& database_io, const OXAString& name_i,
+                                 const OXAModuleTableLayout& layout_i)
+{
+    if (services_i.Status() != kOXAStatusSuccess)
+        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotInitialized);
+    if (database_io.Open(name_i, kOXAModuleTableUseMode) != kOXAStatusSuccess)
+        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
+    if (OXAGlueDBGetFieldCount(info_i, database_io.ID()) >= kBuiltFieldCount)
+        return kOXAStatusSuccess;
+
+    database_io.Close();
+    const OXAString lockPath = BuildLockPath(info_i, name_i);
+    if (lockPath.IsEmpty())
+        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotCreated);
+    OXAInterProcessLock lock(lockPath);
+    if (!lock.IsHeld())
+        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotCreated);
+    if (database_io.Open(name_i, kOXAModuleTableBuildMode) != kOXAStatusSuccess)
+        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
+    // Another process may have built it while this one waited for the lock.
+    if (OXAGlueDBGetFieldCount(info_i, database_io.ID()) < kBuiltFieldCount &&
+        !Build(info_i, database_io, name_i, layout_i)) {
+        database_io.Close();
+        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotCreated);
+    }
+    if (layout_i.reopenAfterBuild && database_io.Open(name_i, kOXAModuleTableUseMode) != kOXAStatusSuccess)
+        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
+    return kOXAStatusSuccess;
+}
