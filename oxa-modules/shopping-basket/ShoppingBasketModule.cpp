@@ -3,6 +3,8 @@
 // and the checkbox preferences page.
 #include "ShoppingBasketModule.h"
 
+#include "OXASBRuleCache.h"
+
 const OXAModuleKeyName kSBEncryptionKey = {"OXA_SB_ENCRYPTION_KEY", "Gm4$zP8&wN1:cY6s"};
 
 OXAStringID ourSBAction_Configs("ShoppingBasketConfigs", kOXAIgnoreCase);
@@ -28,6 +30,12 @@ const OXAModuleAction kShoppingBasketActions[] = {
     {"SBBuildSendOrderProductList", nullptr, &ourSBAction_BuildSendOrderProductList},
 };
 
+// The rules this process read go with the module.
+void Terminate(OXAModuleInfo*)
+{
+    ourRuleCache.Clear();
+}
+
 } // namespace
 
 const OXAModuleDescription kShoppingBasketModule = {
@@ -42,4 +50,5 @@ const OXAModuleDescription kShoppingBasketModule = {
     kOXAModuleUnmatchedActionSucceeds, // another action name: 0, nothing written
     kOXAModuleRegionSwitch,            // a region preference "<tag>" = "no" switches it off
     {kOXAModuleCheckboxPage},
+    {nullptr, Terminate},
 };

@@ -8,6 +8,12 @@
 //        ("7000=H;7001=Cookie;")
 //   <oxaSBProbeBuyFields>             opens every posted buy field: its
 //        values joined by "|", or "refused", "malformed", one line each
+//   <oxaSBProbeRule kind="price|shipping|tax|chain" rule="R" [quantity=
+//        multiplier= price= weight= amount= location= basket="yes"]>
+//        one evaluation on the region's rule tables: writes the result
+//        with at least two fraction digits (also into the page variable
+//        "result") and answers the evaluation's status
+//   <oxaSBProbeBumpRules>             rewrites the region's rule stamp
 //   SBProbeConfigs.oxamodule          the configuration export (the real
 //        module registers it as "ShoppingBasketConfigs")
 #include "OXADatabaseFaultEntry.h"
@@ -18,6 +24,7 @@
 #include "ShoppingBasketBuyField.h"
 #include "ShoppingBasketDatabases.h"
 #include "ShoppingBasketModule.h"
+#include "ShoppingBasketRules.h"
 
 namespace {
 
@@ -85,7 +92,69 @@ OXAAPI_Status ProcessBuyFields(OXAModuleInfo* info_i, OXAString& output_io)
     return kOXAStatusSuccess;
 }
 
+OXAString Parameter(OXAModuleInfo* info_i, const char* name_i, const char* default_i = "")
+{
+    OXAString value;
+    OXAGlueGetTagParameter(info_i, OXAStringID(name_i, kOXAIgnoreCase), 0, value, OXAString(default_i));
+    return value;
+}
+
+OXAAPI_Status ProcessRule(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    const DatabaseServices services(info_i);
+    OpenedDatabase priceRules(info_i);
+    OpenedDatabase shippingRules(info_i);
+    OpenedDatabase taxRules(info_i);
+    if (const OXAAPI_Status status =
+            OXAModuleOpenTable(info_i, services, priceRules, kSBPriceRuleDatabase_Name, kSBPriceRuleLayout))
+        return status;
+    if (const OXAAPI_Status status =
+            OXAModuleOpenTable(info_i, services, shippingRules, kSBShippingRuleDatabase_Name, kSBShippingRuleLayout))
+        return status;
+    if (const OXAAPI_Status status = OXAModuleOpenTable(info_i, services, taxRules, kSBTaxRuleDatabase_Name, kSBTaxRuleLayout))
+        return status;
+    const OXAStringID region = SB_PrepareRuleRegion(info_i);
+    const OXAString kind = Parameter(info_i, "kind");
+    OXAString rule = Parameter(info_i, "rule");
+    const OXANumber quantity(Parameter(info_i, "quantity", "1"));
+    const OXANumber multiplier(Parameter(info_i, "multiplier", "1"));
+    const OXANumber price(38, 4, Parameter(info_i, "price", "0"));
+    const OXANumber weight(Parameter(info_i, "weight", "0"));
+    const OXANumber amount(38, 4, Parameter(info_i, "amount", "0"));
+    const bool basket = Parameter(info_i, "basket").CompareTo("yes", kOXAIgnoreCase) == kOXAEqual;
+    OXANumber result;
+    OXAAPI_Status status = kOXAStatusSuccess;
+    if (kind == "price") {
+        status = SB_RunProcess_CalculatePriceTotal(info_i, priceRules.ID(), quantity, multiplier, price, weight, rule,
+                                                   region, basket, result);
+    } else if (kind == "shipping") {
+        status = SB_RunProcess_CalculateShipping(info_i, shippingRules.ID(), quantity, multiplier, amount, weight, rule,
+                                                 region, basket, result);
+    } else if (kind == "tax") {
+        result = OXANumber(0);
+        status = SB_RunProcess_CalculateTax(info_i, taxRules.ID(), rule, region, amount, Parameter(info_i, "location"),
+                                            basket, result);
+        output_io << "next=" << rule << " ";
+    } else {
+        result = OXANumber(0);
+        status = SB_RunProcess_RunTaxChain(info_i, taxRules.ID(), rule, region, amount, Parameter(info_i, "location"),
+                                           basket, result);
+    }
+    const OXAString text = result.GetStringRepresentation(2, false);
+    OXAGlueSetPageVariable(info_i, "result", text);
+    output_io << text;
+    return status;
+}
+
+OXAAPI_Status ProcessBumpRules(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    output_io << (SB_BumpRuleStamp(info_i) ? "bumped" : "failed");
+    return kOXAStatusSuccess;
+}
+
 const OXAModuleTag kTags[] = {
+    {"oxaSBProbeRule", kOXATagOptionProhibitClosingTag, ProcessRule},
+    {"oxaSBProbeBumpRules", kOXATagOptionProhibitClosingTag, ProcessBumpRules},
     {"oxaSBProbeTables", kOXATagOptionProhibitClosingTag, ProcessTables},
     {"oxaSBProbeBuyFields", kOXATagOptionProhibitClosingTag, ProcessBuyFields},
 };
