@@ -21,7 +21,7 @@ const OXAModuleTag kShoppingBasketTagList[] = {
     {"oxaCollectUserInfo", kOXATagOptionProhibitClosingTag, nullptr},
     {"oxaConfirmOrder", kBodyUnprocessed, nullptr},
     {"oxaSendOrder", kOXATagOptionRequireClosingTag, nullptr},
-    {"oxaShoppingBasket", kBodyUnprocessed, nullptr},
+    {"oxaShoppingBasket", kBodyUnprocessed, ProcessShoppingBasket},
 };
 
 const OXAModuleAction kShoppingBasketActions[] = {

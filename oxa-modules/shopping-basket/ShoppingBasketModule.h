@@ -30,6 +30,9 @@ extern OXAStringID ourSBAction_BuildSendOrderProductList;
 // <oxaBuyMe productID="..." ...>: one form input whose name carries the
 // product, enciphered and checked (ShoppingBasketBuyField.h).
 OXAAPI_Status ProcessBuyMe(OXAModuleInfo* info_i, OXAString& output_io);
+// <oxaShoppingBasket handle="H">item template</oxaShoppingBasket>: the
+// visitor's basket (ShoppingBasketDisplay.h); mode "admin" is not built yet.
+OXAAPI_Status ProcessShoppingBasket(OXAModuleInfo* info_i, OXAString& output_io);
 // ShoppingBasketConfigs.oxamodule?handle=H: the basket's options as text,
 // each followed by a TAB (OXASBConfiguration.h).
 OXAAPI_Status ProcessShoppingBasketAction_GetConfigs(OXAModuleInfo* info_i, OXAString& output_io);
