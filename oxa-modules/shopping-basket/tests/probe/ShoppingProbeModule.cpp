@@ -14,6 +14,8 @@
 //        with at least two fraction digits (also into the page variable
 //        "result") and answers the evaluation's status
 //   <oxaSBProbeBumpRules>             rewrites the region's rule stamp
+//   <oxaSBProbeBasket ...>...</oxaSBProbeBasket>  the basket tag itself,
+//        for the trace of what a request asks of the database
 //   SBProbeConfigs.oxamodule          the configuration export (the real
 //        module registers it as "ShoppingBasketConfigs")
 #include "OXADatabaseFaultEntry.h"
@@ -155,6 +157,7 @@ OXAAPI_Status ProcessBumpRules(OXAModuleInfo* info_i, OXAString& output_io)
 const OXAModuleTag kTags[] = {
     {"oxaSBProbeRule", kOXATagOptionProhibitClosingTag, ProcessRule},
     {"oxaSBProbeBumpRules", kOXATagOptionProhibitClosingTag, ProcessBumpRules},
+    {"oxaSBProbeBasket", kOXATagOptionUnprocessedBody | kOXATagOptionRequireClosingTag, ProcessShoppingBasket},
     {"oxaSBProbeTables", kOXATagOptionProhibitClosingTag, ProcessTables},
     {"oxaSBProbeBuyFields", kOXATagOptionProhibitClosingTag, ProcessBuyFields},
 };

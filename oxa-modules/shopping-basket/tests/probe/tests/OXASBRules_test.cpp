@@ -304,4 +304,23 @@ TEST_F(OXASBRulesTest, ACachedRuleIsReadOnceAndAgainAfterTheStampMoves)
     EXPECT_EQ("7.00", Evaluate("kind=price rule=cached quantity=10 price=1").result);
 }
 
+TEST_F(OXASBRulesTest, AWarmBasketPageSearchesItsOptionsAndItsLinesAndNoRule)
+{
+    ASSERT_TRUE(Execute("INSERT INTO __OXADB__SB_Configs__ (SB_Handle, Name, Value) VALUES ('shop', 7000, 'shop'), "
+                        "('shop', 7001, 'Token')"));
+    ASSERT_TRUE(Execute("INSERT INTO __OXADB__SB_Data__ (Token, UniqueID, Quantity, QuantityMultiplier, ProductID, "
+                        "Price, Shipping, Weight, PriceRule) VALUES ('ABC', '1.0', 2, 1, 'A', 10, 1, 0, "
+                        "'buyOneGetOneFree'), ('ABC', '1.1', 1, 1, 'B', 5, 0, 0, 'buyOneGetOneFree')"));
+    myHost.Request().query = "oxaToken=ABC";
+    const char kPage[] = "<oxaSBProbeBasket handle=\"shop\">[&oxaDBFieldProductID; &oxaSBItemPriceTotal;]"
+                         "</oxaSBProbeBasket>";
+    EXPECT_EQ("[A 10.00][B 5.00]", myHost.RunPage(kPage).body);
+    EXPECT_EQ("[A 10.00][B 5.00]", myHost.RunPage(kPage).body);
+    const std::string warm = LastTrace();
+    std::size_t searches = 0;
+    for (std::size_t at = warm.find("MSEc"); at != std::string::npos; at = warm.find("MSEc", at + 1))
+        ++searches;
+    EXPECT_EQ(2u, searches) << warm;
+}
+
 } // namespace
