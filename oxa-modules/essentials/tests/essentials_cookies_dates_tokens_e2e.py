@@ -96,10 +96,10 @@ class Cookies(ServerTestCase):
     def test_a_refused_key_is_logged_and_stops_enciphering_only(self):
         pages = {"get.oxa": GET_SECRET, "plain.oxa": '<oxaSetCookie name="p">v</oxaSetCookie>'
                                                      '[<oxaGetCookie name="p">]'}
-        with OXAServer(pages=pages, environment={"OXA_COOKIE_KEY": "not-a-key"}) as refused:
-            self.assertIn("OXA_COOKIE_KEY is refused", refused.oxa_log())
-            self.assertNotIn("not-a-key", refused.oxa_log())
+        with OXAServer(pages=pages, environment={"OXA_COOKIE_KEY": "seventeen-bytes!!"}) as refused:
             self.assertIn("The cookie key is not usable", refused.request("GET", "/get.oxa").text)
+            self.assertIn("OXA_COOKIE_KEY is refused", refused.oxa_log())
+            self.assertNotIn("seventeen-bytes!!", refused.oxa_log())
             answer = refused.request("GET", "/plain.oxa", headers={"Cookie": "p=kept"})
             self.assertEqual((answer.header("Set-Cookie"), answer.text), ("p=v; path=/", "[kept]"))
 
