@@ -18,6 +18,8 @@ BASKET = '<oxaShoppingBasket handle="shop"></oxaShoppingBasket>'
 TOTAL = "<oxaShoppingBasket handle=\"shop\">[&oxaDBFieldProductID; &oxaSBItemPriceTotal;]</oxaShoppingBasket>" \
         '<oxaGet name="oxaSBTotal">'
 
+LINES = '<oxaShoppingBasket handle="{}">[&oxaDBFieldProductID;]</oxaShoppingBasket>'
+
 
 def buy_fields(page):
     return re.findall(r'<input name="(oxaBuyMe=[^"]*)" type="(\w+)"', page, re.S)
@@ -26,14 +28,16 @@ def buy_fields(page):
 class Visitor(ServerTestCase):
     server_options = {"servers": 4,
                       "pages": {"product.oxa": PRODUCT, "basket.oxa": BASKET, "total.oxa": TOTAL,
-                                "tables.oxa": "<oxaSBProbeTables>", "bump.oxa": "<oxaSBProbeBumpRules>"}}
+                                "tables.oxa": "<oxaSBProbeTables>", "bump.oxa": "<oxaSBProbeBumpRules>",
+                                "links.oxa": LINES.format("links"), "both.oxa": LINES.format("both")}}
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         assert cls.server.request("GET", "/tables.oxa").text.startswith("5 tables")
         cls.sql("INSERT INTO __OXADB__SB_Configs__ (SB_Handle, Name, Value) VALUES "
-                "('shop', 7000, 'shop'), ('shop', 7001, 'Cookie')")
+                "('shop', 7000, 'shop'), ('shop', 7001, 'Cookie'), ('links', 7000, 'links'), ('links', 7001, 'Token'), "
+                "('both', 7000, 'both'), ('both', 7001, 'Both')")
 
     @classmethod
     def sql(cls, statement, parameters=()):
@@ -94,6 +98,17 @@ class Visitor(ServerTestCase):
             answer = self.server.post_form("/basket.oxa", fields)
             self.assertIn(text, answer.body, fields[0][1])
             self.assertEqual(self.sql("SELECT COUNT(*) FROM __OXADB__SB_Data__"), before)
+
+    def test_the_token_in_links_and_in_both(self):
+        widget, _, _ = self.fields()
+        added = self.server.post_form("/links.oxa?oxaToken=LINK7", [(widget, "1")])
+        self.assertEqual((added.text, added.header("Set-Cookie")), ("[W1]", None))
+        self.assertEqual(self.server.request("GET", "/links.oxa?oxaToken=LINK7").text, "[W1]")
+        self.assertEqual(self.server.request("GET", "/links.oxa", headers={"Cookie": "oxaToken=LINK7"}).text.strip(),
+                         "")
+        both = self.server.request("GET", "/both.oxa?oxaToken=LINK7")
+        self.assertEqual(both.text, "[W1]")
+        self.assertTrue(both.header("Set-Cookie").startswith("oxaToken=LINK7; path=/; expires="), both)
 
     def test_an_undefined_rule_shows_the_error_page_without_totals(self):
         widget, _, _ = self.fields()
