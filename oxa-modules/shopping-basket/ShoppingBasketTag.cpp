@@ -326,7 +326,8 @@ OXAAPI_Status SB_RunProcess_RunModify(OXAModuleInfo* info_i, OXAUInt32 dataDatab
                 break;
             }
             // 0 or less changes nothing; nor does the quantity shown.
-            if (!(quantity > 0) || quantity == OXANumber(parts[2]))
+            OXANumber shown;
+            if (!(quantity > 0) || (ReadQuantity(parts[2], shown) && quantity == shown))
                 continue;
         }
         bool found = false;
