@@ -51,9 +51,9 @@ class Cookies(ServerTestCase):
         ])
         self.server.write_page("two.oxa", '<oxaSetCookie name="a">1</oxaSetCookie>'
                                           '<oxaSetCookie name="a">2</oxaSetCookie>')
-        # Two lines (in tag order in the page's header block; the front end
-        # hands repeated headers to Apache last first).
-        self.assertEqual(sorted(self.server.request("GET", "/two.oxa").header_values("Set-Cookie")),
+        # Two lines, in the order the tags ran: of two cookies of one name
+        # the browser keeps the later tag's value.
+        self.assertEqual(self.server.request("GET", "/two.oxa").header_values("Set-Cookie"),
                          ["a=1; path=/", "a=2; path=/"])
         # A line end in the value never reaches the wire as one (the front end
         # also takes the blank after a colon).
