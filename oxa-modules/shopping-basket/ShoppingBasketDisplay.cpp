@@ -68,26 +68,6 @@ struct Totals
     OXANumber quantity{38, 4};
 };
 
-// The three rule tables of the display, opened (and built on their first
-// use) together and closed together.
-struct RuleTables
-{
-    RuleTables(OXAModuleInfo* info_i, const DatabaseServices& services_i)
-        : price(info_i), shipping(info_i), tax(info_i)
-    {
-        status = OXAModuleOpenTable(info_i, services_i, price, kSBPriceRuleDatabase_Name, kSBPriceRuleLayout);
-        if (!status)
-            status =
-                OXAModuleOpenTable(info_i, services_i, shipping, kSBShippingRuleDatabase_Name, kSBShippingRuleLayout);
-        if (!status)
-            status = OXAModuleOpenTable(info_i, services_i, tax, kSBTaxRuleDatabase_Name, kSBTaxRuleLayout);
-    }
-    OpenedDatabase price;
-    OpenedDatabase shipping;
-    OpenedDatabase tax;
-    OXAAPI_Status status;
-};
-
 } // namespace
 
 OXAString SB_RunProcess_GetDefaultTemplate(OXAString& head_io, OXAString& foot_io)
@@ -104,9 +84,13 @@ OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServ
                                        const OXAString& customerLocations_i, bool totalsAsText_i)
 {
     const OXAStringID region = SB_PrepareRuleRegion(info_i);
-    const RuleTables rules(info_i, services_i);
-    if (rules.status)
-        return rules.status;
+    // Opened only when a rule is not in the cache yet.
+    struct
+    {
+        SBRuleTable price, shipping, tax;
+    } rules = {{info_i, services_i, kSBPriceRuleDatabase_Name, kSBPriceRuleLayout},
+               {info_i, services_i, kSBShippingRuleDatabase_Name, kSBShippingRuleLayout},
+               {info_i, services_i, kSBTaxRuleDatabase_Name, kSBTaxRuleLayout}};
 
     OXAAPI_Status status = kOXAStatusSuccess;
     Totals totals;
@@ -144,7 +128,7 @@ OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServ
 
         OXANumber lineTotal(38, 4);
         if (basketPriceRule_i.IsEmpty() && priceRule.IsNotEmpty())
-            status = SB_RunProcess_CalculatePriceTotal(info_i, rules.price.ID(), quantity, multiplier, price, weight,
+            status = SB_RunProcess_CalculatePriceTotal(info_i, rules.price, quantity, multiplier, price, weight,
                                                        priceRule, region, false, lineTotal);
         else
             lineTotal = Times(units, price);
@@ -152,7 +136,7 @@ OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServ
             break;
         OXANumber lineShipping(38, 4);
         if (basketShippingRule_i.IsEmpty() && shippingRule.IsNotEmpty())
-            status = SB_RunProcess_CalculateShipping(info_i, rules.shipping.ID(), quantity, multiplier, lineTotal,
+            status = SB_RunProcess_CalculateShipping(info_i, rules.shipping, quantity, multiplier, lineTotal,
                                                      weight, shippingRule, region, false, lineShipping);
         else
             lineShipping = Times(units, shipping);
@@ -160,7 +144,7 @@ OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServ
             break;
         OXANumber lineTax(38, 4, "0");
         if (basketTaxRule_i.IsEmpty() && taxRule.IsNotEmpty())
-            status = SB_RunProcess_RunTaxChain(info_i, rules.tax.ID(), taxRule, region, lineTotal,
+            status = SB_RunProcess_RunTaxChain(info_i, rules.tax, taxRule, region, lineTotal,
                                                customerLocations_i, false, lineTax);
         if (status)
             break;
@@ -220,18 +204,18 @@ OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServ
 
     if (basketPriceRule_i.IsNotEmpty()) {
         const OXANumber price = totals.price;
-        status = SB_RunProcess_CalculatePriceTotal(info_i, rules.price.ID(), totals.quantity, OXANumber(1), price,
+        status = SB_RunProcess_CalculatePriceTotal(info_i, rules.price, totals.quantity, OXANumber(1), price,
                                                    totals.weight, basketPriceRule_i, region, true, totals.price);
     }
     if (!status && basketShippingRule_i.IsNotEmpty()) {
         OXANumber charge(38, 4);
-        status = SB_RunProcess_CalculateShipping(info_i, rules.shipping.ID(), totals.quantity, OXANumber(1),
+        status = SB_RunProcess_CalculateShipping(info_i, rules.shipping, totals.quantity, OXANumber(1),
                                                  totals.price, totals.weight, basketShippingRule_i, region, true,
                                                  charge);
         totals.shipping += charge;
     }
     if (!status && basketTaxRule_i.IsNotEmpty())
-        status = SB_RunProcess_RunTaxChain(info_i, rules.tax.ID(), basketTaxRule_i, region, totals.price,
+        status = SB_RunProcess_RunTaxChain(info_i, rules.tax, basketTaxRule_i, region, totals.price,
                                            customerLocations_i, true, totals.tax);
     if (status)
         return status;

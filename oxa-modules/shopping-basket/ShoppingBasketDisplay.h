@@ -37,8 +37,8 @@ OXAString SB_RunProcess_GetDefaultTemplate(OXAString& head_io, OXAString& foot_i
 // Writes the visitor's lines through the template and the totals (page
 // variables, or a text line when totalsAsText_i). Ends at the first
 // non-zero status, with no totals set or written.
-// The rule tables are opened (built on their first use) with the caller's
-// services and closed again; the basket's table stays open.
+// A rule table is opened (built on its first use) with the caller's
+// services only when a rule is not cached yet; the basket's table stays open.
 OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServices& services_i,
                                        OXAUInt32 dataDatabaseID_i, OXAString& output_io, const OXAString& token_i,
                                        const OXAString& template_i, const OXAString& basketPriceRule_i,

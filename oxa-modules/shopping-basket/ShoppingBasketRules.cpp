@@ -123,12 +123,17 @@ void ReportUndefined(OXAModuleInfo* info_i, OXAAPI_Status& status_io, const char
            (OXAString("Please specify existing ") + kind_i + " rule.").GetCStringAccess());
 }
 
-bool LoadPriceRule(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i, const OXAStringID& region_i,
+bool LoadPriceRule(OXAModuleInfo* info_i, SBRuleTable& table_i, const OXAString& name_i, const OXAStringID& region_i,
                    OXAAPI_Status& status_io, OXASBPriceRule& rule_o)
 {
     const OXAStringID key(name_i, kOXAIgnoreCase);
     if (ourRuleCache.FindPriceRule(region_i, key, rule_o))
         return true;
+    OXAUInt32 id_i = 0;
+    if (const OXAAPI_Status status = table_i.Open(id_i)) {
+        Keep(status_io, status);
+        return false;
+    }
     bool found = false;
     if (const OXAAPI_Status status = FindRuleRecord(info_i, id_i, name_i, found)) {
         Keep(status_io, status);
@@ -151,12 +156,17 @@ bool LoadPriceRule(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_
     return true;
 }
 
-bool LoadShippingRule(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i, const OXAStringID& region_i,
+bool LoadShippingRule(OXAModuleInfo* info_i, SBRuleTable& table_i, const OXAString& name_i, const OXAStringID& region_i,
                       OXAAPI_Status& status_io, OXASBShippingRule& rule_o)
 {
     const OXAStringID key(name_i, kOXAIgnoreCase);
     if (ourRuleCache.FindShippingRule(region_i, key, rule_o))
         return true;
+    OXAUInt32 id_i = 0;
+    if (const OXAAPI_Status status = table_i.Open(id_i)) {
+        Keep(status_io, status);
+        return false;
+    }
     bool found = false;
     if (const OXAAPI_Status status = FindRuleRecord(info_i, id_i, name_i, found)) {
         Keep(status_io, status);
@@ -183,12 +193,17 @@ bool LoadShippingRule(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& na
     return true;
 }
 
-bool LoadTaxRule(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i, const OXAStringID& region_i,
+bool LoadTaxRule(OXAModuleInfo* info_i, SBRuleTable& table_i, const OXAString& name_i, const OXAStringID& region_i,
                  OXAAPI_Status& status_io, OXASBTaxRule& rule_o)
 {
     const OXAStringID key(name_i, kOXAIgnoreCase);
     if (ourRuleCache.FindTaxRule(region_i, key, rule_o))
         return true;
+    OXAUInt32 id_i = 0;
+    if (const OXAAPI_Status status = table_i.Open(id_i)) {
+        Keep(status_io, status);
+        return false;
+    }
     bool found = false;
     if (const OXAAPI_Status status = FindRuleRecord(info_i, id_i, name_i, found)) {
         Keep(status_io, status);
@@ -285,14 +300,14 @@ OXANumber Times(const OXANumber& amount_i, const OXANumber& count_i)
 }
 
 // One tax link, reporting into the chain's status.
-void TaxLink(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAString& ruleName_io, const OXAStringID& region_i,
+void TaxLink(OXAModuleInfo* info_i, SBRuleTable& table_i, OXAString& ruleName_io, const OXAStringID& region_i,
              const OXANumber& amount_i, const OXAString& customerLocation_i, bool basket_i, OXANumber& tax_io,
              OXAAPI_Status& status_io)
 {
     const OXAString name = ruleName_io;
     ruleName_io.Empty();
     OXASBTaxRule rule;
-    if (!LoadTaxRule(info_i, databaseID_i, name, region_i, status_io, rule))
+    if (!LoadTaxRule(info_i, table_i, name, region_i, status_io, rule))
         return;
     const OXAUInt32 count = SegmentCount(info_i, status_io, "tax", name, rule.segmentCount);
     const OXATokenizedString scopes(rule.scope, kSBRuleDatabase_Delimiter);
@@ -330,6 +345,16 @@ void TaxLink(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAString& ruleName_
 }
 
 } // namespace
+
+OXAAPI_Status SBRuleTable::Open(OXAUInt32& id_o)
+{
+    if (!myTried) {
+        myTried = true;
+        myStatus = OXAModuleOpenTable(myInfo, myServices, myTable, myName, myLayout);
+    }
+    id_o = myTable.ID();
+    return myStatus;
+}
 
 OXAString SB_RuleStampPath(OXAModuleInfo* info_i)
 {
@@ -381,7 +406,7 @@ bool SB_BumpRuleStamp(OXAModuleInfo* info_i)
     return written;
 }
 
-OXAAPI_Status SB_RunProcess_CalculatePriceTotal(OXAModuleInfo* info_i, OXAUInt32 priceDatabaseID_i,
+OXAAPI_Status SB_RunProcess_CalculatePriceTotal(OXAModuleInfo* info_i, SBRuleTable& priceRules_i,
                                                 const OXANumber& quantity_i, const OXANumber& multiplier_i,
                                                 const OXANumber& price_i, const OXANumber& weight_i,
                                                 const OXAString& ruleName_i, const OXAStringID& region_i,
@@ -394,7 +419,7 @@ OXAAPI_Status SB_RunProcess_CalculatePriceTotal(OXAModuleInfo* info_i, OXAUInt32
         result_o *= multiplier_i;
     }
     OXASBPriceRule rule;
-    if (!LoadPriceRule(info_i, priceDatabaseID_i, ruleName_i, region_i, status, rule))
+    if (!LoadPriceRule(info_i, priceRules_i, ruleName_i, region_i, status, rule))
         return status;
     const OXAUInt32 count = SegmentCount(info_i, status, "price", ruleName_i, rule.segmentCount);
     const OXATokenizedString scopes(rule.scope, kSBRuleDatabase_Delimiter);
@@ -440,7 +465,7 @@ OXAAPI_Status SB_RunProcess_CalculatePriceTotal(OXAModuleInfo* info_i, OXAUInt32
     return status;
 }
 
-OXAAPI_Status SB_RunProcess_CalculateShipping(OXAModuleInfo* info_i, OXAUInt32 shippingDatabaseID_i,
+OXAAPI_Status SB_RunProcess_CalculateShipping(OXAModuleInfo* info_i, SBRuleTable& shippingRules_i,
                                               const OXANumber& quantity_i, const OXANumber& multiplier_i,
                                               const OXANumber& amount_i, const OXANumber& weight_i,
                                               const OXAString& ruleName_i, const OXAStringID& region_i,
@@ -449,7 +474,7 @@ OXAAPI_Status SB_RunProcess_CalculateShipping(OXAModuleInfo* info_i, OXAUInt32 s
     OXAAPI_Status status = kOXAStatusSuccess;
     result_o = OXANumber();
     OXASBShippingRule rule;
-    if (!LoadShippingRule(info_i, shippingDatabaseID_i, ruleName_i, region_i, status, rule))
+    if (!LoadShippingRule(info_i, shippingRules_i, ruleName_i, region_i, status, rule))
         return status;
     result_o = OXANumber(rule.baseCharge);
     if (IsWord(rule.baseChargeScale, kScalePercent)) {
@@ -493,16 +518,16 @@ OXAAPI_Status SB_RunProcess_CalculateShipping(OXAModuleInfo* info_i, OXAUInt32 s
     return status;
 }
 
-OXAAPI_Status SB_RunProcess_CalculateTax(OXAModuleInfo* info_i, OXAUInt32 taxDatabaseID_i, OXAString& ruleName_io,
+OXAAPI_Status SB_RunProcess_CalculateTax(OXAModuleInfo* info_i, SBRuleTable& taxRules_i, OXAString& ruleName_io,
                                          const OXAStringID& region_i, const OXANumber& amount_i,
                                          const OXAString& customerLocation_i, bool basket_i, OXANumber& tax_io)
 {
     OXAAPI_Status status = kOXAStatusSuccess;
-    TaxLink(info_i, taxDatabaseID_i, ruleName_io, region_i, amount_i, customerLocation_i, basket_i, tax_io, status);
+    TaxLink(info_i, taxRules_i, ruleName_io, region_i, amount_i, customerLocation_i, basket_i, tax_io, status);
     return status;
 }
 
-OXAAPI_Status SB_RunProcess_RunTaxChain(OXAModuleInfo* info_i, OXAUInt32 taxDatabaseID_i, const OXAString& ruleName_i,
+OXAAPI_Status SB_RunProcess_RunTaxChain(OXAModuleInfo* info_i, SBRuleTable& taxRules_i, const OXAString& ruleName_i,
                                         const OXAStringID& region_i, const OXANumber& amount_i,
                                         const OXAString& customerLocations_i, bool basket_i, OXANumber& tax_io)
 {
@@ -520,7 +545,7 @@ OXAAPI_Status SB_RunProcess_RunTaxChain(OXAModuleInfo* info_i, OXAUInt32 taxData
                    "Please check the next rules of the tax rules in this chain.");
             break;
         }
-        TaxLink(info_i, taxDatabaseID_i, name, region_i, amount_i, locations[link], basket_i, tax_io, status);
+        TaxLink(info_i, taxRules_i, name, region_i, amount_i, locations[link], basket_i, tax_io, status);
     }
     return status;
 }

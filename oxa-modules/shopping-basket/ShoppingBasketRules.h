@@ -12,6 +12,7 @@
 #ifndef SHOPPINGBASKETRULES_H
 #define SHOPPINGBASKETRULES_H
 
+#include "OXAModuleDatabase.h"
 #include "OXAModuleSkeleton.h"
 #include "OXANumber.h"
 
@@ -19,6 +20,30 @@
 constexpr OXASInt32 kSBMaximumSegmentCount = 1000;
 // The most links of a tax chain.
 constexpr OXAUInt32 kSBMaximumTaxChainLinks = 25;
+
+// A rule table, opened (by the module's rule: built on its first use) only
+// when a rule must be read from it: while the cache holds every rule a page
+// needs, no rule table is opened. Closed with the object.
+class SBRuleTable
+{
+public:
+    SBRuleTable(OXAModuleInfo* info_i, const DatabaseServices& services_i, const char* name_i,
+                const OXAModuleTableLayout& layout_i)
+        : myInfo(info_i), myServices(services_i), myName(name_i), myLayout(layout_i), myTable(info_i)
+    {
+    }
+    // 0 and the table's ID; otherwise the opening's status (its texts set).
+    OXAAPI_Status Open(OXAUInt32& id_o);
+
+private:
+    OXAModuleInfo* myInfo;
+    const DatabaseServices& myServices;
+    const char* myName;
+    const OXAModuleTableLayout& myLayout;
+    OpenedDatabase myTable;
+    bool myTried = false;
+    OXAAPI_Status myStatus = kOXAStatusSuccess;
+};
 
 // The request's region key for the rule cache (its domain name followed by
 // its region path, letter case ignored), after one look at the region's rule
@@ -36,14 +61,14 @@ OXAString SB_RuleStampPath(OXAModuleInfo* info_i);
 // weight of the line) or the whole basket (basket true: the sum of quantity
 // × multiplier, 1, the price total, the total weight). The result is the
 // amount after the rule, never below 0.00.
-OXAAPI_Status SB_RunProcess_CalculatePriceTotal(OXAModuleInfo* info_i, OXAUInt32 priceDatabaseID_i,
+OXAAPI_Status SB_RunProcess_CalculatePriceTotal(OXAModuleInfo* info_i, SBRuleTable& priceRules_i,
                                                 const OXANumber& quantity_i, const OXANumber& multiplier_i,
                                                 const OXANumber& price_i, const OXANumber& weight_i,
                                                 const OXAString& ruleName_i, const OXAStringID& region_i,
                                                 bool basket_i, OXANumber& result_o);
 // The shipping charge of a line or of the basket; amount_i is the line total
 // after its price rule (or the basket's price total).
-OXAAPI_Status SB_RunProcess_CalculateShipping(OXAModuleInfo* info_i, OXAUInt32 shippingDatabaseID_i,
+OXAAPI_Status SB_RunProcess_CalculateShipping(OXAModuleInfo* info_i, SBRuleTable& shippingRules_i,
                                               const OXANumber& quantity_i, const OXANumber& multiplier_i,
                                               const OXANumber& amount_i, const OXANumber& weight_i,
                                               const OXAString& ruleName_i, const OXAStringID& region_i,
@@ -52,13 +77,13 @@ OXAAPI_Status SB_RunProcess_CalculateShipping(OXAModuleInfo* info_i, OXAUInt32 s
 // list matches the customer location to tax_io (the running tax rounded to 2
 // places) and replaces ruleName_io by that segment's next rule (empty: the
 // chain ends).
-OXAAPI_Status SB_RunProcess_CalculateTax(OXAModuleInfo* info_i, OXAUInt32 taxDatabaseID_i, OXAString& ruleName_io,
+OXAAPI_Status SB_RunProcess_CalculateTax(OXAModuleInfo* info_i, SBRuleTable& taxRules_i, OXAString& ruleName_io,
                                          const OXAStringID& region_i, const OXANumber& amount_i,
                                          const OXAString& customerLocation_i, bool basket_i, OXANumber& tax_io);
 // A whole chain from ruleName_i: link k is matched against entry k of the
 // customer location list (entries separated by ","), at most 25 links; a
 // chain that comes back to a rule it applied stops with 'MInv'.
-OXAAPI_Status SB_RunProcess_RunTaxChain(OXAModuleInfo* info_i, OXAUInt32 taxDatabaseID_i, const OXAString& ruleName_i,
+OXAAPI_Status SB_RunProcess_RunTaxChain(OXAModuleInfo* info_i, SBRuleTable& taxRules_i, const OXAString& ruleName_i,
                                         const OXAStringID& region_i, const OXANumber& amount_i,
                                         const OXAString& customerLocations_i, bool basket_i, OXANumber& tax_io);
 

@@ -104,17 +104,9 @@ OXAString Parameter(OXAModuleInfo* info_i, const char* name_i, const char* defau
 OXAAPI_Status ProcessRule(OXAModuleInfo* info_i, OXAString& output_io)
 {
     const DatabaseServices services(info_i);
-    OpenedDatabase priceRules(info_i);
-    OpenedDatabase shippingRules(info_i);
-    OpenedDatabase taxRules(info_i);
-    if (const OXAAPI_Status status =
-            OXAModuleOpenTable(info_i, services, priceRules, kSBPriceRuleDatabase_Name, kSBPriceRuleLayout))
-        return status;
-    if (const OXAAPI_Status status =
-            OXAModuleOpenTable(info_i, services, shippingRules, kSBShippingRuleDatabase_Name, kSBShippingRuleLayout))
-        return status;
-    if (const OXAAPI_Status status = OXAModuleOpenTable(info_i, services, taxRules, kSBTaxRuleDatabase_Name, kSBTaxRuleLayout))
-        return status;
+    SBRuleTable priceRules(info_i, services, kSBPriceRuleDatabase_Name, kSBPriceRuleLayout);
+    SBRuleTable shippingRules(info_i, services, kSBShippingRuleDatabase_Name, kSBShippingRuleLayout);
+    SBRuleTable taxRules(info_i, services, kSBTaxRuleDatabase_Name, kSBTaxRuleLayout);
     const OXAStringID region = SB_PrepareRuleRegion(info_i);
     const OXAString kind = Parameter(info_i, "kind");
     OXAString rule = Parameter(info_i, "rule");
@@ -127,19 +119,19 @@ OXAAPI_Status ProcessRule(OXAModuleInfo* info_i, OXAString& output_io)
     OXANumber result;
     OXAAPI_Status status = kOXAStatusSuccess;
     if (kind == "price") {
-        status = SB_RunProcess_CalculatePriceTotal(info_i, priceRules.ID(), quantity, multiplier, price, weight, rule,
+        status = SB_RunProcess_CalculatePriceTotal(info_i, priceRules, quantity, multiplier, price, weight, rule,
                                                    region, basket, result);
     } else if (kind == "shipping") {
-        status = SB_RunProcess_CalculateShipping(info_i, shippingRules.ID(), quantity, multiplier, amount, weight, rule,
+        status = SB_RunProcess_CalculateShipping(info_i, shippingRules, quantity, multiplier, amount, weight, rule,
                                                  region, basket, result);
     } else if (kind == "tax") {
         result = OXANumber(0);
-        status = SB_RunProcess_CalculateTax(info_i, taxRules.ID(), rule, region, amount, Parameter(info_i, "location"),
+        status = SB_RunProcess_CalculateTax(info_i, taxRules, rule, region, amount, Parameter(info_i, "location"),
                                             basket, result);
         output_io << "next=" << rule << " ";
     } else {
         result = OXANumber(0);
-        status = SB_RunProcess_RunTaxChain(info_i, taxRules.ID(), rule, region, amount, Parameter(info_i, "location"),
+        status = SB_RunProcess_RunTaxChain(info_i, taxRules, rule, region, amount, Parameter(info_i, "location"),
                                            basket, result);
     }
     const OXAString text = result.GetStringRepresentation(2, false);
