@@ -222,7 +222,7 @@ TEST_F(OXAImageServerModuleTest, TheBuiltDataFileHoldsEveryImageThatIsNamedElsew
     const std::string data((std::istreambuf_iterator<char>(built)), std::istreambuf_iterator<char>());
     Load(data.c_str());
     std::vector<std::string> names = {"OXALogoBar", "errorCautionIcon", "errorBugIcon", "errorNoteIcon",
-                                      "Basket", "BasketAdd", "BasketRemove"};
+                                      "Basket", "BasketAdd", "BasketRemove", "ShoppingBasketTrashcan"};
     for (const char* area : {"Settings", "Modules", "Domains", "Security", "Regions", "DomainSecurity"}) {
         names.push_back(std::string("Admin") + area);
         names.push_back(std::string("Admin") + area + "Depressed");
