@@ -37,12 +37,24 @@ OXAAPI_Status RefuseEncryption(OXAModuleInfo* info_i)
     return kOXAStatusGeneralError;
 }
 
-// A header line never carries a line end or a NUL.
-void RemoveHeaderBreaks(OXAString& text_io)
+// A value that would end the cookie early (";" starts the attributes:
+// "x; Domain=.example.com") or break its header line (control bytes, which
+// Apache also answers with 500).
+bool IsCookieValue(const OXAString& text_i)
 {
-    text_io.ReplaceAll('\r', OXAString());
-    text_io.ReplaceAll('\n', OXAString());
-    text_io.ReplaceAll('\0', OXAString());
+    const char* bytes = text_i.GetCStringAccess();
+    for (OXAUInt32 i = 0; i < text_i.GetLength(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == ';' || byte < 0x20 || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+OXAAPI_Status RefuseCookie(OXAModuleInfo* info_i, const char* error_i, const char* suggestion_i)
+{
+    OXAGlueSetErrorInformation(info_i, error_i, suggestion_i);
+    return kOXAStatusInvalidParameterValue;
 }
 
 } // namespace
@@ -95,11 +107,24 @@ OXAAPI_Status ProcessSetCookie(OXAModuleInfo* info_i, OXAString& output_io)
             value = sealed;
     }
 
+    // Name and value often come from the request: neither may add an
+    // attribute to the cookie or a line to the header.
+    if (!OXAStringUtility::IsHTTPToken(name))
+        return RefuseCookie(info_i,
+                            "The cookie name is not valid: it may hold only letters, digits and the characters "
+                            "!#$%&amp;'*+-.^_`|~.",
+                            "Give the cookie a plain name, such as &quot;visitor&quot;.");
+    if (!IsCookieValue(value))
+        return RefuseCookie(info_i,
+                            "The cookie value holds a &quot;;&quot; or a control character (such as a line break), "
+                            "which would add to the cookie or break its header.",
+                            "URL-encode the value (oxaString mode=&quot;urlEncode&quot;) or set it with "
+                            "useEncryption=&quot;yes&quot;.");
+
     OXAString header = name;
     header << "=" << value << "; path=/";
     if (expiration.IsNotEmpty())
         header << "; " << ProcessSetCookie_SetJDExpiration(expiration);
-    RemoveHeaderBreaks(header);
     OXAGlueSetHTTPResponseHeader(info_i, "Set-Cookie", header);
     return kOXAStatusSuccess;
 }

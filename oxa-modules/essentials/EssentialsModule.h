@@ -127,6 +127,11 @@ OXAAPI_Status ProcessRequest(OXAModuleInfo* info_i, OXAString& output_io);
 OXAAPI_Status ProcessSetResponseHeader(OXAModuleInfo* info_i, OXAString& output_io);
 // oxaRedirect: 302 to the url, and the page stops.
 OXAAPI_Status ProcessRedirect(OXAModuleInfo* info_i, OXAString& output_io);
+// The redirect of oxaRedirect and of oxaValidateData's failureURL: 302 to
+// url_i, output_o set to the tag that stops the page. A URL holding a
+// control byte (below 32, or 127), which Apache would answer with 500, is
+// refused with its error texts ('MIPV') and nothing is set.
+OXAAPI_Status EssentialsRedirect(OXAModuleInfo* info_i, const OXAString& url_i, OXAString& output_o);
 // oxaAuthenticate: a Basic challenge; 'MNAu' and status 401 unless the
 // request's credentials are exactly the tag's pair.
 OXAAPI_Status ProcessAuthenticate(OXAModuleInfo* info_i, OXAString& output_io);

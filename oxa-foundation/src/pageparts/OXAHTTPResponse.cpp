@@ -85,9 +85,12 @@ const char kLastModifiedName[] = "Last-Modified";
 const char kServerName[] = "Server";
 const char kURIName[] = "URI";
 
+// CR, LF and NUL would end a header line early; Apache refuses every other
+// control byte but the tab in a header it sends, answering 500 instead.
 bool IsLineBreakByte(char byte_i)
 {
-    return byte_i == '\r' || byte_i == '\n' || byte_i == '\0';
+    const unsigned char byte = static_cast<unsigned char>(byte_i);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
 }
 
 bool HoldsLineBreakByte(const OXAString& text_i)
@@ -100,7 +103,7 @@ bool HoldsLineBreakByte(const OXAString& text_i)
     return false;
 }
 
-// The text without CR, LF and NUL, so it cannot end a header line early.
+// The text without those bytes.
 OXAString HeaderSafe(const OXAString& text_i)
 {
     if (!HoldsLineBreakByte(text_i))

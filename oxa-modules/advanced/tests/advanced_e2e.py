@@ -149,6 +149,14 @@ class EncryptedLinks(unittest.TestCase):
         # A document root that holds the installation folder.
         assert os.path.exists(os.path.join(cls.server.support_folder, "OXA-Preferences"))
         os.symlink(cls.server.installation_folder, os.path.join(cls.server.document_root, "installed"))
+        # A link in the site to a folder outside it, whose file anyone may read.
+        outside = cls.server.path("outside")
+        os.makedirs(outside)
+        with open(os.path.join(outside, "passwd"), "wb") as file:
+            file.write(b"root:x:0:0:outside the site\n")
+        os.chmod(outside, 0o755)
+        os.chmod(os.path.join(outside, "passwd"), 0o644)
+        os.symlink(outside, os.path.join(cls.server.document_root, "etc"))
 
     @classmethod
     def tearDownClass(cls):
@@ -181,6 +189,7 @@ class EncryptedLinks(unittest.TestCase):
             "the plain url form": "/fileserver.oxamodule?url=L2ZpbGVzL2JpZy5iaW4=",
             "above the document root": self.link('url="/../files/big.bin"'),
             "the preferences file": self.link('url="/installed/OXA-Files/OXA-Preferences"'),
+            "through a link out of the site": self.link('url="/etc/passwd"'),
         }
         for name, link in cases.items():
             with self.subTest(name):
@@ -189,8 +198,10 @@ class EncryptedLinks(unittest.TestCase):
                 self.assertNotIn(self.big[:64], answer.body)
                 self.assertNotIn(b"<preferences", answer.body)
                 self.assertNotIn(b"domains", answer.body)
+                self.assertNotIn(b"outside the site", answer.body)
         self.assertIn("/installed/OXA-Files/OXA-Preferences\" belongs to the installation and is not served.",
                       self.server.oxa_log())
+        self.assertIn("/etc/passwd\" leads out of the region's folder and is not served.", self.server.oxa_log())
 
 
 if __name__ == "__main__":

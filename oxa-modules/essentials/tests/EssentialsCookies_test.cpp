@@ -75,7 +75,7 @@ TEST_F(EssentialsCookiesTest, TheHeaderLineOfEachTag)
     } cases[] = {
         {"<oxaSetCookie name=\"a\">v</oxaSetCookie>", "a=v; path=/"},
         // Trimmed at both ends, inside kept, nothing escaped.
-        {"<oxaSetCookie name=\"a\"> \t\r\n x y;z,w \r\n\t </oxaSetCookie>", "a=x y;z,w; path=/"},
+        {"<oxaSetCookie name=\"a\"> \t\r\n x y=z,w \r\n\t </oxaSetCookie>", "a=x y=z,w; path=/"},
         // Only blanks: the default, untrimmed.
         {"<oxaSetCookie name=\"a\" defaultValue=\" d \"> \t\r\n </oxaSetCookie>", "a= d ; path=/"},
         {"<oxaSetCookie name=\"a\"></oxaSetCookie>", "a=; path=/"},
@@ -88,8 +88,6 @@ TEST_F(EssentialsCookiesTest, TheHeaderLineOfEachTag)
          "a=v; path=/; expires=Sat, 01 Jan 2000 12:00:00 GMT"},
         {"<oxaSetCookie name=\"a\" expiration=\"2451543.75\">v</oxaSetCookie>",
          "a=v; path=/; expires=Fri, 31 Dec 1999 18:00:00 GMT"},
-        // No line end in the line, wherever it came from.
-        {"<oxaSetCookie name=\"a\">x\r\nSet-Cookie: evil=1</oxaSetCookie>", "a=xSet-Cookie: evil=1; path=/"},
         // Missing name: no line.
         {"<oxaSetCookie>v</oxaSetCookie>", nullptr},
     };
@@ -102,6 +100,34 @@ TEST_F(EssentialsCookiesTest, TheHeaderLineOfEachTag)
             EXPECT_TRUE(lines.empty()) << c.page;
         }
     }
+}
+
+// A name or value that would add an attribute or a header line (often the
+// request's) is refused whole: no line, the error page.
+TEST_F(EssentialsCookiesTest, NamesAndValuesThatWouldAddToTheHeaderAreRefused)
+{
+    const struct
+    {
+        const char* name;
+        const char* value;
+        const char* error;
+    } cases[] = {
+        {"cn=c; Domain=.example.com; Path", "v", "The cookie name is not valid"},
+        {"a b", "v", "The cookie name is not valid"},
+        {"a\x02", "v", "The cookie name is not valid"},
+        {"a", "x; Domain=.example.com", "The cookie value holds a &quot;;&quot;"},
+        {"a", "x\r\nSet-Cookie: evil=1", "The cookie value holds a &quot;;&quot;"},
+        {"a", "x\x7Fy", "The cookie value holds a &quot;;&quot;"},
+    };
+    for (const auto& c : cases) {
+        const OXAModuleTestPage page = myHost.RunPage(std::string("<oxaSetCookie name=\"") + c.name + "\">" + c.value
+                                                      + "</oxaSetCookie>after");
+        EXPECT_TRUE(SetCookieLines(page).empty()) << c.name << " " << c.value;
+        EXPECT_NE(std::string::npos, page.body.find(c.error)) << page.body;
+    }
+    // Enciphered, any value is fine: the cipher's text holds neither.
+    EXPECT_EQ(1u, SetCookieLines(myHost.RunPage("<oxaSetCookie name=\"a\" useEncryption=\"yes\">x; y\r\nz"
+                                                "</oxaSetCookie>")).size());
 }
 
 TEST_F(EssentialsCookiesTest, AnExpiryThatIsNoDayStillGivesADate)
