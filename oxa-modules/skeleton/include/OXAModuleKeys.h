@@ -65,6 +65,11 @@ OXAModuleOpening OXAModuleOpenVisitorText(OXAModuleInfo* info_i, const OXAModule
 OXAModuleOpening OXAModuleOpenStoredText(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i,
                                          const OXAString& sealed_i, OXAString& text_o);
 
+// The key's bytes, for work that seals after the call has returned (a
+// thread that posts later): true, or false when the key is unusable
+// (logged) with key_o emptied. The bytes are a secret: never logged.
+bool OXAModuleGetKey(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i, OXAString& key_o);
+
 // Frees the keys the module keeps; the next use reads them again.
 void OXAModuleReleaseKeys();
 
