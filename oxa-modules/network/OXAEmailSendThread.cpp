@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -348,18 +349,13 @@ void OXAEmailSendThread::PostReport(bool failed_i, const OXAString& messageID_i,
     http.SetURL(myFailedMailURL);
     if (myReportAddress.IsNotEmpty())
         http.SetConnectAddress(myReportAddress, myReportPort);
-    http.AddPostArgument("MessageID", messageID_i);
-    http.AddPostArgument("Status", failed_i ? "F" : "S");
-    if (failed_i) {
-        http.AddPostArgument("SMTPServer", myMailServer);
-        http.AddPostArgument("From", myFrom);
-        http.AddPostArgument("ReplyTo", myReplyTo);
-        http.AddPostArgument("To", myTo);
-        http.AddPostArgument("CC", myCC);
-        http.AddPostArgument("BCC", myBCC);
-        http.AddPostArgument("Subject", mySubject);
-        http.AddPostArgument("Info", info_i);
-    }
+    std::vector<OXAString> values = {messageID_i, failed_i ? "F" : "S"};
+    if (failed_i)
+        values.insert(values.end(), {myMailServer, myFrom, myReplyTo, myTo, myCC, myBCC, mySubject, info_i});
+    for (size_t i = 0; i < values.size(); ++i)
+        http.AddPostArgument(kReportFieldNames[i], values[i]);
+    if (myReportSealer)
+        http.AddPostArgument(kReportSealField, myReportSealer(OXAEmail::GetReportText(values)));
     // The action's answer does not matter; the client's bounds end the wait.
     http.Process(true);
 }
@@ -367,8 +363,16 @@ void OXAEmailSendThread::PostReport(bool failed_i, const OXAString& messageID_i,
 void OXAEmailSendThread::Run()
 {
     Trace("executing mail on new thread");
-    const OXATokenizedString recipients(myTo + kRecipientListDelimiter + myCC + kRecipientListDelimiter + myBCC,
-                                        kRecipientListDelimiter);
+    // The envelope gets the addresses alone: a display name holding ","
+    // must not become recipients of its own.
+    std::vector<OXAString> addresses;
+    const bool addressesSound = OXAEmail::GetEnvelopeAddresses(myTo, addresses) &&
+                                OXAEmail::GetEnvelopeAddresses(myCC, addresses) &&
+                                OXAEmail::GetEnvelopeAddresses(myBCC, addresses);
+    OXAString joined;
+    for (const OXAString& address : addresses)
+        joined << (joined.IsEmpty() ? "" : kRecipientListDelimiter) << address;
+    const OXATokenizedString recipients(joined, kRecipientListDelimiter);
     const bool resend = myMessageFileName.IsNotEmpty();
     OXAString text;
     OXATokenizedString lines;
@@ -376,6 +380,10 @@ void OXAEmailSendThread::Run()
     if (ComposeMessage(text)) {
         if (mySpoolUnreadable) {
             result = "The spool file " + myMessageFileName + " cannot be read";
+        } else if (!addressesSound) {
+            PrepareMessageForOutput(text);
+            lines = SplitIntoLines(text);
+            result = "A recipient is not a valid address";
         } else {
             PrepareMessageForOutput(text);
             lines = SplitIntoLines(text);

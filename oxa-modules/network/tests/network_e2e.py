@@ -129,16 +129,16 @@ class Module(ServerTestCase):
                           f"with the options {options:032b}.", log)
 
     def test_the_send_mail_action_reaches_the_module(self):
-        failed = 'The module "Network Module" failed to process its action.'
-        before = self.server.oxa_log().count(failed)
-        # A report from the server itself that names no message: the module
-        # answers, changes nothing and writes nothing.
+        refused = "Refused a send-mail report that no sending thread of this server made."
+        before = self.server.oxa_log().count(refused)
+        # A report from the server's address without a sending thread's
+        # seal: the module answers, refuses it and writes nothing.
         answer = self.server.post_form("/SendMail.oxamodule", [("a", "1")])
         self.assertEqual(answer.body, b"", answer)
-        self.assertEqual(self.server.oxa_log().count(failed), before)
+        self.assertEqual(self.server.oxa_log().count(refused), before + 1)
         # A name it did not register never reaches it.
         self.server.post_form("/SendMailX.oxamodule", [("a", "1")])
-        self.assertEqual(self.server.oxa_log().count(failed), before)
+        self.assertEqual(self.server.oxa_log().count(refused), before + 1)
 
     def test_the_web_mail_client_asks_for_a_sign_in(self):
         run_page_cases(self, self.server, [

@@ -2,7 +2,9 @@
 (a private instance on a free port) with a Maildir of three messages: the
 page creates the 19-field database, stores every message, saves the
 attachments with their decoded bytes under names no configuration runs as
-pages ("x.oxa" is kept as "x_oxa"), and prints the count with oxaGet; a second run stores nothing; with
+pages or serves as markup ("x.oxa" is kept as "x_oxa.bin", "xss.html" as
+"xss_html.bin"), and prints the count with oxaGet; a second run stores
+nothing; with
 deleteMessagesOnServer a new message leaves the Maildir. An attachment
 folder outside the region is refused before any connection. A server that
 drips its messages holds the page no longer than one tag's network bound."""
@@ -44,6 +46,11 @@ MULTIPART = (b"From: Bob <bob@example.test>\n"
              b"Content-Disposition: attachment; filename=\"y.oxa.txt\"\n"
              b"\n"
              b"[<oxaGet name=\"oxaPOP_ResultCount\">]\n"
+             b"--XYZ\n"
+             b"Content-Type: text/html\n"
+             b"Content-Disposition: attachment; filename=\"xss.html\"\n"
+             b"\n"
+             b"<script>alert(document.cookie)</script>\n"
              b"--XYZ--\n")
 
 QUOTED_NAME = (b"From: \"Doe, Jane\" <jane@example.test>\n"
@@ -113,20 +120,22 @@ class POPWithDovecot(ServerTestCase):
         files = by_subject["Files"]
         self.assertEqual(files["Message"], "See the files.")
         self.assertEqual(files["From_Name"], "Bob")
-        # "x.oxa" and "y.oxa.txt" would be pages: they are saved under names
-        # without an "oxa" extension.
-        self.assertEqual(files["AttachmentFileNames"], "note.bin,x_oxa,y_oxa.txt")
+        # "x.oxa" and "y.oxa.txt" would be pages, "xss.html" markup of the
+        # site's own origin: they are saved under names without an "oxa"
+        # extension, and only inert extensions stay.
+        self.assertEqual(files["AttachmentFileNames"], "note.bin,x_oxa.bin,y_oxa.txt,xss_html.bin")
         folder = os.path.join(self.server.document_root, "mail", "files")
-        self.assertEqual(sorted(os.listdir(folder)), ["note.bin", "x_oxa", "y_oxa.txt"])
+        self.assertEqual(sorted(os.listdir(folder)), ["note.bin", "x_oxa.bin", "xss_html.bin", "y_oxa.txt"])
         with open(os.path.join(folder, "note.bin"), "rb") as saved:
             self.assertEqual(saved.read(), NOTE)
-        answer = self.server.request("GET", "/mail/files/y_oxa.txt")
-        self.assertEqual(answer.status, 200, answer)
-        self.assertEqual(answer.body, b'[<oxaGet name="oxaPOP_ResultCount">]')
-        answer = self.server.request("GET", "/mail/files/x_oxa")
-        self.assertEqual(answer.status, 200, answer)
-        self.assertEqual(answer.body, b'[<oxaGet name="oxaPOP_ResultCount">]')
-        for name in ("x.oxa", "y.oxa.txt"):
+        for path, body, kind in (
+                ("/mail/files/y_oxa.txt", b'[<oxaGet name="oxaPOP_ResultCount">]', "text/plain"),
+                ("/mail/files/x_oxa.bin", b'[<oxaGet name="oxaPOP_ResultCount">]', "application/octet-stream"),
+                ("/mail/files/xss_html.bin", b"<script>alert(document.cookie)</script>", "application/octet-stream")):
+            answer = self.server.request("GET", path)
+            self.assertEqual((answer.status, answer.body), (200, body), path)
+            self.assertEqual(answer.header("Content-Type").split(";")[0], kind, path)
+        for name in ("x.oxa", "y.oxa.txt", "xss.html"):
             self.assertEqual(self.server.request("GET", f"/mail/files/{name}").status, 404, name)
 
         # Known messages: nothing stored, nothing removed.

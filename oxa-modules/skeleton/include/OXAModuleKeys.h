@@ -80,6 +80,10 @@ OXAModuleOpening OXAModuleOpenChecked(OXAModuleInfo* info_i, const OXAModuleKeyN
 OXAString OXAModuleEncipherCheckedWithKey(const OXAString& key_i, const char* setting_i, const OXAString& text_i);
 bool OXAModuleOpenCheckedWithKey(const OXAString& key_i, const char* setting_i, const OXAString& checked_i,
                                  OXAString& text_o);
+// The key's bytes, for work that seals after the call has returned (a
+// thread that posts later): true, or false when the key is unusable
+// (logged) with key_o emptied. The bytes are a secret: never logged.
+bool OXAModuleGetKey(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i, OXAString& key_o);
 
 // Frees the keys the module keeps; the next use reads them again.
 void OXAModuleReleaseKeys();

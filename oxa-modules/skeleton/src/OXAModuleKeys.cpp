@@ -279,6 +279,14 @@ bool OXAModuleSeal(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i, const O
     return true;
 }
 
+bool OXAModuleGetKey(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i, OXAString& key_o)
+{
+    if (Key(info_i, key_i, key_o))
+        return true;
+    key_o.Empty();
+    return false;
+}
+
 OXAModuleOpening OXAModuleOpenVisitorText(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i,
                                           const OXAString& sealed_i, OXAString& text_o)
 {

@@ -176,6 +176,9 @@ TEST_F(OXAModuleKeysTest, ASettingIsOneToSixteenPrintableBytesOrItIsRefused)
         EXPECT_EQ(c.usable, OXAModuleIsKeyValue(Make(c.value))) << c.value;
         OXAString sealed;
         EXPECT_EQ(c.usable, OXAModuleSeal(myHost.Info(), kKey, Make("text"), sealed)) << c.value;
+        OXAString key("left over");
+        EXPECT_EQ(c.usable, OXAModuleGetKey(myHost.Info(), kKey, key)) << c.value;
+        EXPECT_EQ(c.usable ? c.value : "", Text(key));
         if (c.usable) {
             // The setting's bytes are the key; no installation key is made.
             OXAString opened;
