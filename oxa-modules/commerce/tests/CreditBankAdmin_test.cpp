@@ -217,10 +217,12 @@ TEST_F(CreditBankAdminTest, TheAccountListIsPagedByTheDisplayLimit)
                               "<input type=\"hidden\" name=\"oxaCreditBank2_Username\" value=\"u12\">u12</td>"));
     // The navigation forms carry the pages before and after.
     EXPECT_TRUE(Holds(second, "<form method=\"post\"><input type=\"hidden\" name=\"oxaCreditBank2_ListNumber\" "
-                              "value=\"0\"><input type=\"hidden\" name=\"oxaCreditBank2_Group\" value=\"Gold\"><input type=\"submit\" " +
+                              "value=\"0\"><input type=\"hidden\" name=\"oxaCreditBank2_Group\" value=\"Gold\">"
+                              "<input type=\"submit\" " +
                                   previous));
     EXPECT_TRUE(Holds(second, "<form method=\"post\"><input type=\"hidden\" name=\"oxaCreditBank2_ListNumber\" "
-                              "value=\"2\"><input type=\"hidden\" name=\"oxaCreditBank2_Group\" value=\"Gold\"><input type=\"submit\" " +
+                              "value=\"2\"><input type=\"hidden\" name=\"oxaCreditBank2_Group\" value=\"Gold\">"
+                              "<input type=\"submit\" " +
                                   next));
 }
 
@@ -274,6 +276,16 @@ TEST_F(CreditBankAdminTest, AnAccountIsDeletedAfterItsQuestion)
               Accounts(Press(kListUsers, {{kGroup, "Gold"}, {kUser, "ann"}})));
     EXPECT_EQ(std::vector<std::string>({"bob=0"}), Accounts(Press(kDeleteUser, {{kGroup, "Gold"}, {kUser, "ann"}})));
     EXPECT_EQ(std::vector<std::string>({"Gold|bob|0"}), Records());
+}
+
+TEST_F(CreditBankAdminTest, ANameTakenInAnyGroupIsNotAddedAgain)
+{
+    Press(kAddUser, {{kGroup, "Gold"}, {kUser, "ann"}, {kCredits, "1"}});
+    const std::string page = Press(kAddUser, {{kGroup, "Silver"}, {kUser, "ann"}, {kCredits, "2"}});
+    EXPECT_TRUE(Holds(page, "The given username is already in use.")) << page;
+    EXPECT_EQ(std::vector<std::string>({"Gold|ann|1"}), Records());
+    // Nor was a record made for the group.
+    EXPECT_EQ(std::vector<std::string>({"Gold"}), Groups(Press(kListGroups)));
 }
 
 TEST_F(CreditBankAdminTest, AChangePostedFromAnotherSiteChangesNothing)

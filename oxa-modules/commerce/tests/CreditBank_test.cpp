@@ -83,6 +83,16 @@ TEST_F(CreditBankTest, AUserNameIsUniqueOverAllGroups)
     }
     // The refused name made no group record for "g2".
     EXPECT_EQ(2u, Records().size());
+
+    // A group record's stamp is no account name.
+    const std::vector<std::string> stamp =
+        Query("SELECT Username FROM __OXADB__Credit_Bank__ WHERE Group_Identifier = 1");
+    ASSERT_EQ(1u, stamp.size());
+    EXPECT_EQ("No", Run("mode=\"queryUser\" username=\"" + stamp[0] + "\""));
+    EXPECT_EQ("No", Run("mode=\"increment\" username=\"" + stamp[0] + "\" amount=\"5\""));
+    EXPECT_EQ("Unknown Account", Run("mode=\"decrement\" group=\"g1\" username=\"" + stamp[0] + "\" amount=\"0\""));
+    EXPECT_EQ("No", Run("mode=\"deleteUser\" username=\"" + stamp[0] + "\""));
+    EXPECT_EQ(2u, Records().size());
 }
 
 TEST_F(CreditBankTest, CreditsAreWholeNumbersFromZeroToTheMost)
