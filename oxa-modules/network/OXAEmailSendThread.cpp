@@ -22,6 +22,17 @@
 namespace {
 
 constexpr OXAUInt32 kRequestedStackSize = 24576;
+
+// Why a reply was not read: the peer's silence, a reply past the network
+// reply bound (a peer sending without end), or a closed connection.
+const char* WhyNoReply(const OXANetworkingStream& stream_i)
+{
+    if (stream_i.HasTimedOut())
+        return " within the time limit";
+    if (stream_i.HasExceededLengthLimit())
+        return " within the reply length bound (OXA_MAX_NETWORK_REPLY_MB)";
+    return " (connection closed)";
+}
 constexpr OXAUInt16 kSMTPPort = 25;
 constexpr OXAUInt32 kMaximumSpoolNameLength = 25;
 // Enough for every thread that could fail in the same instant.
@@ -427,8 +438,8 @@ OXAString OXAEmailSendThread::SendFormattedMessage(const OXATokenizedString& rec
     OXAString step = "greeting";
     bool replyRead = stream->GetResponseCode() != 0 || stream->GetResponse().IsNotEmpty();
     if (!replyRead)
-        result = stream->HasTimedOut() ? "No greeting from the server within the time limit"
-                                       : "No greeting from the server";
+        result = OXAString("No greeting from the server") + (stream->HasTimedOut() ? " within the time limit" : "") +
+                 (stream->HasExceededLengthLimit() ? " within the reply length bound" : "");
     OXAUInt32 recipientIndex = 0;
     OXAUInt32 lineIndex = 0;
     bool finalLineSent = false;
@@ -445,8 +456,7 @@ OXAString OXAEmailSendThread::SendFormattedMessage(const OXATokenizedString& rec
             return false;
         }
         if (!stream->ReadResponse()) {
-            result.Append(OXAString("No reply to ") + name_i +
-                          (stream->HasTimedOut() ? " within the time limit" : " (connection closed)"));
+            result.Append(OXAString("No reply to ") + name_i + WhyNoReply(*stream));
             return false;
         }
         replyRead = true;
@@ -549,8 +559,7 @@ OXAString OXAEmailSendThread::SendFormattedMessage(const OXATokenizedString& rec
                     const OXAUInt32 code = stream->GetResponseCode();
                     accepted = code != 0 && code < 400 && FindReplyCodeText(code) == nullptr;
                 } else {
-                    result.Append(OXAString("No reply to the message text") +
-                                  (stream->HasTimedOut() ? " within the time limit" : " (connection closed)"));
+                    result.Append(OXAString("No reply to the message text") + WhyNoReply(*stream));
                 }
                 state = kQuit;
             }

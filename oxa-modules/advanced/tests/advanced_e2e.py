@@ -39,7 +39,8 @@ def scripts_left():
 class PHPPages(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = OXAServer(servers=2, environment={"OXA_PHP_TIME_LIMIT": str(TIME_LIMIT)},
+        cls.server = OXAServer(servers=2, environment={"OXA_PHP_TIME_LIMIT": str(TIME_LIMIT),
+                                                       "OXA_MAX_PROGRAM_OUTPUT_MB": "1", "E2E_SETTING": "seen"},
                                pages={"it's a \"dir\"/beside.txt": "beside\n"}).__enter__()
 
     @classmethod
@@ -79,6 +80,20 @@ class PHPPages(unittest.TestCase):
             PageCase("a fatal error gives the error page", "<oxaPHP><?php no_such_function(); ?></oxaPHP>after",
                      body_contains=["The PHP processor ended with exit status 255."]),
         ])
+
+    def test_output_past_the_bound_stops_the_script(self):
+        run_page_cases(self, self.server, [
+            PageCase("within the bound", "<oxaPHP><?php echo str_repeat('y', 1000000); ?></oxaPHP>",
+                     body="y" * 1000000),
+            PageCase("past it", "<oxaPHP><?php while (true) echo str_repeat('x', 65536); ?></oxaPHP>after",
+                     body_contains=["The PHP processor wrote more output than allowed and was stopped."]),
+        ])
+        self.assertNotIn(b"after", self.server.request("GET", "/case1.oxa").body)
+
+    def test_the_servers_own_settings_stay_out_of_the_scripts_environment(self):
+        run_page_cases(self, self.server, [PageCase(
+            "environment", "<oxaPHP><?php var_export([getenv('OXA_PHP_TIME_LIMIT'), getenv('E2E_SETTING')]); ?>"
+            "</oxaPHP>", body="array (\n  0 => false,\n  1 => 'seen',\n)")])
 
     def test_region_ini_file(self):
         ini = os.path.join(self.server.folder, "php ini", "precision.ini")

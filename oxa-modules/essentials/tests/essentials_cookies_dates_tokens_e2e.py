@@ -51,9 +51,9 @@ class Cookies(ServerTestCase):
         ])
         self.server.write_page("two.oxa", '<oxaSetCookie name="a">1</oxaSetCookie>'
                                           '<oxaSetCookie name="a">2</oxaSetCookie>')
-        # Two lines (in tag order in the page's header block; the front end
-        # hands repeated headers to Apache last first).
-        self.assertEqual(sorted(self.server.request("GET", "/two.oxa").header_values("Set-Cookie")),
+        # Two lines, in the order the tags ran: of two cookies of one name
+        # the browser keeps the later tag's value.
+        self.assertEqual(self.server.request("GET", "/two.oxa").header_values("Set-Cookie"),
                          ["a=1; path=/", "a=2; path=/"])
         # A line end in the value never reaches the wire as one (the front end
         # also takes the blank after a colon).
@@ -96,10 +96,10 @@ class Cookies(ServerTestCase):
     def test_a_refused_key_is_logged_and_stops_enciphering_only(self):
         pages = {"get.oxa": GET_SECRET, "plain.oxa": '<oxaSetCookie name="p">v</oxaSetCookie>'
                                                      '[<oxaGetCookie name="p">]'}
-        with OXAServer(pages=pages, environment={"OXA_COOKIE_KEY": "not-a-key"}) as refused:
-            self.assertIn("OXA_COOKIE_KEY is refused", refused.oxa_log())
-            self.assertNotIn("not-a-key", refused.oxa_log())
+        with OXAServer(pages=pages, environment={"OXA_COOKIE_KEY": "seventeen-bytes!!"}) as refused:
             self.assertIn("The cookie key is not usable", refused.request("GET", "/get.oxa").text)
+            self.assertIn("OXA_COOKIE_KEY is refused", refused.oxa_log())
+            self.assertNotIn("seventeen-bytes!!", refused.oxa_log())
             answer = refused.request("GET", "/plain.oxa", headers={"Cookie": "p=kept"})
             self.assertEqual((answer.header("Set-Cookie"), answer.text), ("p=v; path=/", "[kept]"))
 

@@ -192,6 +192,7 @@ TEST_F(FileIOModuleTest, IncludeFile)
     WriteFile(Web("site/large.txt"), large);
     WriteFile(Web("site/empty.txt"), "");
     WriteFile(Web("site/tags.txt"), "[<oxaGetFileInfo info=\"Exists\" fileLocation=\"top.txt\">]");
+    WriteFile(Web("site/self.txt"), "x<oxaIncludeFile fileLocation=\"self.txt\">");
     const struct
     {
         std::string page;
@@ -220,6 +221,9 @@ TEST_F(FileIOModuleTest, IncludeFile)
          "An unexpected error occurred due to a thrown exception."},
         {"<oxaIncludeFile>after", "Missing Required Parameter",
          "An &lt;oxaIncludeFile&gt; tag was found but it is missing its &quot;fileLocation&quot; parameter."},
+        // Output that begins with text would otherwise include for ever.
+        {"<oxaIncludeFile fileLocation=\"self.txt\">after", "Infinite Loop Detected",
+         "The files included into one another nest deeper than allowed."},
     };
     for (const auto& e : errors) {
         const std::string body = Body(e.page);

@@ -108,6 +108,19 @@ class FileIO(SiteCase):
                      body="True"),
         ])
 
+    def test_a_page_that_includes_itself_stops(self):
+        stopped = "The files included into one another nest deeper than allowed."
+        run_page_cases(self, self.server, [
+            PageCase("fixed", 'x<oxaIncludeFile fileLocation="loop.oxa">', path="/site/loop.oxa",
+                     body_contains=["Infinite Loop Detected", stopped]),
+            PageCase("named by the visitor", 'x<oxaIncludeFile fileLocation={oxaPathArgument name="f"}>',
+                     path="/site/chosen.oxa?f=chosen.oxa", body_contains=["Infinite Loop Detected", stopped]),
+            PageCase("through another file", 'y<oxaIncludeFile fileLocation="loop.oxa">', path="/site/outer.oxa",
+                     body_contains=[stopped]),
+        ])
+        # The child that served them is free: the next page runs at once.
+        self.assertEqual(self.page('<oxaIncludeFile fileLocation="top.txt">').body, b"top")
+
     def test_writing_and_appending(self):
         cases = [
             ('<oxaModifyFile mode="write" fileLocation="out.txt">abc</oxaModifyFile>', "site/out.txt", b"abc\r\n"),

@@ -4,11 +4,13 @@ page creates the 19-field database, stores every message, saves the
 attachments with their decoded bytes under names no configuration runs as
 pages ("x.oxa" is kept as "x_oxa"), and prints the count with oxaGet; a second run stores nothing; with
 deleteMessagesOnServer a new message leaves the Maildir. An attachment
-folder outside the region is refused before any connection."""
+folder outside the region is refused before any connection. A server that
+drips its messages holds the page no longer than one tag's network bound."""
 
 import os
 import sqlite3
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -148,6 +150,43 @@ class POPWithDovecot(ServerTestCase):
         self.assertEqual(received, [])
         self.assertNotIn(b"s3cret", answer.body)
         self.assertFalse(os.path.exists(os.path.join(os.path.dirname(self.server.document_root), "elsewhere")))
+
+
+def dripping_pop3(peer, index):
+    """Logs in, lists two messages, then sends the first one a line at a
+    time with pauses shorter than the quiet that ends a reply, without end."""
+    peer.send(b"+OK ready\r\n")
+    replies = (b"+OK\r\n", b"+OK\r\n", b"+OK\r\n1 first\r\n2 second\r\n.\r\n", b"+OK message follows\r\n")
+    for count, reply in enumerate(replies, 1):
+        if not peer.read_until(b"\r\n", count):
+            return
+        peer.send(reply)
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and not peer.stop.is_set():
+        try:
+            peer.connection.sendall(b"X-Drip: still coming\r\n")
+        except OSError:
+            return
+        time.sleep(0.3)
+
+
+class POPBounds(ServerTestCase):
+    server_options = {"servers": 2, "environment": {"OXA_NETWORK_TAG_TIME_LIMIT": "4"}}
+
+    def test_a_dripping_server_holds_the_page_no_longer_than_the_bound(self):
+        with ScriptedServer(dripping_pop3) as peer:
+            self.server.write_page("drip.oxa", f'<oxaPOP username="anna" password="pw" '
+                                   f'mailServer="127.0.0.1:{peer.port}" databaseName="Drip">'
+                                   '[<oxaGet name="oxaPOP_ResultCount">]')
+            started = time.monotonic()
+            answer = self.server.request("GET", "/drip.oxa")
+            elapsed = time.monotonic() - started
+            received = peer.finish()
+        self.assertEqual(answer.status, 200, answer)
+        self.assertEqual(answer.body, b"[0]")
+        self.assertLess(elapsed, 12)
+        # Nothing was deleted: the message comes again at the next run.
+        self.assertNotIn(b"DELE", received[0])
 
 
 if __name__ == "__main__":

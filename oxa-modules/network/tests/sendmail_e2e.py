@@ -114,6 +114,8 @@ class SendMailTest(ServerTestCase):
     def test_2_refusals_send_nothing(self):
         cases = [
             ('from="ada@example" to="t@example.test"', "The from address is not a valid email address."),
+            # Half a megabyte checked in one pass, not once per offset.
+            (f'from="{"a" * 524288}@" to="t@example.test"', "The from address is not a valid email address."),
             ('from="ada@example.test" to="t@example.test" subject="a\r\nBcc: x@example.test"', "line break"),
             ('from="ada@example.test" to="t@example.test" gmtOffset="13"', "The GMT offset is invalid."),
             ('from="ada@example.test" to="t@example.test" attachmentFileLocation="../../../../../etc/hostname"',
@@ -206,6 +208,30 @@ class SendMailTest(ServerTestCase):
         self.assertIn("No failed mail.", answer.text)
         self.assertEqual([], self.log_rows())
         self.assertEqual([], self.spool_files())
+
+
+class SendMailBounds(ServerTestCase):
+    """A mail server that sends without end: the send thread stops reading at
+    the network reply bound (1 MB here) and reports the failure."""
+
+    server_options = {"environment": {"OXA_MAX_NETWORK_REPLY_MB": "1"}}
+
+    log_rows = SendMailTest.log_rows
+
+    def test_an_endless_reply_is_cut_at_the_bound(self):
+        def endless(peer, index):
+            chunk = b"garbage " * 8192
+            while not peer.stop.is_set():
+                try:
+                    peer.connection.sendall(chunk)
+                except OSError:
+                    return
+        with ScriptedServer(endless) as peer:
+            self.server.write_page("endless.oxa", f'<oxaSendMail mailServer="127.0.0.1:{peer.port}" '
+                                   'from="ada@example.test" to="t@example.test">body</oxaSendMail>sent')
+            self.assertEqual("sent", self.server.request("GET", "/endless.oxa").text.strip())
+            self.assertTrue(wait_for(lambda: len(self.log_rows()) == 1, 20), self.server.oxa_log())
+        self.assertIn("within the reply length bound", self.log_rows()[0]["info"])
 
 
 if __name__ == "__main__":
