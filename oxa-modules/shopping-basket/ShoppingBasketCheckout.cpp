@@ -50,7 +50,7 @@ OXAString WithoutLineBreaks(OXAString text_i)
 
 OXAString ActionURL(const OXAString& basketURL_i, const OXAStringID& action_i)
 {
-    OXAString url = basketURL_i;
+    OXAString url = WithoutLineBreaks(basketURL_i);
     if (!url.EndsWith('/'))
         url << "/";
     url << action_i.GetString() << "?";
