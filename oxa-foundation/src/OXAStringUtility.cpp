@@ -1,6 +1,7 @@
 #include "OXAStringUtility.h"
 
 #include "OXADebug.h"
+#include "OXAInertText.h"
 #include "OXATokenizedString.h"
 
 #include <cstdio>
@@ -189,6 +190,16 @@ OXAString OXAStringUtility::GetHTMLEncodedString(const OXAString& string_i)
     result.Reserve(length + length / 8);
     for (OXAUInt32 i = 0; i < length; ++i) {
         OXAUInt8 byte = bytes[i];
+        if (byte == static_cast<OXAUInt8>(OXAInertText::kEscape) && i + 1 < length) {
+            result.Append(bytes + i, 2);
+            ++i;
+            continue;
+        }
+        // What a mark stands for is encoded as the byte; marks the encoding
+        // leaves as they are stay marks.
+        const OXAUInt8 standsFor = static_cast<OXAUInt8>(OXAInertText::GetMarkedByte(static_cast<char>(byte)));
+        if (standsFor == '&' || standsFor == '<' || standsFor == '"')
+            byte = standsFor;
         switch (byte) {
         case '&': result.Append("&amp;"); continue;
         case '<': result.Append("&lt;"); continue;
@@ -214,7 +225,15 @@ OXAString OXAStringUtility::GetHTMLAttributeSafeString(const OXAString& string_i
     OXAString safe;
     safe.Reserve(string_i.GetLength());
     for (OXAUInt32 i = 0; i < string_i.GetLength(); ++i) {
-        const char byte = string_i[i];
+        char byte = string_i[i];
+        if (byte == OXAInertText::kEscape && i + 1 < string_i.GetLength()) {
+            safe.Append(byte);
+            safe.Append(string_i[++i]);
+            continue;
+        }
+        const char standsFor = OXAInertText::GetMarkedByte(byte);
+        if (standsFor == '&' || standsFor == '<' || standsFor == '"' || standsFor == '{')
+            byte = standsFor;
         switch (byte) {
         case '&': safe.Append("&amp;"); break;
         case '<': safe.Append("&lt;"); break;
@@ -393,7 +412,7 @@ bool OXAStringUtility::IsHTTPToken(const OXAString& text_i)
     return true;
 }
 
-OXAUInt32 OXAStringUtility::NeutralizeEngineTags(OXAString& string_io)
+OXAUInt32 OXAStringUtility::EscapeEngineTags(OXAString& string_io)
 {
     OXAUInt32 count = 0;
     OXAUInt32 position = 0;
@@ -426,6 +445,11 @@ OXAUInt32 OXAStringUtility::NeutralizeEngineTags(OXAString& string_io)
         }
     }
     return count;
+}
+
+OXAUInt32 OXAStringUtility::NeutralizeEngineTags(OXAString& string_io)
+{
+    return OXAInertText::Mark(string_io);
 }
 
 OXAString OXAStringUtility::GetEngineTagSafeString(const OXAString& string_i)

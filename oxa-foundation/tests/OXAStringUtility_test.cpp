@@ -214,7 +214,7 @@ TEST(OXAStringUtility, EscapeAndUnescape)
 // ---------------------------------------------------------------------------
 // Engine tags in request data
 
-TEST(OXAStringUtility, NeutralizeEngineTags)
+TEST(OXAStringUtility, EscapeEngineTags)
 {
     struct {
         const char *text, *safe;
@@ -238,10 +238,27 @@ TEST(OXAStringUtility, NeutralizeEngineTags)
     };
     for (auto& c : cases) {
         OXAString s(c.text);
-        EXPECT_EQ(c.count, OXAStringUtility::NeutralizeEngineTags(s)) << c.text;
+        EXPECT_EQ(c.count, OXAStringUtility::EscapeEngineTags(s)) << c.text;
         EXPECT_EQ(c.safe, Bytes(s)) << c.text;
-        EXPECT_EQ(c.safe, Bytes(OXAStringUtility::GetEngineTagSafeString(c.text)));
     }
+}
+
+TEST(OXAStringUtility, NeutralizeEngineTagsMarksRequestText)
+{
+    OXAString text("a<b{c&d");
+    EXPECT_EQ(3u, OXAStringUtility::NeutralizeEngineTags(text));
+    EXPECT_EQ("a\x02" "b\x03" "c\x04" "d", Bytes(text));
+    EXPECT_EQ("a\x02" "b\x03" "c\x04" "d", Bytes(OXAStringUtility::GetEngineTagSafeString("a<b{c&d")));
+}
+
+TEST(OXAStringUtility, HTMLEncodersReadMarksAsTheirBytes)
+{
+    // Encoded, a marked "<" is "&lt;" as a typed one is; a mark the encoding
+    // leaves alone stays a mark.
+    const OXAString marked = OXAStringUtility::GetEngineTagSafeString("<b a=\"x\">&{oxa'*");
+    EXPECT_EQ("&lt;b a=&quot;x&quot;&gt;&amp;\x03oxa\x06\x07", Bytes(OXAStringUtility::GetHTMLEncodedString(marked)));
+    EXPECT_EQ("&lt;b a=&quot;x&quot;&gt;&amp;&#123;oxa\x06\x07",
+              Bytes(OXAStringUtility::GetHTMLAttributeSafeString(marked)));
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "OXABuffer.h"
 #include "OXACryptor.h"
+#include "OXAInertText.h"
 #include "OXAJulianDay.h"
 #include "OXALogFile.h"
 #include "OXAModuleAPIGlue.h"
@@ -149,6 +150,8 @@ OXAAPI_Status ProcessSetCookie(OXAModuleInfo* info_i, OXAString& output_io)
     value.TrimLeft(kBlanks, kOXAToEnd);
     if (value.IsEmpty())
         value = defaultValue;
+    // The cookie holds the exact bytes of request text the page put there.
+    OXAInertText::Unmark(value);
 
     if (value.GetLength() > kCookieMaximumSize) {
         OXAGlueSetErrorInformation(info_i, "The cookie value is too large.",
