@@ -8,6 +8,9 @@
 #       tickwarden               -> <prefix>/lib/oxa/tickwarden
 #       oxa-logs/
 #   <installation folder>/php/bin/php            (the PHP wrapper)
+#   <systemd unit folder>/apache2.service.d/oxa-tickwarden.conf
+#       (with tickwarden: lets it keep Apache's watchdog; the unit folder is
+#       /lib/systemd/system for the prefix /usr)
 # Programs and libraries live under the prefix and are linked from the
 # runtime tree, which keeps /etc free of binaries. Nothing installed is
 # writable by others; the package's postinst hands "OXA-Files" to the
@@ -34,6 +37,12 @@ set(OXA_INSTALL_SUPPORT_DIR "${OXA_INSTALL_INSTALLATION_DIR}/OXA-Files")
 set(OXA_INSTALL_MODULES_LINK_DIR "${OXA_INSTALL_SUPPORT_DIR}/Modules")
 set(OXA_INSTALL_LIB_DIR "${CMAKE_INSTALL_PREFIX}/lib/oxa")
 set(OXA_INSTALL_TAG_MODULE_DIR "${OXA_INSTALL_LIB_DIR}/modules")
+# Debian 12's packages keep their units, and drop-ins for them, in /lib.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(OXA_INSTALL_SYSTEMD_UNIT_DIR "/lib/systemd/system")
+else()
+  set(OXA_INSTALL_SYSTEMD_UNIT_DIR "${CMAKE_INSTALL_PREFIX}/lib/systemd/system")
+endif()
 
 # No mode depends on the umask of whoever installs.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -118,6 +127,8 @@ endforeach()
 if(TARGET tickwarden)
   install(TARGETS tickwarden RUNTIME DESTINATION ${OXA_INSTALL_LIB_DIR} PERMISSIONS ${OXA_PROGRAM_PERMISSIONS})
   oxa_install_link(${OXA_INSTALL_LIB_DIR}/tickwarden ${OXA_INSTALL_SUPPORT_DIR}/tickwarden)
+  install(FILES ${OXA_PACKAGING_DIR}/systemd/oxa-tickwarden.conf
+          DESTINATION ${OXA_INSTALL_SYSTEMD_UNIT_DIR}/apache2.service.d PERMISSIONS ${OXA_FILE_PERMISSIONS})
 endif()
 
 # Debian's documentation files of the package.
@@ -161,8 +172,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pages hold HTML mixed with OXA's own tags; mod_oxa carries out every tag
 through its core and the tag modules and sends the result. The package
 holds the module with its a2enmod configuration (oxa.load, oxa.conf), the
-runtime tree in ${OXA_INSTALL_SUPPORT_DIR} with the tag modules, and the
-PHP wrapper for the PHP tag.")
+runtime tree in ${OXA_INSTALL_SUPPORT_DIR} with the tag modules, the
+keep-alive program tickwarden with a drop-in that lets it keep the watchdog
+of apache2.service, and the PHP wrapper for the PHP tag.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${OXA_APACHE_API}, apache2-bin (>= 2.4.16), libsqliteodbc")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "apache2, php-cli")

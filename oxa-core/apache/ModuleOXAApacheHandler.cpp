@@ -27,8 +27,9 @@ ModuleOXAApacheHandler::ModuleOXAApacheHandler(request_rec* request_i, OXAHTTPRe
     OXAHTTPResponse::HeaderLine lines[OXAHTTPResponse::kMostFixedLines];
     char digits[16];
     const OXAUInt32 count = response_io.GetFixedLines(bodyLength_i, lines, digits);
-    // The block's lines apply last first: the headers set by name, then the
-    // fixed lines.
+    // The headers set by name apply first (in order), then the fixed lines
+    // last first, so that the fixed lines' type and status win as they do at
+    // the head of the block.
     const OXAString headerLines = response_io.GetHeaderLines();
     if (headerLines.IsNotEmpty()) {
         OXAUInt32 bodyStart = 0;

@@ -10,7 +10,7 @@ namespace {
 constexpr char kBlockEnd[] = "\r\n\r\n";
 constexpr char kLineBlanks[] = " \t\r\n";
 
-void ApplyLine(OXAString line_i, OXAHeaderBlock::Sink& sink_io)
+void ApplyLine(OXAString line_i, OXAHeaderBlock::Sink& sink_io, bool& typeSeen_io, bool& statusSeen_io)
 {
     line_i.Trim(kLineBlanks, kOXAToEnd);
     OXAUInt32 colon = 0;
@@ -23,12 +23,17 @@ void ApplyLine(OXAString line_i, OXAHeaderBlock::Sink& sink_io)
     if (!OXAStringUtility::IsHTTPToken(name))
         return;
     const OXAString value = line_i.GetSubstring(colon + 1, kOXAToEnd);
-    if (name.CompareTo("Content-Type", kOXAIgnoreCase) == kOXAEqual)
-        sink_io.SetContentType(value);
-    else if (name.CompareTo("Status", kOXAIgnoreCase) == kOXAEqual)
-        sink_io.SetStatus(OXAHeaderBlock::GetStatusCode(value));
-    else
+    if (name.CompareTo("Content-Type", kOXAIgnoreCase) == kOXAEqual) {
+        if (!typeSeen_io)
+            sink_io.SetContentType(value);
+        typeSeen_io = true;
+    } else if (name.CompareTo("Status", kOXAIgnoreCase) == kOXAEqual) {
+        if (!statusSeen_io)
+            sink_io.SetStatus(OXAHeaderBlock::GetStatusCode(value));
+        statusSeen_io = true;
+    } else {
         sink_io.SetHeader(name, value);
+    }
 }
 
 } // namespace
@@ -65,8 +70,12 @@ bool OXAHeaderBlock::Apply(const OXAString& response_i, Sink& sink_io, OXAUInt32
         lineStart = lineFeed + 1;
     }
     lines.push_back(block.GetSubstring(lineStart, kOXAToEnd));
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
-        ApplyLine(*line, sink_io);
+    // In order, so that repeated headers (several cookies) keep the order
+    // the page gave them; of "Content-Type" and "Status" the first stays.
+    bool typeSeen = false;
+    bool statusSeen = false;
+    for (const OXAString& line : lines)
+        ApplyLine(line, sink_io, typeSeen, statusSeen);
     return true;
 }
 

@@ -4,9 +4,10 @@
 // applies it to the web server's response.
 //
 // Only the first CR LF CR LF divides header block from body; a text without
-// one is all body. Lines are handed over from the last to the first, so the
-// first "Content-Type" and "Status" lines of a block are the ones that stay,
-// and repeated headers arrive in reverse order. Lines without a colon, with
+// one is all body. Lines are handed over in order, the first "Content-Type"
+// and the first "Status" line only (the ones that stay), so repeated headers
+// (several "Set-Cookie" lines) reach the server in the order the page wrote
+// them. Lines without a colon, with
 // a name that is no HTTP token, or with a CR or NUL left inside are
 // dropped: nothing that could split a header, or make the server refuse
 // the response, reaches the server.

@@ -2,8 +2,6 @@
 
 #include "OXASettings.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 OXAUInt32 OXARequestLimits::GetBodyTimeLimit()
@@ -20,16 +18,7 @@ OXAUInt32 OXARequestLimits::GetArgumentLimit()
 
 OXAUInt32 OXARequestLimits::ReadLimit(const char* variable_i, OXAUInt32 default_i)
 {
-    const OXAString text = OXASettings::ReadSetting(variable_i, "");
-    const char* digits = text.GetCStringAccess();
-    if (*digits < '0' || *digits > '9')
-        return default_i;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(digits, &end, 10);
-    if (errno != 0 || *end != '\0' || value == 0 || value > 0xFFFFFFFFull)
-        return default_i;
-    return static_cast<OXAUInt32>(value);
+    return OXASettings::ReadLimit(variable_i, default_i);
 }
 
 OXAUInt32 OXARequestLimits::CountArguments(const OXAString& text_i)

@@ -43,7 +43,6 @@ namespace {
 
 constexpr char kHandlerMIMEType[] = "application/oxa";
 constexpr char kHandlerName[] = "oxa-script";
-constexpr char kKeepAliveArgument[] = "tickwarden";
 constexpr std::size_t kStartUpMessageSize = 4096;
 
 ModuleOXAServerConfig* cfg = nullptr;
@@ -106,7 +105,10 @@ void* oxa_init_sconfig(apr_pool_t*, server_rec*)
     if (global_pool)
         apr_pool_cleanup_register(global_pool, nullptr, oxa_total_shutdown, apr_pool_cleanup_null);
 
-    newproc.Start(ModuleOXACore::GetKeepAliveProgramPath(), kKeepAliveArgument);
+    // argv[0] is the path itself: the program finds "OXA-Files" from it (its
+    // environment is empty, and the installed program is a link elsewhere).
+    const OXAString keepAlive = ModuleOXACore::GetKeepAliveProgramPath();
+    newproc.Start(keepAlive, keepAlive.GetCStringAccess());
 
     if (cfg->reloadCounter && oxa_module_init_sconfig(cfg)) {
         PinModuleInMemory();

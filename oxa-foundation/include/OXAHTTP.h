@@ -10,7 +10,8 @@
 // of an earlier Process in place.
 //
 // Requests: GET, HEAD and POST send the request line, "Host:", then
-// "Referer:", "User-Agent:" and "Authorization:" when set, and for POST
+// "Referer:", "User-Agent:" and "Authorization:" when set, the added header
+// lines in their order, and for POST
 // "Content-Type: application/x-www-form-urlencoded" and "Content-Length:"
 // followed by the form arguments. PUT and TRACE send only the method word and
 // a blank. CR, LF and NUL never reach a request line or header value.
@@ -20,11 +21,17 @@
 // other reply. A redirection to another host or port drops the authorization
 // for good (it was given for the first host).
 //
+// Bounds: each connection has its connect time-out, each reply its reply
+// time-out and the stream's length bound (OXA_MAX_NETWORK_REPLY_MB), and one
+// Process, redirections included, the overall time-out
+// (OXA_NETWORK_TAG_TIME_LIMIT, 60 s): every wait is cut to what is left of it.
+//
 // Failures: Process gives false when the host cannot be resolved, no
-// connection is made within the connect time-out, or the reply is not
-// complete within the reply time-out (the response data is then empty and the
-// headers unchanged). HTTP error statuses are returned like 200 replies.
-// Nothing is logged; nothing throws except allocation failures.
+// connection is made within the connect time-out, the reply is not complete
+// within the reply time-out, a reply passes the length bound, or the overall
+// time-out passes (the response data is then empty and the headers
+// unchanged); GetFailure tells which. HTTP error statuses are returned like
+// 200 replies. Nothing is logged; nothing throws except allocation failures.
 //
 // Thread safety: one thread at a time per object; no shared state.
 #ifndef OXAHTTP_H
@@ -41,6 +48,8 @@ public:
     // Any other value is sent as GET.
     enum OXAHTTPMethod : OXAUInt32 { kGETMethod = 0, kPOSTMethod = 1, kPUTMethod = 2, kHEADMethod = 3, kTRACEMethod = 4 };
     enum OXAHTTPAuthorization : OXAUInt32 { kBasicAuthorization = 0 };
+    // Why the last Process failed.
+    enum Failure { kNoFailure, kNoConnection, kReplyTimedOut, kReplyTooLong, kOverallTimeOut };
 
     OXAHTTP();
     ~OXAHTTP() override;
@@ -68,6 +77,10 @@ public:
     // "user:password"; anything else sends no authorization.
     void SetAuthorization(OXAHTTPAuthorization scheme_i, const OXAString& user_i, const OXAString& password_i);
 
+    // One more header line, "name: value", on every request (redirections
+    // too); CR, LF and NUL are dropped from both.
+    void AddHeader(const OXAString& name_i, const OXAString& value_i);
+
     void ClearPostArguments() { myPostArguments.Empty(); }
     // Appends "name=value" ("&" between arguments), both URL-encoded with the
     // path flag ("/", ":" and "~" encoded as well).
@@ -76,6 +89,8 @@ public:
     // Bounds in milliseconds for each connection and each whole reply.
     void SetConnectTimeout(OXAUInt32 milliseconds_i) { myConnectTimeout = milliseconds_i; }
     void SetReplyTimeout(OXAUInt32 milliseconds_i) { myReplyTimeout = milliseconds_i; }
+    // The bound in milliseconds on one whole Process.
+    void SetOverallTimeout(OXAUInt32 milliseconds_i) { myOverallTimeout = milliseconds_i; }
 
     // Performs the request (see above); true unless the exchange failed.
     bool Process(bool followRedirections_i);
@@ -87,6 +102,8 @@ public:
     // (split into headers and data) and gives false. Process runs on it.
     bool TakeReply(OXAUInt32 code_i, const OXAString& reply_i, bool followRedirections_i,
                    OXAUInt32& redirectionCount_io);
+
+    Failure GetFailure() const { return myFailure; }
 
     // The body of the last reply.
     OXAString GetResponseData() const { return myResponseData; }
@@ -109,10 +126,13 @@ private:
     OXAString myReferer;
     OXAString myUserAgent;
     OXAString myPostArguments;
+    OXAString myAddedHeaders;
     OXAString myResponseHeaders;
     OXAString myResponseData;
     OXAUInt32 myConnectTimeout = kOXADefaultConnectTimeout;
     OXAUInt32 myReplyTimeout = kOXADefaultReplyTimeout;
+    OXAUInt32 myOverallTimeout;
+    Failure myFailure = kNoFailure;
 };
 
 #endif

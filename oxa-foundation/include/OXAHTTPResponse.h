@@ -7,8 +7,9 @@
 // "Server:" or "Date:" line and the length line is always computed.
 //
 // Header injection: no name, value, status text, content type or URI written
-// into the block holds CR, LF or NUL. Values have those bytes removed when
-// they are stored; a header name holding one is refused (nothing changes).
+// into the block holds CR, LF or NUL, nor another control byte but the tab
+// (Apache answers 500 to those). Values have those bytes removed when they
+// are stored; a header name that is not a token is refused (nothing changes).
 //
 // Also compiled into the tag modules that send files themselves, so it needs
 // nothing beyond the foundation. The virtual operations keep their slot order.

@@ -229,6 +229,10 @@ constexpr OXAUInt32 kOXALogLevelNote = OXA_FCC("MLgN");
 constexpr OXAUInt32 kOXATagOptionUnprocessedBody = 0x02;   // the body is handed over unprocessed
 constexpr OXAUInt32 kOXATagOptionRequireClosingTag = 0x10;
 constexpr OXAUInt32 kOXATagOptionProhibitClosingTag = 0x20;
+// The output is the text of another file or page (an include): its tags run
+// one include level deeper, and a tag of this kind past the include nesting
+// bound stops the page instead of running.
+constexpr OXAUInt32 kOXATagOptionIncludesText = 0x100;
 
 // ---------------------------------------------------------------------------
 // Database services (OXADatabaseSupportFunction). Every selector but

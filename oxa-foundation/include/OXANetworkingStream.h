@@ -79,10 +79,11 @@ public:
     // (a piece of a longer text may begin with digits that are no code).
     OXAString GetReceivedText() const { return myReceived; }
 
-    // The most bytes one reply may hold (0, the default: no bound). A reply
-    // that grows past it is a failed read like a timed-out one (false, code
-    // 0, empty texts, HasExceededLengthLimit() true); reading stops there, so
-    // a peer that never stops sending cannot exhaust memory.
+    // The most bytes one reply may hold (0: no bound; by default the network
+    // reply bound, OXA_MAX_NETWORK_REPLY_MB, 16 MB). A reply that grows past
+    // it is a failed read like a timed-out one (false, code 0, empty texts,
+    // HasExceededLengthLimit() true); reading stops there, so a peer that
+    // never stops sending cannot exhaust memory.
     void SetReplyLengthLimit(OXAUInt32 bytes_i) { myReplyLengthLimit = bytes_i; }
     bool HasExceededLengthLimit() const { return myExceededLengthLimit; }
 
@@ -123,7 +124,7 @@ private:
     OXAUInt32 myReplyTimeout;
     bool myTimedOut = false;
     OXAString myReceived;
-    OXAUInt32 myReplyLengthLimit = 0;
+    OXAUInt32 myReplyLengthLimit;
     bool myExceededLengthLimit = false;
 };
 

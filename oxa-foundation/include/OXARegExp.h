@@ -39,7 +39,12 @@
 //
 // Speed: an expression without groups that needs a certain byte (the "b"
 // of "a*b") finds nothing at once in a text without that byte, rather than
-// trying every offset.
+// trying every offset. A "^" is tested before its stretch is matched, so an
+// anchored expression is tried only where lines start; and after a failed
+// try that began in a run of bytes of a leading repeated item ("[a-z]+@"),
+// the next try begins after that run (the tries in between would fail the
+// same way). An anchored expression such as the e-mail address check so
+// runs in time linear in the text.
 //
 // Thread safety: one object is used by one thread at a time; there is no
 // shared state between objects.
@@ -103,6 +108,14 @@ public:
     // match there. Records group spans on the way.
     OXASInt32 CheckPattern(const OXAString& text_i, OXAUInt32 offset_i) const;
     OXASInt32 CheckPattern(const char* text_i, OXAUInt32 textLength_i, OXAUInt32 offset_i) const;
+
+    // The item that begins every match when it is a byte, a set or "."
+    // repeated without a maximum, first in a stretch without alternatives
+    // (lineStart_o: whether the stretch is anchored at a line start); null
+    // otherwise.
+    const OXARegExpPattern* FindLeadingRun(bool& lineStart_o) const;
+    // Whether this single-byte item takes the byte.
+    bool TakesByte(char byte_i) const;
 
     // A byte that every match of this node holds (a single-byte item that
     // must occur at least once, outside any alternation or group): true with
@@ -175,6 +188,11 @@ private:
     // has no match, found without trying each offset. Kept only for
     // expressions without groups, whose failed tries leave nothing behind.
     int myRequiredByte = -1;
+    // The leading repeated item (FindLeadingRun) and its stretch's anchor:
+    // where the next try after a failed one begins.
+    const OXARegExpPattern* myLeadingRun = nullptr;
+    bool myLeadingRunAnchored = false;
+    OXAUInt32 NextTry(const char* text_i, OXAUInt32 length_i, OXAUInt32 failed_i) const;
 };
 
 #endif

@@ -145,6 +145,19 @@ public:
     static bool CreateAvailableFile(OXAFileSpecification& specification_io);
     static bool CreateAvailableFile(OXAFileSpecification& specification_io, unsigned int mode_i);
 
+    // Names the server would not send as they are. A runnable extension is
+    // one that Apache hands to a program instead of sending the file (this
+    // engine's ".oxa" and ".oxamodule", PHP's ".php", ".php3" to ".php8",
+    // ".phtml", ".pht", ".phps", ".phar", and ".shtml", ".cgi", ".pl"), in
+    // any letter case, with its dot.
+    static bool IsRunnableExtension(const OXAString& extension_i);
+    // True when a file a tag writes from request data must not get this
+    // path: one of its segments ("/"-separated; empty, "." and ".." ones are
+    // passed over) begins with "." (".htaccess" configures Apache) or has a
+    // runnable extension anywhere after its first byte (Apache's handlers
+    // also match inner extensions: "x.php.txt").
+    static bool IsRunnableOrHiddenPath(const OXAString& path_i);
+
     // MIME multipart ----------------------------------------------------------
     //
     // Each part's headers give its disposition type, name, file name, nested

@@ -107,6 +107,9 @@ public:
         // token.text empty until MakeTextOwned; null otherwise.
         const char* textRange = nullptr;
         OXAUInt32 textRangeLength = 0;
+        // How many includes made the text this token came from: 0 for the
+        // input, and Retokenize gives the new tokens the replaced one's.
+        OXAUInt32 includeDepth = 0;
     };
 
     // An empty list; pairHTMLClosingTags_i fixes whether HTML closing tags

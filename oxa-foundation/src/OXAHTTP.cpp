@@ -1,9 +1,12 @@
 #include "OXAHTTP.h"
 
 #include "OXACryptor.h"
+#include "OXASettings.h"
 #include "OXAStringUtility.h"
 #include "OXATokenizedString.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -56,7 +59,7 @@ bool IsSameHostAndPort(const OXAString& first_i, const OXAString& second_i)
 
 } // namespace
 
-OXAHTTP::OXAHTTP() = default;
+OXAHTTP::OXAHTTP() : myOverallTimeout(OXASettings::ReadBound(kOXANetworkTagTimeBound) * 1000) {}
 
 OXAHTTP::~OXAHTTP() = default;
 
@@ -86,6 +89,11 @@ void OXAHTTP::SetAuthorization(OXAHTTPAuthorization scheme_i, const OXAString& u
     encoded.ReplaceAll("\r\n", OXAString());
     myAuthorization = "Basic ";
     myAuthorization << encoded;
+}
+
+void OXAHTTP::AddHeader(const OXAString& name_i, const OXAString& value_i)
+{
+    myAddedHeaders << HeaderSafe(name_i) << ": " << HeaderSafe(value_i) << "\r\n";
 }
 
 void OXAHTTP::AddPostArgument(const OXAString& name_i, const OXAString& value_i)
@@ -120,6 +128,7 @@ OXAString OXAHTTP::BuildRequest() const
     AppendHeader(request, "Referer: ", myReferer);
     AppendHeader(request, "User-Agent: ", myUserAgent);
     AppendHeader(request, "Authorization: ", myAuthorization);
+    request << myAddedHeaders;
     if (myMethod == kPOSTMethod) {
         request << "Content-Type: application/x-www-form-urlencoded\r\n";
         request << "Content-Length: " << OXAStringUtility::GetStringRepresentation(myPostArguments.GetLength())
@@ -163,7 +172,10 @@ void OXAHTTP::SetConnectAddress(const OXAString& address_i, OXAUInt16 port_i)
 
 bool OXAHTTP::Process(bool followRedirections_i)
 {
+    typedef std::chrono::steady_clock Clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(myOverallTimeout);
     OXAUInt32 redirectionCount = 0;
+    myFailure = kNoFailure;
     for (;;) {
         const OXAString request = BuildRequest();
         myResponseData.Empty();
@@ -171,19 +183,40 @@ bool OXAHTTP::Process(bool followRedirections_i)
         OXAIPAddress address;
         OXAUInt16 port = myConnectPort;
         if (!myConnectAddress.IsEmpty()) {
-            if (!address.Set(myConnectAddress))
+            if (!address.Set(myConnectAddress)) {
+                myFailure = kNoConnection;
                 return false;
+            }
         } else if (!OXANetworkingStream::ResolveDomainName(myHost, kHTTPPort, address, port)) {
+            myFailure = kNoConnection;
             return false;
         }
-        std::unique_ptr<OXANetworkingStream> stream(
-            OXANetworkingStream::Open(address, port, true, false, nullptr, myConnectTimeout, myReplyTimeout));
-        if (!stream)
+        // Every wait of this exchange ends by the overall deadline.
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            myFailure = kOverallTimeOut;
             return false;
+        }
+        const OXAUInt32 remaining = static_cast<OXAUInt32>(std::min<long long>(left, 0xFFFFFFFFll));
+        const bool cutShort = remaining < myReplyTimeout;
+        std::unique_ptr<OXANetworkingStream> stream(
+            OXANetworkingStream::Open(address, port, true, false, nullptr, std::min(myConnectTimeout, remaining),
+                                      std::min(myReplyTimeout, remaining)));
+        if (!stream) {
+            myFailure = Clock::now() >= deadline ? kOverallTimeOut : kNoConnection;
+            return false;
+        }
         stream->Write(request);
         stream->ReadResponse();
-        if (stream->HasTimedOut())
+        if (stream->HasTimedOut()) {
+            myFailure = cutShort ? kOverallTimeOut : kReplyTimedOut;
             return false;
+        }
+        if (stream->HasExceededLengthLimit()) {
+            myFailure = kReplyTooLong;
+            return false;
+        }
         const OXAUInt32 code = stream->GetResponseCode();
         const OXAString reply = stream->GetResponse();
         stream.reset();

@@ -1,6 +1,7 @@
 #include "OXANetworkingStream.h"
 
 #include "OXALogFile.h"
+#include "OXASettings.h"
 #include "OXAStringUtility.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ OXANetworkingStream* OXANetworkingStream::Open(const OXAIPAddress& address_i, OX
 OXANetworkingStream::OXANetworkingStream(const OXAIPAddress& address_i, OXAUInt16 port_i, bool,
                                          bool readGreeting_i, OXALogFile* log_i, OXAUInt32 connectTimeout_i,
                                          OXAUInt32 replyTimeout_i)
-    : myLog(log_i), myReplyTimeout(replyTimeout_i)
+    : myLog(log_i), myReplyTimeout(replyTimeout_i), myReplyLengthLimit(OXASettings::ReadByteBound(kOXANetworkReplyBound))
 {
     Connect(address_i, port_i, connectTimeout_i);
     if (!IsConnected())

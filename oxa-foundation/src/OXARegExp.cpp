@@ -427,6 +427,10 @@ OXASInt32 OXARegExpPattern::CheckOnce(const char* text_i, OXAUInt32 textLength_i
 
 OXASInt32 OXARegExpPattern::CheckPattern(const char* text_i, OXAUInt32 textLength_i, OXAUInt32 offset_i) const
 {
+    // Tested before matching rather than after: an anchored expression then
+    // costs nothing at the offsets where no line starts.
+    if ((myFlags & kLineStartAnchor) && offset_i != 0 && !IsLineBreak(text_i[offset_i - 1]))
+        return -1;
     const bool repeats = (myFlags & (kOneOrMore | kZeroOrMore | kBraceRepetition)) != 0;
     OXAUInt32 position = offset_i;
     OXAUInt32 count = 0;
@@ -450,8 +454,6 @@ OXASInt32 OXARegExpPattern::CheckPattern(const char* text_i, OXAUInt32 textLengt
     if (count < myMinimum)
         return -1;
 
-    if ((myFlags & kLineStartAnchor) && offset_i != 0 && !IsLineBreak(text_i[offset_i - 1]))
-        return -1;
     if ((myFlags & kLineEndAnchor) && position != textLength_i && !IsLineBreak(text_i[position]))
         return -1;
 
@@ -462,6 +464,26 @@ OXASInt32 OXARegExpPattern::CheckPattern(const char* text_i, OXAUInt32 textLengt
         myGroupTable[myGroupNumber].myLength = length;
     }
     return (OXASInt32)length;
+}
+
+const OXARegExpPattern* OXARegExpPattern::FindLeadingRun(bool& lineStart_o) const
+{
+    if (mySubPatterns.GetElementCount() == 0)
+        return nullptr;
+    const OXARegExpPattern* stretch = mySubPatterns[0];
+    if ((stretch->myFlags & (kAlternation | kGroup)) || stretch->mySubPatterns.GetElementCount() == 0)
+        return nullptr;
+    const OXARegExpPattern* leaf = stretch->mySubPatterns[0];
+    const bool repeats = (leaf->myFlags & (kOneOrMore | kZeroOrMore | kBraceRepetition)) != 0;
+    if (leaf->mySubPatterns.GetElementCount() != 0 || !repeats || leaf->myMaximum != 0)
+        return nullptr;
+    lineStart_o = (stretch->myFlags & kLineStartAnchor) != 0;
+    return leaf;
+}
+
+bool OXARegExpPattern::TakesByte(char byte_i) const
+{
+    return CheckOnce(&byte_i, 1, 0) == 1;
 }
 
 bool OXARegExpPattern::FindRequiredByte(OXAUInt8& byte_o) const
@@ -527,6 +549,7 @@ OXAUInt32 OXARegExp::Compile(const OXAString& expression_i)
         myCompilationFailed = true;
     OXAUInt8 required = 0;
     myRequiredByte = result == 0 && myGroupCount == 0 && myTopPattern.FindRequiredByte(required) ? required : -1;
+    myLeadingRun = result == 0 ? myTopPattern.FindLeadingRun(myLeadingRunAnchored) : nullptr;
     return result;
 }
 
@@ -538,15 +561,32 @@ bool OXARegExp::Execute(const OXAString& text_i, OXAUInt32 start_i)
     const char* text = text_i.GetCStringAccess();
     if (myRequiredByte >= 0 && !std::memchr(text + start_i, myRequiredByte, length - start_i))
         return false;
-    for (OXAUInt32 offset = start_i; offset < length; ++offset) {
+    for (OXAUInt32 offset = start_i; offset < length;) {
         const OXASInt32 matched = myTopPattern.CheckPattern(text, length, offset);
         if (matched >= 0) {
             myGroupTable[0].myStart = offset;
             myGroupTable[0].myLength = (OXAUInt32)matched;
             return true;
         }
+        offset = NextTry(text, length, offset);
     }
     return false;
+}
+
+OXAUInt32 OXARegExp::NextTry(const char* text_i, OXAUInt32 length_i, OXAUInt32 failed_i) const
+{
+    // A try that began in a run of the leading item's bytes (and passed its
+    // line-start anchor) took the run to its end and failed after it: a try
+    // from later in the run ends the run at the same place and meets the same
+    // text after it, so it fails as well (and writes the same groups). Without
+    // this, every offset of a long run would take the rest of the run again.
+    const bool tried = !myLeadingRunAnchored || failed_i == 0 || IsLineBreak(text_i[failed_i - 1]);
+    if (myLeadingRun == nullptr || !tried || !myLeadingRun->TakesByte(text_i[failed_i]))
+        return failed_i + 1;
+    OXAUInt32 end = failed_i + 1;
+    while (end < length_i && myLeadingRun->TakesByte(text_i[end]))
+        ++end;
+    return end;
 }
 
 bool OXARegExp::GetMatch(OXAUInt32& start_o, OXAUInt32& length_o) const

@@ -1,5 +1,6 @@
 #include "OXASettings.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 OXAString OXASettings::ReadSetting(const char* variable_i, const char* default_i)
@@ -8,4 +9,25 @@ OXAString OXASettings::ReadSetting(const char* variable_i, const char* default_i
     if (value && *value)
         return OXAString(value);
     return OXAString(default_i);
+}
+
+OXAUInt32 OXASettings::ReadLimit(const char* variable_i, OXAUInt32 default_i)
+{
+    const OXAString text = ReadSetting(variable_i, "");
+    const char* digits = text.GetCStringAccess();
+    if (*digits < '0' || *digits > '9')
+        return default_i;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(digits, &end, 10);
+    if (errno != 0 || *end != '\0' || value == 0 || value > 0xFFFFFFFFull)
+        return default_i;
+    return static_cast<OXAUInt32>(value);
+}
+
+OXAUInt32 OXASettings::ReadByteBound(const OXABound& bound_i)
+{
+    constexpr OXAUInt32 kMegabyte = 1024 * 1024;
+    const OXAUInt32 megabytes = ReadBound(bound_i);
+    return megabytes >= 4096 ? 4095 * kMegabyte : megabytes * kMegabyte;
 }

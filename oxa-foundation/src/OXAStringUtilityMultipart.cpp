@@ -113,10 +113,6 @@ PartHeaders ReadPartHeaders(const OXAString& headerText_i)
     return headers;
 }
 
-// Endings that the server hands to a program (this engine, PHP) instead of
-// sending the file: an upload under such a name would run when fetched.
-const char* const kRunnableEndings[] = {".oxa", ".oxamodule", ".php", ".phtml", ".phar"};
-
 // A name that could leave the upload folder, or that the C library would cut
 // at a NUL ("a.php\0.jpg" passing "jpg$" and created as "a.php"), is refused;
 // so is a hidden name (".htaccess" configures Apache) and one that would run.
@@ -124,10 +120,11 @@ bool IsAcceptableUploadName(const OXAString& fileName_i)
 {
     if (fileName_i.IsEmpty() || fileName_i.BeginsWith('.'))
         return false;
-    for (const char* ending : kRunnableEndings) {
-        if (fileName_i.EndsWith(ending, kOXAIgnoreCase))
-            return false;
-    }
+    // An upload under a name the server runs would run when fetched.
+    OXAUInt32 dot = 0;
+    if (fileName_i.Find('.', kOXAToEnd, kOXAToEnd, kOXASearchBackward, dot) &&
+        OXAStringUtility::IsRunnableExtension(fileName_i.GetSubstring(dot, kOXAToEnd)))
+        return false;
     for (OXAUInt32 i = 0; i < fileName_i.GetLength(); ++i) {
         const OXAUInt8 byte = static_cast<OXAUInt8>(fileName_i[i]);
         if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '\\')
@@ -152,13 +149,8 @@ OXAString MailAttachmentName(const OXAString& fileName_i)
         OXAUInt32 end = dot + 1;
         while (end < name.GetLength() && name[end] != '.')
             ++end;
-        const OXAString extension = name.GetSubstring(dot, end - dot);
-        for (const char* ending : kRunnableEndings) {
-            if (extension.CompareTo(ending, kOXAIgnoreCase) == kOXAEqual) {
-                name.SetAt(dot, '_');
-                break;
-            }
-        }
+        if (OXAStringUtility::IsRunnableExtension(name.GetSubstring(dot, end - dot)))
+            name.SetAt(dot, '_');
     }
     return name;
 }

@@ -1,6 +1,7 @@
 #include "OXAHTTP.h"
 
 #include "OXAScriptedServer.h"
+#include "OXASettings.h"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +332,51 @@ TEST(OXAHTTP, FailedExchanges)
     EXPECT_FALSE(http.Process(false));
     EXPECT_EQ("HTTP/1.0 200 OK", Bytes(http.GetResponseHeaders()));
     EXPECT_EQ("", Bytes(http.GetResponseData()));
+}
+
+TEST(OXAHTTP, AddedHeadersGoOnEveryRequest)
+{
+    ScriptedServer server(2, Replies({"HTTP/1.0 302 Found\r\nLocation: /next\r\n\r\n", "HTTP/1.0 200 OK\r\n\r\nok"}));
+    OXAHTTP http;
+    http.SetURL(Text(server.GetURL("/")));
+    http.AddHeader("X-Chain", "a,b\r\nInjected: 1");
+    ASSERT_TRUE(http.Process(true));
+    const std::vector<std::string> received = server.Finish();
+    ASSERT_EQ(2u, received.size());
+    for (const std::string& request : received)
+        EXPECT_NE(std::string::npos, request.find("\r\nX-Chain: a,bInjected: 1\r\n\r\n")) << request;
+}
+
+// A reply past the network reply bound and a fetch whose redirections pass
+// the overall deadline are failed exchanges that say why.
+TEST(OXAHTTP, RepliesAndRedirectionsAreBounded)
+{
+    setenv(kOXANetworkReplyBound.setting, "1", 1);
+    ScriptedServer endless(1, [](ScriptedPeer& peer_i, int) {
+        peer_i.ReadHTTPRequest();
+        const std::string block(65536, 'x');
+        for (int sent = 0; sent < 64 && !peer_i.IsStopping(); ++sent)
+            peer_i.Send(block);
+    });
+    OXAHTTP large;
+    large.SetURL(Text(endless.GetURL("/")));
+    EXPECT_FALSE(large.Process(false));
+    EXPECT_EQ(OXAHTTP::kReplyTooLong, large.GetFailure());
+    EXPECT_EQ("", Bytes(large.GetResponseData()));
+    unsetenv(kOXANetworkReplyBound.setting);
+
+    // Each redirection takes 600 ms: a deadline of 1.5 s sees at most three.
+    ScriptedServer slow(kOXAMaximumRedirections + 1, [](ScriptedPeer& peer_i, int) {
+        peer_i.ReadHTTPRequest();
+        if (peer_i.Pause(600))
+            peer_i.Send("HTTP/1.0 302 Found\r\nLocation: /again\r\n\r\n");
+    });
+    OXAHTTP redirected;
+    redirected.SetURL(Text(slow.GetURL("/")));
+    redirected.SetOverallTimeout(1500);
+    EXPECT_FALSE(redirected.Process(true));
+    EXPECT_EQ(OXAHTTP::kOverallTimeOut, redirected.GetFailure());
+    EXPECT_LE(slow.Finish().size(), 3u);
 }
 
 // ---------------------------------------------------------------------------

@@ -495,3 +495,39 @@ TEST(OXARegExp, ARequiredByteMissingMeansNoMatch)
         }
     }
 }
+
+// After a failed try that began in a run of the leading repeated item's
+// bytes, the next try begins after the run: the same matches as trying every
+// offset, also where runs cross line starts.
+TEST(OXARegExp, AFailedTryResumesAfterTheLeadingRun)
+{
+    ExpectMatches({
+        {"[a-z]+@x", "abc@y abd@x", 6, 5},
+        {"^a+b", "aaac\naab", 5, 3},
+        {"[^@]+@x", "ab\ncd@y\nef@x", 6, 6},
+        {"^[^@]+@x", "ab\ncd@y\nef@x", 8, 4},
+        // A try refused by its anchor skips nothing: a line starts in the run.
+        {"^[a-z\n]+!", "1a\nb!", 3, 2},
+        {"[a-z\n]+!", "1a\nb!", 1, 4},
+        {"a*b", "aaac", kNone, 0},
+        {"a{2,}b", "aaaab", 0, 5},
+        {"a{3,}b", "xaab aaab", 5, 4},
+    });
+}
+
+// Anchored expressions on long texts take time in proportion to the text:
+// tried at every offset, these would take hours.
+TEST(OXARegExp, AnchoredExpressionsOnLongTextsEnd)
+{
+    const std::string email = "^[A-Za-z0-9._-]+@([A-Za-z0-9-]+[.])+[A-Za-z]{2,4}$";
+    std::string lines;
+    for (int line = 0; line < 1000; ++line)
+        lines += std::string(1000, 'a') + "\n";
+    ExpectMatches({
+        {email, std::string(1 << 20, 'a'), kNone, 0},
+        {email, std::string(1 << 20, 'a') + "@", kNone, 0},
+        {email, lines, kNone, 0},
+        {email, lines + "ab@example.test", (OXAUInt32)lines.size(), 15},
+        {"[a-z]+@x", std::string(1 << 20, 'a') + "@y", kNone, 0},
+    });
+}

@@ -27,4 +27,24 @@ TEST(OXASettings, ASettingIsTheVariableWhenSetAndNotEmpty)
     unsetenv(variable);
 }
 
+TEST(OXASettings, ABoundInMegabytesIsReadInBytes)
+{
+    const OXABound bound = {"OXA_SETTINGS_TEST_BOUND", 16};
+    const struct
+    {
+        const char* value;
+        OXAUInt32 bytes;
+    } cases[] = {
+        {nullptr, 16u << 20}, {"1", 1u << 20}, {"0", 16u << 20}, {"2x", 16u << 20}, {"5000", 4095u << 20},
+    };
+    for (const auto& c : cases) {
+        if (c.value)
+            setenv(bound.setting, c.value, 1);
+        else
+            unsetenv(bound.setting);
+        EXPECT_EQ(c.bytes, OXASettings::ReadByteBound(bound)) << (c.value ? c.value : "unset");
+    }
+    unsetenv(bound.setting);
+}
+
 } // namespace

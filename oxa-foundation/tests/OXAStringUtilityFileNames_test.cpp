@@ -135,3 +135,25 @@ TEST(OXAStringUtilityFileNames, CreatorsRacingForOneNameEachGetTheirOwnFile)
         expected.insert("upload" + std::to_string(i) + ".jpg");
     EXPECT_EQ(expected, names);
 }
+
+// What a tag may not write for a visitor: every segment and every inner
+// extension counts, since Apache's handlers match inner extensions too.
+TEST(OXAStringUtilityFileNames, RunnableOrHiddenPaths)
+{
+    const struct {
+        const char* path;
+        bool refused;
+    } cases[] = {
+        {"notes.txt", false},          {"site/data/list.txt", false}, {"../up/a.txt", false},
+        {"./a.txt", false},            {"/a//b.txt", false},          {"foxa.txt", false},
+        {"a.oxax", false},             {"a.php_txt", false},          {"php", false},
+        {"", false},                   {"a.", false},                 {".htaccess", true},
+        {"sub/.htpasswd", true},       {".git/config", true},         {"a.oxa", true},
+        {"A.OXAModule", true},         {"a.PHP", true},               {"a.php5", true},
+        {"a.phtml", true},             {"a.phar", true},              {"a.shtml", true},
+        {"run.cgi", true},             {"a.php.txt", true},           {"x.oxa.jpg", true},
+        {"dir.php/a.txt", true},       {"a..phtml", true},            {"/site/../w/pwn.oxa", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.refused, OXAStringUtility::IsRunnableOrHiddenPath(c.path)) << c.path;
+}

@@ -5,8 +5,11 @@
 // vector ("-u", the page owner's user id, "-c" and the region's ini file when
 // one is set, the script file last), in its own process group, in the page's
 // folder. Standard output and standard error are read through pipes until
-// both end or the time limit passes; at the limit the whole group is killed.
-// A run that does not end with exit status 0 fails the tag.
+// both end, the time limit passes or the output passes its bound
+// (OXA_MAX_PROGRAM_OUTPUT_MB); at either limit the whole group is killed and
+// the tag fails. A run that does not end with exit status 0 fails the tag.
+// The interpreter gets Apache's environment without the OXA_* settings, which
+// hold the module keys and other secrets of the server.
 #include "AdvancedModule.h"
 
 #include "OXAModuleAPIGlue.h"
@@ -19,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -126,6 +130,7 @@ struct PHPRun
 {
     bool started = false;
     bool timedOut = false;
+    bool tooMuchOutput = false;
     int waitStatus = 0;
     std::string output;
     std::string errors;
@@ -137,14 +142,28 @@ void AppendBounded(std::string& text_io, const char* bytes_i, std::size_t count_
         text_io.append(bytes_i, std::min(count_i, limit_i - text_io.size()));
 }
 
-// Runs argv_i in folder_i; reads its output until it ends or the limit.
+// The server's environment less its own settings ("OXA_..."): a script has
+// no business reading the module keys.
+std::vector<char*> InterpreterEnvironment()
+{
+    std::vector<char*> environment;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, "OXA_", 4) != 0)
+            environment.push_back(*entry);
+    environment.push_back(nullptr);
+    return environment;
+}
+
+// Runs argv_i in folder_i; reads its output until it ends or a limit.
 void RunInterpreter(const std::vector<std::string>& arguments_i, const std::string& folder_i, unsigned limit_i,
-                    PHPRun& run_o)
+                    std::size_t outputLimit_i, PHPRun& run_o)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments_i)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // Made before the fork: the child only calls what is safe there.
+    std::vector<char*> environment = InterpreterEnvironment();
 
     int outPipe[2];
     int errPipe[2];
@@ -165,7 +184,7 @@ void RunInterpreter(const std::vector<std::string>& arguments_i, const std::stri
         if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0)
             _exit(126);
         closefrom(3);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), environment.data());
         _exit(127);
     }
     close(outPipe[1]);
@@ -186,7 +205,7 @@ void RunInterpreter(const std::vector<std::string>& arguments_i, const std::stri
     pollfd streams[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     int open = 2;
     char block[kReadBlock];
-    while (open > 0) {
+    while (open > 0 && !run_o.tooMuchOutput) {
         const int wait = remaining();
         if (wait == 0) {
             run_o.timedOut = true;
@@ -208,6 +227,10 @@ void RunInterpreter(const std::vector<std::string>& arguments_i, const std::stri
                 streams[i].fd = -1;
                 --open;
             } else if (i == 0) {
+                if (static_cast<std::size_t>(count) > outputLimit_i - run_o.output.size()) {
+                    run_o.tooMuchOutput = true;
+                    break;
+                }
                 run_o.output.append(block, static_cast<std::size_t>(count));
             } else {
                 AppendBounded(run_o.errors, block, static_cast<std::size_t>(count), kErrorLogLimit + 1);
@@ -215,7 +238,7 @@ void RunInterpreter(const std::vector<std::string>& arguments_i, const std::stri
         }
     }
     // Both streams ended: the interpreter has ended or is about to.
-    while (!run_o.timedOut) {
+    while (!run_o.timedOut && !run_o.tooMuchOutput) {
         const pid_t done = waitpid(child, &run_o.waitStatus, WNOHANG);
         if (done == child)
             break;
@@ -226,7 +249,7 @@ void RunInterpreter(const std::vector<std::string>& arguments_i, const std::stri
         else
             usleep(1000);
     }
-    if (run_o.timedOut) {
+    if (run_o.timedOut || run_o.tooMuchOutput) {
         kill(-child, SIGKILL);
         kill(child, SIGKILL);
         while (waitpid(child, &run_o.waitStatus, 0) < 0 && errno == EINTR) {
@@ -332,7 +355,7 @@ OXAAPI_Status ProcessPHP(OXAModuleInfo* info_i, OXAString& output_io)
         return CouldNotBeRead(info_i);
 
     PHPRun run;
-    RunInterpreter(arguments, folder, ourTimeLimit, run);
+    RunInterpreter(arguments, folder, ourTimeLimit, OXASettings::ReadByteBound(kOXAProgramOutputBound), run);
     if (!run.started)
         return CouldNotBeRead(info_i);
 
@@ -347,6 +370,12 @@ OXAAPI_Status ProcessPHP(OXAModuleInfo* info_i, OXAString& output_io)
                                    "The PHP processor did not finish within " + OXAString(std::to_string(ourTimeLimit).c_str())
                                        + " seconds and was stopped.",
                                    "Check the script for a loop that never ends, or raise OXA_PHP_TIME_LIMIT.");
+        return kOXAStatusOperationFailed;
+    }
+    if (run.tooMuchOutput) {
+        run.output.clear();
+        OXAGlueSetErrorInformation(info_i, "The PHP processor wrote more output than allowed and was stopped.",
+                                   "Check the script for a loop that never ends, or raise OXA_MAX_PROGRAM_OUTPUT_MB.");
         return kOXAStatusOperationFailed;
     }
     if (!WIFEXITED(run.waitStatus) || WEXITSTATUS(run.waitStatus) != 0) {

@@ -4,6 +4,7 @@
 
 #include "EditDBValues.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleFiles.h"
 #include "OXAStringUtility.h"
 
 #include <map>
@@ -50,7 +51,8 @@ OXAString DatabaseName(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
 }
 
 // A path from the post, trimmed; 'MNtF' / 'MInv' with the direction's
-// messages, 'MNAu' outside the region (no message).
+// messages, 'MNAu' outside the region (no message) or under a name no page
+// may write (its message).
 OXAAPI_Status GetTransferPath(OXAModuleInfo* info_i, const char* argument_i, const char* direction_i,
                               OXAString& path_o)
 {
@@ -62,7 +64,9 @@ OXAAPI_Status GetTransferPath(OXAModuleInfo* info_i, const char* argument_i, con
     path_o.Trim(kBlanks, kOXAToEnd);
     if (path_o.IsEmpty())
         return kOXAStatusInvalidValue;
-    if (!OXAGlueVerifyRegionContainsFile(info_i, path_o))
+    // Never a hidden file or one the server runs: an exported record would
+    // run as a page.
+    if (!OXAModuleConfineLocation(info_i, path_o) || OXAModuleRefusesFileName(info_i, path_o))
         return kOXAStatusNotAuthorized;
     return kOXAStatusSuccess;
 }

@@ -1,5 +1,6 @@
 #include "EditDB.h"
 
+#include "OXAModuleAdministration.h"
 #include "OXAModuleDatabase.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
@@ -102,14 +103,19 @@ OXAAPI_Status RunEditor(OXAModuleInfo* info_i, OXAString& output_io)
     const bool odbc = EditDB_GetParameter(info_i, "odbcDataSource", "").IsNotEmpty() &&
                       EditDB_GetParameter(info_i, "odbcUsername", "").IsNotEmpty();
 
+    OXAString label;
+    const bool posted = EditDB_GetPost(info_i, kEditDBPostArgument_Action, label,
+                                       EditDB_GetText(info_i, kEditDB_ID_Action_ShowDatabaseList));
+    // Every step of the editor is a form posted back to its page: one posted
+    // from another site (a forged form riding on the visitor's login) does
+    // nothing at all.
+    if (posted && OXAModuleRefusesChangeFromAnotherSite(info_i))
+        return OXAModuleReportChangeFromAnotherSite(info_i);
+
     DatabaseServices services(info_i);
     if (services.Status() != kOXAStatusSuccess)
         return EditDB_Report(info_i, services.Status(), "The database system failed to initialize.",
                              kEditDBReportAdvice, true);
-
-    OXAString label;
-    EditDB_GetPost(info_i, kEditDBPostArgument_Action, label,
-                   EditDB_GetText(info_i, kEditDB_ID_Action_ShowDatabaseList));
     OXAUInt32 action = OXAStringID::CalculateID(kEditDB_ActionPrefix + label, 0);
 
     OXAString tagName;

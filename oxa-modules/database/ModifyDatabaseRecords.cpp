@@ -6,6 +6,7 @@
 #include "core/database/OXADatabaseFieldDescriptor.h"
 #include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleFiles.h"
 #include "OXAModuleSearchValues.h"
 #include "OXANumber.h"
 #include "OXAStringUtility.h"
@@ -213,8 +214,8 @@ OXAAPI_Status GetTransferPath(OXAModuleInfo* info_i, const char* emptyMessage_i,
         ModifyDB_ReportError(info_i, emptyMessage_i, emptyAdvice_i, false);
         return kOXAStatusInvalidValue;
     }
-    // A refused path is never touched.
-    if (!OXAGlueVerifyRegionContainsFile(info_i, path_o))
+    // A refused path is never touched; no transfer file is hidden or runs.
+    if (!OXAModuleConfineLocation(info_i, path_o) || OXAModuleRefusesFileName(info_i, path_o))
         return kOXAStatusNotAuthorized;
     return kOXAStatusSuccess;
 }

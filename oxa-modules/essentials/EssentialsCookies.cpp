@@ -1,17 +1,13 @@
 // oxaSetCookie and oxaGetCookie, and the module's cookie key.
 #include "EssentialsModule.h"
 
-#include "OXABuffer.h"
-#include "OXACryptor.h"
 #include "OXAInertText.h"
 #include "OXAJulianDay.h"
-#include "OXALogFile.h"
 #include "OXAModuleAPIGlue.h"
-#include "OXASettings.h"
+#include "OXAModuleKeys.h"
 #include "OXAStringUtility.h"
 #include "OXATimestamp.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -20,106 +16,49 @@ const OXAStringID kDefaultValueParameter("defaultValue", kOXAIgnoreCase);
 const OXAStringID kExpirationParameter("expiration", kOXAIgnoreCase);
 const OXAStringID kUseEncryptionParameter("useEncryption", kOXAIgnoreCase);
 
-constexpr char kCookieKeyDefault[] = "Kc4Rw9Tn2Lq7Vx5M";
-constexpr OXAUInt16 kCookieKeyLength = 16;
+// The skeleton's module key: the setting, else the installation's own key.
+// No published value: a cookie comes from the visitor, so it opens only
+// under the key itself.
+const OXAModuleKeyName kCookieKey = {kCookieKeySetting, nullptr};
 
-// The limits: a Base64 text of 4000 characters holds 3000 bytes, the
-// cipher's 10-byte prefix and fill of up to 8 bytes included.
+// The limits: a Base64 text of 4000 characters holds 3000 bytes: the
+// cipher's 10-byte prefix, the key's 20-byte MAC, the value and a fill of up
+// to 8 bytes.
 constexpr OXAUInt32 kCookieMaximumSize = 4000;
-constexpr OXAUInt32 kCookieMaximumEncipheredSize = 2982;
+constexpr OXAUInt32 kCookieMaximumEncipheredSize = 2962;
 
 constexpr char kBlanks[] = " \t\r\n";
-
-// Set at 'MIni', which the host sends before any other message; only read
-// afterwards.
-OXAString ourCookieKey(kCookieKeyDefault);
-bool ourCookieKeyIsRefused = false;
-
-bool IsCookieKey(const OXAString& text_i)
-{
-    if (text_i.GetLength() != kCookieKeyLength)
-        return false;
-    for (OXAUInt32 i = 0; i < text_i.GetLength(); ++i) {
-        const char character = text_i[i];
-        const bool isLetterOrDigit = (character >= '0' && character <= '9') || (character >= 'A' && character <= 'Z')
-                                     || (character >= 'a' && character <= 'z');
-        if (!isLetterOrDigit)
-            return false;
-    }
-    return true;
-}
-
-// The host's main log, reached through its path: the glue's log calls are
-// not answered while the module loads.
-void LogRefusedKey(OXAModuleInfo* info_i)
-{
-    const OXAString text = OXAString(kCookieKeySetting)
-                           + " is refused: it must be 16 ASCII letters and digits. Enciphered cookies fail until it is"
-                             " mended; plain cookies work.";
-    OXAString path;
-    unsigned int flags = OXALogFile::kDefaultEventFlags;
-    if (!OXAGlueGetLogFilePath(info_i, path, &flags, OXAString()) || path.GetLength() < 2) {
-        std::fprintf(stderr, "%s\n", text.GetCStringAccess());
-        return;
-    }
-    const char rotation = path[0];
-    path.TrimLeft(1);
-    OXALogFile log(path);
-    log.SetLogFileRotation(rotation == 'D'   ? OXALogFile::kDailyRotation
-                           : rotation == 'W' ? OXALogFile::kWeeklyRotation
-                           : rotation == 'M' ? OXALogFile::kMonthlyRotation
-                                             : OXALogFile::kNoRotation);
-    log.Add(OXALogFile::kFailureEvent | OXALogFile::kForcedEvent, text);
-}
 
 // Asked for enciphering while the key is refused: a clear failure, never
 // the built-in key in its place.
 OXAAPI_Status RefuseEncryption(OXAModuleInfo* info_i)
 {
     OXAGlueSetErrorInformation(info_i, "The cookie key is not usable, so cookies cannot be enciphered.",
-                               "Set OXA_COOKIE_KEY to 16 ASCII letters and digits, or leave it unset.");
+                               "Set OXA_COOKIE_KEY to 1 to 16 printable ASCII characters, or leave it unset.");
     return kOXAStatusGeneralError;
 }
 
-// A header line never carries a line end or a NUL.
-void RemoveHeaderBreaks(OXAString& text_io)
+// A value that would end the cookie early (";" starts the attributes:
+// "x; Domain=.example.com") or break its header line (control bytes, which
+// Apache also answers with 500).
+bool IsCookieValue(const OXAString& text_i)
 {
-    text_io.ReplaceAll('\r', OXAString());
-    text_io.ReplaceAll('\n', OXAString());
-    text_io.ReplaceAll('\0', OXAString());
-}
-
-} // namespace
-
-bool EssentialsCookieKeyLoad(OXAModuleInfo* info_i)
-{
-    const OXAString setting = OXASettings::ReadSetting(kCookieKeySetting, kCookieKeyDefault);
-    ourCookieKeyIsRefused = !IsCookieKey(setting);
-    ourCookieKey = ourCookieKeyIsRefused ? OXAString(kCookieKeyDefault) : setting;
-    if (ourCookieKeyIsRefused)
-        LogRefusedKey(info_i);
+    const char* bytes = text_i.GetCStringAccess();
+    for (OXAUInt32 i = 0; i < text_i.GetLength(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == ';' || byte < 0x20 || byte == 0x7F)
+            return false;
+    }
     return true;
 }
 
-OXAString ProcessSetCookie_EncryptCookieValue(const OXAString& value_i)
+OXAAPI_Status RefuseCookie(OXAModuleInfo* info_i, const char* error_i, const char* suggestion_i)
 {
-    OXAString text =
-        OXACryptor::CREncrypt(static_cast<OXABuffer>(value_i), ourCookieKey.GetCStringAccess(), kCookieKeyLength);
-    text.ReplaceAll("\r\n", OXAString());
-    return text;
+    OXAGlueSetErrorInformation(info_i, error_i, suggestion_i);
+    return kOXAStatusInvalidParameterValue;
 }
 
-OXAString ProcessGetCookie_DecryptCookieValue(const OXAString& text_i)
-{
-    OXABuffer data;
-    if (!OXACryptor::CRDecrypt(text_i, data, ourCookieKey.GetCStringAccess(), kCookieKeyLength))
-        return OXAString();
-    OXAUInt32 length = data.GetSize();
-    const char* bytes = static_cast<const char*>(data.GetAddress());
-    while (length > 0 && bytes[length - 1] == '\0')
-        --length;
-    return length ? OXAString(bytes, length) : OXAString();
-}
+} // namespace
 
 OXAString ProcessSetCookie_SetJDExpiration(const OXAString& julianDay_i)
 {
@@ -159,22 +98,36 @@ OXAAPI_Status ProcessSetCookie(OXAModuleInfo* info_i, OXAString& output_io)
         return kOXAStatusGeneralError;
     }
     if (useEncryption) {
-        if (ourCookieKeyIsRefused)
+        OXAString sealed;
+        if (!OXAModuleSeal(info_i, kCookieKey, value, sealed))
             return RefuseEncryption(info_i);
         if (value.GetLength() > kCookieMaximumEncipheredSize) {
             OXAGlueSetErrorInformation(info_i, "The cookie value will be too large if encrypted.",
-                                       "Please specify a cookie value no larger than 2982 bytes.");
+                                       "Please specify a cookie value no larger than 2962 bytes.");
             return kOXAStatusGeneralError;
         }
         if (value.IsNotEmpty())
-            value = ProcessSetCookie_EncryptCookieValue(value);
+            value = sealed;
     }
+
+    // Name and value often come from the request: neither may add an
+    // attribute to the cookie or a line to the header.
+    if (!OXAStringUtility::IsHTTPToken(name))
+        return RefuseCookie(info_i,
+                            "The cookie name is not valid: it may hold only letters, digits and the characters "
+                            "!#$%&amp;'*+-.^_`|~.",
+                            "Give the cookie a plain name, such as &quot;visitor&quot;.");
+    if (!IsCookieValue(value))
+        return RefuseCookie(info_i,
+                            "The cookie value holds a &quot;;&quot; or a control character (such as a line break), "
+                            "which would add to the cookie or break its header.",
+                            "URL-encode the value (oxaString mode=&quot;urlEncode&quot;) or set it with "
+                            "useEncryption=&quot;yes&quot;.");
 
     OXAString header = name;
     header << "=" << value << "; path=/";
     if (expiration.IsNotEmpty())
         header << "; " << ProcessSetCookie_SetJDExpiration(expiration);
-    RemoveHeaderBreaks(header);
     OXAGlueSetHTTPResponseHeader(info_i, "Set-Cookie", header);
     return kOXAStatusSuccess;
 }
@@ -189,12 +142,13 @@ OXAAPI_Status ProcessGetCookie(OXAModuleInfo* info_i, OXAString& output_io)
     OXAString defaultValue;
     OXAGlueGetTagParameter(info_i, kUseEncryptionParameter, 0, useEncryption, false);
     OXAGlueGetTagParameter(info_i, kDefaultValueParameter, 0, defaultValue, OXAString());
-    if (useEncryption && ourCookieKeyIsRefused)
-        return RefuseEncryption(info_i);
-
     OXAString value = OXAGlueGetCookie(info_i, name);
-    if (useEncryption)
-        value = ProcessGetCookie_DecryptCookieValue(value);
+    if (useEncryption) {
+        OXAString opened;
+        if (OXAModuleOpenVisitorText(info_i, kCookieKey, value, opened) == kOXAModuleKeyUnusable)
+            return RefuseEncryption(info_i);
+        value = opened;
+    }
     // The visitor's browser sends the cookie: never run as tags.
     OXAStringUtility::NeutralizeEngineTags(value);
     output_io = value.IsEmpty() ? defaultValue : value;

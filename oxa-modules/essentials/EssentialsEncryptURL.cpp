@@ -7,12 +7,14 @@
 // ends), URL-encoded with "/", ":" and "~" as well: a link changed on the way
 // is refused, not served as another file. The action opens it, refuses
 // expired links, confines
-// the path to the site (no "..", the region check, never a file of the
+// the path to the site (no "..", the region check, links followed on disk
+// never leading out of the region's folder, never a file of the
 // installation's "OXA-Files") and streams the file after its header block.
 #include "EssentialsModule.h"
 
 #include "OXAHTTPResponse.h"
 #include "OXAJulianDay.h"
+#include "OXAModuleFiles.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleKeys.h"
 #include "OXAStringUtility.h"
@@ -234,6 +236,13 @@ OXAAPI_Status ProcessFileServerAction(OXAModuleInfo* info_i, OXAString& output_i
     if (LiesInside(file, Text(OXAModuleSupportFolderPath(info_i)))) {
         OXAGlueAddErrorToServerLog(info_i, "FILESERVER: The file \"" + physical
                                                + "\" belongs to the installation and is not served.");
+        return kOXAStatusNotAuthorized;
+    }
+    // A symbolic link in the site may lead anywhere: what it leads to must
+    // lie in the region's folder too.
+    if (!OXAModuleStaysInRegionOnDisk(info_i, physical)) {
+        OXAGlueAddErrorToServerLog(info_i, "FILESERVER: The file \"" + physical
+                                               + "\" leads out of the region's folder and is not served.");
         return kOXAStatusNotAuthorized;
     }
     OXAGlueAddNoteToServerLog(info_i, "FILESERVER: Serving " + physical);

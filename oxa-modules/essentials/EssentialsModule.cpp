@@ -100,8 +100,6 @@ const OXAModuleDescription kEssentialsModule = {
     kOXAModuleRegionSwitch,                // a region preference "<tag>" = "no" switches it off
     // The date and time block follows the checkboxes.
     {kOXAModuleCheckboxPage, GetDateAndTimePreferencesHTMLStream, SetDateAndTimePreferences},
-    // The cookie key is read as the module loads.
-    {EssentialsCookieKeyLoad},
 };
 
 } // namespace

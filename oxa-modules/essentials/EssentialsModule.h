@@ -127,6 +127,11 @@ OXAAPI_Status ProcessRequest(OXAModuleInfo* info_i, OXAString& output_io);
 OXAAPI_Status ProcessSetResponseHeader(OXAModuleInfo* info_i, OXAString& output_io);
 // oxaRedirect: 302 to the url, and the page stops.
 OXAAPI_Status ProcessRedirect(OXAModuleInfo* info_i, OXAString& output_io);
+// The redirect of oxaRedirect and of oxaValidateData's failureURL: 302 to
+// url_i, output_o set to the tag that stops the page. A URL holding a
+// control byte (below 32, or 127), which Apache would answer with 500, is
+// refused with its error texts ('MIPV') and nothing is set.
+OXAAPI_Status EssentialsRedirect(OXAModuleInfo* info_i, const OXAString& url_i, OXAString& output_o);
 // oxaAuthenticate: a Basic challenge; 'MNAu' and status 401 unless the
 // request's credentials are exactly the tag's pair.
 OXAAPI_Status ProcessAuthenticate(OXAModuleInfo* info_i, OXAString& output_io);
@@ -134,28 +139,19 @@ OXAAPI_Status ProcessAuthenticate(OXAModuleInfo* info_i, OXAString& output_io);
 // ---------------------------------------------------------------------------
 // Cookies
 
-// The cookie key's setting: 16 ASCII letters and digits, else the built-in
-// key; any other value is refused (see EssentialsCookieKeyLoad).
+// The cookie key: a module key of the skeleton (OXAModuleKeys.h), read at
+// the first enciphered cookie. A refused value is logged there, and every
+// tag that asks for "useEncryption" then fails with 'MGen' until it is
+// mended; plain cookies keep working.
 constexpr char kCookieKeySetting[] = "OXA_COOKIE_KEY";
 
-// Reads OXA_COOKIE_KEY ('MIni'). Unset or empty: the built-in key. 16 ASCII
-// letters and digits: that key. Anything else is refused: the refusal goes
-// to the main log (never the value), and every tag that asks for
-// "useEncryption" then fails with 'MGen' until the setting is mended; plain
-// cookies keep working. Always true (a refused key does not stop the load).
-bool EssentialsCookieKeyLoad(OXAModuleInfo* info_i);
-
 // oxaSetCookie: one "Set-Cookie" line with the trimmed body (or
-// defaultValue) as value, enciphered on request; writes nothing.
+// defaultValue) as value, sealed under the cookie key on request (the text
+// cipher with the key's MAC, one unbroken Base64 run); writes nothing.
 OXAAPI_Status ProcessSetCookie(OXAModuleInfo* info_i, OXAString& output_io);
 // oxaGetCookie: the request's cookie (deciphered on request, made inert),
 // defaultValue when that is empty.
 OXAAPI_Status ProcessGetCookie(OXAModuleInfo* info_i, OXAString& output_io);
-// The text cipher under the cookie key, as one unbroken Base64 run.
-OXAString ProcessSetCookie_EncryptCookieValue(const OXAString& value_i);
-// The deciphered value without its zero fill; empty when the text does not
-// decipher under the key (another key, altered, too short).
-OXAString ProcessGetCookie_DecryptCookieValue(const OXAString& text_i);
 // "expires=" and the RFC 1123 date of the Julian day, in the server's zone.
 OXAString ProcessSetCookie_SetJDExpiration(const OXAString& julianDay_i);
 

@@ -65,7 +65,16 @@ bool ClientListNames(const OXAString& list_i, const OXAString& host_i, const OXA
 // oxaGuestbook: inserts the body (made inert) after the first insertion
 // marker of the region's guest book file, under a lock that holds across
 // the server's processes; the file is replaced whole, never half written.
+// An entry longer than OXA_GUESTBOOK_MAX_ENTRY bytes, or one that would
+// make the book longer than OXA_GUESTBOOK_MAX_SIZE bytes, is refused with
+// its error texts and the book stays as it was.
 OXAAPI_Status ProcessGuestbook(OXAModuleInfo* info_i, OXAString& output_io);
+
+// The bounds' settings and defaults (64 KB an entry, 16 MB a book).
+constexpr char kGuestbookMaxEntrySetting[] = "OXA_GUESTBOOK_MAX_ENTRY";
+constexpr char kGuestbookMaxSizeSetting[] = "OXA_GUESTBOOK_MAX_SIZE";
+constexpr OXAUInt32 kGuestbookDefaultMaxEntry = 64 * 1024;
+constexpr OXAUInt32 kGuestbookDefaultMaxSize = 16 * 1024 * 1024;
 
 // The marker the body goes after.
 constexpr char kGuestbookInsertionMarker[] = "<!-- Guestbook Insertion Marker -->";

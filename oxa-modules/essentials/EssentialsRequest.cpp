@@ -95,16 +95,33 @@ OXAAPI_Status ProcessSetResponseHeader(OXAModuleInfo* info_i, OXAString& output_
     return kOXAStatusSuccess;
 }
 
+OXAAPI_Status EssentialsRedirect(OXAModuleInfo* info_i, const OXAString& url_i, OXAString& output_o)
+{
+    const char* bytes = url_i.GetCStringAccess();
+    for (OXAUInt32 i = 0; i < url_i.GetLength(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            OXAGlueSetErrorInformation(info_i,
+                                       "The redirect URL holds a control character (a line break, a tab or another "
+                                       "byte below 32, or 127), so the page was not redirected.",
+                                       "Remove the control characters from the URL, or write them URL-encoded "
+                                       "(%0A for a line feed).");
+            return kOXAStatusInvalidParameterValue;
+        }
+    }
+    OXAGlueSetHTTPResponseStatus(info_i, 302, OXAString());
+    OXAGlueSetHTTPResponseURI(info_i, url_i);
+    // The engine runs the output again: nothing after the tag is processed.
+    output_o = kStopTag;
+    return kOXAStatusSuccess;
+}
+
 OXAAPI_Status ProcessRedirect(OXAModuleInfo* info_i, OXAString& output_io)
 {
     OXAString url;
     if (!OXAGlueGetRequiredTagParameter(info_i, kURLParameter, 0, url))
         return kOXAStatusMissingRequiredParameter;
-    OXAGlueSetHTTPResponseStatus(info_i, 302, OXAString());
-    OXAGlueSetHTTPResponseURI(info_i, url);
-    // The engine runs the output again: nothing after the tag is processed.
-    output_io = kStopTag;
-    return kOXAStatusSuccess;
+    return EssentialsRedirect(info_i, url, output_io);
 }
 
 OXAAPI_Status ProcessAuthenticate(OXAModuleInfo* info_i, OXAString& output_io)

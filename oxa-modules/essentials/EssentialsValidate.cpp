@@ -30,7 +30,6 @@ const OXAStringID kFormatParameter("format", kOXAIgnoreCase);
 const OXAStringID kRegularExpressionParameter("regularExpression", kOXAIgnoreCase);
 
 const char kInvalidData[] = "invalid data";
-const char kStopTag[] = "<oxaStop>";
 const char kDayFirstFormat[] = "DD-MM-YYYY";
 
 // The bytes no URL may hold, the schemes the URL check knows, and the date
@@ -298,13 +297,9 @@ OXAAPI_Status ProcessValidateData(OXAModuleInfo* info_i, OXAString& output_io)
         }
         return kOXAStatusSuccess;
     }
-    if (failureURL.IsNotEmpty()) {
-        OXAGlueSetHTTPResponseStatus(info_i, 302, OXAString());
-        OXAGlueSetHTTPResponseURI(info_i, failureURL);
-        // The engine runs the output again: nothing after the tag is processed.
-        output_io = kStopTag;
-    } else if (display) {
+    if (failureURL.IsNotEmpty())
+        return EssentialsRedirect(info_i, failureURL, output_io);
+    if (display)
         output_io = kInvalidData;
-    }
     return kOXAStatusSuccess;
 }

@@ -139,7 +139,7 @@ OXAAPI_Status ProcessGetFileInfo(OXAModuleInfo* info_i, OXAString& output_io)
     OXAGlueGetTagParameter(info_i, kGetFileInfoFileLocationParameterName, 0, location, OXAString());
     if (location.IsEmpty())
         location = OXAGlueGetURLPath(info_i);
-    else if (!ConfineLocation(info_i, location))
+    else if (!OXAModuleConfineLocation(info_i, location))
         return kOXAStatusNotAuthorized;
     const OXAFileSystemItem item(location);
 
@@ -218,6 +218,9 @@ OXAAPI_Status Delete(OXAModuleInfo* info_i, const OXAString& path_i)
     const OXAFileSystemItem item(path_i);
     if (!item.Exists())
         return kOXAStatusSuccess;
+    // The region's own folder would take every page and file of it along.
+    if (OXAModuleIsRegionFolder(info_i, path_i))
+        return Fail(info_i, kOXAStatusNotAuthorized, "The folder of the region itself cannot be deleted.", kCheckItem);
     if (item.IsAFolder()) {
         if (!OXAFolderSpecification(path_i).Delete())
             return Fail(info_i, kOXAStatusUnknownError, "The folder could not be deleted due to an unknown error.",
@@ -240,7 +243,7 @@ OXAAPI_Status Rename(OXAModuleInfo* info_i, const OXAString& path_i, const OXASt
     OXAString renamed = item.GetParentFolder(1).GetPath();
     renamed << "/" << name;
     // The region's own folder renamed would leave the region.
-    if (!StaysInRegionOnDisk(info_i, renamed))
+    if (!OXAModuleStaysInRegionOnDisk(info_i, renamed))
         return kOXAStatusNotAuthorized;
     // The system's rename would replace an item of that name: never lose it.
     const bool taken = OXAFileSystemItem(renamed).Exists() && name != item.GetName();
@@ -313,7 +316,10 @@ OXAAPI_Status ProcessFileSystem(OXAModuleInfo* info_i, OXAString& output_io)
     if (!OXAGlueGetRequiredTagParameter(info_i, kFileSystemParameter_Function, 0, mode) ||
         !OXAGlueGetRequiredTagParameter(info_i, kFileSystemParameter_ItemLocation, 0, item))
         return kOXAStatusMissingRequiredParameter;
-    if (!ConfineLocation(info_i, item))
+    if (!OXAModuleConfineLocation(info_i, item))
+        return kOXAStatusNotAuthorized;
+    const bool creates = mode == kFileSystemFunction_CreateFolder || mode == kFileSystemFunction_CreateFile;
+    if (creates && OXAModuleRefusesFileName(info_i, item))
         return kOXAStatusNotAuthorized;
     if (mode == kFileSystemFunction_CreateFolder)
         return CreateFolder(info_i, item);
@@ -325,7 +331,12 @@ OXAAPI_Status ProcessFileSystem(OXAModuleInfo* info_i, OXAString& output_io)
     OXAString target;
     if (!OXAGlueGetRequiredTagParameter(info_i, kFileSystemParameter_TargetLocation, 0, target))
         return kOXAStatusMissingRequiredParameter;
-    if (!ConfineLocation(info_i, target))
+    if (!OXAModuleConfineLocation(info_i, target))
+        return kOXAStatusNotAuthorized;
+    // The name the item gets: the target's last segment beside it for a
+    // rename, the target itself otherwise.
+    const OXAString named = mode == kFileSystemFunction_Rename ? OXAFileSystemItem(target).GetName() : target;
+    if (OXAModuleRefusesFileName(info_i, named))
         return kOXAStatusNotAuthorized;
     if (mode == kFileSystemFunction_Rename)
         return Rename(info_i, item, target);
@@ -377,7 +388,7 @@ OXAAPI_Status ProcessListFolder(OXAModuleInfo* info_i, OXAString& output_io)
     OXAString location;
     OXAGlueGetTagParameter(info_i, kListFolderParameterFolderLocation, 0, location, OXAString());
     OXAString path = location;
-    if (!ConfineLocation(info_i, path)) {
+    if (!OXAModuleConfineLocation(info_i, path)) {
         // The location may come from the request: shown encoded.
         OXAString error("OXAListFolder : The specified folderLocation [ ");
         error << OXAStringUtility::GetHTMLEncodedString(location) << " ] is not within the current region.";

@@ -44,7 +44,7 @@ OXAAPI_Status ProcessIncludeFile(OXAModuleInfo* info_i, OXAString& output_io)
         return kOXAStatusMissingRequiredParameter;
     bool verifyExistence = true;
     OXAGlueGetTagParameter(info_i, kIncludeFileVerifyFileExistenceParameterName, 0, verifyExistence, true);
-    if (!ConfineLocation(info_i, location))
+    if (!OXAModuleConfineLocation(info_i, location))
         return kOXAStatusNotAuthorized;
 
     std::unique_ptr<OXAFile> file =
@@ -84,7 +84,9 @@ OXAAPI_Status ProcessModifyFile(OXAModuleInfo* info_i, OXAString& output_io)
     if (!OXAGlueGetRequiredTagParameter(info_i, kModifyFileFileLocationParameterName, 0, location))
         return kOXAStatusMissingRequiredParameter;
     // An empty location names no file: the writers then fail to make it.
-    if (location.IsNotEmpty() && !ConfineLocation(info_i, location))
+    if (location.IsNotEmpty() && !OXAModuleConfineLocation(info_i, location))
+        return kOXAStatusNotAuthorized;
+    if (OXAModuleRefusesFileName(info_i, location))
         return kOXAStatusNotAuthorized;
 
     OXAFileSpecification file(location);

@@ -20,7 +20,7 @@ namespace {
 const OXAModuleTag kTags[] = {
     // name                  options                            handler
     {"oxaGetFileInfo",      kOXATagOptionProhibitClosingTag,   FileIOGuarded<ProcessGetFileInfo>},
-    {"oxaIncludeFile",      kOXATagOptionProhibitClosingTag,   FileIOGuarded<ProcessIncludeFile>},
+    {"oxaIncludeFile",      kOXATagOptionProhibitClosingTag | kOXATagOptionIncludesText, FileIOGuarded<ProcessIncludeFile>},
     {"oxaModifyFile",       kOXATagOptionRequireClosingTag,    FileIOGuarded<ProcessModifyFile>},
     {"oxaModifyFileSystem", kOXATagOptionProhibitClosingTag,   FileIOGuarded<ProcessFileSystem>},
     {"oxaListFolder",       kOXATagOptionProhibitClosingTag,   FileIOGuarded<ProcessListFolder>},

@@ -1,6 +1,8 @@
 // The file I/O module's handlers and the pieces they share. Every location a
-// page names goes through ConfineLocation before anything touches it; what
-// the module creates gets kFileIOFileMode or kFileIOFolderMode.
+// page names goes through OXAModuleConfineLocation before anything touches
+// it, and every name the module writes or creates through
+// OXAModuleRefusesFileName (OXAModuleFiles.h); what the module creates gets
+// kFileIOFileMode or kFileIOFolderMode.
 //
 // Handlers run on the request's thread and keep nothing between calls; each
 // one, wrapped by FileIOGuarded in the module's table, turns whatever is
@@ -9,6 +11,7 @@
 #define FILEIOTAGS_H
 
 #include "OXAFileSpecification.h"
+#include "OXAModuleFiles.h"
 #include "OXAModuleSkeleton.h"
 #include "OXAString.h"
 
@@ -34,17 +37,6 @@ OXAAPI_Status WriteToFile(OXAModuleInfo* info_i, OXAFileSpecification& file_i, c
                           const bool& appendCRLF_i);
 OXAAPI_Status AppendToFile(OXAModuleInfo* info_i, const OXAFileSpecification& file_i, const OXAString& text_i,
                            const bool& appendCRLF_i);
-
-// The host's region check, then the same check on disk: true when path_io
-// (absolute from the top of the site, or relative to the page) lies in the
-// current region, path_io then holding its file-system path. Refused: a path
-// the host refuses, and one whose existing part leads out of the region's
-// folder through a symbolic link (or through a link that leads nowhere).
-// path_io is unchanged when refused.
-bool ConfineLocation(OXAModuleInfo* info_i, OXAString& path_io);
-// The on-disk half alone, for a file-system path the module derives from a
-// confined one (the new name of a rename).
-bool StaysInRegionOnDisk(OXAModuleInfo* info_i, const OXAString& path_i);
 
 // Records the unexpected-error texts and answers 'MUnk'.
 OXAAPI_Status FileIOThrownException(OXAModuleInfo* info_i);

@@ -131,13 +131,16 @@ OXAAPI_Status ProcessImageServerTag(OXAModuleInfo* info_i, OXAString& output_io)
         OXAString name;
         if (!OXAGlueGetRequiredTagParameter(info_i, kNameParameter, 0, name))
             return kOXAStatusMissingRequiredParameter;
-        output_io << "<img name=\"" << name << "\" src=\"" << myActionName.GetString() << "?name="
-                  << OXAStringUtility::GetURLEncodedString(name, false) << "\"";
+        // The values may come from the request: none may leave its attribute
+        // or carry an engine tag.
+        output_io << "<img name=\"" << OXAStringUtility::GetHTMLAttributeSafeString(name) << "\" src=\""
+                  << myActionName.GetString() << "?name=" << OXAStringUtility::GetURLEncodedString(name, false)
+                  << "\"";
         for (const char* attribute : kAttributes) {
             OXAString value;
             OXAGlueGetTagParameter(info_i, OXAStringID(attribute, kOXAIgnoreCase), 0, value, OXAString());
             if (value.IsNotEmpty())
-                output_io << " " << attribute << "=\"" << value << "\"";
+                output_io << " " << attribute << "=\"" << OXAStringUtility::GetHTMLAttributeSafeString(value) << "\"";
         }
         output_io << ">";
         return kOXAStatusSuccess;

@@ -152,9 +152,16 @@ def icon(kind):
 
 
 def basket(kind):
-    """The shopping basket's pictures: the basket, and its add and remove marks."""
+    """The shopping basket's pictures: the basket, its add and remove marks,
+    and the trash can of a basket line's delete button."""
     picture = Picture(24, 24, [(0xFF, 0xFF, 0xFF), (0x66, 0x44, 0x22), (0x00, 0x66, 0x00), (0xAA, 0x00, 0x00)])
-    if kind == "Basket":
+    if kind == "ShoppingBasketTrashcan":
+        picture.box(5, 3, 19, 5, 1)
+        picture.box(10, 1, 14, 3, 1)
+        picture.box(6, 6, 18, 22, 1)
+        for x in (9, 12, 15):
+            picture.box(x, 8, x + 1, 20, 0)
+    elif kind == "Basket":
         picture.box(3, 10, 21, 20, 1)
         picture.box(6, 4, 8, 10, 1)
         picture.box(16, 4, 18, 10, 1)
@@ -193,7 +200,7 @@ def images():
     yield "OXALogoBar", logo_bar()
     for kind in ("caution", "bug", "note"):
         yield "error" + kind.capitalize() + "Icon", icon(kind)
-    for kind in ("Basket", "BasketAdd", "BasketRemove"):
+    for kind in ("Basket", "BasketAdd", "BasketRemove", "ShoppingBasketTrashcan"):
         yield kind, basket(kind)
     for font in COUNTER_FONTS:
         for value in range(10):

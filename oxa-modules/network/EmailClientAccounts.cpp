@@ -5,6 +5,13 @@
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleSearchValues.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 const char kEmailClientDatabaseName[] = "__OXADB__Email_Client__";
@@ -37,6 +44,74 @@ const OXAModuleField kFields[] = {
 
 const char kUnknownUsername[] = "The specified username is unknown.";
 
+std::string Bytes(const OXAString& text_i)
+{
+    return std::string(text_i.GetCStringAccess(), text_i.GetLength());
+}
+
+OXAString Text(const std::string& bytes_i)
+{
+    return OXAString(bytes_i.data(), static_cast<OXAUInt32>(bytes_i.size()));
+}
+
+bool Exists(const std::string& path_i)
+{
+    struct stat status;
+    return lstat(path_i.c_str(), &status) == 0;
+}
+
+// Where older installations kept the account's folder: beside the page,
+// when the region holds that path.
+bool OlderFolderPath(OXAModuleInfo* info_i, const OXAString& name_i, OXAString& path_o)
+{
+    path_o = kEmailClientDataFolderName;
+    path_o << "/" << name_i;
+    return OXAGlueVerifyRegionContainsFile(info_i, path_o);
+}
+
+// The older folder when one is there: a real folder, never a link.
+bool FindOlderFolder(OXAModuleInfo* info_i, const OXAString& name_i, std::string& path_o)
+{
+    OXAString path;
+    if (!OlderFolderPath(info_i, name_i, path))
+        return false;
+    path_o = Bytes(path);
+    struct stat status;
+    return lstat(path_o.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Moves the folder to the target, which must not exist. On another file
+// system it is copied under a temporary name beside the target's folder and
+// renamed into place, so the target never appears half made; the source
+// goes only once the copy stands. True when the target holds the folder
+// (also when another request moved it at the same moment).
+bool MoveFolder(const std::string& source_i, const std::string& target_i)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::rename(source_i, target_i, error);
+    if (error == std::errc::cross_device_link) {
+        std::string temporary = fs::path(target_i).parent_path().parent_path().string() + "/oxaEmailClient-move-XXXXXX";
+        if (!mkdtemp(&temporary[0]))
+            return false;
+        error.clear();
+        fs::copy(source_i, temporary, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+        if (!error)
+            fs::rename(temporary, target_i, error);
+        if (error) {
+            std::error_code ignored;
+            fs::remove_all(temporary, ignored);
+        } else {
+            fs::remove_all(source_i, error);
+        }
+    }
+    if (!Exists(target_i))
+        return false;
+    // The older "oxaEmailClient Data" goes with its last user.
+    rmdir(fs::path(source_i).parent_path().c_str());
+    return true;
+}
+
 } // namespace
 
 bool EmailClient_IsOnePathSegment(const OXAString& name_i)
@@ -65,18 +140,46 @@ OXAAPI_Status EmailClient_DeleteAccountRecords(OXAModuleInfo* info_i, OXAUInt32 
     return status;
 }
 
+OXAAPI_Status EmailClient_GetAccountFolder(OXAModuleInfo* info_i, const OXAString& name_i, OXAString& path_o)
+{
+    path_o.Empty();
+    // ".." would name the data folder's parent, "" the data folder of everyone.
+    if (!EmailClient_IsOnePathSegment(name_i))
+        return kOXAStatusNotAuthorized;
+    const std::string regionFolder = Bytes(OXAGlueGetRegionDataFolderPath(info_i, kEmailClientDataFolderName));
+    if (regionFolder.empty())
+        return kOXAStatusNotAuthorized;
+    std::string folder = regionFolder;
+    if (folder.back() != '/')
+        folder += '/';
+    folder += Bytes(name_i);
+
+    std::string older;
+    if (FindOlderFolder(info_i, name_i, older) && !Exists(folder) && !MoveFolder(older, folder)) {
+        OXAGlueSetErrorInformation(info_i, "The user's mail could not be moved to the server's data folder.",
+                                   "Report this error to your System Administrator.");
+        OXAGlueAddErrorToServerLog(info_i, "oxaEmailClient: the folder " + Text(older) +
+                                               " could not be moved to " + Text(folder) + ".");
+        return kOXAStatusUnknownError;
+    }
+    path_o = Text(folder);
+    return kOXAStatusSuccess;
+}
+
 void EmailClient_DeleteAccountFolder(OXAModuleInfo* info_i, const OXAString& name_i)
 {
-    // ".." would name the page's own folder, "" the data folder of everyone.
     if (!EmailClient_IsOnePathSegment(name_i))
         return;
-    OXAString path(kEmailClientDataFolderName);
-    path << "/" << name_i;
-    if (!OXAGlueVerifyRegionContainsFile(info_i, path))
-        return;
-    if (!OXAFileSystemItem(path).Exists())
-        return;
-    OXAFolderSpecification(path).Delete();
+    OXAString older;
+    const auto remove = [](const OXAString& path_i) {
+        if (OXAFileSystemItem(path_i).Exists())
+            OXAFolderSpecification(path_i).Delete();
+    };
+    if (OlderFolderPath(info_i, name_i, older))
+        remove(older);
+    const OXAString regionFolder = OXAGlueGetRegionDataFolderPath(info_i, kEmailClientDataFolderName);
+    if (regionFolder.IsNotEmpty())
+        remove(regionFolder + (regionFolder.EndsWith('/') ? "" : "/") + name_i);
 }
 
 OXAAPI_Status EmailClient_RunAddUser(OXAModuleInfo* info_i, OXAUInt32 id_i)

@@ -1,8 +1,9 @@
 // The web mail accounts database "__OXADB__Email_Client__" of a region: one
 // record per account, its fields, the search for an account by name, the
 // account operations of the page author's modes ("addUser", "deleteUser",
-// "queryUser", "changePassword") and the removal of an account's data
-// folder ("oxaEmailClient Data/<name>" beside the page).
+// "queryUser", "changePassword") and the account's data folder
+// ("oxaEmailClient Data/<name>" in the region's data folder, outside web
+// space).
 //
 // Account names are compared byte for byte: the database's text equality
 // ignores letter case and reads "*" at either end as a wildcard, so every
@@ -47,10 +48,20 @@ OXAAPI_Status EmailClient_FindAccount(OXAModuleInfo* info_i, OXAUInt32 id_i, con
 OXAAPI_Status EmailClient_DeleteAccountRecords(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i,
                                                bool& found_o);
 
-// Removes the account's data folder with everything in it when the region
-// holds it. A name that is not one path segment (empty, ".", "..", holding
-// "/", "\" or NUL) names no folder and nothing is touched. A file where the
-// folder should be throws OXAFileSystemItem::IsNotAFolder.
+// The account's data folder: "oxaEmailClient Data/<name>" in the region's
+// data folder (no trailing "/"; the folder itself is not made). Older
+// installations kept it beside the page, where the server would hand it to
+// anyone: such a folder is moved here on first use, unless this one exists
+// already. 'MNAu' when the name is not one path segment (empty, ".", "..",
+// holding "/", "\" or NUL) or the region has no data folder; 'MUnk' with the
+// error texts when an older folder could not be moved (it stays where it
+// was, and nothing is made here).
+OXAAPI_Status EmailClient_GetAccountFolder(OXAModuleInfo* info_i, const OXAString& name_i, OXAString& path_o);
+
+// Removes the account's data folder with everything in it, and an older one
+// beside the page that was never moved. A name that is not one path
+// segment names no folder and nothing is touched. A file where the folder
+// should be throws OXAFileSystemItem::IsNotAFolder.
 void EmailClient_DeleteAccountFolder(OXAModuleInfo* info_i, const OXAString& name_i);
 
 // The page author's modes; each gives the tag's status and reports its

@@ -131,6 +131,10 @@ bool AdministratorPasses(OXAModuleInfo* info_i)
         return false;
     if (name.IsEmpty() && password.IsEmpty())
         return OXAModuleAdministratorLoginPasses(info_i, kOXAModuleDomainAdministrator);
+    // A name saved without a password is no login: an empty password would
+    // open the pages to anyone who knows the name.
+    if (password.IsEmpty())
+        return false;
     // The front end keeps the Basic password in AUTH_TYPE.
     return OXAGlueGetCGIEnvironmentVariable(info_i, "REMOTE_USER") == name &&
            OXAGlueGetCGIEnvironmentVariable(info_i, "AUTH_TYPE") == password;

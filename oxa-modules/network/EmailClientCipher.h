@@ -25,6 +25,14 @@ bool EmailClient_Encrypt(OXAModuleInfo* info_i, const OXAString& text_i, OXAStri
 // under the key (another key, altered, not a cipher text), or an unusable
 // key.
 OXAString EmailClient_Decrypt(OXAModuleInfo* info_i, const OXAString& text_i);
+// A POP password as a personality item holds it: sealed under the same key
+// (never under the published value). The empty text stays empty; false, with
+// nothing to store, when the key is unusable.
+bool EmailClient_SealPOPPassword(OXAModuleInfo* info_i, const OXAString& password_i, OXAString& item_o);
+// The POP password of an item: what the seal holds; an item that does not
+// open is an older installation's clear value, the password itself. Empty
+// when the key is unusable. clear_o tells whether the item was clear.
+OXAString EmailClient_OpenPOPPassword(OXAModuleInfo* info_i, const OXAString& item_i, bool& clear_o);
 // The error page's texts when the key is unusable; answers 'MGen'.
 OXAAPI_Status EmailClient_ReportUnusableKey(OXAModuleInfo* info_i);
 

@@ -354,14 +354,18 @@ OXAAPI_Status EmailClient_RunClient_SaveUserOptions(OXAModuleInfo* info_i, OXAUI
     const OXAString name = Posted(info_i, kNameField);
     if (name.IsEmpty())
         return kOXAStatusSuccess;
+    // The POP password is stored sealed, since any page of the region can
+    // list the accounts database; the login needs it back.
+    OXAString sealedPassword;
+    if (!EmailClient_SealPOPPassword(info_i, Posted(info_i, kPOPPasswordField), sealedPassword))
+        return EmailClient_ReportUnusableKey(info_i);
     const OXAUInt32 n = ActivePersonality(info_i, id_i);
     SetListItem(info_i, id_i, "Names", n, name);
     SetListItem(info_i, id_i, "EmailAddresses", n, Posted(info_i, kEmailAddressField));
     SetListItem(info_i, id_i, "POPUsernames", n, Posted(info_i, kPOPUsernameField));
     // The page never shows the stored password: an empty field keeps it.
-    const OXAString password = Posted(info_i, kPOPPasswordField);
-    if (password.IsNotEmpty())
-        SetListItem(info_i, id_i, "POPPasswords", n, password);
+    if (sealedPassword.IsNotEmpty())
+        SetListItem(info_i, id_i, "POPPasswords", n, sealedPassword);
     // A server the page did not offer (the region's) keeps the stored item.
     if (Preference(info_i, kPOPServerKey).IsEmpty())
         SetListItem(info_i, id_i, "POPServers", n, Posted(info_i, kPOPServerField));

@@ -1,6 +1,7 @@
 #include "EmailClientMailbox.h"
 
 #include "EmailClientAccounts.h"
+#include "EmailClientCipher.h"
 #include "EmailClientPersonalities.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAFile.h"
@@ -11,12 +12,14 @@
 #include "OXATokenizedString.h"
 
 #include <memory>
+#include <vector>
 
 const char kEmailClient_InboxName[] = "Inbox";
 
 namespace {
 
 const char kMailboxesFolderName[] = "Mailboxes";
+const char kPOPPasswordsField[] = "POPPasswords";
 // The region's POP server for every user (empty: each personality's own).
 const char kPOPServerPreference[] = "EmailClient_POPServer";
 
@@ -52,6 +55,34 @@ OXAAPI_Status GetUserMailboxFiles(OXAModuleInfo* info_i, OXAUInt32 id_i, const O
     return status;
 }
 
+// Seals the POP passwords an older installation stored in clear, so that no
+// page listing the accounts database shows them. Nothing changes when the
+// key is unusable.
+void SealClearPOPPasswords(OXAModuleInfo* info_i, OXAUInt32 id_i)
+{
+    const OXAString stored = OXAGlueDBGetLongTextFieldValue(info_i, id_i, kPOPPasswordsField);
+    std::vector<OXAString> items = EmailClient_SplitList(stored);
+    bool changed = false;
+    for (OXAString& item : items) {
+        bool clear = false;
+        const OXAString password = EmailClient_OpenPOPPassword(info_i, item, clear);
+        OXAString sealed;
+        if (!clear)
+            continue;
+        if (!EmailClient_SealPOPPassword(info_i, password, sealed))
+            return;
+        item = sealed;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    OXAString list;
+    for (size_t i = 0; i < items.size(); ++i)
+        list << (i > 0 ? kEmailClientListSeparator : "") << items[i];
+    if (OXAGlueDBSetLongTextFieldValue(info_i, id_i, kPOPPasswordsField, list) == kOXAStatusSuccess)
+        OXAGlueDBUpdateRecord(info_i, id_i);
+}
+
 } // namespace
 
 OXAAPI_Status EmailClient_Mail_GetMailboxFileSpecPtrs(OXAModuleInfo* info_i, const OXAString& user_i,
@@ -61,12 +92,12 @@ OXAAPI_Status EmailClient_Mail_GetMailboxFileSpecPtrs(OXAModuleInfo* info_i, con
     index_o = nullptr;
     mailbox_o = nullptr;
     // Names from the URL and the accounts stay inside the user's folder.
-    if (!EmailClient_IsOnePathSegment(user_i) || !EmailClient_IsOnePathSegment(mailbox_i))
+    if (!EmailClient_IsOnePathSegment(mailbox_i))
         return kOXAStatusNotAuthorized;
-    OXAString path(kEmailClientDataFolderName);
-    path << "/" << user_i << "/" << kMailboxesFolderName;
-    if (!OXAGlueVerifyRegionContainsFile(info_i, path))
-        return kOXAStatusNotAuthorized;
+    OXAString path;
+    if (const OXAAPI_Status status = EmailClient_GetAccountFolder(info_i, user_i, path))
+        return status;
+    path << "/" << kMailboxesFolderName;
 
     // A file where a folder should be (or the reverse) makes the
     // specifications throw: that is an item that cannot be created.
@@ -134,7 +165,10 @@ OXAAPI_Status EmailClient_Action_CheckMail(OXAModuleInfo* info_i, OXAUInt32 id_i
     if (server.IsEmpty())
         server = item("POPServers");
 
-    OXAPOP3 client(server, item("POPUsernames"), item("POPPasswords"));
+    SealClearPOPPasswords(info_i, id_i);
+    bool clear = false;
+    const OXAString password = EmailClient_OpenPOPPassword(info_i, item(kPOPPasswordsField), clear);
+    OXAPOP3 client(server, item("POPUsernames"), password);
     const OXAUInt32 result = client.Connect();
     if (result != kPOP3Succeeded) {
         for (const auto& failure : kLoginFailures) {

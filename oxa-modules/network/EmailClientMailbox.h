@@ -1,7 +1,8 @@
 // The web mail mailboxes: per user and mailbox NAME, an index file
 // (NAME.idx, 256-byte records forming a search tree, no header) and a
 // message file (NAME.mbx, the stored messages one after another) in
-// "oxaEmailClient Data/<user>/Mailboxes" beside the page; adding and
+// "Mailboxes" of the user's data folder (EmailClient_GetAccountFolder: in
+// the region's data folder, never in web space); adding and
 // counting messages, and the mail check that fetches the active
 // personality's POP3 mailbox into "Inbox".
 //
@@ -22,9 +23,11 @@ extern const char kEmailClient_InboxName[]; // "Inbox"
 // folders) when missing; the caller owns and deletes both. 'MNAu' with both
 // null, and nothing made or read, when the user or mailbox name is not one
 // path segment (empty, ".", "..", holding "/", "\" or NUL) or the region
-// refuses the folder. 'MUnk' with the error texts when the folder or a file
-// cannot be made (a file where a folder belongs, say); the steps go on, and
-// a pointer is null only when not even its specification can be made.
+// has no data folder; 'MUnk' with both null when the user's older folder
+// beside the page could not be moved. 'MUnk' with the error texts when the
+// folder or a file cannot be made (a file where a folder belongs, say); the
+// steps go on, and a pointer is null only when not even its specification
+// can be made.
 OXAAPI_Status EmailClient_Mail_GetMailboxFileSpecPtrs(OXAModuleInfo* info_i, const OXAString& user_i,
                                                       const OXAString& mailbox_i, OXAFileSpecification*& index_o,
                                                       OXAFileSpecification*& mailbox_o);

@@ -67,6 +67,11 @@ OXAString EmailClient_ListItemText(const OXAString& value_i)
     OXAString item(value_i);
     while (item.ReplaceAll(kEmailClientListSeparator, OXAString()) > 0) {
     }
+    // An item ending in "__," or "__,_" would let the separator after it be
+    // found a byte or two early ("x__," + "__,__" + "b" reads as "x" and
+    // ",__b"): those last bytes go.
+    while (item.EndsWith("__,") || item.EndsWith("__,_"))
+        item.RemoveSubstring(item.GetLength() - 1, 1);
     return item;
 }
 

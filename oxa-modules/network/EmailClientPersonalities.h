@@ -36,7 +36,9 @@ OXAString EmailClient_Personalities_DeletePersonalityValue(const OXAString& list
 // The items of a list; the empty text has none.
 std::vector<OXAString> EmailClient_SplitList(const OXAString& list_i);
 
-// The value as a list item: every separator removed (Set does this).
+// The value as a list item (Set does this): every separator removed, and
+// the last bytes of an end ("__," or "__,_") that a following separator
+// would complete.
 OXAString EmailClient_ListItemText(const OXAString& value_i);
 
 // Item n of a list field of the current record (empty when the read fails).

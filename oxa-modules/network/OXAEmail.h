@@ -27,6 +27,9 @@
 #include "OXANumber.h"
 #include "OXAString.h"
 
+#include <functional>
+#include <vector>
+
 class OXADataStream;
 
 // The recipient lists' delimiter and the one multipart boundary every message
@@ -35,6 +38,18 @@ extern const char kRecipientListDelimiter[];
 extern const char kAttachmentBoundaryString[];
 extern const char kAttachmentBoundaryLabel[];
 extern const char kAttachmentEndBoundaryLabel[];
+
+// The fields of a report, in the order the thread posts them; an "S" report
+// has the first two only. A sealed report also carries "Seal": its sealer's
+// text for OXAEmail::GetReportText of the values.
+extern const char* const kReportFieldNames[10];
+constexpr unsigned int kReportFieldCount = 10;
+constexpr unsigned int kDeliveredReportFieldCount = 2;
+extern const char kReportSealField[]; // "Seal"
+
+// Seals a report's text for the action that takes it (run on the sending
+// thread, after the request has gone).
+typedef std::function<OXAString(const OXAString& text_i)> OXAEmailReportSealer;
 
 // Trims blanks, tabs, CR and LF from both ends of the item and, when
 // something is left, appends it to the list (with "," when the list is not
@@ -109,11 +124,19 @@ public:
         myReportPort = port_i;
     }
 
+    // What seals the thread's reports; without one they go unsealed (and
+    // the action takes none).
+    void SetReportSealer(const OXAEmailReportSealer& sealer_i) { myReportSealer = sealer_i; }
+    // The text a report's seal covers: each value in order, preceded by its
+    // length in decimal and ":".
+    static OXAString GetReportText(const std::vector<OXAString>& values_i);
+
     // Starts the sending thread (the argument is not used). False, starting
     // nothing, when there is no processing record, when a new message lacks
     // server, sender or To recipients, when a header field holds CR, LF or
-    // NUL, when the message file name is not a spool name, or when the
-    // thread cannot be started.
+    // NUL, when a recipient list gives no sound envelope addresses
+    // (GetEnvelopeAddresses), when the message file name is not a spool
+    // name, or when the thread cannot be started.
     bool Send(unsigned int unused_i);
 
     // The texts as held (for the tag and the tests).
@@ -122,6 +145,18 @@ public:
     const OXAString& GetBCC() const { return myBCC; }
     const OXAString& GetMessage() const { return myMessage; }
     const OXAString& GetAttachments() const { return myAttachments; }
+
+    // The envelope (RCPT TO) addresses of a recipient list, as the To and Cc
+    // lines show it: the list is split at each "," outside a quoted text,
+    // angle brackets and a comment ("Doe, Jane" <jane@x> is one recipient).
+    // A piece gives the address between its "<" and ">" when it has them,
+    // else the piece without comments and the blanks around it; an empty
+    // piece gives none. The address must be "local@domain" or "local":
+    // printable ASCII without blanks or any of ( ) < > [ ] : ; , \ " @ in
+    // either part, the local part possibly a quoted text (without ",", "\"
+    // or a quote), the domain not empty. False at the first piece that gives
+    // no such address (addresses_o then holds those before it).
+    static bool GetEnvelopeAddresses(const OXAString& list_i, std::vector<OXAString>& addresses_o);
 
     // True for "msg" followed by digits, at most 25 characters in all.
     static bool IsSpoolName(const OXAString& name_i);
@@ -153,6 +188,7 @@ private:
     OXAUInt32 myReplyTimeout = kOXADefaultReplyTimeout;
     OXAString myReportAddress;
     OXAUInt16 myReportPort = 0;
+    OXAEmailReportSealer myReportSealer;
 };
 
 #endif

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +23,17 @@
 namespace {
 
 constexpr OXAUInt32 kRequestedStackSize = 24576;
+
+// Why a reply was not read: the peer's silence, a reply past the network
+// reply bound (a peer sending without end), or a closed connection.
+const char* WhyNoReply(const OXANetworkingStream& stream_i)
+{
+    if (stream_i.HasTimedOut())
+        return " within the time limit";
+    if (stream_i.HasExceededLengthLimit())
+        return " within the reply length bound (OXA_MAX_NETWORK_REPLY_MB)";
+    return " (connection closed)";
+}
 constexpr OXAUInt16 kSMTPPort = 25;
 constexpr OXAUInt32 kMaximumSpoolNameLength = 25;
 // Enough for every thread that could fail in the same instant.
@@ -337,18 +349,13 @@ void OXAEmailSendThread::PostReport(bool failed_i, const OXAString& messageID_i,
     http.SetURL(myFailedMailURL);
     if (myReportAddress.IsNotEmpty())
         http.SetConnectAddress(myReportAddress, myReportPort);
-    http.AddPostArgument("MessageID", messageID_i);
-    http.AddPostArgument("Status", failed_i ? "F" : "S");
-    if (failed_i) {
-        http.AddPostArgument("SMTPServer", myMailServer);
-        http.AddPostArgument("From", myFrom);
-        http.AddPostArgument("ReplyTo", myReplyTo);
-        http.AddPostArgument("To", myTo);
-        http.AddPostArgument("CC", myCC);
-        http.AddPostArgument("BCC", myBCC);
-        http.AddPostArgument("Subject", mySubject);
-        http.AddPostArgument("Info", info_i);
-    }
+    std::vector<OXAString> values = {messageID_i, failed_i ? "F" : "S"};
+    if (failed_i)
+        values.insert(values.end(), {myMailServer, myFrom, myReplyTo, myTo, myCC, myBCC, mySubject, info_i});
+    for (size_t i = 0; i < values.size(); ++i)
+        http.AddPostArgument(kReportFieldNames[i], values[i]);
+    if (myReportSealer)
+        http.AddPostArgument(kReportSealField, myReportSealer(OXAEmail::GetReportText(values)));
     // The action's answer does not matter; the client's bounds end the wait.
     http.Process(true);
 }
@@ -356,8 +363,16 @@ void OXAEmailSendThread::PostReport(bool failed_i, const OXAString& messageID_i,
 void OXAEmailSendThread::Run()
 {
     Trace("executing mail on new thread");
-    const OXATokenizedString recipients(myTo + kRecipientListDelimiter + myCC + kRecipientListDelimiter + myBCC,
-                                        kRecipientListDelimiter);
+    // The envelope gets the addresses alone: a display name holding ","
+    // must not become recipients of its own.
+    std::vector<OXAString> addresses;
+    const bool addressesSound = OXAEmail::GetEnvelopeAddresses(myTo, addresses) &&
+                                OXAEmail::GetEnvelopeAddresses(myCC, addresses) &&
+                                OXAEmail::GetEnvelopeAddresses(myBCC, addresses);
+    OXAString joined;
+    for (const OXAString& address : addresses)
+        joined << (joined.IsEmpty() ? "" : kRecipientListDelimiter) << address;
+    const OXATokenizedString recipients(joined, kRecipientListDelimiter);
     const bool resend = myMessageFileName.IsNotEmpty();
     OXAString text;
     OXATokenizedString lines;
@@ -365,6 +380,10 @@ void OXAEmailSendThread::Run()
     if (ComposeMessage(text)) {
         if (mySpoolUnreadable) {
             result = "The spool file " + myMessageFileName + " cannot be read";
+        } else if (!addressesSound) {
+            PrepareMessageForOutput(text);
+            lines = SplitIntoLines(text);
+            result = "A recipient is not a valid address";
         } else {
             PrepareMessageForOutput(text);
             lines = SplitIntoLines(text);
@@ -427,8 +446,8 @@ OXAString OXAEmailSendThread::SendFormattedMessage(const OXATokenizedString& rec
     OXAString step = "greeting";
     bool replyRead = stream->GetResponseCode() != 0 || stream->GetResponse().IsNotEmpty();
     if (!replyRead)
-        result = stream->HasTimedOut() ? "No greeting from the server within the time limit"
-                                       : "No greeting from the server";
+        result = OXAString("No greeting from the server") + (stream->HasTimedOut() ? " within the time limit" : "") +
+                 (stream->HasExceededLengthLimit() ? " within the reply length bound" : "");
     OXAUInt32 recipientIndex = 0;
     OXAUInt32 lineIndex = 0;
     bool finalLineSent = false;
@@ -445,8 +464,7 @@ OXAString OXAEmailSendThread::SendFormattedMessage(const OXATokenizedString& rec
             return false;
         }
         if (!stream->ReadResponse()) {
-            result.Append(OXAString("No reply to ") + name_i +
-                          (stream->HasTimedOut() ? " within the time limit" : " (connection closed)"));
+            result.Append(OXAString("No reply to ") + name_i + WhyNoReply(*stream));
             return false;
         }
         replyRead = true;
@@ -549,8 +567,7 @@ OXAString OXAEmailSendThread::SendFormattedMessage(const OXATokenizedString& rec
                     const OXAUInt32 code = stream->GetResponseCode();
                     accepted = code != 0 && code < 400 && FindReplyCodeText(code) == nullptr;
                 } else {
-                    result.Append(OXAString("No reply to the message text") +
-                                  (stream->HasTimedOut() ? " within the time limit" : " (connection closed)"));
+                    result.Append(OXAString("No reply to the message text") + WhyNoReply(*stream));
                 }
                 state = kQuit;
             }

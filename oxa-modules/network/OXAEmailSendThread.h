@@ -3,7 +3,9 @@
 // reads it back from its spool file), runs one SMTP dialogue, and then
 //   - delivered new message: nothing more;
 //   - delivered resend: posts "MessageID" and "Status" = "S" to the
-//     failed-mail URL;
+//     failed-mail URL (with "Seal" when a sealer is set: the report's
+//     fields sealed, so that the action can tell the thread's reports from
+//     forged ones);
 //   - failed: spools the message into the failed-mail folder and posts the
 //     "F" report (when both the folder and the URL are set).
 //
@@ -35,6 +37,7 @@
 #include "OXAThread.h"
 #include "OXATokenizedString.h"
 
+#include <functional>
 #include <memory>
 
 class OXALogFile;
@@ -54,6 +57,8 @@ public:
 
     // The bound on the connection's replies (kOXADefaultReplyTimeout).
     void SetReplyTimeout(OXAUInt32 milliseconds_i) { myReplyTimeout = milliseconds_i; }
+    // What seals the reports (OXAEmail::SetReportSealer); none: unsealed.
+    void SetReportSealer(const std::function<OXAString(const OXAString&)>& sealer_i) { myReportSealer = sealer_i; }
     // The peer of the report (OXAEmail::SetReportAddress); none connects to
     // the failed-mail URL's host.
     void SetReportAddress(const OXAString& address_i, OXAUInt16 port_i)
@@ -119,6 +124,7 @@ private:
     OXAUInt32 myReplyTimeout = kOXADefaultReplyTimeout;
     OXAString myReportAddress;
     OXAUInt16 myReportPort = 0;
+    std::function<OXAString(const OXAString&)> myReportSealer;
     // Set when a resend's spool file exists but cannot be read: it is then
     // neither rewritten nor removed.
     bool mySpoolUnreadable = false;

@@ -1,7 +1,9 @@
 #include "OXAPOP3.h"
 
 #include "OXANetworkingStream.h"
+#include "OXASettings.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -18,7 +20,10 @@ bool HoldsLineBreak(const OXAString& text_i)
 
 } // namespace
 
-OXAPOP3::OXAPOP3() : myConnectTimeout(kOXADefaultConnectTimeout), myReplyTimeout(kOXADefaultReplyTimeout)
+OXAPOP3::OXAPOP3()
+    : myConnectTimeout(kOXADefaultConnectTimeout),
+      myReplyTimeout(kOXADefaultReplyTimeout),
+      mySessionTimeLimit(OXASettings::ReadBound(kOXANetworkTagTimeBound) * 1000)
 {
 }
 
@@ -27,7 +32,8 @@ OXAPOP3::OXAPOP3(const OXAString& server_i, const OXAString& username_i, const O
       myUsername(username_i),
       myPassword(password_i),
       myConnectTimeout(kOXADefaultConnectTimeout),
-      myReplyTimeout(kOXADefaultReplyTimeout)
+      myReplyTimeout(kOXADefaultReplyTimeout),
+      mySessionTimeLimit(OXASettings::ReadBound(kOXANetworkTagTimeBound) * 1000)
 {
 }
 
@@ -52,8 +58,22 @@ bool OXAPOP3::IsCompleteRetrieval(const OXAString& reply_i)
     return IsPositive(reply_i) && reply_i.EndsWith(kRetrievalEnd);
 }
 
+OXAUInt32 OXAPOP3::GetRemainingTime() const
+{
+    const long long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(myDeadline - std::chrono::steady_clock::now()).count();
+    return left <= 0 ? 0 : static_cast<OXAUInt32>(std::min<long long>(left, 0xFFFFFFFFll));
+}
+
 OXAString OXAPOP3::ReadOnce()
 {
+    // Every read ends by the session's deadline; past it nothing is read.
+    const OXAUInt32 remaining = GetRemainingTime();
+    if (remaining == 0) {
+        myStream->SetResponsePossibleFlag(false);
+        return OXAString();
+    }
+    myStream->SetReplyTimeout(std::min(myReplyTimeout, remaining));
     // The received text, not the reply text: a piece of a message may begin
     // with digits that the stream would take for a reply code.
     myStream->ReadResponse();
@@ -71,12 +91,14 @@ OXAUInt32 OXAPOP3::Connect()
     if (myStream)
         return kPOP3AlreadyConnected;
 
+    myDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(mySessionTimeLimit);
     OXAIPAddress address;
     OXAUInt16 port = kPOP3DefaultPort;
     if (!OXANetworkingStream::ResolveDomainName(myPOPServer, kPOP3DefaultPort, address, port))
         return kPOP3UnableToConnect;
     // No reply log: the exchange carries the password.
-    myStream = OXANetworkingStream::Open(address, port, false, false, nullptr, myConnectTimeout, myReplyTimeout);
+    myStream = OXANetworkingStream::Open(address, port, false, false, nullptr,
+                                         std::min(myConnectTimeout, GetRemainingTime()), myReplyTimeout);
     if (!myStream)
         return kPOP3UnableToConnect;
     myStream->SetReplyLengthLimit(kPOP3ReplyLengthLimit);

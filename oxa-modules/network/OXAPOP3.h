@@ -23,7 +23,11 @@
 // default); a read that delivers nothing (silence past the reply time-out, a
 // closed connection) ends a retrieval; a retrieval may hold at most
 // kPOP3RetrievalLengthLimit bytes and last at most kPOP3RetrievalTimeLimit;
-// any other reply at most kPOP3ReplyLengthLimit bytes. A reply over its
+// any other reply at most kPOP3ReplyLengthLimit bytes; and the whole session,
+// from Connect on, the network time bound of one tag
+// (OXA_NETWORK_TAG_TIME_LIMIT, 60 s): every wait is cut to what is left of
+// it, and past it every read delivers nothing, so each further retrieval
+// fails at once (a server that drips its messages holds a page no longer). A reply over its
 // bound comes back empty (a retrieval: as far as it got, without the
 // terminating line), which callers treat as a failure.
 //
@@ -40,6 +44,8 @@
 
 #include "OXAInternetObject.h"
 #include "OXAString.h"
+
+#include <chrono>
 
 class OXANetworkingStream;
 
@@ -81,6 +87,8 @@ public:
     // a whole retrieval.
     void SetTimeouts(OXAUInt32 connectTimeout_i, OXAUInt32 replyTimeout_i);
     void SetRetrievalTimeLimit(OXAUInt32 milliseconds_i) { myRetrievalTimeLimit = milliseconds_i; }
+    // The bound on the whole session, from the next Connect on.
+    void SetSessionTimeLimit(OXAUInt32 milliseconds_i) { mySessionTimeLimit = milliseconds_i; }
 
     // Opens the connection and logs in; one of the kPOP3... results. After a
     // failed greeting or login the connection stays open until Disconnect
@@ -103,6 +111,8 @@ public:
     static bool IsCompleteRetrieval(const OXAString& reply_i);
 
 private:
+    // Milliseconds left of the session; 0 once it has passed.
+    OXAUInt32 GetRemainingTime() const;
     // One read of the stream: what it received, empty when nothing came.
     OXAString ReadOnce();
     // Writes the text and reads its reply.
@@ -115,6 +125,8 @@ private:
     OXAUInt32 myConnectTimeout;
     OXAUInt32 myReplyTimeout;
     OXAUInt32 myRetrievalTimeLimit = kPOP3RetrievalTimeLimit;
+    OXAUInt32 mySessionTimeLimit;
+    std::chrono::steady_clock::time_point myDeadline;
 };
 
 #endif

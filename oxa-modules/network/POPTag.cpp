@@ -11,10 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,17 @@ const char* const kStoredHeaders[] = {"To",         "Date",         "Return-Path
                                       "Message-ID", "Mime-Version", "Content-Type", "Status",   "Subject"};
 
 const char kBlanksAndLineEnds[] = " \t\r\n";
+
+// Attachments land in web space, served from the site's own origin: only
+// extensions under which a server hands out inert content (no markup, no
+// script, no handler) are kept; any other name gets kNeutralExtension.
+const char* const kPassiveExtensions[] = {
+    "txt", "csv", "bin", "pdf", "png", "jpg", "jpeg", "gif", "bmp", "webp", "tif", "tiff",
+    "zip", "gz", "tgz", "bz2", "xz", "7z", "rar", "tar", "mp3", "wav", "ogg", "oga", "m4a",
+    "mp4", "mov", "avi", "mpg", "mpeg", "webm", "doc", "docx", "xls", "xlsx", "ppt", "pptx",
+    "odt", "ods", "odp", "rtf",
+};
+const char kNeutralExtension[] = ".bin";
 
 void TrimBoth(OXAString& text_io)
 {
@@ -324,14 +337,21 @@ bool StoreMessage(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAPOP3& client
 OXAString POP_GetSafeAttachmentName(const OXAString& name_i)
 {
     std::string name = Bytes(name_i);
-    for (std::string::size_type dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 1)) {
-        const std::string::size_type end = name.find('.', dot + 1);
-        std::string extension = name.substr(dot + 1, end == std::string::npos ? std::string::npos : end - dot - 1);
-        for (char& character : extension)
-            character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-        if (dot == 0 || extension == "oxa")
-            name[dot] = '_';
+    const std::string::size_type last = name.rfind('.');
+    std::string extension = last == std::string::npos ? std::string() : name.substr(last + 1);
+    for (char& character : extension)
+        character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+    const bool passive = last != std::string::npos && last > 0 &&
+                         std::find(std::begin(kPassiveExtensions), std::end(kPassiveExtensions), extension) !=
+                             std::end(kPassiveExtensions);
+    // Servers match inner extensions too ("x.php.jpg"): no "." stays but
+    // the one before a passive extension.
+    for (std::string::size_type i = 0; i < name.size(); ++i) {
+        if (name[i] == '.' && !(passive && i == last))
+            name[i] = '_';
     }
+    if (!passive)
+        name += kNeutralExtension;
     return Text(name);
 }
 

@@ -16,11 +16,11 @@
 // record was written. A failed retrieval or record write removes the record
 // just added, so the next run tries the message again.
 //
-// Attachments never become pages: they are saved first into a private
-// folder in the region's data folder (outside web space), then moved into
-// the attachment folder under a free name in which every "." that begins an
-// "oxa" extension (any case), and a leading ".", is made "_". Their names go
-// into "AttachmentFileNames", joined by ",".
+// Attachments never become pages, markup or server files: they are saved
+// first into a private folder in the region's data folder (outside web
+// space), then moved into the attachment folder under a free, safe name
+// (POP_GetSafeAttachmentName). Their names go into "AttachmentFileNames",
+// joined by ",".
 //
 // Message data is stored as received (hostile input: the tags that show
 // records neutralise engine tags when they write values out). Limits: see
@@ -48,8 +48,12 @@ OXAAPI_Status POP_CollectMail(OXAModuleInfo* info_i, OXAUInt32& count_o, OXAUInt
 // removed; empty when no line matches or the matching line holds no ":".
 OXAString POP_CollectMail_GetHeader(const OXATokenizedString& headerLines_i, const OXAString& name_i);
 
-// The name an attachment is saved under: "." before an "oxa" extension (any
-// case) and a leading "." made "_".
+// The name an attachment is saved under: its last extension is kept only
+// when it is one of a list of inert kinds (images, text, documents,
+// archives, sound and video: "txt", "pdf", "png", ...; any letter case);
+// every other "." (a leading one, inner ones, the last before any other
+// extension) becomes "_", and a name without a kept extension gets ".bin"
+// ("xss.html" is saved as "xss_html.bin", "x.php.jpg" as "x_php.jpg").
 OXAString POP_GetSafeAttachmentName(const OXAString& name_i);
 
 #endif

@@ -13,8 +13,11 @@
 // Reports: every report (the thread's, after a page's send, a console resend
 // or a "sendFailedMail" resend) is posted to the server itself, to the local
 // address and port on which the page's request arrived (SERVER_ADDR,
-// SERVER_LOCAL_PORT), with the page's virtual host as its Host; the action
-// takes a report only from a client whose address is that local address.
+// SERVER_LOCAL_PORT), with the page's virtual host as its Host. Each report
+// carries its fields sealed under the module key OXA_SENDMAIL_REPORT_KEY
+// (kSendMailReportKey); the action takes a report only when that seal opens
+// to exactly the fields posted, and only from a client whose address is the
+// local address.
 //
 // Header safety: values that become header lines or SMTP commands (server,
 // from name, reply-to, subject, recipients, extra header lines) holding CR,
@@ -23,11 +26,14 @@
 #ifndef SENDMAIL_H
 #define SENDMAIL_H
 
+#include "OXAModuleKeys.h"
 #include "OXAModuleSkeleton.h"
 
 class OXAEmail;
 
 extern const char kSendMailDatabaseName[];     // "__OXADB__SendMail_Log__"
+// The key that seals the sending threads' reports (no published value).
+extern const OXAModuleKeyName kSendMailReportKey;
 extern const char kSendMailFailedMailFolder[]; // "FM"
 
 // The log database's fields, in creation order.

@@ -2,8 +2,13 @@
 // turns each report of a sending thread into a record change.
 #include "SendMail.h"
 
+#include "OXAEmail.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
+
+#include <vector>
+
+const OXAModuleKeyName kSendMailReportKey = {"OXA_SENDMAIL_REPORT_KEY", nullptr};
 
 const char kSendMailField_MessageID[] = "Message ID";
 const char kSendMailField_Status[] = "Status";
@@ -194,12 +199,28 @@ OXAAPI_Status ApplyReport(OXAModuleInfo* info_i, unsigned int id_i)
 }
 
 // A report is taken only from the server itself: a client whose address is
-// the local address the request arrived on.
+// the local address the request arrived on (posting nothing else there) ...
 bool ComesFromThisServer(OXAModuleInfo* info_i)
 {
     const OXAString client = OXAGlueGetCGIEnvironmentVariable(info_i, "REMOTE_ADDR");
     const OXAString local = OXAGlueGetCGIEnvironmentVariable(info_i, "SERVER_ADDR");
     return client.IsNotEmpty() && client == local;
+}
+
+// ... and with the seal a sending thread made for exactly these fields:
+// every visitor behind a proxy on this host has the server's address too.
+bool IsSealedReport(OXAModuleInfo* info_i)
+{
+    OXAString status;
+    OXAGlueGetPostArgument(info_i, kReportFieldNames[1], 0, status, OXAString());
+    const unsigned int count = status == "S" ? kDeliveredReportFieldCount : kReportFieldCount;
+    std::vector<OXAString> values;
+    for (unsigned int i = 0; i < count; ++i)
+        values.push_back(PostArgument(info_i, kReportFieldNames[i]));
+    OXAString sealed;
+    return OXAModuleOpenVisitorText(info_i, kSendMailReportKey, PostArgument(info_i, kReportSealField), sealed) ==
+               kOXAModuleTextOpened &&
+           sealed == OXAEmail::GetReportText(values);
 }
 
 // Closes the log and opens it again in another mode; a failed open is
@@ -240,8 +261,8 @@ OXAAPI_Status SendMail_BuildDatabase(OXAModuleInfo* info_i, unsigned int& id_io)
 
 OXAAPI_Status ProcessSendMailAction(OXAModuleInfo* info_i, OXAString&)
 {
-    if (!ComesFromThisServer(info_i)) {
-        OXAGlueAddErrorToServerLog(info_i, "Refused a send-mail report that did not come from this server.  (Client IP: " +
+    if (!ComesFromThisServer(info_i) || !IsSealedReport(info_i)) {
+        OXAGlueAddErrorToServerLog(info_i, "Refused a send-mail report that no sending thread of this server made.  (Client IP: " +
                                                OXAGlueGetCGIEnvironmentVariable(info_i, "REMOTE_ADDR") + ")");
         return kOXAStatusNotAuthorized;
     }

@@ -10,6 +10,7 @@
 #include "OXAFileStream.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleAdministration.h"
+#include "OXAModuleKeys.h"
 #include "OXARegExp.h"
 #include "OXAStringUtility.h"
 #include "OXATokenizedString.h"
@@ -119,6 +120,15 @@ OXAAPI_Status RefuseLineBreak(OXAModuleInfo* info_i, const char* parameter_i)
                                OXAString("The &quot;") + parameter_i +
                                    "&quot; parameter holds a line break or a NUL character.",
                                "Remove line breaks from addresses, subjects, names and header lines.");
+    return kOXAStatusInvalidValue;
+}
+
+OXAAPI_Status RefuseRecipient(OXAModuleInfo* info_i, const char* parameter_i)
+{
+    OXAGlueSetErrorInformation(info_i,
+                               OXAString("The &quot;") + parameter_i +
+                                   "&quot; parameter holds a recipient that is not a valid address.",
+                               "Give each recipient as name@domain or Name &lt;name@domain&gt;, separated by commas.");
     return kOXAStatusInvalidValue;
 }
 
@@ -364,7 +374,7 @@ OXAAPI_Status RunSendSteps(OXAModuleInfo* info_i, OXAString& output_io, const OX
 
     email.SetMessage(GetMessageText(OXAGlueGetTagBody(info_i)));
 
-    // Recipients, not validated but kept on one line each.
+    // Recipients, kept on one line each.
     OXAString firstTo;
     if (!OXAGlueGetRequiredTagParameter(info_i, kToParameter, 0, firstTo))
         return kOXAStatusMissingRequiredParameter;
@@ -383,6 +393,11 @@ OXAAPI_Status RunSendSteps(OXAModuleInfo* info_i, OXAString& output_io, const OX
         for (const OXAString& address : GetAll(info_i, kind.parameter)) {
             if (OXAEmail::HoldsLineBreak(address))
                 return RefuseLineBreak(info_i, kind.name);
+            // Split at "," into envelope recipients, a value must give
+            // addresses only ("Doe, Jane" <jane@x> gives one).
+            std::vector<OXAString> addresses;
+            if (!OXAEmail::GetEnvelopeAddresses(address, addresses))
+                return RefuseRecipient(info_i, kind.name);
             Note(info_i, kind.note + address);
             (email.*kind.add)(address);
         }
@@ -509,6 +524,16 @@ bool SendMail_DirectReport(OXAModuleInfo* info_i, OXAEmail& email_io)
         return false;
     }
     email_io.SetReportAddress(address, static_cast<OXAUInt16>(port));
+    // The action takes only sealed reports: anyone may reach it, also from
+    // the server's own address (a proxy on the same host).
+    OXAString key;
+    if (!OXAModuleGetKey(info_i, kSendMailReportKey, key)) {
+        OXAGlueAddWarningToServerLog(info_i, "The send-mail report key is not usable: reports are not taken.");
+        return true;
+    }
+    email_io.SetReportSealer([key](const OXAString& text_i) {
+        return OXAModuleSealWithKey(key, kSendMailReportKey.setting, text_i);
+    });
     return true;
 }
 

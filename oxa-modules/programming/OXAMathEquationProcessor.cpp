@@ -492,10 +492,16 @@ bool OXAMathEquationProcessor::Power(OXANumber& base_io, OXANumber const& expone
     } else {
         remaining = static_cast<unsigned int>(static_cast<int>(magnitude));
     }
-    OXANumber result = NewNumber();
-    result.AssignString(OXANumber::k_1);
+    OXANumber one = NewNumber();
+    one.AssignString(OXANumber::k_1);
+    // Without integer room (precision equal to scale) 1 is no value: a power
+    // of 0 and a reciprocal overflow rather than give a null number.
     if (remaining == 0) {
-        base_io = result;
+        if (one.IsNull()) {
+            Fail(kOverflow);
+            return false;
+        }
+        base_io = one;
         return true;
     }
     OXANumber base(base_io);
@@ -504,13 +510,25 @@ bool OXAMathEquationProcessor::Power(OXANumber& base_io, OXANumber const& expone
             Fail(kDivisionByZero);
             return false;
         }
-        base = result;
+        if (one.IsNull()) {
+            Fail(kOverflow);
+            return false;
+        }
+        base = one;
         if (!Divide(base, base_io))
             return false;
     }
+    // The first factor starts the result, so that 1 need not be a value.
+    OXANumber result;
+    bool started = false;
     while (true) {
-        if (remaining % 2 != 0 && !Multiply(result, base))
-            return false;
+        if (remaining % 2 != 0) {
+            if (!started)
+                result = base;
+            else if (!Multiply(result, base))
+                return false;
+            started = true;
+        }
         remaining /= 2;
         if (remaining == 0)
             break;

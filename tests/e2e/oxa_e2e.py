@@ -250,7 +250,9 @@ class OXAServer:
 
     pages: {relative path: text or bytes} written below the document root.
     modules: tag module files to install (default: OXA_E2E_TAG_MODULES).
-    keep_alive: install the keep-alive stand-in.
+    keep_alive: True installs the keep-alive stand-in; a path installs that
+    program instead (a link at "OXA-Files/tickwarden", as the install makes);
+    False installs none.
     extra_config: text added to the server configuration (before the
     handler lines); "{folder}" in it stands for the temporary folder. root_path: the "OXARoot" directive (relative to the
     temporary folder), when given.
@@ -521,11 +523,13 @@ class OXAServer:
         os.makedirs(os.path.dirname(wrapper))
         shutil.copy(PHP_WRAPPER, wrapper)
         os.chmod(wrapper, 0o755)
-        if self.keep_alive:
-            stand_in = os.path.join(self.support_folder, "tickwarden")
-            with open(stand_in, "w") as program:
+        keep_alive = os.path.join(self.support_folder, "tickwarden")
+        if isinstance(self.keep_alive, str):
+            os.symlink(os.path.abspath(self.keep_alive), keep_alive)
+        elif self.keep_alive:
+            with open(keep_alive, "w") as program:
                 program.write(KEEP_ALIVE_STAND_IN)
-            os.chmod(stand_in, 0o755)
+            os.chmod(keep_alive, 0o755)
         if self.preferences is not None:
             with open(os.path.join(self.support_folder, "OXA-Preferences"), "w") as prefs:
                 prefs.write(self.preferences)

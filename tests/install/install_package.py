@@ -14,6 +14,8 @@ MODULE_DIR = os.environ["OXA_INSTALL_APACHE_MODULE_DIR"]
 CONF_DIR = os.environ["OXA_INSTALL_APACHE_CONF_DIR"]
 SUPPORT = os.environ["OXA_INSTALL_SUPPORT_DIR"]
 TAG_MODULE_DIR = os.environ["OXA_INSTALL_TAG_MODULE_DIR"]
+LIB_DIR = os.environ["OXA_INSTALL_LIB_DIR"]
+UNIT_DIR = os.environ["OXA_INSTALL_SYSTEMD_UNIT_DIR"]
 DEFAULT_ROOT = os.environ["OXA_INSTALL_DEFAULT_ROOT"]
 DRIVER = os.environ["OXA_SQLITE_ODBC_DRIVER"]
 NAME = os.environ["OXA_PACKAGE_NAME"]
@@ -119,6 +121,9 @@ class PackageTest(unittest.TestCase):
             f"{SUPPORT}/Modules": ("drwxr-xr-x", None),
             f"{SUPPORT}/oxa-logs": ("drwxr-xr-x", None),
             f"{SUPPORT}/Modules/libsqlite3odbc.dylib": ("lrwxrwxrwx", DRIVER),
+            f"{LIB_DIR}/tickwarden": ("-rwxr-xr-x", None),
+            f"{SUPPORT}/tickwarden": ("lrwxrwxrwx", f"{LIB_DIR}/tickwarden"),
+            f"{UNIT_DIR}/apache2.service.d/oxa-tickwarden.conf": ("-rw-r--r--", None),
             f"/usr/share/doc/{NAME}/copyright": ("-rw-r--r--", None),
             f"/usr/share/doc/{NAME}/changelog.gz": ("-rw-r--r--", None),
         }
@@ -159,9 +164,12 @@ class PackageTest(unittest.TestCase):
         self.assertIn("apache2_switch_mpm prefork", postinst)
         self.assertIn(f'support="{SUPPORT}"', postinst)
         self.assertIn("hand_over \"$support\" root:www-data 1770", postinst)
+        # systemd reads the drop-in for apache2.service in and out.
+        self.assertIn("systemctl --system daemon-reload", postinst)
         self.assertIn("apache2_invoke dismod oxa", self.control_file("prerm"))
         postrm = self.control_file("postrm")
         self.assertIn("apache2_invoke dismod oxa", postrm)
+        self.assertIn("systemctl --system daemon-reload", postrm)
         # Removing or purging never deletes the site's data.
         self.assertNotRegex(postrm, r'rm -rf? "\$support"[^/]')
         for script in ("postinst", "prerm", "postrm"):

@@ -18,6 +18,8 @@ MODULE_DIR = os.environ["OXA_INSTALL_APACHE_MODULE_DIR"]
 CONF_DIR = os.environ["OXA_INSTALL_APACHE_CONF_DIR"]
 SUPPORT = os.environ["OXA_INSTALL_SUPPORT_DIR"]
 TAG_MODULE_DIR = os.environ["OXA_INSTALL_TAG_MODULE_DIR"]
+LIB_DIR = os.environ["OXA_INSTALL_LIB_DIR"]
+UNIT_DIR = os.environ["OXA_INSTALL_SYSTEMD_UNIT_DIR"]
 DEFAULT_ROOT = os.environ["OXA_INSTALL_DEFAULT_ROOT"]
 DRIVER = os.environ["OXA_SQLITE_ODBC_DRIVER"]
 TAG_MODULES = [name for name in os.environ.get("OXA_INSTALLED_TAG_MODULES", "").split(":") if name]
@@ -66,6 +68,8 @@ class InstalledTreeTest(unittest.TestCase):
             f"{CONF_DIR}/oxa.load": 0o644,
             f"{CONF_DIR}/oxa.conf": 0o644,
             f"{INSTALLATION}/php/bin/php": 0o755,
+            f"{LIB_DIR}/tickwarden": 0o755,
+            f"{UNIT_DIR}/apache2.service.d/oxa-tickwarden.conf": 0o644,
         }
         for module in TAG_MODULES:
             files[f"{TAG_MODULE_DIR}/{module}.so"] = 0o644
@@ -90,6 +94,12 @@ class InstalledTreeTest(unittest.TestCase):
             expected["image-server-module-data"] = f"{TAG_MODULE_DIR}/image-server-module-data"
         self.assertEqual({name: os.readlink(os.path.join(modules, name)) for name in os.listdir(modules)},
                          expected)
+
+    def test_keep_alive_program_and_its_drop_in(self):
+        self.assertEqual(os.readlink(self.staged(f"{SUPPORT}/tickwarden")), f"{LIB_DIR}/tickwarden")
+        with open(self.staged(f"{UNIT_DIR}/apache2.service.d/oxa-tickwarden.conf")) as drop_in:
+            settings = [line.strip() for line in drop_in if line.strip() and not line.startswith("#")]
+        self.assertEqual(settings, ["[Service]", "NotifyAccess=all", "Restart=on-abnormal"])
 
     def test_configuration(self):
         with open(self.staged(f"{CONF_DIR}/oxa.load")) as load:

@@ -32,28 +32,28 @@ struct Case
     std::string body;
 };
 
-TEST(OXAHeaderBlock, AppliesLinesLastToFirstAndKeepsTheBody)
+TEST(OXAHeaderBlock, AppliesLinesInOrderAndKeepsTheBody)
 {
     const std::vector<Case> cases = {
         {"status with reason, type, length",
          "Status: 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 12\r\n\r\n0123456789ab",
-         {"header Content-Length=12", "type text/html", "status 404"},
+         {"status 404", "type text/html", "header Content-Length=12"},
          "0123456789ab"},
         {"lower-case content type name", "content-type: text/plain\r\n\r\nx", {"type text/plain"}, "x"},
-        {"two cookies arrive second first", "Set-Cookie: a=1\r\nSet-Cookie: b=2\r\n\r\n",
-         {"header Set-Cookie=b=2", "header Set-Cookie=a=1"}, ""},
+        {"two cookies arrive in the page's order", "Set-Cookie: a=1\r\nSet-Cookie: b=2\r\n\r\n",
+         {"header Set-Cookie=a=1", "header Set-Cookie=b=2"}, ""},
         {"colon and blank inside a value lose the blank; two leading blanks keep one",
-         "X-Time: at 10: 30\r\nX-Pad:  v\r\n\r\n", {"header X-Pad= v", "header X-Time=at 10:30"}, ""},
+         "X-Time: at 10: 30\r\nX-Pad:  v\r\n\r\n", {"header X-Time=at 10:30", "header X-Pad= v"}, ""},
         {"only the first empty line divides", "A: 1\r\n\r\nbody\r\n\r\nmore", {"header A=1"}, "body\r\n\r\nmore"},
         {"first status and type win", "Status: 302\r\nContent-Type: a/b\r\nStatus: 404\r\nContent-Type: c/d\r\n\r\n",
-         {"type c/d", "status 404", "type a/b", "status 302"}, ""},
+         {"status 302", "type a/b"}, ""},
         {"lines without a colon or name are dropped", "no colon here\r\n: empty name\r\nB: 2\r\n\r\n",
          {"header B=2"}, ""},
         {"a stray CR inside a line is never passed on", "X-Split: a\rInjected: b\r\nC: 3\r\n\r\n", {"header C=3"},
          ""},
-        {"LF-only lines inside the block are lines too", "A: 1\nB: 2\r\n\r\n", {"header B=2", "header A=1"}, ""},
+        {"LF-only lines inside the block are lines too", "A: 1\nB: 2\r\n\r\n", {"header A=1", "header B=2"}, ""},
         {"names that are no HTTP token are dropped", "Bad Name: 1\r\nX(y): 2\r\n\tX-Tab: 3\r\nX-Good!#$%&'*+.^_`|~: 4\r\n\r\n",
-         {"header X-Good!#$%&'*+.^_`|~=4", "header X-Tab=3"}, ""},
+         {"header X-Tab=3", "header X-Good!#$%&'*+.^_`|~=4"}, ""},
     };
     for (const Case& c : cases) {
         OXAString response(c.response.data(), static_cast<OXAUInt32>(c.response.size()));

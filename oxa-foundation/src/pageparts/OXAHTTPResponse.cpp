@@ -86,9 +86,12 @@ const char kLastModifiedName[] = "Last-Modified";
 const char kServerName[] = "Server";
 const char kURIName[] = "URI";
 
+// CR, LF and NUL would end a header line early; Apache refuses every other
+// control byte but the tab in a header it sends, answering 500 instead.
 bool IsLineBreakByte(char byte_i)
 {
-    return byte_i == '\r' || byte_i == '\n' || byte_i == '\0';
+    const unsigned char byte = static_cast<unsigned char>(byte_i);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
 }
 
 bool HoldsLineBreakByte(const OXAString& text_i)
@@ -101,8 +104,8 @@ bool HoldsLineBreakByte(const OXAString& text_i)
     return false;
 }
 
-// The text without CR, LF and NUL, so it cannot end a header line early.
-// Request text that a page put there leaves the engine as its exact bytes.
+// The text without those bytes. Request text that a page put there leaves
+// the engine as its exact bytes.
 OXAString HeaderSafe(const OXAString& marked_i)
 {
     const OXAString text_i = OXAInertText::Unmarked(marked_i);

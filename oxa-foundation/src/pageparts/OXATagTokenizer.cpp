@@ -112,6 +112,7 @@ void ZeroTokenListEntry(TokenListEntry* tokenListEntry_i)
     PartnerOf(tokenListEntry_i) = nullptr;
     tokenListEntry_i->textRange = nullptr;
     tokenListEntry_i->textRangeLength = 0;
+    tokenListEntry_i->includeDepth = 0;
 }
 
 // A stream that throws ends the input like one that runs out.
@@ -855,6 +856,12 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
     myLastTokenInList = aside.last;
     aside.spliced = true;
 
+    for (TokenListEntry* entry = first;; entry = entry->nextEntry)
+    {
+        entry->includeDepth = oldEntry->includeDepth;
+        if (entry == last)
+            break;
+    }
     first->previousEntry = oldEntry->previousEntry;
     last->nextEntry = oldEntry->nextEntry;
     if (oldEntry->previousEntry != nullptr)

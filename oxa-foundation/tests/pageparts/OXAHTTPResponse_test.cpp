@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -343,6 +344,20 @@ TEST(OXAHTTPResponse, LineBreaksNeverReachTheBlock)
     };
     EXPECT_EQ(expected, lines);
     EXPECT_EQ("text/html" + flat, Text(response.GetContentType()));
+}
+
+// Apache answers 500 to a header holding any control byte but the tab.
+TEST(OXAHTTPResponse, ControlBytesNeverReachTheBlock)
+{
+    OXAHTTPResponse response;
+    response.SetStatusCode(302, nullptr);
+    response.SetURI(Bytes("/next\x01.oxa?a=\x1B" "1\x7F"));
+    // (0x02-0x08 are the engine's marks of request text, written as the
+    // characters they stand for.)
+    response.SetResponseHeader("X-Value", Bytes("a\x10" "b\tc\x1F"));
+    const std::vector<std::string> lines = LinesWithoutDate(response, 0);
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "Location: /next.oxa?a=1"));
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "X-Value: ab\tc"));
 }
 
 TEST(OXAHTTPResponse, ContentTypeByExtension)

@@ -306,6 +306,13 @@ std::string OXAModuleTestHost::RegionDatabase(const std::string& region_i)
     return folder + OXADatabaseManager::kSQLiteFileName;
 }
 
+std::string OXAModuleTestHost::RegionDataFolder(const std::string& region_i)
+{
+    const OXADomainPreferences& domain = myCore->myPreferences.FindMatchingDomain(Bytes(myRequest.host));
+    return Folder() + "/OXA-Files/Data/" + Text(OXAProcessorBase::GetDataFolderName(domain.GetDomainName())) + "/" +
+           Text(OXAProcessorBase::GetDataFolderName(Bytes(region_i)));
+}
+
 std::string OXAModuleTestHost::MainLog()
 {
     myCore->GetLogFile().Flush();

@@ -132,6 +132,9 @@ public:
     // The region's own SQLite file, once a page or action of the region has
     // connected to its database; empty before.
     std::string RegionDatabase(const std::string& region_i = "/");
+    // The region's data folder (where the module's data-folder service
+    // leads), whether or not it was made yet; without a trailing "/".
+    std::string RegionDataFolder(const std::string& region_i = "/");
     // What the core displayed (start-up notes and the like).
     std::string Display() const { return myDisplay.str(); }
 

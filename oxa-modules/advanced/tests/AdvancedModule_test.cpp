@@ -19,13 +19,13 @@
 namespace {
 
 // Prints "[arg][arg]..." (the arguments after its own name), its working
-// folder and the script; records the script's path in $OXA_TEST_PHP_LOG. A
+// folder and the script; records the script's path in $ADVANCED_TEST_PHP_LOG. A
 // script holding TAGOUT or BREAKOUT makes it also print a tag of this module
 // (or that tag between the do-not-process markers); EXIT3, STALL or STDERR
 // make it exit 3, sleep, or write to standard error.
 const char kStandIn[] = R"(#!/bin/sh
 for last; do :; done
-echo "$last" >> "$OXA_TEST_PHP_LOG"
+echo "$last" >> "$ADVANCED_TEST_PHP_LOG"
 printf '[%s]' "$@"
 echo
 pwd
@@ -66,7 +66,7 @@ protected:
     {
         setenv("OXA_PHP_INTERPRETER", interpreter_i.c_str(), 1);
         setenv("OXA_PHP_TIME_LIMIT", timeLimit_i, 1);
-        setenv("OXA_TEST_PHP_LOG", ScriptLog().c_str(), 1);
+        setenv("ADVANCED_TEST_PHP_LOG", ScriptLog().c_str(), 1);
         ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
     }
     void LoadStandIn(const char* timeLimit_i = "")
@@ -262,7 +262,7 @@ protected:
         if (access("/usr/bin/php", X_OK) != 0)
             GTEST_SKIP() << "php-cli is not installed";
         const std::string recorder = myHost.Folder() + "/recording-php";
-        WriteProgram(recorder, "#!/bin/sh\nfor last; do :; done\necho \"$last\" >> \"$OXA_TEST_PHP_LOG\"\nexec '"
+        WriteProgram(recorder, "#!/bin/sh\nfor last; do :; done\necho \"$last\" >> \"$ADVANCED_TEST_PHP_LOG\"\nexec '"
                                    + std::string(getenv("OXA_TEST_SOURCE_DIR")) + "/packaging/php-wrapper' \"$@\"\n");
         Load(recorder, "5");
     }

@@ -39,7 +39,8 @@ def scripts_left():
 class PHPPages(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = OXAServer(servers=2, environment={"OXA_PHP_TIME_LIMIT": str(TIME_LIMIT)},
+        cls.server = OXAServer(servers=2, environment={"OXA_PHP_TIME_LIMIT": str(TIME_LIMIT),
+                                                       "OXA_MAX_PROGRAM_OUTPUT_MB": "1", "E2E_SETTING": "seen"},
                                pages={"it's a \"dir\"/beside.txt": "beside\n"}).__enter__()
 
     @classmethod
@@ -79,6 +80,20 @@ class PHPPages(unittest.TestCase):
             PageCase("a fatal error gives the error page", "<oxaPHP><?php no_such_function(); ?></oxaPHP>after",
                      body_contains=["The PHP processor ended with exit status 255."]),
         ])
+
+    def test_output_past_the_bound_stops_the_script(self):
+        run_page_cases(self, self.server, [
+            PageCase("within the bound", "<oxaPHP><?php echo str_repeat('y', 1000000); ?></oxaPHP>",
+                     body="y" * 1000000),
+            PageCase("past it", "<oxaPHP><?php while (true) echo str_repeat('x', 65536); ?></oxaPHP>after",
+                     body_contains=["The PHP processor wrote more output than allowed and was stopped."]),
+        ])
+        self.assertNotIn(b"after", self.server.request("GET", "/case1.oxa").body)
+
+    def test_the_servers_own_settings_stay_out_of_the_scripts_environment(self):
+        run_page_cases(self, self.server, [PageCase(
+            "environment", "<oxaPHP><?php var_export([getenv('OXA_PHP_TIME_LIMIT'), getenv('E2E_SETTING')]); ?>"
+            "</oxaPHP>", body="array (\n  0 => false,\n  1 => 'seen',\n)")])
 
     def test_region_ini_file(self):
         ini = os.path.join(self.server.folder, "php ini", "precision.ini")
@@ -134,6 +149,14 @@ class EncryptedLinks(unittest.TestCase):
         # A document root that holds the installation folder.
         assert os.path.exists(os.path.join(cls.server.support_folder, "OXA-Preferences"))
         os.symlink(cls.server.installation_folder, os.path.join(cls.server.document_root, "installed"))
+        # A link in the site to a folder outside it, whose file anyone may read.
+        outside = cls.server.path("outside")
+        os.makedirs(outside)
+        with open(os.path.join(outside, "passwd"), "wb") as file:
+            file.write(b"root:x:0:0:outside the site\n")
+        os.chmod(outside, 0o755)
+        os.chmod(os.path.join(outside, "passwd"), 0o644)
+        os.symlink(outside, os.path.join(cls.server.document_root, "etc"))
 
     @classmethod
     def tearDownClass(cls):
@@ -166,6 +189,7 @@ class EncryptedLinks(unittest.TestCase):
             "the plain url form": "/fileserver.oxamodule?url=L2ZpbGVzL2JpZy5iaW4=",
             "above the document root": self.link('url="/../files/big.bin"'),
             "the preferences file": self.link('url="/installed/OXA-Files/OXA-Preferences"'),
+            "through a link out of the site": self.link('url="/etc/passwd"'),
         }
         for name, link in cases.items():
             with self.subTest(name):
@@ -174,8 +198,10 @@ class EncryptedLinks(unittest.TestCase):
                 self.assertNotIn(self.big[:64], answer.body)
                 self.assertNotIn(b"<preferences", answer.body)
                 self.assertNotIn(b"domains", answer.body)
+                self.assertNotIn(b"outside the site", answer.body)
         self.assertIn("/installed/OXA-Files/OXA-Preferences\" belongs to the installation and is not served.",
                       self.server.oxa_log())
+        self.assertIn("/etc/passwd\" leads out of the region's folder and is not served.", self.server.oxa_log())
 
 
 if __name__ == "__main__":

@@ -302,6 +302,16 @@ TEST_F(OXADatabaseEditRecordsTest, ExportOrdersColumnsAndImportFillsANewDatabase
         EXPECT_FALSE(Has(page.body, "Record Search")) << path;
     }
     EXPECT_FALSE(std::ifstream(myHost.Folder() + "/escape.txt").good());
+    // Never a hidden file or one the server would run: an exported record
+    // would run as a page, and a page's source would be read in.
+    for (const char* path : {"pwn.oxa", "/w/pwn.PhP", ".htaccess", "w/.d/x.txt", "x.oxamodule.txt"}) {
+        page = OnP({{"oxaEditDatabase_Action", "Export Now"}, {"oxaEditDatabase_ExportFilename", path}});
+        EXPECT_TRUE(Has(page.body, "The file name is refused")) << path << page.body;
+        EXPECT_FALSE(std::ifstream(myHost.WebRoot() + "/" + path).good()) << path;
+    }
+    page = Post({{"oxaEditDatabase_Action", "Import Now"}, {"oxaEditDatabase_Name", "Q"},
+                 {"oxaEditDatabase_ImportFilename", "page.oxa"}});
+    EXPECT_TRUE(Has(page.body, "The file name is refused")) << page.body;
 
     // Import into a database without fields: it gets the file's fields.
     page = Post({{"oxaEditDatabase_Action", "Import Now"}, {"oxaEditDatabase_Name", "Q"},

@@ -272,6 +272,30 @@ TEST_F(OXADatabaseEditTagTest, RemovingADatabaseAsksAndDropsOnlyOnTheLanguagesYe
     }
 }
 
+// A forged form on another site riding on the visitor's login: every
+// posted step is refused, before the database is touched.
+TEST_F(OXADatabaseEditTagTest, AStepPostedFromAnotherSiteDoesNothing)
+{
+    MakeTable("Old");
+    const std::vector<std::pair<std::string, std::string>> steps[] = {
+        {{"oxaEditDatabase_Action", "DeleteDatabase"}, {"oxaEditDatabase_Name", "Old"},
+         {"oxaEditDatabase_Confirmation", "Yes"}},
+        {{"oxaEditDatabase_Action", "Fields"}, {"oxaEditDatabase_Name", "Forged"}},
+    };
+    for (const auto& header : std::vector<std::pair<std::string, std::string>>{
+             {"Origin", "http://evil.example"}, {"Referer", "http://evil.example/form.html"}}) {
+        for (const auto& fields : steps) {
+            myHost.ResetRequest();
+            for (const auto& field : fields)
+                myHost.Request().AddPostField(field.first, field.second);
+            myHost.Request().AddHeader(header.first, header.second);
+            const OXAModuleTestPage page = myHost.RunPage("[<oxaEditDatabase>]");
+            EXPECT_TRUE(Has(page.body, "The change was posted from another site and was not made.")) << page.body;
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>{"Old"}, Tables());
+}
+
 TEST_F(OXADatabaseEditTagTest, FrenchAndSpanishTextsAreLatin1Bytes)
 {
     const struct

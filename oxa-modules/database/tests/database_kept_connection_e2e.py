@@ -1,7 +1,8 @@
 """A child's kept database connection through a real Apache on 127.0.0.1:
-pages read the region's SQLite file request after request while its child
-is replaced (MaxConnectionsPerChild), while the file is replaced by another
-one, and while another process adds a column and records."""
+pages read and add records of the region's SQLite file request after request
+while its child is replaced (MaxConnectionsPerChild), while the file is
+replaced by another one, and while another process adds a column and
+records."""
 
 import os
 import shutil
@@ -46,6 +47,9 @@ class KeptConnection(ServerTestCase):
     # One child, replaced after every second connection.
     server_options = {"servers": 1, "extra_config": "MaxConnectionsPerChild 2\n",
                       "pages": {"seed.oxa": seed_page(), "list.oxa": LIST,
+                                "add.oxa": modify(("mode", "addRecord"), ("databaseName", "Kept"),
+                                                  ("fieldName", "Name"), ("fieldValue", "C'9"),
+                                                  ("fieldName", "Nr"), ("fieldValue", "9")),
                                 "extra.oxa": LIST.replace("&oxaDBFieldName;", "&oxaDBFieldName;=&oxaDBFieldExtra;")}}
 
     def body(self, path):
@@ -60,6 +64,12 @@ class KeptConnection(ServerTestCase):
         for _ in range(5):
             self.assertEqual("A1,A2,A3,(3)", self.body("/list.oxa"))
         self.assertTrue(children(self.server) - first_children, "no child was replaced")
+        # Inserts through the kept connections of the children.
+        for _ in range(2):
+            self.assertEqual("", self.body("/add.oxa").strip())
+        self.assertEqual("A1,A2,A3,C'9,C'9,(5)", self.body("/list.oxa"))
+        with sqlite3.connect(database) as check:
+            check.execute("DELETE FROM Kept WHERE Nr = 9")
 
         # A restored copy with other records put in place of the file.
         copy = database + ".restored"
@@ -70,6 +80,11 @@ class KeptConnection(ServerTestCase):
         os.replace(copy, database)
         for _ in range(3):
             self.assertEqual("B1,B2,B3,B4,(4)", self.body("/list.oxa"))
+        # An insert after the replacement lands in the new file.
+        self.assertEqual("", self.body("/add.oxa").strip())
+        with sqlite3.connect(database) as check:
+            self.assertEqual([("C'9", 9)], check.execute("SELECT Name, Nr FROM Kept WHERE Nr = 9").fetchall())
+            check.execute("DELETE FROM Kept WHERE Nr = 9")
 
         # Another process changes the table's shape and its records.
         with sqlite3.connect(database) as other:

@@ -281,6 +281,63 @@ class Editor(ServerTestCase):
         self.post(on + [("oxaEditDatabase_Action", "DeleteAllRecords"), ("oxaEditDatabase_Confirmation", "Yes")])
         self.assertEqual(0, self.rows("SELECT COUNT(*) FROM Loop")[0][0])
 
+    def test_a_form_posted_from_another_site_changes_nothing(self):
+        self.post([("oxaEditDatabase_Name", "Kept"), ("oxaEditDatabase_Action", "Fields")])
+        drop = [("oxaEditDatabase_Name", "Kept"), ("oxaEditDatabase_Action", "DeleteDatabase"),
+                ("oxaEditDatabase_Confirmation", "Yes")]
+        forged = [("oxaEditDatabase_Name", "Forged"), ("oxaEditDatabase_Action", "Fields")]
+        for fields in (drop, forged):
+            for headers in ({"Origin": "http://evil.example"}, {"Referer": "http://evil.example/form.html"}):
+                with self.subTest(fields=fields[1], headers=headers):
+                    answer = self.server.post_form(EDITOR, fields, headers=headers)
+                    self.assertIn(b"The change was posted from another site and was not made.", answer.body)
+        self.assertIn("Kept", self.tables())
+        self.assertNotIn("Forged", self.tables())
+        # From the page's own site the same post drops the table.
+        answer = self.server.post_form(EDITOR, drop, headers={"Origin": self.server.url("/").rstrip("/")})
+        self.assertEqual(200, answer.status)
+        self.assertNotIn("Kept", self.tables())
+
+    def test_transfer_files_never_run_hide_or_leave_the_site(self):
+        on = [("oxaEditDatabase_Name", "Pwn")]
+        self.post(on + [("oxaEditDatabase_Action", "Fields")])
+        self.post(on + [("oxaEditDatabase_FieldName", "Code"), ("oxaEditDatabase_FieldType", "text"),
+                        ("oxaEditDatabase_FieldIndexed", "indexed"), ("oxaEditDatabase_Action", "Add Field")])
+        self.post(on + [("Code", "<?php echo 'ran'; ?>"), ("oxaEditDatabase_Action", "Submit Record")])
+        root = self.server.document_root
+        for folder in ("w", os.path.join("w", ".hidden")):
+            os.makedirs(os.path.join(root, folder), exist_ok=True)
+            os.chmod(os.path.join(root, folder), 0o777)
+        outside = self.server.path("outside")
+        os.makedirs(outside, exist_ok=True)
+        os.chmod(outside, 0o777)
+        os.symlink(outside, os.path.join(root, "w", "out"))
+
+        def files():
+            return sorted(os.path.relpath(os.path.join(folder, name), root)
+                          for folder, _, names in os.walk(root) for name in names) + sorted(os.listdir(outside))
+
+        before = files()
+        for name in ("/w/pwn.oxa", "w/pwn.PHP", "w/x.oxamodule", "w/.htaccess", "w/.hidden/x.txt",
+                     "w/records.phtml.txt"):
+            with self.subTest(name):
+                answer = self.server.post_form(EDITOR, on + [("oxaEditDatabase_ExportFilename", name),
+                                                             ("oxaEditDatabase_Action", "Export Now")])
+                self.assertIn(b"The file name is refused", answer.body)
+        answer = self.server.post_form(EDITOR, on + [("oxaEditDatabase_ExportFilename", "w/out/x.txt"),
+                                                     ("oxaEditDatabase_Action", "Export Now")])
+        self.assertNotIn(b"Record Search", answer.body)
+        # A page's source is never read in.
+        answer = self.server.post_form(EDITOR, [("oxaEditDatabase_Name", "Source"),
+                                                ("oxaEditDatabase_ImportFilename", "edit.oxa"),
+                                                ("oxaEditDatabase_Action", "Import Now")])
+        self.assertIn(b"The file name is refused", answer.body)
+        self.assertEqual(before, files())
+        self.assertEqual([], self.rows("SELECT * FROM Source") if "Source" in self.tables() else [])
+        # A plain name in the same folder is written.
+        self.post(on + [("oxaEditDatabase_ExportFilename", "w/pwn.txt"), ("oxaEditDatabase_Action", "Export Now")])
+        self.assertTrue(os.path.exists(os.path.join(root, "w", "pwn.txt")))
+
 
 class EditorInBrowser(ServerTestCase):
     """The record loop clicked through in headless Chromium: the buttons'

@@ -1,7 +1,10 @@
 // oxaSetCookie and oxaGetCookie through the real host: the header lines on
 // the page, the value limits, enciphered values read back, and the cookie
 // key as a setting.
+#include "OXABuffer.h"
+#include "OXACryptor.h"
 #include "OXAModuleTestHost.h"
+#include "OXAString.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +75,7 @@ TEST_F(EssentialsCookiesTest, TheHeaderLineOfEachTag)
     } cases[] = {
         {"<oxaSetCookie name=\"a\">v</oxaSetCookie>", "a=v; path=/"},
         // Trimmed at both ends, inside kept, nothing escaped.
-        {"<oxaSetCookie name=\"a\"> \t\r\n x y;z,w \r\n\t </oxaSetCookie>", "a=x y;z,w; path=/"},
+        {"<oxaSetCookie name=\"a\"> \t\r\n x y=z,w \r\n\t </oxaSetCookie>", "a=x y=z,w; path=/"},
         // Only blanks: the default, untrimmed.
         {"<oxaSetCookie name=\"a\" defaultValue=\" d \"> \t\r\n </oxaSetCookie>", "a= d ; path=/"},
         {"<oxaSetCookie name=\"a\"></oxaSetCookie>", "a=; path=/"},
@@ -85,8 +88,6 @@ TEST_F(EssentialsCookiesTest, TheHeaderLineOfEachTag)
          "a=v; path=/; expires=Sat, 01 Jan 2000 12:00:00 GMT"},
         {"<oxaSetCookie name=\"a\" expiration=\"2451543.75\">v</oxaSetCookie>",
          "a=v; path=/; expires=Fri, 31 Dec 1999 18:00:00 GMT"},
-        // No line end in the line, wherever it came from.
-        {"<oxaSetCookie name=\"a\">x\r\nSet-Cookie: evil=1</oxaSetCookie>", "a=xSet-Cookie: evil=1; path=/"},
         // Missing name: no line.
         {"<oxaSetCookie>v</oxaSetCookie>", nullptr},
     };
@@ -99,6 +100,34 @@ TEST_F(EssentialsCookiesTest, TheHeaderLineOfEachTag)
             EXPECT_TRUE(lines.empty()) << c.page;
         }
     }
+}
+
+// A name or value that would add an attribute or a header line (often the
+// request's) is refused whole: no line, the error page.
+TEST_F(EssentialsCookiesTest, NamesAndValuesThatWouldAddToTheHeaderAreRefused)
+{
+    const struct
+    {
+        const char* name;
+        const char* value;
+        const char* error;
+    } cases[] = {
+        {"cn=c; Domain=.example.com; Path", "v", "The cookie name is not valid"},
+        {"a b", "v", "The cookie name is not valid"},
+        {"a\x02", "v", "The cookie name is not valid"},
+        {"a", "x; Domain=.example.com", "The cookie value holds a &quot;;&quot;"},
+        {"a", "x\r\nSet-Cookie: evil=1", "The cookie value holds a &quot;;&quot;"},
+        {"a", "x\x7Fy", "The cookie value holds a &quot;;&quot;"},
+    };
+    for (const auto& c : cases) {
+        const OXAModuleTestPage page = myHost.RunPage(std::string("<oxaSetCookie name=\"") + c.name + "\">" + c.value
+                                                      + "</oxaSetCookie>after");
+        EXPECT_TRUE(SetCookieLines(page).empty()) << c.name << " " << c.value;
+        EXPECT_NE(std::string::npos, page.body.find(c.error)) << page.body;
+    }
+    // Enciphered, any value is fine: the cipher's text holds neither.
+    EXPECT_EQ(1u, SetCookieLines(myHost.RunPage("<oxaSetCookie name=\"a\" useEncryption=\"yes\">x; y\r\nz"
+                                                "</oxaSetCookie>")).size());
 }
 
 TEST_F(EssentialsCookiesTest, AnExpiryThatIsNoDayStillGivesADate)
@@ -152,8 +181,8 @@ TEST_F(EssentialsCookiesTest, TheSizeLimitsHoldExactly)
     } cases[] = {
         {4000, false, nullptr},
         {4001, false, "The cookie value is too large."},
-        {2982, true, nullptr},
-        {2983, true, "The cookie value will be too large if encrypted."},
+        {2962, true, nullptr},
+        {2963, true, "The cookie value will be too large if encrypted."},
         {4000, true, "The cookie value will be too large if encrypted."},
         {4001, true, "The cookie value is too large."},
     };
@@ -166,7 +195,7 @@ TEST_F(EssentialsCookiesTest, TheSizeLimitsHoldExactly)
         if (c.error) {
             EXPECT_TRUE(lines.empty()) << label;
             EXPECT_NE(std::string::npos, result.body.find(c.error)) << label;
-            const char* limit = std::string(c.error).find("encrypted") != std::string::npos ? "2982" : "4000";
+            const char* limit = std::string(c.error).find("encrypted") != std::string::npos ? "2962" : "4000";
             EXPECT_NE(std::string::npos,
                       result.body.find(std::string("Please specify a cookie value no larger than ") + limit + " bytes."))
                 << label;
@@ -177,8 +206,8 @@ TEST_F(EssentialsCookiesTest, TheSizeLimitsHoldExactly)
         if (!c.encipher) {
             EXPECT_EQ(std::string(c.size, 'x'), value);
         } else {
-            // One unbroken Base64 run within 4000 characters: 2982 bytes
-            // with their fill and the prefix are 2994.
+            // One unbroken Base64 run within 4000 characters: 2962 bytes
+            // with the MAC, their fill and the prefix are 2994.
             EXPECT_EQ(3992u, value.size());
             EXPECT_EQ(std::string::npos, value.find_first_not_of(
                                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="));
@@ -210,7 +239,7 @@ TEST_F(EssentialsCookiesTest, ReadingCookies)
 
 TEST_F(EssentialsCookiesTest, EncipheredValuesReadBackAndNothingElseDoes)
 {
-    const std::string values[] = {"x", "Hello, world; a=b", std::string(2982, 'q'), "exactly8", "<b>bold</b>"};
+    const std::string values[] = {"x", "Hello, world; a=b", std::string(2962, 'q'), "exactly8", "<b>bold</b>"};
     for (const std::string& value : values) {
         const std::string stored = SetValue("<oxaSetCookie name=\"c\" useEncryption=\"yes\">" + value + "</oxaSetCookie>");
         EXPECT_NE(value, stored);
@@ -245,7 +274,7 @@ TEST_F(EssentialsCookiesTest, TheKeySettingIsTheKey)
     const std::string stored = SetValue("<oxaSetCookie name=\"c\" useEncryption=\"yes\">secret</oxaSetCookie>");
     const char* page = "[<oxaGetCookie name=\"c\" useEncryption=\"yes\" defaultValue=\"d\">]";
 
-    // A cookie made under the built-in key does not read under another.
+    // A cookie made under the installation's key does not read under another.
     setenv("OXA_COOKIE_KEY", "Another16Chars42", 1);
     OXAModuleTestHost other;
     ASSERT_TRUE(other.Install(OXA_MODULE_UNDER_TEST));
@@ -261,27 +290,41 @@ TEST_F(EssentialsCookiesTest, TheKeySettingIsTheKey)
 
 TEST_F(EssentialsCookiesTest, ARefusedKeyStopsEncipheringOnlyAndIsLogged)
 {
-    const char* refused[] = {"short", "Sixteen-Chars-!!", "SeventeenChars123", "Sixteen Chars 12"};
+    const char* refused[] = {"SeventeenChars123", "tab\there", "caf\xc3\xa9"};
     for (const char* key : refused) {
         setenv("OXA_COOKIE_KEY", key, 1);
         OXAModuleTestHost host;
         ASSERT_TRUE(host.Install(OXA_MODULE_UNDER_TEST)) << key;
-        const std::string log = host.MainLog();
-        EXPECT_NE(std::string::npos, log.find("OXA_COOKIE_KEY is refused")) << key << "\n" << log;
-        EXPECT_EQ(std::string::npos, log.find(key)) << "the value is never logged";
-
         for (const char* page : {"<oxaSetCookie name=\"c\" useEncryption=\"yes\">v</oxaSetCookie>after",
                                  "<oxaGetCookie name=\"c\" useEncryption=\"yes\">after"}) {
             const OXAModuleTestPage result = host.RunPage(page);
             EXPECT_TRUE(SetCookieLines(result).empty()) << key;
             EXPECT_NE(std::string::npos, result.body.find("The cookie key is not usable")) << key << result.body;
         }
+        const std::string log = host.MainLog();
+        EXPECT_NE(std::string::npos, log.find("OXA_COOKIE_KEY is refused")) << key << "\n" << log;
+        EXPECT_EQ(std::string::npos, log.find(key)) << "the value is never logged";
+
         // Plain cookies are no matter of the key.
         EXPECT_EQ((std::vector<std::string>{"c=v; path=/"}),
                   SetCookieLines(host.RunPage("<oxaSetCookie name=\"c\">v</oxaSetCookie>")));
         host.Request().AddHeader("Cookie", "c=plain");
         EXPECT_EQ("plain", host.RunPage("<oxaGetCookie name=\"c\">").body);
     }
+}
+
+TEST_F(EssentialsCookiesTest, ACookieEncipheredWithoutTheMACIsRefused)
+{
+    // What an attacker can make knowing a key: the cipher alone, as cookies
+    // were once written under a fixed key. Without the key's MAC it is no
+    // cookie of ours, under that key or the setting's.
+    setenv("OXA_COOKIE_KEY", "Kc4Rw9Tn2Lq7Vx5M", 1);
+    OXAModuleTestHost host;
+    ASSERT_TRUE(host.Install(OXA_MODULE_UNDER_TEST));
+    OXAString forged = OXACryptor::CREncrypt(static_cast<OXABuffer>(OXAString("admin")), "Kc4Rw9Tn2Lq7Vx5M", 16);
+    forged.ReplaceAll("\r\n", OXAString());
+    host.Request().AddHeader("Cookie", std::string("c=") + forged.GetCStringAccess());
+    EXPECT_EQ("[d]", host.RunPage("[<oxaGetCookie name=\"c\" useEncryption=\"yes\" defaultValue=\"d\">]").body);
 }
 
 } // namespace

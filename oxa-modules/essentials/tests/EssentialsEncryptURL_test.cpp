@@ -234,6 +234,11 @@ TEST_F(EssentialsEncryptURLTest, RefusedLinksSendNothing)
     std::filesystem::create_symlink(installation, myHost.WebRoot() + "/installed");
     ASSERT_TRUE(std::filesystem::exists(myHost.WebRoot() + "/installed/OXA-Files"));
     std::filesystem::create_directories(myHost.WebRoot() + "/folder");
+    // A link in the site to a folder outside it.
+    const std::string outside = myHost.Folder() + "/outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/passwd") << "some notes from outside\n";
+    std::filesystem::create_directory_symlink(outside, myHost.WebRoot() + "/etc");
 
     std::string tampered = Value(Link("url=\"/notes.txt\""));
     tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == 'A' ? 'B' : 'A';
@@ -255,6 +260,7 @@ TEST_F(EssentialsEncryptURLTest, RefusedLinksSendNothing)
         {"a folder", "uri=" + Value(Link("url=\"/folder\""))},
         {"no such file", "uri=" + Value(Link("url=\"/missing.txt\""))},
         {"no path", "uri=" + Value(Link("url=\"http://host\""))},
+        {"through a link out of the site", "uri=" + Value(Link("url=\"/etc/passwd\""))},
     };
     for (const auto& c : cases) {
         const std::string answer = Fetch(myHost, c.query);
@@ -266,6 +272,9 @@ TEST_F(EssentialsEncryptURLTest, RefusedLinksSendNothing)
                                   + myHost.ModuleFileName() + "\" belongs to the installation and is not served."))
         << log;
     EXPECT_TRUE(Contains(log, "FILESERVER: The file \"" + myHost.WebRoot() + "/folder\" was requested but is not a file."))
+        << log;
+    EXPECT_TRUE(Contains(log, "FILESERVER: The file \"" + myHost.WebRoot()
+                                  + "/etc/passwd\" leads out of the region's folder and is not served."))
         << log;
     EXPECT_TRUE(Contains(log, "FILESERVER: The file \"" + myHost.WebRoot()
                                   + "/missing.txt\" was requested but does not exist."))

@@ -72,6 +72,19 @@ TEST_F(EssentialsGuestbookTest, TheNewestEntryGoesRightAfterTheFirstMarker)
               ReadFile(Web("site/book.html")));
 }
 
+// The default bound of one entry, exactly; a refused entry leaves the book.
+TEST_F(EssentialsGuestbookTest, AnEntryPastTheBoundIsRefused)
+{
+    const std::string book = kMarker + "\r\n";
+    WriteFile(Web("site/book.html"), book);
+    const std::string refused = Sign("book.html", std::string(kGuestbookDefaultMaxEntry + 1, 'x'));
+    EXPECT_TRUE(Contains(refused, "The guestbook entry is too large: an entry may hold at most 65536 bytes."))
+        << refused.substr(0, 400);
+    EXPECT_EQ(book, ReadFile(Web("site/book.html")));
+    EXPECT_EQ("[]", Sign("book.html", std::string(kGuestbookDefaultMaxEntry, 'y')));
+    EXPECT_EQ(kMarker + std::string(kGuestbookDefaultMaxEntry, 'y') + "\r\n", ReadFile(Web("site/book.html")));
+}
+
 TEST_F(EssentialsGuestbookTest, ABookWithoutTheMarkerStaysAsItIs)
 {
     const struct

@@ -169,6 +169,24 @@ TEST_F(EssentialsRequestTest, ARedirectStopsThePage)
               missing.find("An &lt;oxaRedirect&gt; tag was found but it is missing its &quot;url&quot; parameter."));
 }
 
+// Apache answers 500 to a control byte in Location: such a URL is refused,
+// from the tag's own url or the request, and nothing is set.
+TEST(EssentialsRedirectTest, AURLWithAControlByteIsRefused)
+{
+    for (const char* url : {"/a\tb", "/a\x02", "/a\r\nSet-Cookie: x=1", "/a\x7F", "\x1F"}) {
+        OXAFakeModuleHost host;
+        OXAString output("before");
+        EXPECT_EQ(kOXAStatusInvalidParameterValue, EssentialsRedirect(host.Info(), url, output)) << url;
+        EXPECT_EQ("before", std::string(output.GetCStringAccess())) << url;
+        EXPECT_TRUE(host.CallsOf(kOXAServerSetHTTPResponseStatus).empty()) << url;
+        EXPECT_TRUE(host.CallsOf(kOXAServerSetHTTPResponseURI).empty()) << url;
+    }
+    OXAFakeModuleHost host;
+    OXAString output;
+    EXPECT_EQ(kOXAStatusSuccess, EssentialsRedirect(host.Info(), "/caf\xC3\xA9 x?a=%0A", output));
+    EXPECT_EQ(1u, host.CallsOf(kOXAServerSetHTTPResponseURI).size());
+}
+
 TEST(EssentialsRedirectTest, AlwaysThreeOhTwoWithoutAReason)
 {
     OXAFakeModuleHost host;

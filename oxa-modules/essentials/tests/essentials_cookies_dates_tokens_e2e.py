@@ -11,6 +11,7 @@ import os
 import re
 import subprocess
 import tempfile
+import urllib.parse
 
 from oxa_e2e import OXAServer, PageCase, ServerTestCase, main, run_page_cases
 
@@ -40,8 +41,8 @@ class Cookies(ServerTestCase):
 
     def test_set_cookie_lines_on_the_wire(self):
         run_page_cases(self, self.server, [
-            PageCase("trimmed, path, no expiry", '<oxaSetCookie name="a">  x y;z \r\n</oxaSetCookie>ok', body="ok",
-                     headers={"Set-Cookie": "a=x y;z; path=/"}),
+            PageCase("trimmed, path, no expiry", '<oxaSetCookie name="a">  x y,z \r\n</oxaSetCookie>ok', body="ok",
+                     headers={"Set-Cookie": "a=x y,z; path=/"}),
             PageCase("blank body takes the default", '<oxaSetCookie name="a" defaultValue=" d "> </oxaSetCookie>',
                      headers={"Set-Cookie": "a= d ; path=/"}),
             PageCase("expiry of a Julian day", '<oxaSetCookie name="a" expiration="2451544.5">v</oxaSetCookie>',
@@ -51,16 +52,29 @@ class Cookies(ServerTestCase):
         ])
         self.server.write_page("two.oxa", '<oxaSetCookie name="a">1</oxaSetCookie>'
                                           '<oxaSetCookie name="a">2</oxaSetCookie>')
-        # Two lines (in tag order in the page's header block; the front end
-        # hands repeated headers to Apache last first).
-        self.assertEqual(sorted(self.server.request("GET", "/two.oxa").header_values("Set-Cookie")),
+        # Two lines, in the order the tags ran: of two cookies of one name
+        # the browser keeps the later tag's value.
+        self.assertEqual(self.server.request("GET", "/two.oxa").header_values("Set-Cookie"),
                          ["a=1; path=/", "a=2; path=/"])
-        # A line end in the value never reaches the wire as one (the front end
-        # also takes the blank after a colon).
-        self.server.write_page("split.oxa", '<oxaSetCookie name="a">x\r\nX-Injected: 1</oxaSetCookie>')
-        answer = self.server.request("GET", "/split.oxa")
-        self.assertIsNone(answer.header("X-Injected"))
-        self.assertEqual(answer.header_values("Set-Cookie"), ["a=xX-Injected:1; path=/"])
+
+    def test_names_and_values_from_the_request_add_no_attribute(self):
+        self.server.write_page("from.oxa", '<oxaSetCookie name={oxaPathArgument name="n"}>'
+                                           '<oxaPathArgument name="v"></oxaSetCookie>after')
+        cases = [
+            ("cn=c; Domain=.example.com; Path", "v", "The cookie name is not valid"),
+            ("a", "x; Domain=.example.com; Max-Age=99999999", "The cookie value holds a &quot;;&quot;"),
+            ("a", "x\r\nX-Injected: 1", "The cookie value holds a &quot;;&quot;"),
+            ("a", "x\x02y", "The cookie value holds a &quot;;&quot;"),
+        ]
+        for name, value, error in cases:
+            with self.subTest(name=name, value=value):
+                query = urllib.parse.urlencode({"n": name, "v": value})
+                answer = self.server.request("GET", f"/from.oxa?{query}")
+                self.assertEqual(answer.header_values("Set-Cookie"), [])
+                self.assertIsNone(answer.header("X-Injected"))
+                self.assertIn(error, answer.text)
+        answer = self.server.request("GET", "/from.oxa?n=visitor&v=Ada%20L.")
+        self.assertEqual(answer.header_values("Set-Cookie"), ["visitor=Ada L.; path=/"])
 
     def test_an_enciphered_cookie_through_a_cookie_jar(self):
         self.server.write_page("set.oxa", '<oxaSetCookie name="secret" useEncryption="yes">'
@@ -96,10 +110,10 @@ class Cookies(ServerTestCase):
     def test_a_refused_key_is_logged_and_stops_enciphering_only(self):
         pages = {"get.oxa": GET_SECRET, "plain.oxa": '<oxaSetCookie name="p">v</oxaSetCookie>'
                                                      '[<oxaGetCookie name="p">]'}
-        with OXAServer(pages=pages, environment={"OXA_COOKIE_KEY": "not-a-key"}) as refused:
-            self.assertIn("OXA_COOKIE_KEY is refused", refused.oxa_log())
-            self.assertNotIn("not-a-key", refused.oxa_log())
+        with OXAServer(pages=pages, environment={"OXA_COOKIE_KEY": "seventeen-bytes!!"}) as refused:
             self.assertIn("The cookie key is not usable", refused.request("GET", "/get.oxa").text)
+            self.assertIn("OXA_COOKIE_KEY is refused", refused.oxa_log())
+            self.assertNotIn("seventeen-bytes!!", refused.oxa_log())
             answer = refused.request("GET", "/plain.oxa", headers={"Cookie": "p=kept"})
             self.assertEqual((answer.header("Set-Cookie"), answer.text), ("p=v; path=/", "[kept]"))
 

@@ -176,6 +176,15 @@ class Essentials(ServerTestCase):
                      path="/split.oxa?v=a%0D%0AX-Injected:%201", headers={"X-Injected": None}, body="ok"),
             PageCase("redirect", 'before<oxaRedirect url="/elsewhere.oxa?x=1"><oxaSet name="a">1</oxaSet>'
                      '[<oxaRequest data="method">]', status=302, headers={"Location": "/elsewhere.oxa?x=1"}),
+            # Apache answers 500 to a control byte in a header: the tags refuse it.
+            *[PageCase(f"a control byte in a redirect: {tag} {byte}",
+                       tag + '={oxaPathArgument name="u"}>after',
+                       path=f"/control{number}.oxa?u=/next.oxa%3Fa{byte}b", headers={"Location": None},
+                       body_contains=["The redirect URL holds a control character"])
+              for number, (tag, byte) in enumerate([('<oxaRedirect url', "%02"), ('<oxaRedirect url', "%7F"),
+                                                    ('<oxaRedirect url', "%09"),
+                                                    ('<oxaValidateData data="x" type="integer" failureURL',
+                                                     "%1B")])],
             PageCase("challenge without credentials", '<oxaAuthenticate username="ada" password="pw">secret',
                      path="/members.oxa", status=401,
                      headers={"WWW-Authenticate": 'Basic realm="/members.oxa"'}),

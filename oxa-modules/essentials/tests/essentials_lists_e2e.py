@@ -100,6 +100,10 @@ class EssentialsLists(ServerTestCase):
             ("day first", "31/12/2005", 'type="date" dateFormat="dd-mm-yyyy"', "[31/12/2005]"),
             ("url", "http://www.example.test/", 'format="url"', "[http://www.example.test/]"),
             ("e-mail", "me@example", 'format="emailAddress"', "[invalid data]"),
+            # A megabyte checked in one pass, not once per offset (hours).
+            ("a long e-mail", "a" * 1048576 + "@", 'format="emailAddress"', "[invalid data]"),
+            ("a long valid e-mail", "a" * 1048576 + "@example.test", 'format="emailAddress"',
+             "[" + "a" * 1048576 + "@example.test]"),
             ("expression", "abcd", 'format="regularExpression" regularExpression="abc"', "[invalid data]"),
             ("shown inert", "<oxaStop>", "", "[&lt;oxaStop>]"),
         ]

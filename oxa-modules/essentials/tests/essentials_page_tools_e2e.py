@@ -43,7 +43,8 @@ def literal_data(packet):
 
 
 class PageTools(ServerTestCase):
-    server_options = {"servers": 4}
+    server_options = {"servers": 4,
+                      "environment": {"OXA_GUESTBOOK_MAX_ENTRY": "1000", "OXA_GUESTBOOK_MAX_SIZE": "3000"}}
 
     def body(self, path, **options):
         answer = self.server.request("GET", path, **options)
@@ -144,6 +145,35 @@ class PageTools(ServerTestCase):
         self.server.post_form("/guests/sign.oxa", {"name": '<oxaRedirect url="http://elsewhere.test/">'})
         with open(book, encoding="latin-1") as file:
             self.assertIn('<p>&lt;oxaRedirect url="http://elsewhere.test/"></p>', file.read())
+
+    def test_entries_and_the_book_are_bounded(self):
+        empty = f"<html><body>\r\n{MARKER}\r\n</body></html>"
+        book = self.server.write_page("bounded/book.html", empty)
+        self.server.hand_to_children("bounded")
+        self.server.write_page("bounded/sign.oxa", '<oxaGuestbook fileLocation="book.html"><p>'
+                               '<oxaPostArgument name="text"></p></oxaGuestbook>Thank you')
+
+        def sign(text):
+            answer = self.server.post_form("/bounded/sign.oxa", {"text": text})
+            self.assertEqual(answer.status, 200, answer)
+            with open(book, encoding="latin-1", newline="") as file:
+                return answer.text, file.read()
+
+        # "<p>" and "</p>" count: 993 bytes of text make the largest entry.
+        page, signed = sign("x" * 994)
+        self.assertIn("The guestbook entry is too large: an entry may hold at most 1000 bytes.", page)
+        self.assertNotIn("Thank you", page)
+        self.assertEqual(signed, empty)
+        for number in range(2):
+            page, signed = sign(str(number) * 993)
+            self.assertIn("Thank you", page)
+        self.assertEqual(len(signed), len(empty) + 2000)
+        # A third such entry would make the book pass 3000 bytes; a short one fits.
+        page, full = sign("2" * 993)
+        self.assertIn("The guestbook is full: it may grow to at most 3000 bytes.", page)
+        self.assertEqual(full, signed)
+        page, signed = sign("y")
+        self.assertIn("<p>y</p>", signed)
 
     # Information dump and log entries -------------------------------------
     def test_the_information_dump_shows_no_password(self):

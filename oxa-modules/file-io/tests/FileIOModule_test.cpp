@@ -184,6 +184,49 @@ TEST_F(FileIOModuleTest, RenamingTheRegionsOwnFolderIsRefused)
     EXPECT_EQ(before, Disk());
 }
 
+// Pages cannot tell a name the author wrote from one a visitor chose: no
+// tag writes or makes a hidden item or one the server would run, and the
+// region's own folder is never deleted.
+TEST_F(FileIOModuleTest, HiddenAndRunnableNamesAreNeverWrittenAndTheRegionFolderStays)
+{
+    const std::map<std::string, std::string> before = Disk();
+    const struct
+    {
+        std::string page;
+        const char* message;
+    } cases[] = {
+        {"<oxaModifyFile mode=\"write\" fileLocation=\"pwn.oxa\">x</oxaModifyFile>", "The file name is refused"},
+        {"<oxaModifyFile mode=\"append\" fileLocation=\"/site/.htaccess\">x</oxaModifyFile>",
+         "The file name is refused"},
+        {"<oxaModifyFile mode=\"write\" fileLocation=\"data/.d/x.txt\">x</oxaModifyFile>", "The file name is refused"},
+        {"<oxaModifyFile mode=\"write\" fileLocation=\"a.Php.txt\">x</oxaModifyFile>", "The file name is refused"},
+        {"<oxaModifyFileSystem mode=\"createFile\" itemLocation=\"x.phar\">", "The file name is refused"},
+        {"<oxaModifyFileSystem mode=\"createFolder\" itemLocation=\"data/.git\">", "The file name is refused"},
+        {"<oxaModifyFileSystem mode=\"rename\" itemLocation=\"top.txt\" targetLocation=\"top.oxamodule\">",
+         "The file name is refused"},
+        {"<oxaModifyFileSystem mode=\"move\" itemLocation=\"top.txt\" targetLocation=\"data/.top\">",
+         "The file name is refused"},
+        {"<oxaModifyFileSystem mode=\"copy\" itemLocation=\"top.txt\" targetLocation=\"top.shtml\">",
+         "The file name is refused"},
+        {"<oxaModifyFileSystem mode=\"delete\" itemLocation=\"/site\">",
+         "The folder of the region itself cannot be deleted."},
+        {"<oxaModifyFileSystem mode=\"delete\" itemLocation=\".\">",
+         "The folder of the region itself cannot be deleted."},
+        {"<oxaModifyFileSystem mode=\"delete\" itemLocation=\"inner/..\">", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string body = Body(c.page);
+        EXPECT_EQ("Not Authorized", ErrorOf(body)) << c.page << "\n" << body;
+        EXPECT_NE(std::string::npos, body.find(c.message)) << c.page << "\n" << body;
+    }
+    EXPECT_EQ(before, Disk());
+    // Such files are still read, and plain names written.
+    WriteFile(Web("site/.notes"), "hidden");
+    EXPECT_EQ("hidden", Body("<oxaIncludeFile fileLocation=\".notes\">"));
+    EXPECT_EQ("", ErrorOf(Body("<oxaModifyFile mode=\"write\" fileLocation=\"data/plain.txt\">x</oxaModifyFile>")));
+    EXPECT_EQ("x\r\n", ReadFile(Web("site/data/plain.txt")));
+}
+
 TEST_F(FileIOModuleTest, IncludeFile)
 {
     std::string large;
@@ -192,6 +235,7 @@ TEST_F(FileIOModuleTest, IncludeFile)
     WriteFile(Web("site/large.txt"), large);
     WriteFile(Web("site/empty.txt"), "");
     WriteFile(Web("site/tags.txt"), "[<oxaGetFileInfo info=\"Exists\" fileLocation=\"top.txt\">]");
+    WriteFile(Web("site/self.txt"), "x<oxaIncludeFile fileLocation=\"self.txt\">");
     const struct
     {
         std::string page;
@@ -220,6 +264,9 @@ TEST_F(FileIOModuleTest, IncludeFile)
          "An unexpected error occurred due to a thrown exception."},
         {"<oxaIncludeFile>after", "Missing Required Parameter",
          "An &lt;oxaIncludeFile&gt; tag was found but it is missing its &quot;fileLocation&quot; parameter."},
+        // Output that begins with text would otherwise include for ever.
+        {"<oxaIncludeFile fileLocation=\"self.txt\">after", "Infinite Loop Detected",
+         "The files included into one another nest deeper than allowed."},
     };
     for (const auto& e : errors) {
         const std::string body = Body(e.page);

@@ -108,6 +108,19 @@ class FileIO(SiteCase):
                      body="True"),
         ])
 
+    def test_a_page_that_includes_itself_stops(self):
+        stopped = "The files included into one another nest deeper than allowed."
+        run_page_cases(self, self.server, [
+            PageCase("fixed", 'x<oxaIncludeFile fileLocation="loop.oxa">', path="/site/loop.oxa",
+                     body_contains=["Infinite Loop Detected", stopped]),
+            PageCase("named by the visitor", 'x<oxaIncludeFile fileLocation={oxaPathArgument name="f"}>',
+                     path="/site/chosen.oxa?f=chosen.oxa", body_contains=["Infinite Loop Detected", stopped]),
+            PageCase("through another file", 'y<oxaIncludeFile fileLocation="loop.oxa">', path="/site/outer.oxa",
+                     body_contains=[stopped]),
+        ])
+        # The child that served them is free: the next page runs at once.
+        self.assertEqual(self.page('<oxaIncludeFile fileLocation="top.txt">').body, b"top")
+
     def test_writing_and_appending(self):
         cases = [
             ('<oxaModifyFile mode="write" fileLocation="out.txt">abc</oxaModifyFile>', "site/out.txt", b"abc\r\n"),
@@ -209,6 +222,38 @@ class FileIO(SiteCase):
                     self.assertEqual(error_type(answer.body), "Not Authorized", answer.text)
                     self.assertNotIn(b"secret", answer.body)
         self.assertEqual(self.snapshot(), before)
+
+    def test_names_that_would_run_or_hide_are_never_written(self):
+        before = self.snapshot()
+        for source in [
+            '<oxaModifyFile mode="write" fileLocation="pwn.oxa">x</oxaModifyFile>',
+            '<oxaModifyFile mode="write" fileLocation="/site/w/pwn.PHP">x</oxaModifyFile>',
+            '<oxaModifyFile mode="append" fileLocation=".htaccess">Options +ExecCGI</oxaModifyFile>',
+            '<oxaModifyFile mode="append" fileLocation="data/.hidden/log.txt">x</oxaModifyFile>',
+            '<oxaModifyFile mode="write" fileLocation="x.php.txt">x</oxaModifyFile>',
+            '<oxaModifyFileSystem mode="createFile" itemLocation="data/x.oxamodule">',
+            '<oxaModifyFileSystem mode="createFolder" itemLocation=".git">',
+            '<oxaModifyFileSystem mode="rename" itemLocation="top.txt" targetLocation="top.phtml">',
+            '<oxaModifyFileSystem mode="copy" itemLocation="top.txt" targetLocation="data/.htaccess">',
+            '<oxaModifyFileSystem mode="move" itemLocation="top.txt" targetLocation="moved/top.shtml">',
+        ]:
+            with self.subTest(source):
+                answer = self.page(source + "after")
+                self.assertEqual(error_type(answer.body), "Not Authorized", answer.text)
+                self.assertIn(b"The file name is refused", answer.body)
+        self.assertEqual(self.snapshot(), before)
+
+    def test_the_region_folder_itself_is_never_deleted(self):
+        before = self.snapshot()
+        for location, page in [("/site", None), ("/site/", None), (".", None), ("..", "/site/data/up.oxa")]:
+            with self.subTest(location):
+                answer = self.page(f'<oxaModifyFileSystem mode="delete" itemLocation="{location}">after', page)
+                self.assertEqual(error_type(answer.body), "Not Authorized", answer.text)
+                self.assertIn(b"The folder of the region itself cannot be deleted.", answer.body)
+        self.assertEqual(self.snapshot(), before)
+        # A folder inside it still goes.
+        self.assertEqual(self.page('[<oxaModifyFileSystem mode="delete" itemLocation="data">]').body, b"[]")
+        self.assertFalse(os.path.exists(os.path.join(self.site, "data")))
 
 
 class RegionSwitch(SiteCase):

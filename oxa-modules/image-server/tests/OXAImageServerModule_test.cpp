@@ -124,7 +124,10 @@ TEST_F(OXAImageServerModuleTest, ServeWritesAnImageElementForTheAction)
          "<img name=\"a/b:c~\" src=\"ImageServer.oxamodule?name=a/b:c~\" border=\"0\" width=\"3\" align=\"left\" "
          "alt=\"A\">"},
         {"<oxaImageServer name=\"\">", "<img name=\"\" src=\"ImageServer.oxamodule?name=\">"},
-        {"<oxaImageServer name=\"x&y\">", "<img name=\"x&y\" src=\"ImageServer.oxamodule?name=x%26y\">"},
+        // Values are written encoded: none can leave its attribute.
+        {"<oxaImageServer name=\"x&y\">", "<img name=\"x&amp;y\" src=\"ImageServer.oxamodule?name=x%26y\">"},
+        {"<oxaImageServer name=\"a\" alt=\"</p><script>&{x\">",
+         "<img name=\"a\" src=\"ImageServer.oxamodule?name=a\" alt=\"&lt;/p&gt;&lt;script&gt;&amp;&#123;x\">"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.body, Body(c.tag)) << c.tag;
@@ -222,7 +225,7 @@ TEST_F(OXAImageServerModuleTest, TheBuiltDataFileHoldsEveryImageThatIsNamedElsew
     const std::string data((std::istreambuf_iterator<char>(built)), std::istreambuf_iterator<char>());
     Load(data.c_str());
     std::vector<std::string> names = {"OXALogoBar", "errorCautionIcon", "errorBugIcon", "errorNoteIcon",
-                                      "Basket", "BasketAdd", "BasketRemove"};
+                                      "Basket", "BasketAdd", "BasketRemove", "ShoppingBasketTrashcan"};
     for (const char* area : {"Settings", "Modules", "Domains", "Security", "Regions", "DomainSecurity"}) {
         names.push_back(std::string("Admin") + area);
         names.push_back(std::string("Admin") + area + "Depressed");

@@ -67,6 +67,11 @@ class ImageServerAndCounter(ServerTestCase):
         run_page_cases(self, self.server, [
             PageCase("serve", '<oxaImageServer name="My Logo" alt="Logo" border="">',
                      body='<img name="My Logo" src="ImageServer.oxamodule?name=My%20Logo" alt="Logo">'),
+            PageCase("values from the request stay in their attributes",
+                     '<oxaImageServer name={oxaPathArgument name="n"} alt={oxaPathArgument name="a"}>',
+                     path="/attributes.oxa?n=x%22%20onerror%3D%22alert(1)&a=%3C/p%3E%3Cscript%3E",
+                     body_contains=['<img name="x&quot; onerror=&quot;alert(1)" src="ImageServer.oxamodule?name=x%22',
+                                    ' alt="&lt;/p&gt;&lt;script&gt;">']),
             PageCase("has an image", '<oxaImageServer mode="HASIMAGE" name="adminsettings">', body="yes"),
             PageCase("has no image", '<oxaImageServer mode="hasImage" name="nothing">', body="no"),
             PageCase("the list", '<oxaImageServer mode="getImageList" delimiter=",">', body=",".join(names)),

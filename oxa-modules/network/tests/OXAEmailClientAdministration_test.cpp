@@ -98,9 +98,10 @@ TEST_F(OXAEmailClientAdministrationTest, OnlyTheAdministratorGetsIn)
         {"admin", "pw", "Admin", "pw", false},
         {"admin", "pw", "admin", "PW", false},
         {"admin", "pw", "boss", "dpw", false},
-        // A stored name with an empty password: that name, no password.
-        {"admin", "", "admin", "", true},
+        // A stored name without a password: nobody.
+        {"admin", "", "admin", "", false},
         {"admin", "", "admin", "x", false},
+        {"admin", "", "boss", "dpw", false},
         // A password without a name: an empty name.
         {"", "pw", "", "pw", true},
     };
@@ -304,7 +305,7 @@ TEST_F(OXAEmailClientAdministrationTest, PagesNeverShowAPasswordAndEncodeNames)
 
 TEST_F(OXAEmailClientAdministrationTest, DeleteRemovesTheRecordAndTheMailFolder)
 {
-    ASSERT_EQ(0, mkdir(DataFolder().c_str(), 0777));
+    ASSERT_TRUE(std::filesystem::create_directories(DataFolder()));
     WriteFile(myHost.WebRoot() + "/sentinel");
     WriteFile(DataFolder() + "/sentinel");
     for (const char* name : {"ada", "O'Brien", "..", "a/b"}) {

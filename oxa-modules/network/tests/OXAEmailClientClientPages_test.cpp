@@ -1,8 +1,9 @@
 // <oxaEmailClient> in its "client" mode: the sign-in, the action decoding and
 // dispatch, the main page, the message list and the user options, through
 // the module test host with the region's real accounts database and mailbox
-// files beside the page.
+// files.
 #include "OXAEmailClientTestSupport.h"
+#include "OXANetworkCipherTest.h"
 
 #include <cstdint>
 #include <fstream>
@@ -97,7 +98,7 @@ protected:
     }
     std::string MailboxFolder(const std::string& user_i = "ada")
     {
-        return myHost.WebRoot() + "/mail/oxaEmailClient Data/" + user_i + "/Mailboxes";
+        return DataFolder() + "/" + user_i + "/Mailboxes";
     }
 };
 
@@ -252,8 +253,9 @@ TEST_F(OXAEmailClientClientPagesTest, TheMessageListShowsEveryRecordNotDeletedEn
         EXPECT_TRUE(rows(page.body).empty()) << outside;
     }
     EXPECT_FALSE(Exists(MailboxFolder() + "/x.idx"));
-    EXPECT_FALSE(Exists(myHost.WebRoot() + "/mail/oxaEmailClient Data/ada/x.idx"));
-    EXPECT_FALSE(Exists(myHost.WebRoot() + "/mail/oxaEmailClient Data/x.idx"));
+    EXPECT_FALSE(Exists(DataFolder() + "/ada/x.idx"));
+    EXPECT_FALSE(Exists(DataFolder() + "/x.idx"));
+    EXPECT_FALSE(Exists(myHost.WebRoot() + "/mail/oxaEmailClient Data"));
     EXPECT_FALSE(Exists(MailboxFolder() + "/.idx"));
 }
 
@@ -295,7 +297,10 @@ TEST_F(OXAEmailClientClientPagesTest, SavedOptionsGoToTheActivePersonalityAndThe
     EXPECT_EQ("Ada \"Countess\" <L>", Field("Names"));
     EXPECT_EQ("ada@example.test", Field("EmailAddresses"));
     EXPECT_EQ("ada.pop", Field("POPUsernames"));
-    EXPECT_EQ("p0p-Secret", Field("POPPasswords"));
+    // The POP password is stored sealed under the module key, never in clear.
+    const std::string key = oxatest::InstallationKey(myHost);
+    const std::string sealed = Field("POPPasswords");
+    EXPECT_EQ("p0p-Secret", oxatest::Unseal(sealed, key));
     EXPECT_EQ("pop.example.test", Field("POPServers"));
     EXPECT_EQ("{oxaGet name=\"x\"}", Field("SMTPServers"));
     EXPECT_EQ("2", Field("AssignedSignatures"));
@@ -311,7 +316,7 @@ TEST_F(OXAEmailClientClientPagesTest, SavedOptionsGoToTheActivePersonalityAndThe
     // An empty password field keeps the stored one; other fields change.
     Press(kSaveOptions, {{"Name_oxaEmailClient", "Ada"}, {"POPPassword_oxaEmailClient", ""}});
     EXPECT_EQ("Ada", Field("Names"));
-    EXPECT_EQ("p0p-Secret", Field("POPPasswords"));
+    EXPECT_EQ(sealed, Field("POPPasswords"));
     EXPECT_EQ("", Field("EmailAddresses"));
     EXPECT_EQ("", Field("AssignedSignatures"));
 
@@ -327,7 +332,9 @@ TEST_F(OXAEmailClientClientPagesTest, SavedOptionsGoToTheActivePersonalityAndThe
     Press(kSaveOptions, {{"Name_oxaEmailClient", "Work"}, {"POPPassword_oxaEmailClient", "w0rk"},
                          {"Signature_oxaEmailClient", "2"}});
     EXPECT_EQ("Ada__,__Work", Field("Names"));
-    EXPECT_EQ("p0p-Secret__,__w0rk", Field("POPPasswords"));
+    const std::string passwords = Field("POPPasswords");
+    ASSERT_EQ(0u, passwords.find("p0p-Secret__,__")) << passwords;
+    EXPECT_EQ("w0rk", oxatest::Unseal(passwords.substr(15), key));
     EXPECT_EQ("__,__2", Field("AssignedSignatures"));
     EXPECT_NE(std::string::npos,
               Press(kOptions).body.find("<option value=\"2\" selected>Short</option>"));

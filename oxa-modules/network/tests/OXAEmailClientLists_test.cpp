@@ -83,9 +83,22 @@ TEST(OXAEmailClientListsTest, SetNeverAddsItemsAndAnEmptyListBecomesTheValue)
         {"a__,__b", "x__,__y", 0, "xy__,__b"},
         {"", "x__,__y", 0, "xy"},
         {"a__,__b", "___,_____,__", 1, "a__,____"},
+        // Nor an end that the separator after it would complete earlier.
+        {"a__,__b", "x__,", 0, "x____,__b"},
+        {"a__,__b", "x__,_", 0, "x____,__b"},
+        {"a__,__b", "x__,__,", 0, "x,__,__b"},
+        {"a__,__b", "__,", 1, "a__,____"},
+        {"a__,__b", "x_,", 0, "x_,__,__b"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(c.result, Set(c.list, c.value, c.n)) << c.list << " " << c.value << " " << c.n;
+        // Every other item reads back as it was.
+        for (OXAUInt32 other = 0; other < 3; ++other) {
+            if (other != c.n && *c.list) {
+                EXPECT_EQ(Get(c.list, other), Get(c.result, other)) << c.list << " " << c.value << " " << other;
+            }
+        }
+    }
 }
 
 TEST(OXAEmailClientListsTest, DeletingItemZeroEmptiesItAndOtherItemsMoveDown)

@@ -169,7 +169,7 @@ TEST_F(OXAEmailClientTagTest, PasswordsAreStoredEnciphered)
 
 TEST_F(OXAEmailClientTagTest, DeletingAnAccountRemovesItsDataFolderOnly)
 {
-    ASSERT_EQ(0, mkdir(DataFolder().c_str(), 0777));
+    ASSERT_TRUE(std::filesystem::create_directories(DataFolder()));
     WriteFile(myHost.WebRoot() + "/sentinel");
     WriteFile(DataFolder() + "/sentinel");
     for (const char* name : {"ada", "bob"}) {
@@ -178,8 +178,13 @@ TEST_F(OXAEmailClientTagTest, DeletingAnAccountRemovesItsDataFolderOnly)
         ASSERT_EQ(0, mkdir((DataFolder() + "/" + name + "/INBOX").c_str(), 0777));
         WriteFile(DataFolder() + "/" + name + "/INBOX/1.eml");
     }
+    // And a folder an older installation left beside the page.
+    const std::string older = myHost.WebRoot() + "/oxaEmailClient Data";
+    std::filesystem::create_directories(older + "/ada");
+    WriteFile(older + "/ada/Inbox.mbx");
     EXPECT_EQ("", Output({{"mode", "deleteUser"}, {"username", "ada"}}));
     EXPECT_FALSE(Exists(DataFolder() + "/ada"));
+    EXPECT_FALSE(Exists(older + "/ada"));
     EXPECT_TRUE(Exists(DataFolder() + "/bob/INBOX/1.eml"));
     EXPECT_EQ(std::vector<std::string>{"bob"}, Usernames());
 
@@ -199,7 +204,7 @@ TEST_F(OXAEmailClientTagTest, DeletingAnAccountRemovesItsDataFolderOnly)
 
 TEST_F(OXAEmailClientTagTest, AFileWhereTheDataFolderShouldBeIsLoggedAfterTheRecordIsGone)
 {
-    ASSERT_EQ(0, mkdir(DataFolder().c_str(), 0777));
+    ASSERT_TRUE(std::filesystem::create_directories(DataFolder()));
     AddUser("carl", "pw");
     WriteFile(DataFolder() + "/carl", "not a folder");
     const OXAModuleTestPage page = Run({{"mode", "deleteUser"}, {"username", "carl"}});

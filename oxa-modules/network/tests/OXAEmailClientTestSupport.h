@@ -1,6 +1,6 @@
 // What the web mail tests share: the module in the module test host, pages
 // of <oxaEmailClient> tags, the region's accounts database read directly
-// with sqlite3, and the data folder beside the pages.
+// with sqlite3, and the users' data folders.
 #ifndef OXAEMAILCLIENTTESTSUPPORT_H
 #define OXAEMAILCLIENTTESTSUPPORT_H
 
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -83,7 +84,8 @@ protected:
         return rows.size() == 1 ? rows[0] : "(none)";
     }
 
-    std::string DataFolder() { return myHost.WebRoot() + "/oxaEmailClient Data"; }
+    // Where the users' data folders lie: in the region's data folder.
+    std::string DataFolder() { return myHost.RegionDataFolder() + "/oxaEmailClient Data"; }
 
     OXAModuleTestHost myHost;
 };

@@ -209,6 +209,52 @@ TEST(OXAEmailLists, ItemsAreTrimmedAndJoinedByCommas)
     }
 }
 
+// The envelope gets addresses only: a "," inside a display name, a quoted
+// text or a comment does not split, and a piece that gives no sound address
+// refuses the whole list.
+TEST(OXAEmailLists, EnvelopeAddressesAreTheListsAddressesOnly)
+{
+    const struct
+    {
+        const char* list;
+        std::vector<std::string> addresses; // empty with sound false: refused
+        bool sound;
+    } cases[] = {
+        {"", {}, true},
+        {"a@x", {"a@x"}, true},
+        {" a@x , b@y ", {"a@x", "b@y"}, true},
+        {"a@x,,b@y,", {"a@x", "b@y"}, true},
+        {"postmaster", {"postmaster"}, true},
+        {"\"Doe, Jane\" <jane@x>", {"jane@x"}, true},
+        {"Jane Doe <jane@x>, \"Smith, J\" <j@y>", {"jane@x", "j@y"}, true},
+        {"bob@x (Bob, the builder)", {"bob@x"}, true},
+        {"<a@x>", {"a@x"}, true},
+        {"\"a b\"@x", {"\"a b\"@x"}, true},
+        {"\"Say \\\"hi, there\\\"\" <s@x>", {"s@x"}, true},
+        {"Jane Doe jane@x", {}, false},
+        {"<a@x", {}, false},
+        {"<a@x> trailing", {}, false},
+        {"a@", {}, false},
+        {"@x", {}, false},
+        {"a@x@y", {}, false},
+        {"\"unclosed <a@x>", {}, false},
+        {"(unclosed a@x", {}, false},
+        {"a;b@x", {}, false},
+        {"group: a@x;", {}, false},
+        {"<a b@x>", {}, false},
+        {"<>", {}, false},
+        {"a@x, Jane <j@y", {"a@x"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<OXAString> found;
+        EXPECT_EQ(c.sound, OXAEmail::GetEnvelopeAddresses(c.list, found)) << c.list;
+        std::vector<std::string> addresses;
+        for (const OXAString& address : found)
+            addresses.emplace_back(address.GetCStringAccess(), address.GetLength());
+        EXPECT_EQ(c.addresses, addresses) << c.list;
+    }
+}
+
 TEST(OXAEmailAttachments, PartsAreFormattedInTheOrderAdded)
 {
     OXAEmail mail("", "");
@@ -298,6 +344,7 @@ TEST_F(OXAEmailSendThreadTest, SendRefusesLineBreaksAndMissingFieldsAndStartsNot
         {"to", [](OXAEmail& m) { m.AddTo("x@y\r\nDATA"); }},
         {"cc", [](OXAEmail& m) { m.AddCC("x@y\nz@w"); }},
         {"bcc", [](OXAEmail& m) { m.AddBCC("x@y\rz@w"); }},
+        {"malformed recipient", [](OXAEmail& m) { m.AddCC("Jane Doe jane@x"); }},
         {"content header lone LF", [](OXAEmail& m) { m.SetContentHeader("Content-Type: text/plain\nBcc: e@x"); }},
         {"no server", [](OXAEmail& m) { m.SetMailServer(""); }},
         {"no sender", [](OXAEmail& m) { m.SetFrom(""); }},
@@ -445,6 +492,20 @@ TEST_F(OXAEmailSendThreadTest, AResendWhoseFileIsGoneSendsNothingAndReportsS)
     const std::vector<std::string> posted = reports->Finish();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(BodyOf(posted[0]), "MessageID=msg123&Status=S");
+}
+
+// With a sealer the report carries the seal of exactly its fields.
+TEST_F(OXAEmailSendThreadTest, AReportCarriesTheSealOfItsFields)
+{
+    auto reports = ReportServer(1);
+    OXAEmail resend(mySpoolFolder.c_str(), "msg123", reports->GetURL(kActionPath).c_str());
+    resend.AddModuleProxy(myHost.Info());
+    resend.SetReportSealer([](const OXAString& text_i) { return "[" + text_i + "]"; });
+    ASSERT_TRUE(resend.Send(0));
+    ASSERT_TRUE(myHost.WaitForThreads());
+    const std::vector<std::string> posted = reports->Finish();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(BodyOf(posted[0]), "MessageID=msg123&Status=S&Seal=%5B6%3Amsg1231%3AS%5D");
 }
 
 TEST_F(OXAEmailSendThreadTest, AFailedResendRewritesItsFileAndAMessageWithoutFolderOrURLIsNotSpooled)

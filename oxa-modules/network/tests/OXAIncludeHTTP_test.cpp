@@ -26,6 +26,17 @@ ScriptedServer::Script Answering(const std::string& reply_i)
     };
 }
 
+// The include chain a request carried; empty when it carried none.
+std::string ChainOf(const std::string& request_i)
+{
+    const std::string field = "\r\nX-OXA-Include-Chain: ";
+    const std::string::size_type start = request_i.find(field);
+    if (start == std::string::npos)
+        return std::string();
+    const std::string::size_type value = start + field.size();
+    return request_i.substr(value, request_i.find("\r\n", value) - value);
+}
+
 class OXAIncludeHTTPTest : public ::testing::Test
 {
 protected:
@@ -90,7 +101,8 @@ TEST_F(OXAIncludeHTTPTest, AnAbsoluteURLInAnyLetterCaseGoesWhereItSays)
     const std::vector<std::string> received = server.Finish();
     ASSERT_EQ(1u, received.size());
     EXPECT_EQ("GET /abs?x=1 HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.GetPort()) +
-                  "\r\nReferer: http://www.example.test:8080/dir/page.oxa\r\nUser-Agent: " + kUserAgent + "\r\n\r\n",
+                  "\r\nReferer: http://www.example.test:8080/dir/page.oxa\r\nUser-Agent: " + kUserAgent +
+                  "\r\nX-OXA-Include-Chain: " + ChainOf(received[0]) + "\r\n\r\n",
               received[0]);
 }
 
@@ -114,7 +126,8 @@ TEST_F(OXAIncludeHTTPTest, AGetCarriesRefererAndUserAgentAndNoPostArguments)
         const std::vector<std::string> received = server.Finish();
         ASSERT_EQ(1u, received.size()) << c.tag;
         EXPECT_EQ("GET /dir/t HTTP/1.0\r\nHost: " + Host(server) + "\r\nReferer: http://" + Host(server) +
-                      "/dir/page.oxa\r\nUser-Agent: " + kUserAgent + "\r\n" + c.authorization + "\r\n",
+                      "/dir/page.oxa\r\nUser-Agent: " + kUserAgent + "\r\n" + c.authorization +
+                      "X-OXA-Include-Chain: " + ChainOf(received[0]) + "\r\n\r\n",
                   received[0])
             << c.tag;
     }
@@ -140,8 +153,8 @@ TEST_F(OXAIncludeHTTPTest, APostSendsThePairsUpToTheFirstOneMissingAPart)
         ASSERT_EQ(1u, received.size()) << c.tag;
         const std::string body = c.body;
         EXPECT_EQ("POST /dir/t HTTP/1.0\r\nHost: " + Host(server) + "\r\nReferer: http://" + Host(server) +
-                      "/dir/page.oxa\r\nUser-Agent: " + kUserAgent +
-                      "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                      "/dir/page.oxa\r\nUser-Agent: " + kUserAgent + "\r\nX-OXA-Include-Chain: " +
+                      ChainOf(received[0]) + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                       std::to_string(body.size()) + "\r\n\r\n" + body,
                   received[0])
             << c.tag;
@@ -199,6 +212,53 @@ TEST_F(OXAIncludeHTTPTest, AURLNamingThePageItselfIsRefusedWithoutARequest)
     // Another page of the same folder is fetched.
     ScriptedServer server(1, Answering(kReply));
     EXPECT_EQ("<p>fetched</p>", Run(server, "<oxaIncludeHTTP url=\"page2.oxa\">").body);
+}
+
+// Each request names the pages fetching it; a page asked for by a chain
+// that holds it already (A fetching B fetching A, under any URL), or by as
+// many pages as includes nest, fetches nothing.
+TEST_F(OXAIncludeHTTPTest, PagesThatFetchOneAnotherStop)
+{
+    ScriptedServer first(1, Answering(kReply));
+    EXPECT_EQ("<p>fetched</p>", Run(first, "<oxaIncludeHTTP url=\"b.oxa\">").body);
+    const std::string mark = ChainOf(first.Finish().at(0));
+    ASSERT_EQ(16u, mark.size());
+    EXPECT_EQ(std::string::npos, mark.find_first_not_of("0123456789abcdef")) << mark;
+
+    // Another page's mark differs; the chain it was asked with goes on.
+    ScriptedServer other(1, Answering(kReply));
+    myHost.Request().AddHeader("X-OXA-Include-Chain", "0123456789abcdef");
+    EXPECT_EQ("<p>fetched</p>", Run(other, "<oxaIncludeHTTP url=\"b.oxa\">", "/dir/other.oxa").body);
+    const std::string forwarded = ChainOf(other.Finish().at(0));
+    EXPECT_EQ(0u, forwarded.find("0123456789abcdef,")) << forwarded;
+    EXPECT_NE(mark, forwarded.substr(17));
+
+    std::string fifteen;
+    for (int n = 0; n < 15; ++n)
+        fifteen += (n > 0 ? "," : "") + std::string(15, 'a') + static_cast<char>('a' + n);
+    const std::string sixteen = fifteen + "," + std::string(16, 'b');
+    const struct
+    {
+        std::string chain;
+        bool fetches;
+    } cases[] = {
+        {"0123456789abcdef, " + mark, false},
+        {mark, false},
+        {fifteen, true},
+        {sixteen, false},
+    };
+    for (const auto& c : cases) {
+        myHost.Request().headers.clear();
+        myHost.Request().AddHeader("X-OXA-Include-Chain", c.chain);
+        ScriptedServer server(1, Answering(kReply));
+        const std::string body = Run(server, "<oxaIncludeHTTP url=\"b.oxa\">after").body;
+        EXPECT_EQ(c.fetches, body == "<p>fetched</p>after") << c.chain << "\n" << body;
+        EXPECT_EQ(c.fetches, !server.Finish().empty()) << c.chain;
+        if (!c.fetches) {
+            EXPECT_NE(std::string::npos, body.find("The page is already being fetched by the pages that include it"))
+                << body;
+        }
+    }
 }
 
 TEST_F(OXAIncludeHTTPTest, AMissingURLIsReported)

@@ -256,6 +256,32 @@ TEST(OXAPOP3, BrokenRetrievalsEndWithinTheirBounds)
     }
 }
 
+// One session, however many messages, lasts at most its time limit: a
+// server that drips a message never quiet long enough to end a read holds
+// the client no longer, and later commands get nothing.
+TEST(OXAPOP3, TheSessionEndsByItsTimeLimit)
+{
+    ScriptedServer server(1, [](ScriptedPeer& peer_i, int) {
+        peer_i.Send("+OK\r\n");
+        peer_i.ReadUntil("USER anna\r\n");
+        peer_i.Send("+OK\r\n");
+        peer_i.ReadUntil("PASS s3cret\r\n");
+        peer_i.Send("+OK\r\n");
+        peer_i.ReadUntil("RETR 1\r\n");
+        peer_i.Send("+OK\r\n");
+        while (peer_i.Pause(300))
+            peer_i.Send("line\r\n");
+    });
+    OXAPOP3 client(Server(server), "anna", "s3cret");
+    client.SetTimeouts(2000, 30000);
+    client.SetSessionTimeLimit(1500);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(kPOP3Succeeded, client.Connect());
+    EXPECT_FALSE(OXAPOP3::IsCompleteRetrieval(client.SendPOPCommand("RETR 1")));
+    EXPECT_EQ("", Bytes(client.SendPOPCommand("RETR 2")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+}
+
 // A greeting or reply longer than the reply bound is no reply.
 TEST(OXAPOP3, OverlongRepliesAreRefused)
 {

@@ -247,11 +247,11 @@ TEST_F(OXAPOPTagTest, FirstRunCreatesTheDatabaseAndStoresEveryMessage)
     EXPECT_EQ("multipart/mixed; boundary=\"XYZ\"", files["Content-Type"]);
     // A name that would run or configure the server ("x.oxa", ".htaccess")
     // is kept under a harmless one, as is an inner "oxa" extension.
-    EXPECT_EQ("note.txt,x_oxa,y_OXA.txt,_htaccess", files["AttachmentFileNames"]);
+    EXPECT_EQ("note.txt,x_oxa.bin,y_OXA.txt,_htaccess.bin", files["AttachmentFileNames"]);
     const std::map<std::string, std::string> expectedFiles = {{"note.txt", "Hello, attachment!\n"},
-                                                              {"x_oxa", "<oxaGet name=\"a\">"},
+                                                              {"x_oxa.bin", "<oxaGet name=\"a\">"},
                                                               {"y_OXA.txt", "y"},
-                                                              {"_htaccess", "h"}};
+                                                              {"_htaccess.bin", "h"}};
     EXPECT_EQ(expectedFiles, Files());
 
     Record& cut = records["uid-long"];
@@ -458,10 +458,18 @@ TEST(POPTagAttachments, SafeNames)
         const char* name;
         const char* saved;
     } cases[] = {
-        {"note.txt", "note.txt"},     {"x.oxa", "x_oxa"},       {"y.oxa.txt", "y_oxa.txt"},
-        {"z.OxA.oxa", "z_OxA_oxa"},   {".htaccess", "_htaccess"}, {".oxa", "_oxa"},
-        {"a.oxamodule", "a.oxamodule"}, {"foxa.txt", "foxa.txt"}, {"a..oxa", "a._oxa"},
-        {"plain", "plain"},
+        // Engine pages and server files, also as inner extensions.
+        {"x.oxa", "x_oxa.bin"},         {"y.oxa.txt", "y_oxa.txt"},       {"z.OxA.oxa", "z_OxA_oxa.bin"},
+        {".htaccess", "_htaccess.bin"}, {".oxa", "_oxa.bin"},             {"a.oxamodule", "a_oxamodule.bin"},
+        {"a..oxa", "a__oxa.bin"},       {"x.php.jpg", "x_php.jpg"},       {"s.shtml", "s_shtml.bin"},
+        // Markup and script served from the site's origin.
+        {"xss.html", "xss_html.bin"},   {"x.HTM", "x_HTM.bin"},           {"i.svg", "i_svg.bin"},
+        {"x.js", "x_js.bin"},           {"x.xml", "x_xml.bin"},
+        // Inert kinds keep their extension, in any letter case.
+        {"note.txt", "note.txt"},       {"Photo.JPG", "Photo.JPG"},       {"r.pdf", "r.pdf"},
+        {"foxa.txt", "foxa.txt"},       {"big.bin", "big.bin"},
+        // No extension, or only a leading dot: sniffing would decide.
+        {"plain", "plain.bin"},         {".txt", "_txt.bin"},             {"end.", "end_.bin"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.saved, std::string(POP_GetSafeAttachmentName(c.name).GetCStringAccess())) << c.name;

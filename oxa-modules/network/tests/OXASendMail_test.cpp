@@ -2,7 +2,9 @@
 // through the module test host: pages and actions run by the core itself,
 // mail taken by scripted SMTP servers on loopback, the log read back from the
 // region's SQLite file.
+#include "OXAEmail.h"
 #include "OXAMailTestHost.h"
+#include "OXAModuleKeys.h"
 #include "OXAModuleTestHost.h"
 #include "OXAScriptedServer.h"
 
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -89,6 +92,9 @@ class OXASendMailTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The key the module seals its reports under, so that the tests can
+        // seal theirs.
+        setenv("OXA_SENDMAIL_REPORT_KEY", kReportKey, 1);
         ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
         // Reports go to the local address the request came in on: here a
         // closed loopback port, so they fail at once.
@@ -148,16 +154,39 @@ protected:
         return rows;
     }
 
-    // A report posted to the action from the server itself.
-    void Report(const OXAModuleTestRequest::Fields& fields_i, const std::string& client_i = "127.0.0.1")
+    // A report posted to the action from the server itself, sealed as a
+    // sending thread seals it (its seal then made for other fields when
+    // sealedFields_i is given).
+    enum Seal { kSealed, kUnsealed };
+    void Report(const OXAModuleTestRequest::Fields& fields_i, const std::string& client_i = "127.0.0.1",
+                Seal seal_i = kSealed, const OXAModuleTestRequest::Fields* sealedFields_i = nullptr)
     {
         OXAModuleTestRequest saved = myHost.Request();
         myHost.Request().method = "POST";
         myHost.Request().clientAddress = client_i;
         myHost.Request().postFields = fields_i;
+        if (seal_i == kSealed)
+            myHost.Request().postFields.push_back({"Seal", SealOf(sealedFields_i ? *sealedFields_i : fields_i)});
         myHost.RunAction("/SendMail.oxamodule");
         myHost.Request() = saved;
     }
+    // The seal of the fields under the test's report key.
+    static std::string SealOf(const OXAModuleTestRequest::Fields& fields_i)
+    {
+        const auto value = [&fields_i](const char* name_i) {
+            for (const auto& field : fields_i)
+                if (field.first == name_i)
+                    return OXAString(field.second.data(), static_cast<OXAUInt32>(field.second.size()));
+            return OXAString();
+        };
+        const bool delivered = value("Status") == "S";
+        std::vector<OXAString> values;
+        for (unsigned int i = 0; i < (delivered ? kDeliveredReportFieldCount : kReportFieldCount); ++i)
+            values.push_back(value(kReportFieldNames[i]));
+        const OXAString sealed = OXAModuleSealWithKey(kReportKey, "OXA_SENDMAIL_REPORT_KEY", OXAEmail::GetReportText(values));
+        return std::string(sealed.GetCStringAccess(), sealed.GetLength());
+    }
+    static constexpr char kReportKey[] = "report-test-key";
 
     OXAModuleTestHost myHost;
 };
@@ -182,6 +211,20 @@ TEST_F(OXASendMailTest, SendsTheBodyWithItsHeadersAndAttachmentsAndReturnsAtOnce
         EXPECT_TRUE(Holds(message, part)) << part << "\n" << message;
     }
     EXPECT_FALSE(Holds(message, "\r\r")) << message;
+}
+
+// A display name holding "," stays in the header; the envelope gets the
+// addresses alone.
+TEST_F(OXASendMailTest, RecipientsDisplayNamesNeverBecomeEnvelopeRecipients)
+{
+    MailSink sink(1, 2);
+    Send("mailServer=\"" + sink.Address() + "\" from=\"ada@example.test\" to=\"jane@example.test (Doe, Jane)\" "
+         "cc=\"Bob Smith <bob@example.test>\"");
+    const std::string dialogue = sink.Dialogue(1);
+    EXPECT_TRUE(Holds(dialogue, "RCPT TO: <jane@example.test>\r\nRCPT TO: <bob@example.test>\r\nDATA\r\n"))
+        << dialogue;
+    EXPECT_TRUE(Holds(MessageOf(dialogue), "To: jane@example.test (Doe, Jane)\r\nCC: Bob Smith <bob@example.test>\r\n"))
+        << dialogue;
 }
 
 TEST_F(OXASendMailTest, RefusedTagsSendNothing)
@@ -210,6 +253,10 @@ TEST_F(OXASendMailTest, RefusedTagsSendNothing)
         {server + "from=\"a@example.test\" to=\"t@example.test\nRCPT TO:&lt;x@example.test&gt;\"",
          "&quot;to&quot; parameter holds a line break"},
         {server + "from=\"a@example.test\" fromname=\"A\rB\"" + to, "&quot;fromname&quot; parameter holds"},
+        {server + "from=\"a@example.test\" to=\"Jane Doe jane@example.test\"",
+         "&quot;to&quot; parameter holds a recipient that is not a valid address."},
+        {server + "from=\"a@example.test\"" + to + " bcc=\"(b@example.test\"",
+         "&quot;bcc&quot; parameter holds a recipient that is not a valid address."},
         {server + "from=\"a@example.test\" headerName=\"X-A\" headerValue=\"1\nBcc: x@example.test\"" + to,
          "&quot;headerValue&quot; parameter holds"},
     };
@@ -339,17 +386,25 @@ TEST_F(OXASendMailTest, TheActionKeepsOneRecordPerFailedMessage)
                                             {"Subject", "it's"},       {"Info", info_i}};
     };
     const std::vector<std::string> columns = {"Message ID", "Status", "Attempts", "Info", "Subject"};
+    const OXAModuleTestRequest::Fields otherInfo = report("msg2451812700405", "F", "other");
     const struct
     {
         OXAModuleTestRequest::Fields fields;
         const char* client;
         const char* rows;
+        Seal seal = kSealed;
+        const OXAModuleTestRequest::Fields* sealedFields = nullptr;
     } cases[] = {
         {report("msg2451812700405", "F", "550 no"), "127.0.0.1", "2451812700405.0|F|1|550 no|it's\n"},
         {report("2451812700405", "F", "451 later"), "127.0.0.1", "2451812700405.0|F|2|451 later|it's\n"},
         // From another address: nothing changes.
         {report("msg2451812700405", "S", ""), "127.0.0.2", "2451812700405.0|F|2|451 later|it's\n"},
         {report("msg9", "F", "x"), "192.0.2.1", "2451812700405.0|F|2|451 later|it's\n"},
+        // From the server's address (a proxy on the same host) without the
+        // thread's seal, or with one made for other fields: nothing either.
+        {report("msg2451812700405", "S", ""), "127.0.0.1", "2451812700405.0|F|2|451 later|it's\n", kUnsealed},
+        {report("msg2451812700405", "F", "forged"), "127.0.0.1", "2451812700405.0|F|2|451 later|it's\n", kSealed,
+         &otherInfo},
         // Statuses are case-sensitive; any other on a record replaces it.
         {report("MSG2451812700405", "s", "lower"), "127.0.0.1", "2451812700405.0|s|3|lower|it's\n"},
         {report("msg77", "S", ""), "127.0.0.1", "2451812700405.0|s|3|lower|it's\n"},
@@ -359,7 +414,7 @@ TEST_F(OXASendMailTest, TheActionKeepsOneRecordPerFailedMessage)
         {report("msg2451812700405", "S", ""), "127.0.0.1", ""},
     };
     for (const auto& c : cases) {
-        Report(c.fields, c.client);
+        Report(c.fields, c.client, c.seal, c.sealedFields);
         EXPECT_EQ(c.rows, LogRows(columns)) << c.fields[0].second << " " << c.client;
     }
     EXPECT_TRUE(Holds(myHost.MainLog(), "(Client IP: 127.0.0.2)"));

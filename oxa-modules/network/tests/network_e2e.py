@@ -6,6 +6,7 @@ OXA_EMAIL_CLIENT_ENCRYPTION_KEY from Apache's environment; and oxaIncludeHTTP
 fetching pages of the same Apache (which print what they received with the
 test module's tags) and talking to scripted HTTP peers byte for byte."""
 
+import hashlib
 import html
 import http.client
 import os
@@ -15,7 +16,7 @@ import time
 import unittest
 
 from oxa_e2e import (OXAServer, PageCase, ScriptedServer, ServerTestCase, main, region_preferences,
-                     run_page_cases)
+                     run_page_cases, wait_for)
 
 MODULE_FILE = "oxamodule-network.so"
 USER_AGENT = "oxaIncludeHTTP/3.2.1 (OXA 3.2; Linux)"
@@ -128,16 +129,16 @@ class Module(ServerTestCase):
                           f"with the options {options:032b}.", log)
 
     def test_the_send_mail_action_reaches_the_module(self):
-        failed = 'The module "Network Module" failed to process its action.'
-        before = self.server.oxa_log().count(failed)
-        # A report from the server itself that names no message: the module
-        # answers, changes nothing and writes nothing.
+        refused = "Refused a send-mail report that no sending thread of this server made."
+        before = self.server.oxa_log().count(refused)
+        # A report from the server's address without a sending thread's
+        # seal: the module answers, refuses it and writes nothing.
         answer = self.server.post_form("/SendMail.oxamodule", [("a", "1")])
         self.assertEqual(answer.body, b"", answer)
-        self.assertEqual(self.server.oxa_log().count(failed), before)
+        self.assertEqual(self.server.oxa_log().count(refused), before + 1)
         # A name it did not register never reaches it.
         self.server.post_form("/SendMailX.oxamodule", [("a", "1")])
-        self.assertEqual(self.server.oxa_log().count(failed), before)
+        self.assertEqual(self.server.oxa_log().count(refused), before + 1)
 
     def test_the_web_mail_client_asks_for_a_sign_in(self):
         run_page_cases(self, self.server, [
@@ -280,6 +281,33 @@ class IncludeHTTP(ServerTestCase):
         self.assertTrue(both.endswith("\r\n\r\nTARGET"), both)
         self.assertNotIn("after", self.server.request("GET", "/self.oxa").text)
 
+    def mark(self, page):
+        """A page's mark in the include chain: its file's real path, hashed."""
+        path = os.path.realpath(os.path.join(self.server.document_root, page))
+        return hashlib.sha1(path.encode()).hexdigest()[:16].encode()
+
+    def test_pages_that_fetch_one_another_stop_at_once(self):
+        # Two workers: a fetch that went out once more would wait for a third.
+        same = "The specified URL cannot refer to the current page."
+        loop = "The page is already being fetched by the pages that include it"
+        self.server.write_page("loop/b.oxa", '[B<oxaIncludeHTTP url="a.oxa">]')
+        chain = [f"{n:016x}" for n in range(16)]
+        run_page_cases(self, self.server, [
+            PageCase("a dot segment", '<oxaIncludeHTTP url="/loop/./self.oxa">after', path="/loop/self.oxa",
+                     body_contains=[same]),
+            PageCase("doubled slashes", '<oxaIncludeHTTP url="//loop//self2.oxa">', path="/loop/self2.oxa",
+                     body_contains=[same]),
+            PageCase("an escaped letter", '<oxaIncludeHTTP url="%73elf3.oxa">', path="/loop/self3.oxa",
+                     body_contains=[same]),
+            PageCase("A to B to A", '[A<oxaIncludeHTTP url="b.oxa">]', path="/loop/a.oxa",
+                     body_contains=["[A", loop]),
+            PageCase("asked by as many pages as includes nest", '<oxaIncludeHTTP url="/t/target.txt">',
+                     path="/loop/deep.oxa", request_headers={"X-OXA-Include-Chain": ",".join(chain)},
+                     body_contains=[loop]),
+            PageCase("asked by one page less", '<oxaIncludeHTTP url="/t/target.txt">', path="/loop/deep2.oxa",
+                     request_headers={"X-OXA-Include-Chain": ",".join(chain[1:])}, body="TARGET"),
+        ])
+
     def test_a_relative_url_goes_to_this_server_whatever_the_host_header_names(self):
         # The Host header names another listener (a scripted peer): the
         # fetch still goes to the address and port the page's request came on.
@@ -315,11 +343,12 @@ class IncludeHTTP(ServerTestCase):
         body = b"a%20b=1%2F2"
         self.assertEqual(peer.received, [
             b"POST /p?q=1 HTTP/1.0\r\nHost: 127.0.0.1:%d\r\nReferer: http://%s/peer.oxa\r\n"
-            b"User-Agent: %s\r\nAuthorization: Basic YWRhOnB3\r\n"
+            b"User-Agent: %s\r\nAuthorization: Basic YWRhOnB3\r\nX-OXA-Include-Chain: %s\r\n"
             b"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n\r\n%s"
-            % (peer.port, self.host().encode(), USER_AGENT.encode(), len(body), body),
+            % (peer.port, self.host().encode(), USER_AGENT.encode(), self.mark("peer.oxa"), len(body), body),
             b"GET /g HTTP/1.0\r\nHost: 127.0.0.1:%d\r\nReferer: http://%s/peer-get.oxa\r\n"
-            b"User-Agent: %s\r\n\r\n" % (peer.port, self.host().encode(), USER_AGENT.encode()),
+            b"User-Agent: %s\r\nX-OXA-Include-Chain: %s\r\n\r\n"
+            % (peer.port, self.host().encode(), USER_AGENT.encode(), self.mark("peer-get.oxa")),
         ])
 
     def test_the_three_data_modes(self):
@@ -341,6 +370,68 @@ class IncludeHTTP(ServerTestCase):
         self.assertEqual(answer.text, "[]")
         self.assertLess(elapsed, CLIENT_BOUND)
         self.assertTrue(peer.received[0].startswith(b"GET / HTTP/1.0\r\n"), peer.received)
+
+
+def drip(peer, data, pause):
+    """Sends data a few bytes at a time, never quiet long enough to end a
+    reply; False once the client has gone."""
+    for start in range(0, len(data), 4):
+        if peer.stop.is_set():
+            return False
+        try:
+            peer.connection.sendall(data[start:start + 4])
+        except OSError:
+            return False
+        time.sleep(pause)
+    return True
+
+
+class NetworkBounds(ServerTestCase):
+    """The network bounds, set low in Apache's environment: one reply at most
+    1 MB, one tag's fetches and redirections at most 4 s."""
+
+    server_options = {"servers": 2, "preferences": PREFERENCES,
+                      "environment": {"OXA_MAX_NETWORK_REPLY_MB": "1", "OXA_NETWORK_TAG_TIME_LIMIT": "4"}}
+
+    def timed_request(self, path):
+        connection = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=CLIENT_BOUND + 30)
+        started = time.monotonic()
+        answer = self.server.request("GET", path, connection=connection)
+        elapsed = time.monotonic() - started
+        connection.close()
+        return answer, elapsed
+
+    def test_an_endless_reply_is_cut_at_the_bound(self):
+        def endless(peer, index):
+            peer.read_http_request()
+            peer.send(b"HTTP/1.0 200 OK\r\n\r\n")
+            chunk = b"x" * 65536
+            while not peer.stop.is_set():
+                try:
+                    peer.connection.sendall(chunk)
+                except OSError:
+                    return
+        with ScriptedServer(endless) as peer:
+            self.server.write_page("endless.oxa", f'[<oxaIncludeHTTP url="{peer.url("/")}">]')
+            answer, elapsed = self.timed_request("/endless.oxa")
+        self.assertEqual(answer.text, "[]")
+        self.assertLess(elapsed, CLIENT_BOUND)
+        self.assertTrue(wait_for(lambda: "a reply passed OXA_MAX_NETWORK_REPLY_MB" in self.server.oxa_log(), 10),
+                        self.server.oxa_log())
+
+    def test_redirections_share_one_deadline(self):
+        # Eleven slow redirections: 3 s each, far past the 4 s of the tag.
+        def slow_redirection(peer, index):
+            peer.read_http_request()
+            drip(peer, b"HTTP/1.0 302 Found\r\nLocation: /again\r\nX-Pad: " + b"p" * 24 + b"\r\n\r\n", 0.2)
+        with ScriptedServer(slow_redirection, connections=11) as peer:
+            self.server.write_page("redirected.oxa", f'[<oxaIncludeHTTP url="{peer.url("/")}">]')
+            answer, elapsed = self.timed_request("/redirected.oxa")
+        self.assertEqual(answer.text, "[]")
+        self.assertLess(elapsed, 12)
+        self.assertLessEqual(len(peer.received), 3)
+        self.assertTrue(wait_for(lambda: "passed OXA_NETWORK_TAG_TIME_LIMIT" in self.server.oxa_log(), 10),
+                        self.server.oxa_log())
 
 
 if __name__ == "__main__":

@@ -2,13 +2,17 @@
 (a private instance on a free port) with a Maildir of three messages: the
 page creates the 19-field database, stores every message, saves the
 attachments with their decoded bytes under names no configuration runs as
-pages ("x.oxa" is kept as "x_oxa"), and prints the count with oxaGet; a second run stores nothing; with
+pages or serves as markup ("x.oxa" is kept as "x_oxa.bin", "xss.html" as
+"xss_html.bin"), and prints the count with oxaGet; a second run stores
+nothing; with
 deleteMessagesOnServer a new message leaves the Maildir. An attachment
-folder outside the region is refused before any connection."""
+folder outside the region is refused before any connection. A server that
+drips its messages holds the page no longer than one tag's network bound."""
 
 import os
 import sqlite3
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -42,6 +46,11 @@ MULTIPART = (b"From: Bob <bob@example.test>\n"
              b"Content-Disposition: attachment; filename=\"y.oxa.txt\"\n"
              b"\n"
              b"[<oxaGet name=\"oxaPOP_ResultCount\">]\n"
+             b"--XYZ\n"
+             b"Content-Type: text/html\n"
+             b"Content-Disposition: attachment; filename=\"xss.html\"\n"
+             b"\n"
+             b"<script>alert(document.cookie)</script>\n"
              b"--XYZ--\n")
 
 QUOTED_NAME = (b"From: \"Doe, Jane\" <jane@example.test>\n"
@@ -111,20 +120,22 @@ class POPWithDovecot(ServerTestCase):
         files = by_subject["Files"]
         self.assertEqual(files["Message"], "See the files.")
         self.assertEqual(files["From_Name"], "Bob")
-        # "x.oxa" and "y.oxa.txt" would be pages: they are saved under names
-        # without an "oxa" extension.
-        self.assertEqual(files["AttachmentFileNames"], "note.bin,x_oxa,y_oxa.txt")
+        # "x.oxa" and "y.oxa.txt" would be pages, "xss.html" markup of the
+        # site's own origin: they are saved under names without an "oxa"
+        # extension, and only inert extensions stay.
+        self.assertEqual(files["AttachmentFileNames"], "note.bin,x_oxa.bin,y_oxa.txt,xss_html.bin")
         folder = os.path.join(self.server.document_root, "mail", "files")
-        self.assertEqual(sorted(os.listdir(folder)), ["note.bin", "x_oxa", "y_oxa.txt"])
+        self.assertEqual(sorted(os.listdir(folder)), ["note.bin", "x_oxa.bin", "xss_html.bin", "y_oxa.txt"])
         with open(os.path.join(folder, "note.bin"), "rb") as saved:
             self.assertEqual(saved.read(), NOTE)
-        answer = self.server.request("GET", "/mail/files/y_oxa.txt")
-        self.assertEqual(answer.status, 200, answer)
-        self.assertEqual(answer.body, b'[<oxaGet name="oxaPOP_ResultCount">]')
-        answer = self.server.request("GET", "/mail/files/x_oxa")
-        self.assertEqual(answer.status, 200, answer)
-        self.assertEqual(answer.body, b'[<oxaGet name="oxaPOP_ResultCount">]')
-        for name in ("x.oxa", "y.oxa.txt"):
+        for path, body, kind in (
+                ("/mail/files/y_oxa.txt", b'[<oxaGet name="oxaPOP_ResultCount">]', "text/plain"),
+                ("/mail/files/x_oxa.bin", b'[<oxaGet name="oxaPOP_ResultCount">]', "application/octet-stream"),
+                ("/mail/files/xss_html.bin", b"<script>alert(document.cookie)</script>", "application/octet-stream")):
+            answer = self.server.request("GET", path)
+            self.assertEqual((answer.status, answer.body), (200, body), path)
+            self.assertEqual(answer.header("Content-Type").split(";")[0], kind, path)
+        for name in ("x.oxa", "y.oxa.txt", "xss.html"):
             self.assertEqual(self.server.request("GET", f"/mail/files/{name}").status, 404, name)
 
         # Known messages: nothing stored, nothing removed.
@@ -148,6 +159,43 @@ class POPWithDovecot(ServerTestCase):
         self.assertEqual(received, [])
         self.assertNotIn(b"s3cret", answer.body)
         self.assertFalse(os.path.exists(os.path.join(os.path.dirname(self.server.document_root), "elsewhere")))
+
+
+def dripping_pop3(peer, index):
+    """Logs in, lists two messages, then sends the first one a line at a
+    time with pauses shorter than the quiet that ends a reply, without end."""
+    peer.send(b"+OK ready\r\n")
+    replies = (b"+OK\r\n", b"+OK\r\n", b"+OK\r\n1 first\r\n2 second\r\n.\r\n", b"+OK message follows\r\n")
+    for count, reply in enumerate(replies, 1):
+        if not peer.read_until(b"\r\n", count):
+            return
+        peer.send(reply)
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and not peer.stop.is_set():
+        try:
+            peer.connection.sendall(b"X-Drip: still coming\r\n")
+        except OSError:
+            return
+        time.sleep(0.3)
+
+
+class POPBounds(ServerTestCase):
+    server_options = {"servers": 2, "environment": {"OXA_NETWORK_TAG_TIME_LIMIT": "4"}}
+
+    def test_a_dripping_server_holds_the_page_no_longer_than_the_bound(self):
+        with ScriptedServer(dripping_pop3) as peer:
+            self.server.write_page("drip.oxa", f'<oxaPOP username="anna" password="pw" '
+                                   f'mailServer="127.0.0.1:{peer.port}" databaseName="Drip">'
+                                   '[<oxaGet name="oxaPOP_ResultCount">]')
+            started = time.monotonic()
+            answer = self.server.request("GET", "/drip.oxa")
+            elapsed = time.monotonic() - started
+            received = peer.finish()
+        self.assertEqual(answer.status, 200, answer)
+        self.assertEqual(answer.body, b"[0]")
+        self.assertLess(elapsed, 12)
+        # Nothing was deleted: the message comes again at the next run.
+        self.assertNotIn(b"DELE", received[0])
 
 
 if __name__ == "__main__":

@@ -3,8 +3,10 @@ to aiosmtpd (headers, body, attachments, BCC only in the envelope), the
 mail-server preference set through the administration pages; a refusing
 scripted mail server whose failures reach the "SendMail" action of the same
 Apache (spool file and log record), also when the page's Host names another
-port; reports posted from 127.0.0.2 changing nothing; and the failed-mail
-console behind the administrator's login (list, edit, save, resend, delete)."""
+port; reports posted from 127.0.0.2, or unsealed from the server's own
+address, changing nothing; display names that hold "," kept out of the
+envelope; and the failed-mail console behind the administrator's login
+(list, edit, save, resend, delete)."""
 
 import base64
 import http.client
@@ -114,6 +116,8 @@ class SendMailTest(ServerTestCase):
     def test_2_refusals_send_nothing(self):
         cases = [
             ('from="ada@example" to="t@example.test"', "The from address is not a valid email address."),
+            # Half a megabyte checked in one pass, not once per offset.
+            (f'from="{"a" * 524288}@" to="t@example.test"', "The from address is not a valid email address."),
             ('from="ada@example.test" to="t@example.test" subject="a\r\nBcc: x@example.test"', "line break"),
             ('from="ada@example.test" to="t@example.test" gmtOffset="13"', "The GMT offset is invalid."),
             ('from="ada@example.test" to="t@example.test" attachmentFileLocation="../../../../../etc/hostname"',
@@ -154,11 +158,18 @@ class SendMailTest(ServerTestCase):
             self.assertTrue(wait_for(lambda: self.log_rows()[0]["attempts"] == 2, WAIT))
             self.assertEqual(["msg" + message_id], self.spool_files())
 
-        # Reports from another address change nothing.
-        self.report([("MessageID", "msg" + message_id), ("Status", "S")], source="127.0.0.2")
-        self.report([("MessageID", "msg9"), ("Status", "F")], source="127.0.0.2")
+        # Reports from another address change nothing; nor do reports from
+        # the server's own address (a proxy on this host) without the seal
+        # of the sending thread.
+        for source in ("127.0.0.2", "127.0.0.1"):
+            self.report([("MessageID", "msg" + message_id), ("Status", "S")], source=source)
+            self.report([("MessageID", "msg9"), ("Status", "F")], source=source)
+            self.report([("MessageID", "msg" + message_id), ("Status", "S"), ("Seal", "bm90IGEgc2VhbA==")],
+                        source=source)
         self.assertEqual(1, len(self.log_rows()))
+        self.assertEqual(["msg" + message_id], self.spool_files())
         self.assertIn("(Client IP: 127.0.0.2)", self.server.oxa_log())
+        self.assertIn("(Client IP: 127.0.0.1)", self.server.oxa_log())
 
         # The console: the administrator only.
         refused = self.console(credentials=None)
@@ -189,15 +200,19 @@ class SendMailTest(ServerTestCase):
         self.assertEqual([], self.spool_files())
 
         # Delete: No keeps the record, Yes removes it and its spool file.
-        self.report([("MessageID", "msg42"), ("Status", "F"), ("To", "x@example.test"),
-                     ("Subject", "<script>alert(1)</script>")])
-        with open(os.path.join(self.server.region_folder(), "FM", "msg42"), "w") as spool:
-            spool.write("Subject: x\r\n\r\nbody\r\n.\r\n")
+        with refusing_server(1) as refusing:
+            self.server.write_page("markup.oxa", (
+                f'<oxaSendMail mailServer="127.0.0.1:{refusing.port}" from="ada@example.test" '
+                'subject="<script>alert(1)</script>" to="x@example.test">body</oxaSendMail>'))
+            self.server.request("GET", "/markup.oxa")
+            self.assertTrue(wait_for(lambda: len(self.log_rows()) == 1, WAIT), self.server.oxa_log())
+        message_id = "%d" % self.log_rows()[0]["messageid"]
         listing = self.console().text
         self.assertIn("<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>", listing)
         self.assertNotIn("<script>", listing)
         record_id = re.search(r'name="oxaSendMailRecordID" value="(\d+)"', listing).group(1)
-        chosen = [("oxaSendMailRecordID", record_id), ("oxaSendMailMessageID", "42"), ("oxaSendMailPage", "1")]
+        chosen = [("oxaSendMailRecordID", record_id), ("oxaSendMailMessageID", message_id),
+                  ("oxaSendMailPage", "1")]
         self.assertIn("Are you sure you want to delete this message?",
                       self.console(chosen + [("oxaSendMailAction", "Delete")]).text)
         self.console(chosen + [("oxaSendMailAction", "DeleteMessage"), ("oxaSendMailConfirmation", "No")])
@@ -206,6 +221,42 @@ class SendMailTest(ServerTestCase):
         self.assertIn("No failed mail.", answer.text)
         self.assertEqual([], self.log_rows())
         self.assertEqual([], self.spool_files())
+
+    def test_4_display_names_stay_out_of_the_envelope(self):
+        self.server.write_page("names.oxa", (
+            f'<oxaSendMail mailServer="{self.sink.address}" from="ada@example.test" subject="Names" '
+            'to="jane@example.test (Doe, Jane)" cc="Bob Smith <bob@example.test>">body</oxaSendMail>sent'))
+        before = len(self.sink.messages())
+        self.assertEqual("sent", self.server.request("GET", "/names.oxa").text.strip())
+        self.assertTrue(wait_for(lambda: len(self.sink.messages()) == before + 1, WAIT), self.server.oxa_log())
+        message = self.sink.messages()[-1]
+        self.assertEqual("Names", message["Subject"])
+        self.assertEqual(["bob@example.test", "jane@example.test"], sorted(message["X-RcptTo"].split(", ")))
+        self.assertEqual("jane@example.test (Doe, Jane)", message["To"])
+
+
+class SendMailBounds(ServerTestCase):
+    """A mail server that sends without end: the send thread stops reading at
+    the network reply bound (1 MB here) and reports the failure."""
+
+    server_options = {"environment": {"OXA_MAX_NETWORK_REPLY_MB": "1"}}
+
+    log_rows = SendMailTest.log_rows
+
+    def test_an_endless_reply_is_cut_at_the_bound(self):
+        def endless(peer, index):
+            chunk = b"garbage " * 8192
+            while not peer.stop.is_set():
+                try:
+                    peer.connection.sendall(chunk)
+                except OSError:
+                    return
+        with ScriptedServer(endless) as peer:
+            self.server.write_page("endless.oxa", f'<oxaSendMail mailServer="127.0.0.1:{peer.port}" '
+                                   'from="ada@example.test" to="t@example.test">body</oxaSendMail>sent')
+            self.assertEqual("sent", self.server.request("GET", "/endless.oxa").text.strip())
+            self.assertTrue(wait_for(lambda: len(self.log_rows()) == 1, 20), self.server.oxa_log())
+        self.assertIn("within the reply length bound", self.log_rows()[0]["info"])
 
 
 if __name__ == "__main__":

@@ -4,8 +4,10 @@ fetching a private dovecot-pop3d mailbox into the user's index and message
 files, read back record by record; the message list; the user options,
 personalities, signatures and skins changed by posts with the buttons'
 base-36 names; mailbox names that would leave the user's folder; the
-configuration's refusal to serve the mailbox files; no page holding a POP
-password; two main pages of one user at once against a scripted POP3 server
+mailboxes kept in the region's data folder, out of web space, an older
+folder beside the page moved there on first use; POP passwords stored
+sealed, older clear ones still read; no page holding a POP password; two
+main pages of one user at once against a scripted POP3 server
 that answers both together; and the README's road for a new site: the web
 mail administrator adds the user and sets the region's POP server, the user
 signs in and gives the login name and password."""
@@ -64,6 +66,13 @@ MESSAGES = {
            b"\n"
            b"Third.\n"),
 }
+
+
+def decipher(text, key):
+    """The web mail cipher's text opened under the key; None when it does not
+    open."""
+    run = subprocess.run([os.environ["OXA_NETWORK_CIPHER_TOOL"], key, text], stdout=subprocess.PIPE)
+    return run.stdout.decode("latin-1") if run.returncode == 0 else None
 
 
 def stored_form(message):
@@ -130,7 +139,7 @@ class WebMailTestCase(ServerTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.server.write_page("mail/client.oxa", "<oxaEmailClient>")
-        # The children make the users' data folders beside the page.
+        # Older installations kept the users' data folders beside the page.
         cls.server.hand_to_children("mail")
 
     def add_user(self, name, password):
@@ -160,7 +169,13 @@ class WebMailTestCase(ServerTestCase):
         return row[0] if row else None
 
     def mailbox(self, user, name="Inbox"):
-        return os.path.join(self.server.document_root, "mail", DATA, user, "Mailboxes", name)
+        return os.path.join(self.server.region_folder(), DATA, user, "Mailboxes", name)
+
+    def pop_password(self, user):
+        """The user's stored POP password, opened under the installation's
+        key; None when it does not open."""
+        key = "@" + os.path.join(self.server.support_folder, "OXA-Module-Key")
+        return decipher(self.account(user, "POPPasswords"), key)
 
     def setUp(self):
         self.pages = []
@@ -209,7 +224,10 @@ class ClientWithDovecot(WebMailTestCase):
             ("POPUsername_oxaEmailClient", "anna"), ("POPPassword_oxaEmailClient", POP_PASSWORD),
             ("POPServer_oxaEmailClient", f"127.0.0.1:{self.mail.port}"), ("SMTPServer_oxaEmailClient", "smtp.test"),
             ("Signature_oxaEmailClient", "0")])
-        self.assertEqual(self.account("mia", "POPPasswords"), POP_PASSWORD)
+        # Any page of the region can list the accounts: the POP password is
+        # stored sealed under the module key.
+        self.assertNotIn(POP_PASSWORD, self.account("mia", "POPPasswords"))
+        self.assertEqual(self.pop_password("mia"), POP_PASSWORD)
         self.assertEqual(self.account("mia", "POPServers"), f"127.0.0.1:{self.mail.port}")
 
         main_page = self.client("mia", "mia-pw")
@@ -281,6 +299,16 @@ class ClientWithDovecot(WebMailTestCase):
         self.assertIn(f'<td align="right">{len(stored)}</td><td align="right">2/1</td>',
                       self.client("mia", "mia-pw").text)
 
+        # An older installation's clear POP password still logs in, and the
+        # check seals it.
+        with sqlite3.connect(self.server.region_database()) as database:
+            database.execute(f"UPDATE {TABLE} SET POPPasswords = ? WHERE Username = 'mia'", (POP_PASSWORD,))
+        page = self.client("mia", "mia-pw").text
+        self.assertIn(MAIN_MARK, page)
+        self.assertNotIn("The password was invalid", page)
+        self.assertNotIn(POP_PASSWORD, self.account("mia", "POPPasswords"))
+        self.assertEqual(self.pop_password("mia"), POP_PASSWORD)
+
     def test_3_mailbox_names_stay_in_the_users_folder(self):
         self.add_user("ned", "ned-pw")
         for name in ("../x", "..", "a/b", "..%5Cx", "x%00", "."):
@@ -289,22 +317,33 @@ class ClientWithDovecot(WebMailTestCase):
             self.assertEqual(answer.status, 200, name)
             self.assertIn(LIST_MARK, answer.text)
         # Only the users' inboxes of the other tests exist.
-        made = [os.path.join(folder, name) for folder, _, names in os.walk(self.server.document_root)
+        made = [os.path.join(folder, name) for folder, _, names in os.walk(self.server.support_folder)
                 for name in names if name.endswith((".idx", ".mbx"))]
-        inbox = re.compile(r"/mail/oxaEmailClient Data/[^/]+/Mailboxes/Inbox\.(idx|mbx)$")
+        inbox = re.compile(r"/oxaEmailClient Data/[^/]+/Mailboxes/Inbox\.(idx|mbx)$")
         self.assertEqual([path for path in made if not inbox.search(path)], [])
 
-    def test_4_mailbox_files_are_not_served(self):
+    def test_4_mailboxes_lie_out_of_web_space(self):
+        # An older installation's mail beside the page, which the server
+        # would hand to anyone but for the configuration's refusal.
+        older = os.path.join(self.server.document_root, "mail", DATA, "ola", "Mailboxes")
+        os.makedirs(older)
+        with open(os.path.join(older, "Inbox.mbx"), "wb") as file:
+            file.write(b"Subject: old\r\n\r\nkept mail\r\n.\r\n")
+        for folder in (older, os.path.dirname(older), os.path.dirname(os.path.dirname(older))):
+            os.chmod(folder, 0o777)
         self.add_user("ola", "ola-pw")
-        self.client("ola", "ola-pw", "action=" + CODES["Utah"])
-        self.assertTrue(os.path.exists(self.mailbox("ola") + ".mbx"))
+        self.assertIn(LIST_MARK, self.client("ola", "ola-pw", "action=" + CODES["Utah"]).text)
+        # Moved whole into the region's data folder on first use.
+        with open(self.mailbox("ola") + ".mbx", "rb") as file:
+            self.assertEqual(file.read(), b"Subject: old\r\n\r\nkept mail\r\n.\r\n")
+        self.assertTrue(os.path.exists(self.mailbox("ola") + ".idx"))
+        self.assertFalse(os.path.exists(os.path.join(self.server.document_root, "mail", DATA, "ola")))
+        # Nothing of any user's mail is left in web space, whatever serves it.
+        self.assertEqual([os.path.join(folder, name) for folder, _, names in os.walk(self.server.document_root)
+                          for name in names if name.endswith((".idx", ".mbx"))], [])
         quoted = "/mail/" + urllib.parse.quote(DATA) + "/ola/Mailboxes/Inbox"
-        for path in (quoted + ".mbx", quoted + ".idx", "/mail/" + urllib.parse.quote(DATA) + "/ola/Mailboxes/",
-                     "/mail/" + urllib.parse.quote(DATA) + "/"):
-            self.assertEqual(self.server.request("GET", path).status, 403, path)
-        # Pages elsewhere are served as ever.
-        self.server.write_page("mail/other/Inbox.mbx", "plain")
-        self.assertEqual(self.server.request("GET", "/mail/other/Inbox.mbx").status, 200)
+        for path in (quoted + ".mbx", quoted + ".idx"):
+            self.assertEqual(self.server.request("GET", path).status, 404, path)
 
     def test_5_personalities_signatures_and_skins(self):
         user = ("pia", "pia-pw")

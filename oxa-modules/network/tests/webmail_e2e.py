@@ -187,9 +187,15 @@ class Administration(ServerTestCase):
         for credentials in (ADMINISTRATOR, ("MailBoss", "m@il"), ("mailboss", "M@IL")):
             self.assertEqual(self.press(credentials=credentials).status, 401, credentials)
         # Both cleared again: back to the domain administrator.
-        self.server.save_module_preferences(MODULE_FILE, [
-            (name, "yes") for name in ("oxaEmailClient", "oxaIncludeHTTP", "oxaPOP", "oxaSendMail")])
+        switches = [(name, "yes") for name in ("oxaEmailClient", "oxaIncludeHTTP", "oxaPOP", "oxaSendMail")]
+        self.server.save_module_preferences(MODULE_FILE, switches)
         self.assertEqual(self.press(credentials=("mailboss", "m@il")).status, 401)
+        self.assertIn("Email Client Administration", self.page())
+        # A name saved without a password lets nobody in.
+        self.server.save_module_preferences(MODULE_FILE, [("AdminUsername_oxaEmailClient", "mailboss")] + switches)
+        for credentials in (("mailboss", ""), ADMINISTRATOR, None):
+            self.assertEqual(self.press(credentials=credentials).status, 401, credentials)
+        self.server.save_module_preferences(MODULE_FILE, switches)
         self.assertIn("Email Client Administration", self.page())
 
     def test_2_users_and_options(self):
@@ -246,6 +252,22 @@ class Administration(ServerTestCase):
         for page in (first, second, confirm, after):
             self.assertNotIn("pw-u", page)
             self.assertNotIn("new-pw", page)
+
+
+class UnopenedPassword(ServerTestCase):
+    """A stored administrator password that does not open under the key
+    (another key's, or no cipher text at all)."""
+
+    server_options = {"preferences": region_preferences({"/": {MODULE_FILE: {
+        "EmailClient_AdminUsername": "mailboss", "EmailClient_AdminPassword": "bm90IGEgY2lwaGVy"}}}),
+        "servers": 1, "pages": {ADMIN_PAGE.lstrip("/"): tag("admin")}}
+
+    def test_nobody_gets_in(self):
+        for credentials in (("mailboss", ""), ("mailboss", "bm90IGEgY2lwaGVy"), ADMINISTRATOR, None):
+            headers = {"Authorization": basic_credentials(*credentials)} if credentials else {}
+            answer = self.server.request("GET", ADMIN_PAGE, headers=headers)
+            self.assertEqual(answer.status, 401, credentials)
+            self.assertNotIn("Email Client Administration", answer.text)
 
 
 class OpenDomain(ServerTestCase):

@@ -163,6 +163,19 @@ class ProgrammingModule(ServerTestCase):
         answer = self.server.request("GET", "/big.oxa")
         self.assertIn(CAP_ERROR, answer.text)
 
+    def test_a_loop_over_a_huge_range_stops_at_the_page_output_bound(self):
+        # A hundred million steps asked for by the visitor: the page fails
+        # with its error once its tags have written 64 MB, long before the
+        # loop's own byte cap, and the child serves the next page.
+        self.server.write_page("huge.oxa", '<oxaLoop first="1" last={oxaPathArgument name="n"} indexName="i">'
+                                           'x</oxaLoop>after')
+        answer = self.server.request("GET", "/huge.oxa?n=100000000")
+        self.assertEqual(answer.status, 200, answer)
+        self.assertIn("The tags of the page produced more output than allowed.", answer.text)
+        self.assertNotIn("after", answer.text)
+        self.server.write_page("small.oxa", '<oxaLoop first="1" last="3" indexName="i">&oxaLoopIndexi;</oxaLoop>')
+        self.assertEqual(self.server.request("GET", "/small.oxa").text, "123")
+
     def test_comment_and_variables(self):
         get = '<oxaGet name="v" defaultValue="unset">'
         run_page_cases(self, self.server, [

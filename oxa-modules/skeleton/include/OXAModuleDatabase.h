@@ -26,6 +26,12 @@ public:
     // and "odbcPassword" (missing or empty: the region's own database; an
     // action has none).
     explicit DatabaseServices(OXAModuleInfo* info_i);
+    // Starts them with the given values (an action's own arguments).
+    DatabaseServices(OXAModuleInfo* info_i, const OXAString& source_i, const OXAString& user_i,
+                     const OXAString& password_i)
+        : myInfo(info_i), myStatus(OXAGlueDBInitialize(info_i, source_i, user_i, password_i))
+    {
+    }
     ~DatabaseServices() { OXAGlueDBTerminate(myInfo); }
     DatabaseServices(const DatabaseServices&) = delete;
     DatabaseServices& operator=(const DatabaseServices&) = delete;

@@ -65,6 +65,26 @@ OXAModuleOpening OXAModuleOpenVisitorText(OXAModuleInfo* info_i, const OXAModule
 OXAModuleOpening OXAModuleOpenStoredText(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i,
                                          const OXAString& sealed_i, OXAString& text_o);
 
+// A checked cipher, for a field whose enciphered form is already fixed (the
+// shopping basket's buy field): the text cipher as it stands
+// (OXACryptor::CREncrypt, Base64 with CR LF after every 76 characters),
+// then "." and the 40 lowercase hex digits of the HMAC-SHA1 of the
+// setting's name and that cipher text, under the key ("." never occurs in
+// Base64). Opening checks the MAC before anything is deciphered: another
+// key, another setting, a cut or changed text opens as nothing. The opened
+// text loses the trailing zero bytes of the cipher's fill.
+bool OXAModuleEncipherChecked(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i, const OXAString& text_i,
+                              OXAString& checked_o);
+OXAModuleOpening OXAModuleOpenChecked(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i,
+                                      const OXAString& checked_i, OXAString& text_o);
+OXAString OXAModuleEncipherCheckedWithKey(const OXAString& key_i, const char* setting_i, const OXAString& text_i);
+bool OXAModuleOpenCheckedWithKey(const OXAString& key_i, const char* setting_i, const OXAString& checked_i,
+                                 OXAString& text_o);
+// The key's bytes, for work that seals after the call has returned (a
+// thread that posts later): true, or false when the key is unusable
+// (logged) with key_o emptied. The bytes are a secret: never logged.
+bool OXAModuleGetKey(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i, OXAString& key_o);
+
 // Frees the keys the module keeps; the next use reads them again.
 void OXAModuleReleaseKeys();
 

@@ -189,6 +189,19 @@ bool SameMAC(const char* left_i, const std::string& right_i)
     return difference == 0;
 }
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr OXAUInt32 kCheckLength = 2 * kOXASHA1DigestSize;
+
+std::string Hex(const std::string& bytes_i)
+{
+    std::string hex;
+    for (const char byte : bytes_i) {
+        hex.push_back(kHexDigits[(static_cast<unsigned char>(byte) >> 4) & 0xF]);
+        hex.push_back(kHexDigits[static_cast<unsigned char>(byte) & 0xF]);
+    }
+    return hex;
+}
+
 } // namespace
 
 bool OXAModuleIsKeyValue(const OXAString& value_i)
@@ -266,6 +279,14 @@ bool OXAModuleSeal(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i, const O
     return true;
 }
 
+bool OXAModuleGetKey(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i, OXAString& key_o)
+{
+    if (Key(info_i, key_i, key_o))
+        return true;
+    key_o.Empty();
+    return false;
+}
+
 OXAModuleOpening OXAModuleOpenVisitorText(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i,
                                           const OXAString& sealed_i, OXAString& text_o)
 {
@@ -284,6 +305,59 @@ OXAModuleOpening OXAModuleOpenStoredText(OXAModuleInfo* info_i, const OXAModuleK
         return opening;
     return OXAModuleDecipherUnsealed(OXAString(key_i.publishedValue), sealed_i, text_o) ? kOXAModuleTextOpened
                                                                                           : kOXAModuleTextNone;
+}
+
+OXAString OXAModuleEncipherCheckedWithKey(const OXAString& key_i, const char* setting_i, const OXAString& text_i)
+{
+    OXAString cipher = OXACryptor::CREncrypt(static_cast<OXABuffer>(text_i), key_i.GetCStringAccess(), KeyLength(key_i));
+    const std::string check = Hex(MAC(key_i, setting_i, cipher.GetCStringAccess(), cipher.GetLength()));
+    cipher << "." << OXAString(check.data(), static_cast<OXAUInt32>(check.size()));
+    return cipher;
+}
+
+bool OXAModuleOpenCheckedWithKey(const OXAString& key_i, const char* setting_i, const OXAString& checked_i,
+                                 OXAString& text_o)
+{
+    text_o.Empty();
+    const OXAUInt32 length = checked_i.GetLength();
+    if (key_i.IsEmpty() || length <= kCheckLength + 1 || checked_i[length - kCheckLength - 1] != '.')
+        return false;
+    const OXAUInt32 cipherLength = length - kCheckLength - 1;
+    const std::string expected = Hex(MAC(key_i, setting_i, checked_i.GetCStringAccess(), cipherLength));
+    // Lowercase digits only: one MAC has one spelling.
+    if (!SameMAC(checked_i.GetCStringAccess() + cipherLength + 1, expected))
+        return false;
+    OXABuffer data;
+    if (!Decipher(key_i, OXAString(checked_i.GetCStringAccess(), cipherLength), data))
+        return false;
+    const char* bytes = static_cast<const char*>(data.GetAddress());
+    OXAUInt32 kept = data.GetSize();
+    while (kept > 0 && bytes[kept - 1] == '\0')
+        --kept;
+    text_o = OXAString(bytes, kept);
+    return true;
+}
+
+bool OXAModuleEncipherChecked(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i, const OXAString& text_i,
+                              OXAString& checked_o)
+{
+    checked_o.Empty();
+    OXAString key;
+    if (!Key(info_i, key_i, key))
+        return false;
+    checked_o = OXAModuleEncipherCheckedWithKey(key, key_i.setting, text_i);
+    return true;
+}
+
+OXAModuleOpening OXAModuleOpenChecked(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i,
+                                      const OXAString& checked_i, OXAString& text_o)
+{
+    text_o.Empty();
+    OXAString key;
+    if (!Key(info_i, key_i, key))
+        return kOXAModuleKeyUnusable;
+    return OXAModuleOpenCheckedWithKey(key, key_i.setting, checked_i, text_o) ? kOXAModuleTextOpened
+                                                                                 : kOXAModuleTextNone;
 }
 
 void OXAModuleReleaseKeys()

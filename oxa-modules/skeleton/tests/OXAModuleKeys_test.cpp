@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,9 @@ TEST_F(OXAModuleKeysTest, ASettingIsOneToSixteenPrintableBytesOrItIsRefused)
         EXPECT_EQ(c.usable, OXAModuleIsKeyValue(Make(c.value))) << c.value;
         OXAString sealed;
         EXPECT_EQ(c.usable, OXAModuleSeal(myHost.Info(), kKey, Make("text"), sealed)) << c.value;
+        OXAString key("left over");
+        EXPECT_EQ(c.usable, OXAModuleGetKey(myHost.Info(), kKey, key)) << c.value;
+        EXPECT_EQ(c.usable ? c.value : "", Text(key));
         if (c.usable) {
             // The setting's bytes are the key; no installation key is made.
             OXAString opened;
@@ -253,6 +257,56 @@ TEST_F(OXAModuleKeysTest, StoredTextUnderThePublishedValueOpensButAVisitorsDoesN
     EXPECT_EQ("new", Open(Seal("new"), true));
     OXAString text;
     EXPECT_FALSE(OXAModuleDecipherUnsealed(Make(kKey.publishedValue), Make(legacy("", kKey.publishedValue)), text));
+}
+
+TEST_F(OXAModuleKeysTest, ACheckedCipherKeepsTheCiphersFormAndOpensOnlyWhole)
+{
+    setenv(kKey.setting, "Sixteen-byte-key", 1);
+    const std::string plain(100, 'p');
+    OXAString made;
+    ASSERT_TRUE(OXAModuleEncipherChecked(myHost.Info(), kKey, Make(plain), made));
+    const std::string checked = Text(made);
+    // The cipher as it stands (its line breaks kept), a point, 40 hex digits.
+    const std::size_t point = checked.rfind('.');
+    ASSERT_EQ(checked.size() - 41, point) << checked;
+    EXPECT_EQ(std::string::npos, checked.find_first_not_of("0123456789abcdef", point + 1)) << checked;
+    EXPECT_NE(std::string::npos, checked.find("\r\n")) << checked;
+    OXABuffer data;
+    ASSERT_TRUE(OXACryptor::CRDecrypt(Make(checked.substr(0, point)), data, "Sixteen-byte-key", 16));
+    EXPECT_EQ(0, plain.compare(0, plain.size(), static_cast<const char*>(data.GetAddress()), plain.size()));
+
+    const auto open = [&](const std::string& text_i) {
+        OXAString text("left over");
+        const OXAModuleOpening opening = OXAModuleOpenChecked(myHost.Info(), kKey, Make(text_i), text);
+        return opening == kOXAModuleTextOpened ? Text(text) : text.IsEmpty() ? "none" : "not emptied";
+    };
+    EXPECT_EQ(plain, open(checked));
+
+    std::string upper = checked;
+    for (std::size_t at = point + 1; at < upper.size(); ++at)
+        upper[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[at])));
+    std::string changed = checked;
+    changed[5] = changed[5] == 'A' ? 'B' : 'A';
+    const std::string cipher =
+        Text(OXACryptor::CREncrypt(static_cast<OXABuffer>(Make(plain)), "Sixteen-byte-key", 16));
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } refused[] = {
+        {"another key", Text(OXAModuleEncipherCheckedWithKey("Another-key-1234", kKey.setting, Make(plain)))},
+        {"another setting", Text(OXAModuleEncipherCheckedWithKey("Sixteen-byte-key", kOtherKey.setting, Make(plain)))},
+        {"the published value", Text(OXAModuleEncipherCheckedWithKey(kKey.publishedValue, kKey.setting, Make(plain)))},
+        {"the cipher alone", cipher},
+        {"another cipher's check", cipher + checked.substr(point)},
+        {"cut", checked.substr(0, point - 4) + checked.substr(point)},
+        {"the check cut", checked.substr(0, checked.size() - 1)},
+        {"a character changed", changed},
+        {"the check in capitals", upper},
+        {"empty", ""},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ("none", open(c.text)) << c.name;
 }
 
 TEST_F(OXAModuleKeysTest, WithoutAnInstallationFolderTheKeyIsUnusable)

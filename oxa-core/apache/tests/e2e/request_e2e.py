@@ -325,8 +325,8 @@ class WriteBack(ServerTestCase):
              [b"Status: 302\r\nContent-Type: text/a\r\nLocation: /there\r\nStatus: 200\r\n"
               b"Content-Type: text/b\r\n\r\n"],
              302, [("Location", "/there"), ("Content-Type", "text/a")], [], b""),
-            ("repeated headers arrive last first", [b"Set-Cookie: a=1\r\nSet-Cookie: b=2\r\n\r\nb"],
-             200, [("Set-Cookie", "b=2"), ("Set-Cookie", "a=1")], [], b"b"),
+            ("repeated headers arrive in order", [b"Set-Cookie: a=1\r\nSet-Cookie: b=2\r\n\r\nb"],
+             200, [("Set-Cookie", "a=1"), ("Set-Cookie", "b=2")], [], b"b"),
             ("a blank after a colon goes, one of two leading blanks stays",
              [b"X-Time: 12: 30\r\nX-Pad:  two\r\n\r\n"], 200, [("X-Pad", " two"), ("X-Time", "12:30")], [], b""),
             ("only the first empty line ends the block", [b"A: 1\r\n\r\nline\r\n\r\nB: 2"],
@@ -374,7 +374,7 @@ class WriteBack(ServerTestCase):
         # (page, status, headers sent (name, value; None: never sent), body)
         cases = [
             ('<oxaE2ERespond status="302" uri="/there" header="Set-Cookie: a=1" header="Set-Cookie: b=2">moved',
-             302, [("Location", "/there"), ("Set-Cookie", "b=2"), ("Set-Cookie", "a=1")], b"moved"),
+             302, [("Location", "/there"), ("Set-Cookie", "a=1"), ("Set-Cookie", "b=2")], b"moved"),
             ('<oxaE2ERespond header="X-Page: one: two">text', 200, [("X-Page", "one:two")], b"text"),
             # Line ends inside a header never split it.
             ('<oxaE2ERespond header="X-Split: a\r\nInjected: 1" uri="/b\r\nInjected: 2">text', 200,

@@ -16,6 +16,11 @@
 // through the name rules, which map every byte that could end an identifier
 // or a quote (backquote, brackets, blanks, quotes, bytes 0x80 and up) to '_'.
 // Log lines of failed statements carry the SQL with its literal values masked.
+// On a kept SQLite connection (SetSchemaKnowledge, SetAnswersSQLiteForms)
+// inserts and the keyed update and delete run instead as statements the
+// connection prepared once for the text with "?" in place of each literal,
+// the same values bound as texts: the rows written, the statuses and the
+// log lines are those of the literal form.
 //
 // Results: four-character status codes, 0 for success: 'MDbO' already open,
 // 'MNtF' not found (no columns in the catalog, no unique-identifier field, no
@@ -426,6 +431,14 @@ private:
     // Runs one write statement on a statement of its own: 0, 'MUnk' or 'MODr';
     // SQL_NO_DATA gives noData_i (0 where touching no row is no failure).
     OXAUInt32 ExecuteWrite(const char* functionName_i, const OXAString& sql_i, OXAUInt32 noData_i);
+    // The same for a write with its values apart: on a kept SQLite
+    // connection through the statement prepared for its form, reported as
+    // the text with its literals; elsewhere as that text.
+    struct WriteStatement;
+    OXAUInt32 ExecuteWrite(const char* functionName_i, const WriteStatement& write_i, OXAUInt32 noData_i);
+    // The status of a write's answer, reported under the function's name.
+    OXAUInt32 FinishWrite(const char* functionName_i, SQLHSTMT statement_i, SQLRETURN result_i,
+                          const OXAString& sql_i, OXAUInt32 noData_i);
     // The key of a buffer, as an SQL literal for the unique-identifier field.
     OXAUInt32 GetKeyLiteral(const OXADatabaseField& field_i, const void* key_i, OXAUInt32 size_i,
                             OXAUInt32 bufferType_i, OXAString& literal_o);

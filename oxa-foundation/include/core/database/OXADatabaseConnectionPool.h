@@ -50,12 +50,19 @@ struct OXADatabaseTableShape
 };
 
 // What holds of a connection's data source until its schema changes: the
-// table list and the tables' shapes (only where the connection keeps
-// shapes), and whether the connection broke. Tables and their manager tell
-// it of their own schema changes.
+// table list, the tables' shapes and the statements prepared for the
+// engine's repeated writes (only where the connection keeps shapes), and
+// whether the connection broke. Tables and their manager tell it of their
+// own schema changes.
+//
+// The prepared statements belong to the connection: FreePrepared must run
+// before it disconnects (OXADatabaseConnectionPool::Close does). Moving or
+// destroying the knowledge frees none of them.
 class OXADatabaseSchemaKnowledge
 {
 public:
+    static constexpr size_t kMaximumPrepared = 16;
+
     explicit OXADatabaseSchemaKnowledge(bool keepsShapes_i = false) : myKeepsShapes(keepsShapes_i) {}
 
     bool KeepsShapes() const { return myKeepsShapes; }
@@ -65,7 +72,8 @@ public:
     void StoreShape(OXAUInt32 tableID_i, OXADatabaseTableShape shape_i);
     // The table's shape changed (or the table is gone).
     void ForgetTable(OXAUInt32 tableID_i);
-    // The table list changed, or the data source's schema did.
+    // The table list changed, or the data source's schema did; the prepared
+    // statements are freed with the shapes.
     void ForgetAll();
 
     bool HasTableNames() const { return myHasTableNames; }
@@ -76,7 +84,23 @@ public:
     void MarkBroken() { myBroken = true; }
     bool IsBroken() const { return myBroken; }
 
+    // The statement prepared for an SQL text with "?" parameters; null when
+    // none is kept.
+    SQLHSTMT FindPrepared(const OXAString& sql_i) const;
+    // Keeps a statement prepared for the text; false when nothing is kept
+    // (shapes are not kept), the caller then frees it. Beyond the limit the
+    // statement kept longest is freed.
+    bool KeepPrepared(const OXAString& sql_i, SQLHSTMT statement_i);
+    // Frees the statement kept for the text (one that failed), if any.
+    void FreePrepared(const OXAString& sql_i);
+    void FreePrepared();
+    size_t GetPreparedCount() const { return myPrepared.size(); }
+
 private:
+    struct Prepared {
+        OXAString sql;
+        SQLHSTMT statement;
+    };
     struct Entry {
         OXAUInt32 tableID;
         OXADatabaseTableShape shape;
@@ -86,6 +110,7 @@ private:
     bool myHasTableNames = false;
     std::vector<OXAString> myTableNames;
     std::vector<Entry> myShapes;
+    std::vector<Prepared> myPrepared; // oldest first
 };
 
 // A connection with its handles and what the probe found.
@@ -133,7 +158,7 @@ public:
     void CloseAll();
     size_t GetIdleCount() const;
 
-    // Disconnects and frees the handles.
+    // Frees the prepared statements, disconnects and frees the handles.
     static void Close(OXADatabaseKeptConnection& connection_i);
 
 private:

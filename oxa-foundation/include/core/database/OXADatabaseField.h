@@ -63,8 +63,9 @@ public:
     OXAUInt32 GetLength() const;
     OXAUInt8 GetKind() const;
     FieldClass GetFieldClass() const { return myFieldClass; }
-    // The name in SQL form (OXADatabaseNames::NormalizeFieldName).
-    OXAString GetSQLString() const;
+    // The name in SQL form (OXADatabaseNames::NormalizeFieldName), made on
+    // first use and kept: every write names the field again.
+    const OXAString& GetSQLString() const;
     // The field's column in the table's rows as "SELECT *" gives them (1 the
     // first); a table's columns without a field (binary, time) are counted
     // too, so a field never reads another's column. 0 until the table sets it.
@@ -105,6 +106,8 @@ protected:
 
 private:
     OXAStringID myName;
+    mutable OXAString mySQLName;
+    mutable bool myHasSQLName = false;
     OXAUInt32 myFlags;
     std::unique_ptr<OXADatabaseField> myNextField;
     OXADatabaseField* myPreviousField = nullptr;

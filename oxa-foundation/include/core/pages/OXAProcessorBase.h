@@ -191,6 +191,8 @@ public:
     // (not empty, ".", "..", and without "/" or NUL); services answer 'MNAu'
     // for the others rather than catching the throw.
     static bool IsDataFolderName(const OXAString& name_i);
+    // The folder name a domain name or region path gets (see above).
+    static OXAString GetDataFolderName(const OXAString& name_i);
 
     // Other state ------------------------------------------------------------
     // The global administrator's user name and deciphered password.

@@ -12,7 +12,17 @@
 // HTML tag) and is never processed again. A tag's output is tokenized again in
 // place; while it begins with an engine tag the walk stays at that position,
 // and the 258th examination in a row of one position stops the page as an
-// infinite loop ('MInf', with a warning in the main log).
+// infinite loop ('MInf', with a warning in the main log). The tokens of an
+// include's output (a tag registered with kOXATagOptionIncludesText) are one
+// include level deeper than the include; an include at the nesting bound
+// stops the page the same way, so a page that includes itself ends however
+// its output begins.
+//
+// Output bound: the outputs of all the module tags of one pass count
+// together (each output is kept until the page is joined); past the page
+// output bound (OXA_MAX_PAGE_OUTPUT_MB, 64 MB) the tag that passed it stops
+// the page with 'MOpF' and a warning in the main log, so a loop over a huge
+// range fails at once instead of filling the memory.
 //
 // Tags run on the token list in place: a paired tag is joined with its body
 // into one token, an output replaces its token's text and is retokenized
@@ -215,6 +225,12 @@ private:
                          bool& resetCounter_o);
     bool ProcessHTMLStartTag(TokenListEntry* token_i);
     void FireInfiniteLoopGuard(TokenListEntry* token_i);
+    // An include past the nesting bound: logged, saved as 'MInf', and the
+    // output stops the page.
+    void RefuseDeepInclude(const OXAString& tagText_i, OXAString& output_o);
+    // Output past the page output bound: logged, saved as 'MOpF', and the
+    // output stops the page.
+    void RefuseOutput(const OXAString& tagName_i, const OXAString& tagText_i, OXAString& output_o);
     // A paired tag's start, body and closing tag joined into the start token.
     void JoinPairedTag(TokenListEntry* start_i, TokenListEntry*& last_io);
     // The token dropped: empty text, consumed.
@@ -283,6 +299,13 @@ private:
     TokenListEntry* myAbortToken = nullptr;
     // Tags being carried out inside one another right now.
     OXAUInt32 myNestingDepth = 0;
+    // Includes inside one another (tags registered with
+    // kOXATagOptionIncludesText) that may run; read from its setting when the
+    // processor is made.
+    OXAUInt32 myIncludeNestingLimit = 0;
+    // The bytes the module tags of this Process have output, and the bound.
+    OXAUInt64 myOutputTotal = 0;
+    OXAUInt32 myOutputLimit = 0;
     // Where the first pass finds and leaves the page's image; null: none.
     std::shared_ptr<const ListImage>* myPageImage = nullptr;
 };

@@ -41,6 +41,7 @@ void OXADatabaseSchemaKnowledge::ForgetTable(OXAUInt32 tableID_i)
 
 void OXADatabaseSchemaKnowledge::ForgetAll()
 {
+    FreePrepared();
     myShapes.clear();
     myTableNames.clear();
     myHasTableNames = false;
@@ -52,6 +53,44 @@ void OXADatabaseSchemaKnowledge::SetTableNames(std::vector<OXAString> names_i)
         return;
     myTableNames = std::move(names_i);
     myHasTableNames = true;
+}
+
+SQLHSTMT OXADatabaseSchemaKnowledge::FindPrepared(const OXAString& sql_i) const
+{
+    for (const Prepared& prepared : myPrepared)
+        if (prepared.sql == sql_i)
+            return prepared.statement;
+    return SQL_NULL_HSTMT;
+}
+
+bool OXADatabaseSchemaKnowledge::KeepPrepared(const OXAString& sql_i, SQLHSTMT statement_i)
+{
+    if (!myKeepsShapes)
+        return false;
+    if (myPrepared.size() >= kMaximumPrepared) {
+        SQLFreeHandle(SQL_HANDLE_STMT, myPrepared.front().statement);
+        myPrepared.erase(myPrepared.begin());
+    }
+    myPrepared.push_back(Prepared{sql_i, statement_i});
+    return true;
+}
+
+void OXADatabaseSchemaKnowledge::FreePrepared(const OXAString& sql_i)
+{
+    for (size_t i = 0; i < myPrepared.size(); ++i) {
+        if (myPrepared[i].sql == sql_i) {
+            SQLFreeHandle(SQL_HANDLE_STMT, myPrepared[i].statement);
+            myPrepared.erase(myPrepared.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+void OXADatabaseSchemaKnowledge::FreePrepared()
+{
+    for (const Prepared& prepared : myPrepared)
+        SQLFreeHandle(SQL_HANDLE_STMT, prepared.statement);
+    myPrepared.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -70,6 +109,7 @@ OXADatabaseConnectionPool::~OXADatabaseConnectionPool()
 
 void OXADatabaseConnectionPool::Close(OXADatabaseKeptConnection& connection_i)
 {
+    connection_i.knowledge.FreePrepared();
     if (connection_i.connection) {
         SQLDisconnect(connection_i.connection);
         SQLFreeHandle(SQL_HANDLE_DBC, connection_i.connection);

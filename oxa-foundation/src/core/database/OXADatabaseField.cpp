@@ -30,9 +30,13 @@ OXAUInt8 OXADatabaseField::GetKind() const
     return OXADatabaseFieldDescriptor::GetKind(myFlags);
 }
 
-OXAString OXADatabaseField::GetSQLString() const
+const OXAString& OXADatabaseField::GetSQLString() const
 {
-    return OXADatabaseNames::NormalizeFieldName(GetName());
+    if (!myHasSQLName) {
+        mySQLName = OXADatabaseNames::NormalizeFieldName(GetName());
+        myHasSQLName = true;
+    }
+    return mySQLName;
 }
 
 OXADatabaseField::FieldClass OXADatabaseField::GetFieldClassForKind(OXAUInt8 kind_i)

@@ -1,10 +1,15 @@
 // The record write path of OXADatabase: insert, update, keyed delete and
-// delete-all, each one SQL statement on a statement handle of its own.
+// delete-all, each one SQL statement on a statement handle of its own. On a
+// kept SQLite connection the insert and the keyed writes run as statements
+// prepared once per text with "?" for each value (the same values as
+// texts, which SQLite's column affinity turns into what the literals give).
 #include "OXADatabase.h"
 
 #include "OXADatabaseBufferTypes.h"
+#include "OXADatabaseConnectionPool.h"
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXADatabaseNames.h"
+#include "OXAODBCStatementObserver.h"
 #include "OXAStringUtility.h"
 
 #include <sqlext.h>
@@ -13,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -54,7 +60,39 @@ OXAString GetFloatLiteral(double value_i, OXAUInt32 fractionDigits_i, bool keyFo
     return OXAStringUtility::GetStringRepresentation(value_i, static_cast<OXAUInt8>(fractionDigits_i));
 }
 
+// A literal as a parameter's text: a quoted text without its quotes, NULL
+// as no text (null_o).
+OXAString GetParameterText(const OXAString& literal_i, bool& null_o)
+{
+    null_o = literal_i == "NULL";
+    if (literal_i.IsEmpty() || literal_i[0] != '\'')
+        return null_o ? OXAString() : literal_i;
+    OXAString text = literal_i.GetSubstring(1, literal_i.GetLength() - 2);
+    text.ReplaceAll("''", OXAString("'"));
+    return text;
+}
+
 } // namespace
+
+// A write in two forms: the SQL with its literals (for a plain connection
+// and the log) and the SQL with "?" in their place, the literals beside it.
+struct OXADatabase::WriteStatement {
+    OXAString sql;
+    OXAString form;
+    std::vector<OXAString> literals;
+
+    void Add(const OXAString& text_i)
+    {
+        sql += text_i;
+        form += text_i;
+    }
+    void AddValue(const OXAString& literal_i)
+    {
+        sql += literal_i;
+        form += '?';
+        literals.push_back(literal_i);
+    }
+};
 
 bool OXADatabase::CheckNumberText(const OXAString& text_i, bool fractionAllowed_i, OXAString& number_o)
 {
@@ -165,62 +203,112 @@ OXAUInt32 OXADatabase::ExecuteWrite(const char* functionName_i, const OXAString&
         ODBCGetErrorInfo(result, functionName_i, SQL_NULL_HSTMT, "SQLAllocHandle failed.", OXAString(), true, true);
         return kStatusUnknown;
     }
-    OXAUInt32 status = 0;
-    result = ExecuteStatement(statement, sql_i);
-    if (result == SQL_NO_DATA) {
-        if (noData_i != 0) {
-            ODBCGetErrorInfo(result, functionName_i, statement, "No match found.", sql_i, true, true);
-            myLastError = "No match found.";
-            status = noData_i;
-        }
-    } else if (!(result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO)) {
-        status = ODBCGetErrorInfo(result, functionName_i, statement, "SQLExecDirect failed.", sql_i, true, true);
-    }
+    const OXAUInt32 status = FinishWrite(functionName_i, statement, ExecuteStatement(statement, sql_i), sql_i, noData_i);
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return status;
+}
+
+OXAUInt32 OXADatabase::FinishWrite(const char* functionName_i, SQLHSTMT statement_i, SQLRETURN result_i,
+                                   const OXAString& sql_i, OXAUInt32 noData_i)
+{
+    if (result_i == SQL_NO_DATA) {
+        if (noData_i == 0)
+            return 0;
+        ODBCGetErrorInfo(result_i, functionName_i, statement_i, "No match found.", sql_i, true, true);
+        myLastError = "No match found.";
+        return noData_i;
+    }
+    if (!(result_i == SQL_SUCCESS || result_i == SQL_SUCCESS_WITH_INFO))
+        return ODBCGetErrorInfo(result_i, functionName_i, statement_i, "SQLExecDirect failed.", sql_i, true, true);
+    return 0;
+}
+
+OXAUInt32 OXADatabase::ExecuteWrite(const char* functionName_i, const WriteStatement& write_i, OXAUInt32 noData_i)
+{
+    if (!myAnswersSQLiteForms || !myKnowledge || !myKnowledge->KeepsShapes())
+        return ExecuteWrite(functionName_i, write_i.sql, noData_i);
+    SQLHSTMT statement = myKnowledge->FindPrepared(write_i.form);
+    if (statement == SQL_NULL_HSTMT) {
+        if (!OXAODBCStatementObserver::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement)))
+            return ExecuteWrite(functionName_i, write_i.sql, noData_i);
+        // A text the driver will not prepare runs as before, and is
+        // refused (and reported) as before.
+        if (!OXAODBCStatementObserver::Succeeded(
+                SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(write_i.form.GetCStringAccess())),
+                           static_cast<SQLINTEGER>(write_i.form.GetLength())))) {
+            SQLFreeHandle(SQL_HANDLE_STMT, statement);
+            return ExecuteWrite(functionName_i, write_i.sql, noData_i);
+        }
+        if (!myKnowledge->KeepPrepared(write_i.form, statement)) {
+            SQLFreeHandle(SQL_HANDLE_STMT, statement);
+            return ExecuteWrite(functionName_i, write_i.sql, noData_i);
+        }
+    }
+    std::vector<OXAString> values(write_i.literals.size());
+    std::vector<SQLLEN> lengths(write_i.literals.size());
+    bool bound = true;
+    for (size_t i = 0; i < values.size() && bound; ++i) {
+        bool null = false;
+        values[i] = GetParameterText(write_i.literals[i], null);
+        lengths[i] = null ? SQL_NULL_DATA : static_cast<SQLLEN>(values[i].GetLength());
+        bound = OXAODBCStatementObserver::Succeeded(SQLBindParameter(
+            statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+            values[i].GetLength() > 0 ? values[i].GetLength() : 1, 0,
+            const_cast<char*>(values[i].GetCStringAccess()), lengths[i], &lengths[i]));
+    }
+    if (!bound) {
+        myKnowledge->FreePrepared(write_i.form);
+        return ExecuteWrite(functionName_i, write_i.sql, noData_i);
+    }
+    const SQLRETURN result = OXAODBCStatementObserver::ExecutePrepared(myStatementObserver, statement, write_i.form);
+    const OXAUInt32 status = FinishWrite(functionName_i, statement, result, write_i.sql, noData_i);
+    // The statement waits for the next write holding no values and no lock.
+    SQLFreeStmt(statement, SQL_CLOSE);
+    SQLFreeStmt(statement, SQL_RESET_PARAMS);
+    // One the driver refused is prepared anew the next time.
+    if (!OXAODBCStatementObserver::Succeeded(result) && result != SQL_NO_DATA)
+        myKnowledge->FreePrepared(write_i.form);
     return status;
 }
 
 OXAUInt32 OXADatabase::ODBCAddNewRecord()
 {
-    OXAString names, values;
+    WriteStatement write;
+    write.Add("INSERT INTO " + GetSQLName());
+    std::vector<OXAString> literals;
     for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
         OXAString literal;
         if ((field->GetFlags() & Descriptor::kAutoUniqueFlag) || !GetValueLiteral(*field, false, literal))
             continue;
-        names += OXADatabaseNames::NormalizeFieldName(field->GetName());
-        names += ',';
-        values += literal;
-        values += ',';
+        write.Add(literals.empty() ? " (" : ",");
+        write.Add(field->GetSQLString());
+        literals.push_back(literal);
     }
-    if (names.EndsWith(','))
-        names.TrimRight(1);
-    if (values.EndsWith(','))
-        values.TrimRight(1);
-    OXAString sql("INSERT INTO ");
-    sql += GetSQLName();
-    if (names.IsEmpty()) {
+    if (literals.empty()) {
         // A table of the identifier alone: "()" would be no SQL.
-        sql += " DEFAULT VALUES";
+        write.Add(" DEFAULT VALUES");
     } else {
-        sql += " (";
-        sql += names;
-        sql += ") VALUES (";
-        sql += values;
-        sql += ")";
+        write.Add(") VALUES (");
+        for (size_t i = 0; i < literals.size(); ++i) {
+            if (i > 0)
+                write.Add(",");
+            write.AddValue(literals[i]);
+        }
+        write.Add(")");
     }
-    return ExecuteWrite("AddNewRecord", sql, 0);
+    return ExecuteWrite("AddNewRecord", write, 0);
 }
 
 OXAUInt32 OXADatabase::ODBCUpdateRecord()
 {
     const OXAString uniqueIDName = OXADatabaseNames::NormalizeFieldName(myUniqueIDFieldName);
-    OXAString sql("UPDATE ");
-    sql += GetSQLName();
-    sql += " SET ";
+    WriteStatement write;
+    write.Add("UPDATE " + GetSQLName() + " SET ");
     OXAString keyLiteral;
     bool keyFound = false;
+    bool first = true;
     for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
-        const OXAString column = OXADatabaseNames::NormalizeFieldName(field->GetName());
+        const OXAString column = field->GetSQLString();
         if (column.CompareTo(uniqueIDName, kOXAIgnoreCase) == kOXAEqual) {
             if (!GetValueLiteral(*field, true, keyLiteral)) {
                 myLastError = kUniqueIDKindRefusedText;
@@ -232,22 +320,19 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
         OXAString literal;
         if ((field->GetFlags() & Descriptor::kAutoUniqueFlag) || !GetValueLiteral(*field, false, literal))
             continue;
-        sql += column;
-        sql += '=';
-        sql += literal;
-        sql += ',';
+        if (!first)
+            write.Add(",");
+        first = false;
+        write.Add(column + "=");
+        write.AddValue(literal);
     }
     if (!keyFound) {
         myLastError = kNoUniqueIDFieldText;
         return kStatusNotFound;
     }
-    if (sql.EndsWith(','))
-        sql.TrimRight(1);
-    sql += " WHERE ";
-    sql += uniqueIDName;
-    sql += '=';
-    sql += keyLiteral;
-    return ExecuteWrite("UpdateRecord", sql, kStatusNotFound);
+    write.Add(" WHERE " + uniqueIDName + "=");
+    write.AddValue(keyLiteral);
+    return ExecuteWrite("UpdateRecord", write, kStatusNotFound);
 }
 
 OXAUInt32 OXADatabase::GetKeyLiteral(const OXADatabaseField& field_i, const void* key_i, OXAUInt32 size_i,
@@ -325,13 +410,11 @@ OXAUInt32 OXADatabase::ODBCDeleteRecordByID(void* key_i, const OXAUInt32& size_i
     OXAString keyLiteral;
     if (OXAUInt32 status = GetKeyLiteral(*field, key_i, size_i, bufferType_i, keyLiteral))
         return status;
-    OXAString sql("DELETE FROM ");
-    sql += GetSQLName();
-    sql += " WHERE ";
-    sql += OXADatabaseNames::NormalizeFieldName(myUniqueIDFieldName);
-    sql += '=';
-    sql += keyLiteral;
-    return ExecuteWrite("DeleteRecordByID", sql, kStatusNotFound);
+    WriteStatement write;
+    write.Add("DELETE FROM " + GetSQLName() + " WHERE " + OXADatabaseNames::NormalizeFieldName(myUniqueIDFieldName) +
+              "=");
+    write.AddValue(keyLiteral);
+    return ExecuteWrite("DeleteRecordByID", write, kStatusNotFound);
 }
 
 OXAUInt32 OXADatabase::ODBCDeleteAllRecords()

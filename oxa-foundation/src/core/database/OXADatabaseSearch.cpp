@@ -233,7 +233,7 @@ bool OXADatabase::ParseFieldInfo(const OXAString& condition_i, OXAString& name_o
 OXAUInt32 OXADatabase::AppendConditionSQL(const OXADatabaseField& field_i, const OXAString& value_i,
                                           OXAUInt32 flags_i, OXAString& sql_io) const
 {
-    const OXAString name = OXADatabaseNames::NormalizeFieldName(field_i.GetName());
+    const OXAString& name = field_i.GetSQLString();
     const OXAUInt8 kind = field_i.GetKind();
     const bool negated = (flags_i & kConditionNegated) != 0;
     OXAString number;
@@ -363,7 +363,7 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
             if (field->GetName().CompareTo(kOXADatabaseIDFieldName, kOXAIgnoreCase) == kOXAEqual)
                 orderIsTotal = true;
             orderClause += ' ';
-            orderClause += OXADatabaseNames::NormalizeFieldName(field->GetName());
+            orderClause += field->GetSQLString();
             orderClause += direction;
             orderClause += ',';
         }
@@ -450,7 +450,7 @@ OXAString OXADatabase::GetWindowColumnList(const std::vector<OXAString>& fieldNa
     for (OXAUInt32 column = 1; column <= myColumnCount; ++column) {
         if (column > 1)
             list += ',';
-        list += columns[column] ? OXADatabaseNames::NormalizeFieldName(columns[column]->GetName()) : OXAString("NULL");
+        list += columns[column] ? columns[column]->GetSQLString() : OXAString("NULL");
     }
     return list.IsEmpty() ? OXAString("*") : list;
 }

@@ -11,3 +11,12 @@ SQLRETURN OXAODBCStatementObserver::Execute(OXAODBCStatementObserver* observer_i
         observer_i->StatementExecuted(sql_i, result);
     return result;
 }
+
+SQLRETURN OXAODBCStatementObserver::ExecutePrepared(OXAODBCStatementObserver* observer_i, SQLHSTMT statement_i,
+                                                    const OXAString& sql_i)
+{
+    const SQLRETURN result = SQLExecute(statement_i);
+    if (observer_i)
+        observer_i->StatementExecuted(sql_i, result);
+    return result;
+}

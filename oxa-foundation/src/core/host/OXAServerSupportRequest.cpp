@@ -48,7 +48,8 @@ constexpr CGIName kCGINames[] = {
 
 // Request headers a module may read under a CGI-style name though the CGI set
 // has no variable for them: the Origin that the cross-site test of a
-// module's administration pages needs beside HTTP_REFERER.
+// module's administration pages needs beside HTTP_REFERER, and the include
+// chain by which fetched pages tell that they fetch themselves.
 struct HeaderName
 {
     const char* name;
@@ -56,6 +57,8 @@ struct HeaderName
 };
 constexpr HeaderName kHeaderNames[] = {
     {"HTTP_ORIGIN", "ORIGIN"},
+    // The pages that are fetching this one (the network module's includes).
+    {"HTTP_X_OXA_INCLUDE_CHAIN", "X_OXA_INCLUDE_CHAIN"},
 };
 
 const OXAProcessorBase& GetProcessor(const OXATagProcessingInfo& tag_i)

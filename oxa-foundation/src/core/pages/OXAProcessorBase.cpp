@@ -94,17 +94,6 @@ UploadRules GetUploadRules(const OXACGIEnvironmentVariables& variables_i, const 
     return rules;
 }
 
-// A data folder's name: blanks dropped, "/" turned into "_", the first
-// bytes, then the identifier of the name as given.
-OXAString GetDataFolderName(const OXAString& name_i)
-{
-    OXAString name(name_i);
-    name.ReplaceAll(' ', OXAString());
-    name.ReplaceAll('/', OXAString("_"));
-    name = name.GetSubstring(0, OXAProcessorBase::kDataFolderNameLength);
-    return name + OXAStringUtility::GetStringRepresentation(CaseInsensitiveID(name_i).GetID());
-}
-
 // Appends the folder and "/" to the path and makes the folder when missing.
 void AppendDataFolder(OXAString& path_io, const OXAString& name_i)
 {
@@ -393,6 +382,17 @@ OXAString OXAProcessorBase::GetDataFolderPath(const OXADomainPreferences& domain
 {
     return GetDataFolderPath(domain_i.GetDomainName(), region_i.GetRegionPath(), kCustomDataFolder,
                              customFolderName_i);
+}
+
+// Blanks dropped, "/" turned into "_", the first bytes, then the identifier
+// of the name as given.
+OXAString OXAProcessorBase::GetDataFolderName(const OXAString& name_i)
+{
+    OXAString name(name_i);
+    name.ReplaceAll(' ', OXAString());
+    name.ReplaceAll('/', OXAString("_"));
+    name = name.GetSubstring(0, kDataFolderNameLength);
+    return name + OXAStringUtility::GetStringRepresentation(CaseInsensitiveID(name_i).GetID());
 }
 
 bool OXAProcessorBase::IsDataFolderName(const OXAString& name_i)

@@ -8,6 +8,7 @@
 #include "OXAModuleAPI.h"
 #include "OXAPreferences.h"
 #include "OXARegionPreferences.h"
+#include "OXASettings.h"
 #include "OXAStringStream.h"
 #include "OXAStringUtility.h"
 #include "OXATagProcessingInfo.h"
@@ -29,6 +30,11 @@ const char kInfiniteLoopExplanation[] = "The code being processed led to an infi
 const char kInfiniteLoopCorrectiveAction[] =
     "Check the page for OXA tags such as &lt;oxaIncludeFile&gt; and &lt;oxaGet&gt; that can lead to infinite "
     "loop conditions.  One example is &lt;oxaIncludeFile&gt; including a file that then includes itself.";
+const char kIncludeNestingExplanation[] = "The files included into one another nest deeper than allowed.";
+const char kOutputLimitExplanation[] = "The tags of the page produced more output than allowed.";
+const char kOutputLimitCorrectiveAction[] =
+    "Check the page for loops over huge ranges and for tags that repeat without end, or raise "
+    "OXA_MAX_PAGE_OUTPUT_MB.";
 const char kStopTagText[] = "<oxaStop>";
 
 // Debug trace pieces.
@@ -141,6 +147,8 @@ OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i
       myDomainPreferences(domain_i), myRegionPreferences(region_i), myDispatcher(dispatcher_i)
 {
     myLogTagUse = myPreferences.GetLoggingLevels().Contains("TagUse", kOXAIgnoreCase);
+    myIncludeNestingLimit = OXASettings::ReadBound(kOXAIncludeNestingBound);
+    myOutputLimit = OXASettings::ReadByteBound(kOXAPageOutputBound);
     // A token stays a range of the page (or of a tag's output) until it is
     // carried out or joined into a tag: text, closing tags and the tags of a
     // body kept as written are never copied on their own.
@@ -169,6 +177,8 @@ OXAString OXATagProcessor::Process(const OXADataStream& stream_i, const bool& st
     for (;;) {
         myProcessingCanContinue = true;
         myAbortToken = nullptr;
+        // Each pass (the page, an error page) has the whole bound.
+        myOutputTotal = 0;
         TokenizePassSource(pass, stream_i);
         if (pass >= kMaximumPasses) {
             EmptyTokenList();
@@ -441,6 +451,32 @@ void OXATagProcessor::FireInfiniteLoopGuard(TokenListEntry* token_i)
                   OXAString());
 }
 
+void OXATagProcessor::RefuseDeepInclude(const OXAString& tagText_i, OXAString& output_o)
+{
+    OXAString message("Include nesting deeper than ");
+    message << OXAStringUtility::GetStringRepresentation(myIncludeNestingLimit) << " levels.  DOMAIN: \""
+            << myDomainPreferences.GetDomainName() << "\"  URL: \""
+            << myWebPageProcessor.GetURLFileSpecificationInFileSystem().GetOperatingSystemPathname()
+            << "\"  TAG: \"" << tagText_i << "\"";
+    myCore.GetLogFile().AddWarning(message);
+    SaveErrorData(kOXAStatusInfiniteLoop, kIncludeNestingExplanation, kInfiniteLoopCorrectiveAction, OXAString(),
+                  tagText_i, OXAString());
+    output_o = kStopTagText;
+}
+
+void OXATagProcessor::RefuseOutput(const OXAString& tagName_i, const OXAString& tagText_i, OXAString& output_o)
+{
+    OXAString message("Page output past ");
+    message << OXAStringUtility::GetStringRepresentation(myOutputLimit) << " bytes.  DOMAIN: \""
+            << myDomainPreferences.GetDomainName() << "\"  URL: \""
+            << myWebPageProcessor.GetURLFileSpecificationInFileSystem().GetOperatingSystemPathname()
+            << "\"  TAG: \"" << tagName_i << "\"";
+    myCore.GetLogFile().AddWarning(message);
+    SaveErrorData(kOXAStatusOperationFailed, kOutputLimitExplanation, kOutputLimitCorrectiveAction, tagName_i,
+                  tagText_i, OXAString());
+    output_o = kStopTagText;
+}
+
 // Calling one tag ------------------------------------------------------------------------
 
 void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, unsigned int nameOffset_i,
@@ -523,15 +559,24 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
                 } else if (tag == kOXADebugTag) {
                     CarryOutDebug(info, output);
                     token_i->token.type = kConsumedToken;
+                } else if ((registration.options & kOXATagOptionIncludesText) &&
+                           token_i->includeDepth >= myIncludeNestingLimit) {
+                    RefuseDeepInclude(info.myTagText, output);
                 } else {
                     const OXAAPI_Status status = myDispatcher.ProcessTag(registration, info, myDomainPreferences,
                                                                          myRegionPreferences, output);
                     if (myDebugMode)
                         AddResultRows(output);
+                    myOutputTotal += output.GetLength();
                     if (status != kOXAStatusSuccess) {
                         SaveErrorData(status, info.GetErrorExplanation(), info.GetErrorCorrectiveAction(),
                                       tag.GetName(), info.myTagText, OXAString());
                         output = kStopTagText;
+                    } else if (myOutputTotal > myOutputLimit) {
+                        RefuseOutput(tag.GetName(), info.myTagText, output);
+                    } else if (registration.options & kOXATagOptionIncludesText) {
+                        // The included text's tokens are one level deeper.
+                        ++token_i->includeDepth;
                     }
                 }
             }

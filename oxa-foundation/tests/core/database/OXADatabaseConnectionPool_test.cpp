@@ -1,13 +1,18 @@
 // Kept connections: reuse with what was learnt, the checks before reuse
 // (a replaced file, a schema changed by others, a connection that cannot be
-// made again), connections of another process, and searches that hand over
-// one window of the result.
+// made again or that broke), connections of another process, writes through
+// the statements a kept connection prepared, and searches that hand over one
+// window of the result.
 #include "OXADatabaseTestSupport.h"
 
+#include "OXADatabaseBufferTypes.h"
 #include "OXADatabaseConnectionPool.h"
 #include "OXADatabaseFieldDescriptor.h"
 
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -180,6 +185,226 @@ TEST_F(OXADatabaseConnectionPoolTest, AnotherProcessNeverUsesTheParentsConnectio
     EXPECT_EQ(1u, Pool().GetIdleCount());
     OXADatabaseManager& second = Kept();
     EXPECT_NE(nullptr, Open(second, "people"));
+}
+
+TEST_F(OXADatabaseConnectionPoolTest, AConnectionADriverReportedBrokenIsNotKept)
+{
+    OXADatabaseManager& first = Kept();
+    first.GetSchemaKnowledge()->MarkBroken();
+    ASSERT_EQ(0u, first.ShutDown());
+    EXPECT_EQ(0u, Pool().GetIdleCount());
+    OXADatabaseManager& second = Kept();
+    EXPECT_NE(nullptr, Open(second, "people"));
+    ASSERT_EQ(0u, second.ShutDown());
+    EXPECT_EQ(1u, Pool().GetIdleCount());
+}
+
+// The same writes on a plain connection and, request after request, on a
+// kept one whose prepared statements they reuse: the same rows, statuses,
+// last errors and log lines.
+class OXADatabasePreparedWriteTest : public OXADatabaseConnectionPoolTest
+{
+protected:
+    struct Values {
+        const char* title;
+        int amount;
+        double price;
+        double cost;
+        bool flag;
+        const char* body;
+        const char* big; // empty: NULL
+    };
+
+    // A table of every written kind; Amount 13 is refused by the database.
+    static std::string Definition(const std::string& name_i, bool textKey_i)
+    {
+        return "CREATE TABLE " + name_i + " (OXAIDFIELD " +
+               (textKey_i ? "VARCHAR(10) PRIMARY KEY" : "INTEGER PRIMARY KEY") +
+               ", Title VARCHAR(20), Amount INTEGER CHECK (Amount <> 13), Price DOUBLE, Cost NUMERIC(10,2), "
+               "Flag BIT, Body TEXT, Big BIGINT)";
+    }
+
+    static void Set(OXADatabase* table_i, const Values& values_i)
+    {
+        table_i->CreateBlankRecord();
+        ASSERT_EQ(0u, table_i->SetTextFieldValue("Title", values_i.title));
+        ASSERT_EQ(0u, table_i->SetIntegerFieldValue("Amount", values_i.amount));
+        ASSERT_EQ(0u, table_i->SetFloatFieldValue("Price", values_i.price));
+        ASSERT_EQ(0u, table_i->SetFloatFieldValue("Cost", values_i.cost));
+        ASSERT_EQ(0u, table_i->SetBooleanFieldValue("Flag", values_i.flag));
+        ASSERT_EQ(0u, table_i->SetLongTextFieldValue("Body", values_i.body));
+        ASSERT_EQ(0u, table_i->SetNumberFieldValue("Big", *values_i.big ? OXANumber(75, 25, values_i.big)
+                                                                        : OXANumber()));
+    }
+
+    static void SetKey(OXADatabase* table_i, bool textKey_i, int key_i)
+    {
+        if (textKey_i)
+            ASSERT_EQ(0u, table_i->SetTextFieldValue(kOXADatabaseIDFieldName,
+                                                     OXAString(("k'" + std::to_string(key_i)).c_str())));
+        else
+            ASSERT_EQ(0u, table_i->SetIntegerFieldValue(kOXADatabaseIDFieldName, key_i));
+    }
+
+    static OXAUInt32 DeleteByKey(OXADatabase* table_i, bool textKey_i, int key_i)
+    {
+        if (textKey_i) {
+            std::string key = "k'" + std::to_string(key_i);
+            return table_i->DeleteRecordByID(key.data(), static_cast<OXAUInt32>(key.size()), kOXABufferTypeText);
+        }
+        OXAUInt32 key = static_cast<OXAUInt32>(key_i);
+        return table_i->DeleteRecordByID(&key, sizeof key, kOXABufferTypeUnsigned);
+    }
+
+    // Two requests of writes on the table; each write's status and last error.
+    std::vector<std::string> Write(bool kept_i, const std::string& name_i, bool textKey_i)
+    {
+        const Values kRows[] = {
+            {"O'Brien", 42, 12.345, 12.5, true, "body\t\xE9", "12"},
+            {"", -2147483647 - 1, NAN, -0.005, false, "", ""},
+            {"\xE9t\xE9", 0, 1e300, NAN, true, "'';--", "-123456789012"},
+            {"x", 7, 0.1, 1234567.891, false, "?", "0"},
+        };
+        std::vector<std::string> transcript;
+        auto note = [&](OXADatabase* table_i, OXAUInt32 status_i) {
+            transcript.push_back(std::to_string(status_i) + " " + Text(table_i->GetExtendedErrorInformation()));
+        };
+        for (int request = 0; request < 2; ++request) {
+            OXADatabaseManager& manager = kept_i ? Kept() : Connected();
+            OXADatabase* table = Open(manager, name_i.c_str());
+            if (!table)
+                return transcript;
+            for (int row = request * 2; row < request * 2 + 2; ++row) {
+                Set(table, kRows[row]);
+                SetKey(table, textKey_i, row + 1);
+                note(table, table->AddNewRecord());
+            }
+            // Row 1 again (the same statement), a refused one, updates and
+            // deletes of rows that are there and that are not.
+            Set(table, kRows[request]);
+            SetKey(table, textKey_i, request + 5);
+            note(table, table->AddNewRecord());
+            Set(table, Values{"no", 13, 0, 0, false, "", ""});
+            SetKey(table, textKey_i, request + 7);
+            note(table, table->AddNewRecord());
+            Set(table, kRows[3 - request]);
+            SetKey(table, textKey_i, request + 1);
+            note(table, table->UpdateRecord());
+            SetKey(table, textKey_i, 99);
+            note(table, table->UpdateRecord());
+            note(table, DeleteByKey(table, textKey_i, request + 3));
+            note(table, DeleteByKey(table, textKey_i, 98));
+            manager.CloseDatabase(table);
+            EXPECT_EQ(0u, manager.ShutDown());
+        }
+        return transcript;
+    }
+
+    std::vector<std::string> Rows(const std::string& name_i)
+    {
+        OXATestODBCConnection check(ConnectionString());
+        std::vector<std::string> rows;
+        for (const char* column : {"OXAIDFIELD", "Title", "Amount", "Price", "Cost", "Flag", "Body", "Big"})
+            for (const std::string& value :
+                 check.Rows(std::string("SELECT typeof(") + column + ")||':'||quote(" + column + ") FROM " +
+                            name_i + " ORDER BY OXAIDFIELD"))
+                rows.push_back(std::string(column) + " " + value);
+        return rows;
+    }
+
+    // The log's lines from the first one on, with the table's name put back
+    // to one name.
+    std::vector<std::string> LogLines(const std::string& name_i, size_t first_i)
+    {
+        std::vector<std::string> lines;
+        const std::vector<std::string> messages = LogMessages();
+        for (size_t i = first_i; i < messages.size(); ++i) {
+            std::string line = messages[i];
+            for (size_t at = line.find(name_i); at != std::string::npos; at = line.find(name_i, at + 1))
+                line.replace(at, name_i.size(), "T");
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+TEST_F(OXADatabasePreparedWriteTest, KeptWritesReusePreparedStatementsAndWriteWhatLiteralsWrite)
+{
+    const std::string kInsertForm =
+        "INSERT INTO kept (Title,Amount,Price,Cost,Flag,Body,Big) VALUES (?,?,?,?,?,?,?)";
+    const std::string kUpdateForm =
+        "UPDATE kept SET Title=?,Amount=?,Price=?,Cost=?,Flag=?,Body=?,Big=? WHERE OXAIDFIELD=?";
+    for (bool textKey : {false, true}) {
+        SCOPED_TRACE(textKey ? "text key" : "integer key");
+        RunSQL({"DROP TABLE IF EXISTS plain", "DROP TABLE IF EXISTS kept", Definition("plain", textKey),
+                Definition("kept", textKey)});
+        // The engine leaves a unique identifier to the database: text keys
+        // to update and delete come from elsewhere.
+        for (int key = 1; textKey && key <= 6; ++key)
+            for (const char* table : {"plain", "kept"})
+                RunSQL({std::string("INSERT INTO ") + table + " (OXAIDFIELD) VALUES ('k''" + std::to_string(key) +
+                        "')"});
+        const size_t plainStart = LogMessages().size();
+        const std::vector<std::string> plain = Write(false, "plain", textKey);
+        const size_t keptStart = LogMessages().size();
+        myRecorder.Clear();
+        const std::vector<std::string> kept = Write(true, "kept", textKey);
+        EXPECT_EQ(plain, kept);
+        std::vector<std::string> plainLog = LogLines("plain", plainStart);
+        plainLog.resize(keptStart - plainStart);
+        EXPECT_EQ(plainLog, LogLines("kept", keptStart));
+        EXPECT_EQ(Rows("plain"), Rows("kept"));
+
+        // Not both wrong alike: the refusal and the misses have their texts.
+        ASSERT_EQ(16u, plain.size());
+        EXPECT_EQ("0 ", plain[2]);
+        EXPECT_EQ(0u, plain[3].find(std::to_string(OXA_FCC("MODr")) + " ")) << plain[3];
+        EXPECT_NE(std::string::npos, plain[3].find("constraint failed")) << plain[3];
+        EXPECT_EQ(std::to_string(OXA_FCC("MNtF")) + " No match found.", plain[5]);
+        EXPECT_EQ(0u, plain[14].find("0 ")) << plain[14];
+        EXPECT_EQ(textKey ? 80u : 32u, Rows("plain").size());
+        const std::string refusal = "ODBC: (-1) SQLExecDirect failed.  Function: AddNewRecord  SQL: INSERT INTO T "
+                                    "(Title,Amount,Price,Cost,Flag,Body,Big) VALUES (?,?,?,?,?,?,NULL)";
+        EXPECT_NE(plainLog.end(), std::find(plainLog.begin(), plainLog.end(), refusal)) << refusal;
+        if (!textKey) {
+            // The writes ran prepared, and the update's statement waits for
+            // the next request.
+            EXPECT_NE(myRecorder.myStatements.end(),
+                      std::find(myRecorder.myStatements.begin(), myRecorder.myStatements.end(), kInsertForm));
+            OXADatabaseManager& next = Kept();
+            ASSERT_NE(nullptr, next.GetSchemaKnowledge());
+            EXPECT_NE(nullptr, next.GetSchemaKnowledge()->FindPrepared(kUpdateForm.c_str()));
+            ASSERT_EQ(0u, next.ShutDown());
+        }
+    }
+}
+
+TEST_F(OXADatabasePreparedWriteTest, AShapeChangedByTheEngineDropsWhatTheConnectionPrepared)
+{
+    RunSQL({Definition("kept", false)});
+    OXADatabaseManager& first = Kept();
+    OXADatabase* table = Open(first, "kept");
+    Set(table, Values{"a", 1, 1, 1, true, "b", "1"});
+    ASSERT_EQ(0u, table->AddNewRecord());
+    EXPECT_EQ(1u, first.GetSchemaKnowledge()->GetPreparedCount());
+    // Fields are added to an empty table only.
+    ASSERT_EQ(0u, table->DeleteAllRecords());
+    ASSERT_EQ(0u, table->AddField("Extra", Kind(D::kTextKind, 8)));
+    EXPECT_EQ(0u, first.GetSchemaKnowledge()->GetPreparedCount());
+    Set(table, Values{"c", 2, 2, 2, false, "d", "2"});
+    ASSERT_EQ(0u, table->SetTextFieldValue("Extra", "new"));
+    ASSERT_EQ(0u, table->AddNewRecord());
+    first.CloseDatabase(table);
+    ASSERT_EQ(0u, first.ShutDown());
+
+    OXADatabaseManager& second = Kept();
+    table = Open(second, "kept");
+    Set(table, Values{"e", 3, 3, 3, true, "f", "3"});
+    ASSERT_EQ(0u, table->SetTextFieldValue("Extra", "next"));
+    ASSERT_EQ(0u, table->AddNewRecord());
+    OXATestODBCConnection check(ConnectionString());
+    EXPECT_EQ((std::vector<std::string>{"c|new", "e|next"}),
+              check.Rows("SELECT Title, Extra FROM kept ORDER BY OXAIDFIELD"));
 }
 
 // Table W: 40 rows, k = id % 4 (ties), Name "n<id>", Other 7.

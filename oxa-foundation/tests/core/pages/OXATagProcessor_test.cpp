@@ -1,10 +1,12 @@
 #include "OXAPageTestSupport.h"
 
+#include "OXASettings.h"
 #include "OXAStringUtility.h"
 #include "OXATagProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -343,6 +345,67 @@ TEST_F(OXATagProcessorTest, TheGuardCountsOnlyRepetitionsInARow)
         return OXAAPI_Status(0);
     });
     EXPECT_EQ(Body("<oxaTail>!"), std::string(300, 'x') + "!");
+}
+
+// An include's output runs one level deeper: sixteen includes nest, the
+// seventeenth stops the page, also when every output begins with text (which
+// starts the repetition guard again each time).
+TEST_F(OXATagProcessorLogTest, IncludesNestAtMostToTheBound)
+{
+    int levels = 0;
+    myTags.Define("oxaInclude", kOXATagOptionIncludesText, [&levels](OXATagProcessingInfo&, OXAString& output_o) {
+        output_o = levels-- > 0 ? "(<oxaInclude>)" : "end";
+        return OXAAPI_Status(0);
+    });
+    levels = 15;
+    EXPECT_EQ(Body("<oxaInclude>"), std::string(15, '(') + "end" + std::string(15, ')'));
+    // Side by side, each counts only its own nesting.
+    levels = 15;
+    EXPECT_EQ(Body("<oxaInclude><oxaInclude>"), std::string(15, '(') + "end" + std::string(15, ')') + "end");
+
+    myTags.DefineOutput("oxaSelf", "x<oxaSelf>", kOXATagOptionIncludesText);
+    myTags.myCalls = 0;
+    const std::string body = Body("<oxaSelf>");
+    EXPECT_EQ(myTags.myCalls, 16);
+    EXPECT_NE(body.find("Infinite Loop Detected"), std::string::npos);
+    EXPECT_NE(body.find("The files included into one another nest deeper than allowed."), std::string::npos);
+    EXPECT_EQ(Log("OXA"), "Wednesday, January 5, 2000\t13:05:09\tWARNING:\tInclude nesting deeper than 16 "
+                          "levels.  DOMAIN: \"Default Domain\"  URL: \"" +
+                              WebRoot() + "/page.oxa\"  TAG: \"<oxaSelf>\"\r\n");
+
+    setenv(kOXAIncludeNestingBound.setting, "3", 1);
+    levels = 2;
+    EXPECT_EQ(Body("<oxaInclude>"), "((end))");
+    levels = 3;
+    EXPECT_NE(Body("<oxaInclude>").find("Infinite Loop Detected"), std::string::npos);
+    unsetenv(kOXAIncludeNestingBound.setting);
+}
+
+// The outputs of a page's tags count together: a tag that passes the bound
+// (here 1 MB) stops the page, however its outputs are nested or repeated.
+TEST_F(OXATagProcessorLogTest, TheTagsOfAPageOutputAtMostTheBound)
+{
+    setenv(kOXAPageOutputBound.setting, "1", 1);
+    const std::string block(100000, 'x');
+    int more = 0;
+    myTags.Define("oxaMore", 0, [&more, &block](OXATagProcessingInfo&, OXAString& output_o) {
+        output_o = more-- > 0 ? (block + "<oxaMore>").c_str() : "end";
+        return OXAAPI_Status(0);
+    });
+    more = 9;
+    std::string expected;
+    for (int n = 0; n < 9; ++n)
+        expected += block;
+    EXPECT_EQ(Body("<oxaMore>"), expected + "end");
+    more = 1000;
+    myTags.myCalls = 0;
+    const std::string body = Body("<oxaMore>");
+    EXPECT_EQ(myTags.myCalls, 11);
+    EXPECT_NE(body.find("The tags of the page produced more output than allowed."), std::string::npos);
+    EXPECT_NE(Log("OXA").find("Page output past 1048576 bytes.  DOMAIN: \"Default Domain\"  URL: \"" + WebRoot() +
+                              "/page.oxa\"  TAG: \"oxaMore\""),
+              std::string::npos);
+    unsetenv(kOXAPageOutputBound.setting);
 }
 
 TEST_F(OXATagProcessorLogTest, TagUseIsLoggedForEveryTagCarriedOut)

@@ -4,6 +4,7 @@
 // account of the accounts database, and the mail check against scripted
 // POP3 servers on 127.0.0.1.
 #include "OXAEmailClientTestSupport.h"
+#include "OXANetworkCipherTest.h"
 #include "OXAScriptedServer.h"
 
 #include <filesystem>
@@ -182,6 +183,45 @@ TEST_F(OXAEmailClientMailboxTest, TheFilesLieInTheUsersFolderAndAreMadeWhenMissi
     EXPECT_EQ("kept", ReadBytes(folder + "/Work.mbx"));
 }
 
+// Older installations kept the folders beside the page, where anyone could
+// fetch the mail: the first use moves the user's folder whole into the
+// region's data folder. A folder already there wins; a link is not followed.
+TEST_F(OXAEmailClientMailboxTest, AnOlderFolderBesideThePageIsMovedOnFirstUse)
+{
+    const std::string older = myHost.WebRoot() + "/oxaEmailClient Data";
+    std::filesystem::create_directories(older + "/ada/Mailboxes");
+    WriteFile(older + "/ada/Mailboxes/Inbox.mbx", "ada's mail");
+    WriteFile(older + "/ada/notes", "kept");
+    std::filesystem::create_directories(older + "/bob/Mailboxes");
+    WriteFile(older + "/bob/Mailboxes/Inbox.mbx", "bob's mail");
+
+    EXPECT_EQ("0", Status(Operation("files", {{"username", "ada"}})));
+    EXPECT_EQ("ada's mail", ReadBytes(MailboxFolder("ada") + "/Inbox.mbx"));
+    EXPECT_EQ("kept", ReadBytes(DataFolder() + "/ada/notes"));
+    EXPECT_FALSE(Exists(older + "/ada"));
+    EXPECT_TRUE(Exists(older + "/bob/Mailboxes/Inbox.mbx"));
+    EXPECT_EQ("0", Status(Operation("files", {{"username", "bob"}})));
+    EXPECT_EQ("bob's mail", ReadBytes(MailboxFolder("bob") + "/Inbox.mbx"));
+    // The last user's move takes the older folder with it.
+    EXPECT_FALSE(Exists(older));
+
+    // A folder of the user already in the data folder stays as it is.
+    std::filesystem::create_directories(older + "/ada/Mailboxes");
+    WriteFile(older + "/ada/Mailboxes/Inbox.mbx", "stale");
+    EXPECT_EQ("0", Status(Operation("files", {{"username", "ada"}})));
+    EXPECT_EQ("ada's mail", ReadBytes(MailboxFolder("ada") + "/Inbox.mbx"));
+    EXPECT_EQ("stale", ReadBytes(older + "/ada/Mailboxes/Inbox.mbx"));
+
+    // A link beside the page is no folder of the user's.
+    const std::string elsewhere = myHost.Folder() + "/elsewhere";
+    std::filesystem::create_directories(elsewhere + "/Mailboxes");
+    WriteFile(elsewhere + "/Mailboxes/Inbox.mbx", "not the user's");
+    std::filesystem::create_directory_symlink(elsewhere, older + "/cy");
+    EXPECT_EQ("0", Status(Operation("files", {{"username", "cy"}})));
+    EXPECT_EQ("", ReadBytes(MailboxFolder("cy") + "/Inbox.mbx"));
+    EXPECT_EQ("not the user's", ReadBytes(elsewhere + "/Mailboxes/Inbox.mbx"));
+}
+
 // A user or mailbox name that is not one path segment is refused before
 // anything is made or read.
 TEST_F(OXAEmailClientMailboxTest, NamesThatAreNotOnePathSegmentAreRefused)
@@ -306,6 +346,46 @@ TEST_F(OXAEmailClientMailboxTest, TheCheckUsesTheActivePersonalityAndTheRegionsS
     const std::vector<std::string> received = server.Finish();
     ASSERT_EQ(2u, received.size());
     EXPECT_EQ(0u, received[1].find("USER anna\r\nPASS s3cret\r\n")) << received[1];
+}
+
+// POP passwords are stored sealed; an older installation's clear ones still
+// log in and are sealed by the check, the other items keeping their places.
+TEST_F(OXAEmailClientMailboxTest, POPPasswordsAreReadSealedOrClearAndLeaveTheCheckSealed)
+{
+    AddUser("ada", "pw");
+    const std::string key = oxatest::InstallationKey(myHost);
+    ASSERT_EQ(16u, key.size());
+    const std::string sealed = oxatest::Seal("s3cret", key);
+    const struct
+    {
+        const char* name;
+        std::string stored;
+    } cases[] = {
+        {"sealed", "__,__" + sealed},
+        {"clear", "x__,__s3cret__,__"},
+    };
+    for (const auto& c : cases) {
+        POPMailbox mailbox({{"Subject: One\r\n\r\nx\r\n"}});
+        ScriptedServer server(1, mailbox.Script());
+        SetPersonalities("ada", 1, "__,__" + ServerText(server.GetPort()), "__,__anna", c.stored);
+        EXPECT_EQ("0", Status(Check("ada"))) << c.name;
+        EXPECT_EQ(0u, server.Finish().at(0).find("USER anna\r\nPASS s3cret\r\nUIDL")) << c.name;
+        const std::vector<std::string> after =
+            Query("SELECT POPPasswords FROM __OXADB__Email_Client__ WHERE Username = 'ada'");
+        ASSERT_EQ(1u, after.size()) << c.name;
+        EXPECT_EQ(std::string::npos, after[0].find("s3cret")) << c.name;
+        const std::string& list = after[0];
+        const std::size_t first = list.find("__,__");
+        const std::size_t second = list.find("__,__", first + 5);
+        if (c.name == std::string("sealed")) {
+            EXPECT_EQ(c.stored, list);
+        } else {
+            ASSERT_NE(std::string::npos, second) << list;
+            EXPECT_EQ("x", oxatest::Unseal(list.substr(0, first), key));
+            EXPECT_EQ("s3cret", oxatest::Unseal(list.substr(first + 5, second - first - 5), key));
+            EXPECT_EQ("", list.substr(second + 5));
+        }
+    }
 }
 
 TEST_F(OXAEmailClientMailboxTest, AFailedLoginReportsWhyAndLeavesTheMailboxAlone)

@@ -1,0 +1,28 @@
+// The commerce tag module: its constants and the handlers its entry routes
+// tags to.
+//
+//   <oxaCreditCard cardNumber="...">   "Yes" or "No" (CreditCard.cpp)
+//   <oxaCreditBank mode="...">          credit accounts in groups and their
+//                                       administration (CreditBank.h)
+//   <oxaBannerAd> and the "BannerAd" action: not carried out yet
+#ifndef COMMERCEMODULE_H
+#define COMMERCEMODULE_H
+
+#include "OXAModuleSkeleton.h"
+
+extern const char kOXACommerceModuleName[];
+extern const char kOXATagBannerAd[];
+extern const char kOXATagCreditBank[];
+extern const char kOXATagCreditCard[];
+// The banner ad action; after 'MIni' the name the host registered it under.
+extern OXAStringID ourBannerAdAction;
+
+OXAAPI_Status ProcessCreditCard(OXAModuleInfo* info_i, OXAString& output_io);
+// "Yes" when the number, cut of blanks, tabs, CRs and LFs at its ends, has
+// 13 to 16 digits and passes the mod-10 check with a sum that is not 0;
+// otherwise "No".
+OXAString CreditCard_ValidateNumber(const OXAString& number_i);
+
+OXAAPI_Status ProcessCreditBank(OXAModuleInfo* info_i, OXAString& output_io);
+
+#endif

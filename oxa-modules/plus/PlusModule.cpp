@@ -1,0 +1,48 @@
+// The plus tag module's entry: its tables on the module skeleton.
+#include "PlusModule.h"
+
+const char kOXAPlusModuleName[] = "Plus Module";
+const char kOXATagAuthenticateDB[] = "oxaAuthenticateDB";
+const char kOXATagGuestbookDB[] = "oxaGuestbookDB";
+const char kOXATagPoll[] = "oxaPoll";
+const char kOXATagQuiz[] = "oxaQuiz";
+
+OXAStringID ourQuizAction("Quiz", kOXAIgnoreCase);
+
+namespace {
+
+// The order is the registrations' and the checkbox page's.
+const OXAModuleTag kTags[] = {
+    // name                 options                            handler
+    {kOXATagAuthenticateDB, kOXATagOptionProhibitClosingTag, nullptr},
+    // The processed body is the guest book entry.
+    {kOXATagGuestbookDB, kOXATagOptionRequireClosingTag, nullptr},
+    {kOXATagPoll, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagQuiz, kOXATagOptionProhibitClosingTag, nullptr},
+};
+
+const OXAModuleAction kActions[] = {
+    // name   handler   the name the host hands back
+    {"Quiz", nullptr, &ourQuizAction},
+};
+
+const OXAModuleDescription kPlusModule = {
+    kOXAPlusModuleName,
+    "3.2.1",
+    "The OXA Developers",                    // author
+    "http://versiontracker.oxa.example/",    // version-tracker address
+    "plus/PlusModule",                       // source path of the assertion texts
+    kOXAModuleUsesDatabase,                  // the record's database pointer is checked too
+    kTags,
+    kActions,
+    kOXAModuleUnmatchedActionSucceeds,       // another action name: 0, nothing written
+    kOXAModuleRegionSwitch,                  // a region preference "<tag>" = "no" switches it off
+    {kOXAModuleCheckboxPage},                // one checkbox per tag
+};
+
+} // namespace
+
+OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXAModuleProcessRequest(kPlusModule, info_i);
+}
