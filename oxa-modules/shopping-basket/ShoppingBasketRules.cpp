@@ -105,12 +105,6 @@ OXAUInt32 SegmentCount(OXAModuleInfo* info_i, OXAAPI_Status& status_io, const ch
     return static_cast<OXAUInt32>(stored_i);
 }
 
-// Finds the rule's record: 0 and found_o, or the search's status.
-OXAAPI_Status FindRuleRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAString& name_i, bool& found_o)
-{
-    return OXAModuleFindExactly(info_i, databaseID_i, kSBRuleDatabaseField_Name, name_i, kOXAModuleMatchIgnoringCase,
-                                found_o);
-}
 
 OXAString Long(OXAModuleInfo* info_i, OXAUInt32 id_i, const char* field_i)
 {
@@ -123,6 +117,28 @@ void ReportUndefined(OXAModuleInfo* info_i, OXAAPI_Status& status_io, const char
            (OXAString("Please specify existing ") + kind_i + " rule.").GetCStringAccess());
 }
 
+// Opens the rule table and finds the rule's record by name: true with the
+// table's identifier, or false with the status kept (undefined reported).
+bool FindRuleRecord(OXAModuleInfo* info_i, SBRuleTable& table_i, const char* kind_i, const OXAString& name_i,
+                    OXAAPI_Status& status_io, OXAUInt32& id_o)
+{
+    if (const OXAAPI_Status status = table_i.Open(id_o)) {
+        Keep(status_io, status);
+        return false;
+    }
+    bool found = false;
+    if (const OXAAPI_Status status = OXAModuleFindExactly(info_i, id_o, kSBRuleDatabaseField_Name, name_i,
+                                                          kOXAModuleMatchIgnoringCase, found)) {
+        Keep(status_io, status);
+        return false;
+    }
+    if (!found) {
+        ReportUndefined(info_i, status_io, kind_i, name_i);
+        return false;
+    }
+    return true;
+}
+
 bool LoadPriceRule(OXAModuleInfo* info_i, SBRuleTable& table_i, const OXAString& name_i, const OXAStringID& region_i,
                    OXAAPI_Status& status_io, OXASBPriceRule& rule_o)
 {
@@ -130,19 +146,8 @@ bool LoadPriceRule(OXAModuleInfo* info_i, SBRuleTable& table_i, const OXAString&
     if (ourRuleCache.FindPriceRule(region_i, key, rule_o))
         return true;
     OXAUInt32 id_i = 0;
-    if (const OXAAPI_Status status = table_i.Open(id_i)) {
-        Keep(status_io, status);
+    if (!FindRuleRecord(info_i, table_i, "price", name_i, status_io, id_i))
         return false;
-    }
-    bool found = false;
-    if (const OXAAPI_Status status = FindRuleRecord(info_i, id_i, name_i, found)) {
-        Keep(status_io, status);
-        return false;
-    }
-    if (!found) {
-        ReportUndefined(info_i, status_io, "price", name_i);
-        return false;
-    }
     rule_o.name = name_i;
     rule_o.segmentCount = OXAGlueDBGetIntegerFieldValue(info_i, id_i, kSBRuleDatabaseField_SegmentCount);
     rule_o.scope = Long(info_i, id_i, kSBRuleDatabaseField_Scope);
@@ -163,19 +168,8 @@ bool LoadShippingRule(OXAModuleInfo* info_i, SBRuleTable& table_i, const OXAStri
     if (ourRuleCache.FindShippingRule(region_i, key, rule_o))
         return true;
     OXAUInt32 id_i = 0;
-    if (const OXAAPI_Status status = table_i.Open(id_i)) {
-        Keep(status_io, status);
+    if (!FindRuleRecord(info_i, table_i, "shipping", name_i, status_io, id_i))
         return false;
-    }
-    bool found = false;
-    if (const OXAAPI_Status status = FindRuleRecord(info_i, id_i, name_i, found)) {
-        Keep(status_io, status);
-        return false;
-    }
-    if (!found) {
-        ReportUndefined(info_i, status_io, "shipping", name_i);
-        return false;
-    }
     rule_o.name = name_i;
     rule_o.baseCharge = OXAGlueDBGetTextFieldValue(info_i, id_i, kSBRuleDatabaseField_BaseCharge);
     rule_o.baseChargeScale = OXAGlueDBGetTextFieldValue(info_i, id_i, kSBRuleDatabaseField_BaseChargeScale);
@@ -200,19 +194,8 @@ bool LoadTaxRule(OXAModuleInfo* info_i, SBRuleTable& table_i, const OXAString& n
     if (ourRuleCache.FindTaxRule(region_i, key, rule_o))
         return true;
     OXAUInt32 id_i = 0;
-    if (const OXAAPI_Status status = table_i.Open(id_i)) {
-        Keep(status_io, status);
+    if (!FindRuleRecord(info_i, table_i, "tax", name_i, status_io, id_i))
         return false;
-    }
-    bool found = false;
-    if (const OXAAPI_Status status = FindRuleRecord(info_i, id_i, name_i, found)) {
-        Keep(status_io, status);
-        return false;
-    }
-    if (!found) {
-        ReportUndefined(info_i, status_io, "tax", name_i);
-        return false;
-    }
     rule_o.name = name_i;
     rule_o.segmentCount = OXAGlueDBGetIntegerFieldValue(info_i, id_i, kSBRuleDatabaseField_SegmentCount);
     rule_o.scope = Long(info_i, id_i, kSBRuleDatabaseField_Scope);

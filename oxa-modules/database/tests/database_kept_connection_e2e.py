@@ -77,6 +77,9 @@ class KeptConnection(ServerTestCase):
         with sqlite3.connect(copy) as restored:
             restored.execute("UPDATE Kept SET Name = 'B' || Nr")
             restored.execute("INSERT INTO Kept (Name, Nr) VALUES ('B4', 4)")
+        # Restored by hand, and given back to the server's user as a restore would.
+        owner = os.stat(database)
+        os.chown(copy, owner.st_uid, owner.st_gid)
         os.replace(copy, database)
         for _ in range(3):
             self.assertEqual("B1,B2,B3,B4,(4)", self.body("/list.oxa"))
