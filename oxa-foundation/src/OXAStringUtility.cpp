@@ -117,19 +117,41 @@ bool OXAStringUtility::URLEncode(OXAString& string_io, bool pathFlag_i)
     const OXAString source(string_io);
     const OXAUInt8* bytes = reinterpret_cast<const OXAUInt8*>(source.GetCStringAccess());
     const OXAUInt32 length = source.GetLength();
+    // A mark is encoded as the byte it stands for when that byte needs it,
+    // so a visitor's quote cannot end the attribute a URL is written into;
+    // a mark whose byte needs no encoding stays a mark, and an escape pair
+    // stays as it is.
+    auto encodedByte = [&](OXAUInt32 i_i) -> int {
+        const OXAUInt8 byte = bytes[i_i];
+        if (OXAInertText::IsMark(static_cast<char>(byte))) {
+            const OXAUInt8 standsFor = static_cast<OXAUInt8>(OXAInertText::GetMarkedByte(static_cast<char>(byte)));
+            return NeedsURLEncoding(standsFor, pathFlag_i) ? standsFor : -1;
+        }
+        return NeedsURLEncoding(byte, pathFlag_i) ? byte : -1;
+    };
     OXAUInt32 encodedCount = 0;
-    for (OXAUInt32 i = 0; i < length; ++i)
-        encodedCount += NeedsURLEncoding(bytes[i], pathFlag_i);
+    for (OXAUInt32 i = 0; i < length; ++i) {
+        if (bytes[i] == static_cast<OXAUInt8>(OXAInertText::kEscape) && i + 1 < length)
+            ++i;
+        else
+            encodedCount += encodedByte(i) >= 0;
+    }
     if (encodedCount == 0)
         return false;
     // One pass into the final length: the same result as encoding in place
     // from the last byte to the first.
     char* out = string_io.ReserveLength(length + 2 * encodedCount);
     for (OXAUInt32 i = 0; i < length; ++i) {
-        if (NeedsURLEncoding(bytes[i], pathFlag_i)) {
+        if (bytes[i] == static_cast<OXAUInt8>(OXAInertText::kEscape) && i + 1 < length) {
+            *out++ = static_cast<char>(bytes[i++]);
+            *out++ = static_cast<char>(bytes[i]);
+            continue;
+        }
+        const int encoded = encodedByte(i);
+        if (encoded >= 0) {
             *out++ = '%';
-            *out++ = kUpperHexDigit[bytes[i] >> 4];
-            *out++ = kUpperHexDigit[bytes[i] & 0x0F];
+            *out++ = kUpperHexDigit[encoded >> 4];
+            *out++ = kUpperHexDigit[encoded & 0x0F];
         } else {
             *out++ = static_cast<char>(bytes[i]);
         }

@@ -382,9 +382,8 @@ OXAAPI_Status RunStringFunction(OXAModuleInfo* info_i, OXAStringID const& mode_i
     const OXAStringID& mode = mode_i;
     // Functions that the foundation provides work on the text itself.
     if (mode == kStringFunctionURLEncode) {
-        // The code of each byte a mark stands for: nothing the engine reads
-        // is left in it.
-        OXAInertText::Unmark(text_io);
+        // Encodes each mark as the byte it stands for where that byte needs
+        // it; a visitor's "'" and "*" stay marked.
         OXAStringUtility::URLEncode(text_io, false);
         return kOXAStatusSuccess;
     }

@@ -84,6 +84,16 @@ JOINS = [
     ("a value closing an HTML attribute",
      '<input value={oxaPathArgument name="v"}>', query(v='x" onfocus="alert(1)'), None,
      '<input value="x&quot; onfocus=&quot;alert(1)">'),
+    ("a visitor's text matches a switch clause as typed",
+     '<oxaSwitch value={oxaPathArgument name="v"}><oxaCase value="a&b\'c">matched</oxaCase>'
+     '<oxaCase>missed</oxaCase></oxaSwitch>', query(v="a&b'c"), None, "matched"),
+    ("a visitor's text is validated as typed",
+     '<oxaValidateData data={oxaPathArgument name="e"} format="regularExpression" regularExpression="^[a-z&\'<]+$">',
+     query(e="o'b&c<d"), None, "o'b&c<d"),
+    ("a visitor's quote in a link written into an attribute",
+     '<oxaSet name="u"><oxaInlineString mode="urlEncode" string={oxaPathArgument name="q"}></oxaSet>'
+     '<a href={oxaGet name="u"}>',
+     query(q='"><oxaStop>'), None, '<a href="%22%3E%3CoxaStop%3E">'),
     ("a page's own tag in a variable still runs",
      '<oxaSet name="x">ran</oxaSet><oxaSet name="d"><oxaDoNotProcess><oxaGet name="x"></oxaDoNotProcess></oxaSet>'
      '<oxaGet name="d">', None, None, "ran"),
