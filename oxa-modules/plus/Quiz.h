@@ -44,9 +44,13 @@ OXAString Quiz_GetUsername(OXAModuleInfo* info_i);
 
 // Searches the storage (after clearing earlier results) for the records of
 // one quiz: QuizName, Username and Type, then the extra conditions (" AND
-// ..." or " ORDER BY ...", may be empty). Its status.
+// ..." or " ORDER BY ...", may be empty). A search whose records are then
+// changed or deleted reads the names literally ("*" is the character).
+// Its status.
+enum QuizSearchReading { kQuizSearchListing, kQuizSearchLiteral };
 OXAAPI_Status Quiz_SearchQuiz(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& quizName_i,
-                              const OXAString& username_i, OXASInt32 type_i, const OXAString& more_i);
+                              const OXAString& username_i, OXASInt32 type_i, const OXAString& more_i,
+                              QuizSearchReading reading_i = kQuizSearchListing);
 // Whether the current record is exactly of that quiz and owner.
 bool Quiz_IsRecordOf(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& quizName_i,
                      const OXAString& username_i);

@@ -100,7 +100,7 @@ OXAAPI_Status FindRecords(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString
                           const OXAString& username_i, const OXAString& more_i, std::vector<OXAUInt32>& records_o)
 {
     if (const OXAAPI_Status status =
-            Quiz_SearchQuiz(info_i, id_i, quizName_i, username_i, kQuizType_Custom, more_i))
+            Quiz_SearchQuiz(info_i, id_i, quizName_i, username_i, kQuizType_Custom, more_i, kQuizSearchLiteral))
         return status;
     for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id_i); moved == kOXAStatusSuccess;
          moved = OXAGlueDBMoveNextRecord(info_i, id_i))
@@ -160,8 +160,8 @@ OXAAPI_Status FindQuestion(OXAModuleInfo* info_i, OXAUInt32 id_i, const PostedQu
                            const OXAString& username_i, bool& found_o)
 {
     found_o = false;
-    if (const OXAAPI_Status status = Quiz_SearchQuiz(info_i, id_i, question_i.quizName, username_i,
-                                                     kQuizType_Custom, NumberCondition(question_i.number)))
+    if (const OXAAPI_Status status = Quiz_SearchQuiz(info_i, id_i, question_i.quizName, username_i, kQuizType_Custom,
+                                                     NumberCondition(question_i.number), kQuizSearchLiteral))
         return status;
     for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id_i); moved == kOXAStatusSuccess && !found_o;
          moved = found_o ? moved : OXAGlueDBMoveNextRecord(info_i, id_i))

@@ -4,6 +4,7 @@
 // elapsed time of a grade record.
 #include "Quiz.h"
 
+#include "OXAInertText.h"
 #include "OXAJulianDay.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleSearchValues.h"
@@ -125,12 +126,18 @@ OXAString Quiz_GetUsername(OXAModuleInfo* info_i)
 }
 
 OXAAPI_Status Quiz_SearchQuiz(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& quizName_i,
-                              const OXAString& username_i, OXASInt32 type_i, const OXAString& more_i)
+                              const OXAString& username_i, OXASInt32 type_i, const OXAString& more_i,
+                              QuizSearchReading reading_i)
 {
     OXAGlueDBClearSearchResults(info_i, id_i);
-    OXAString search = OXAModuleSearchCondition(kQuizField_QuizName, quizName_i);
-    search << " AND " << OXAModuleSearchCondition(kQuizField_Username, username_i) << " AND "
-           << OXAModuleSearchCondition(kQuizField_Type, static_cast<OXASInt64>(type_i)) << more_i;
+    const bool literal = reading_i == kQuizSearchLiteral;
+    OXAString search =
+        OXAModuleSearchCondition(kQuizField_QuizName, literal ? OXAInertText::Marked(quizName_i) : quizName_i);
+    search << " AND "
+           << OXAModuleSearchCondition(kQuizField_Username, literal ? OXAInertText::Marked(username_i) : username_i)
+           << " AND " << OXAModuleSearchCondition(kQuizField_Type, static_cast<OXASInt64>(type_i)) << more_i;
+    if (literal)
+        OXAModuleMakeRequestStarsLiteral(search);
     return OXAGlueDBExecuteSearch(info_i, id_i, search);
 }
 
