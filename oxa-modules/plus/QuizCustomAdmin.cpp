@@ -163,9 +163,9 @@ OXAAPI_Status FindQuestion(OXAModuleInfo* info_i, OXAUInt32 id_i, const PostedQu
     if (const OXAAPI_Status status = Quiz_SearchQuiz(info_i, id_i, question_i.quizName, username_i, kQuizType_Custom,
                                                      NumberCondition(question_i.number), kQuizSearchLiteral))
         return status;
-    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id_i); moved == kOXAStatusSuccess && !found_o;
-         moved = found_o ? moved : OXAGlueDBMoveNextRecord(info_i, id_i))
-        found_o = Quiz_IsRecordOf(info_i, id_i, question_i.quizName, username_i);
+    OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id_i);
+    while (moved == kOXAStatusSuccess && !(found_o = Quiz_IsRecordOf(info_i, id_i, question_i.quizName, username_i)))
+        moved = OXAGlueDBMoveNextRecord(info_i, id_i);
     return kOXAStatusSuccess;
 }
 

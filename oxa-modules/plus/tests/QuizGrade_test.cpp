@@ -147,7 +147,12 @@ TEST_F(QuizCompositeTest, WithoutAnIDFieldEverySubmissionIsRecorded)
     Seed("T0K3N", false, false);
     EXPECT_EQ("[3.5]", Body("<oxaQuiz name=\"Geo's\">", {{"QA1", "B"}, {"QA2", "D"}, {"oxaQuiz_ID", "s1"}}));
     EXPECT_EQ("[0]", Body("<oxaQuiz name=\"Geo's\">", {{"oxaQuiz_ID", "s1"}}));
-    EXPECT_EQ((std::vector<std::string>{"3.5|B", "0|"}), GradeRecords("T0K3N", "Grade || '|' || IFNULL(QA1, 'NULL')"));
+    // A quiz without questions shows no score and still records the
+    // submission, graded 0.
+    Execute("DELETE FROM __OXADB__Quiz_Storage__ WHERE DefinitionRecord = 0");
+    EXPECT_EQ("[]", Body("<oxaQuiz name=\"Geo's\">", {{"QA1", "B"}}));
+    EXPECT_EQ((std::vector<std::string>{"3.5|B", "0|", "0|"}),
+              GradeRecords("T0K3N", "Grade || '|' || IFNULL(QA1, 'NULL')"));
 }
 
 // Dates as the grade record writes them, days before today.
