@@ -106,6 +106,16 @@ TEST_F(QuizAdminTest, AnActionBuildsTheTablesItOpens)
     EXPECT_EQ(13u, Query("SELECT name FROM pragma_table_info('__OXADB__Quiz_Storage__')").size());
 }
 
+TEST_F(QuizAdminTest, ATableThatCannotBeOpenedGivesAnErrorAndNoPage)
+{
+    const std::string tag = "<oxaQuiz mode=\"admin\" odbcDataSource=\"no-such-source\">";
+    const std::string page = Answer(kQuizListQuizzes, {}, tag).body;
+    EXPECT_TRUE(Holds(page, "Please contact the webmaster to report this problem.")) << page;
+    EXPECT_FALSE(Holds(page, "Custom Quiz Name")) << page;
+    // The main page needs no table.
+    EXPECT_TRUE(Holds(Press(nullptr, {}, tag), "Quiz Administration"));
+}
+
 TEST_F(QuizAdminTest, QuizzesAreListedOncePerNameIgnoringLetterCase)
 {
     std::string list;
