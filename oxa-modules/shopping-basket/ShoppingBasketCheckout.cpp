@@ -204,7 +204,9 @@ OXAAPI_Status SB_Checkout_GetProductList(OXAModuleInfo* info_i, const OXAString&
     if (!Fetch(SB_Checkout_ProductListURL(basketURL_i, token_i, arguments_i), &itemTemplate_io, headers, body) ||
         !SB_Checkout_IsAcceptedReply(headers, body, arguments_i.sendOrder ? kSBReplySendList : kSBReplyConfirmList))
         return SB_Checkout_ReportBasketSite(info_i);
+    // Rendered from the basket's stored lines: it never runs here.
     body_o = body;
+    OXAStringUtility::NeutralizeEngineTags(body_o);
     return kOXAStatusSuccess;
 }
 

@@ -2,6 +2,7 @@
 #include "ShoppingBasketProductList.h"
 
 #include "OXAHTTPResponse.h"
+#include "OXAInertText.h"
 #include "OXAInterProcessLock.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleDatabase.h"
@@ -73,6 +74,9 @@ OXAAPI_Status ReadRequest(OXAModuleInfo* info_i, ListRequest& request_o)
                                    "Please verify that a template value was provided.");
         return kSBStatusMissingRequiredValue;
     }
+    // The checkout page's own template: its placeholders must form. What it
+    // renders goes back as plain text, never through the engine here.
+    OXAInertText::Unmark(request_o.itemTemplate);
     return kOXAStatusSuccess;
 }
 
@@ -278,6 +282,9 @@ OXAAPI_Status BuildList(OXAModuleInfo* info_i, OXAString& output_io, bool sendOr
                     status = OXAGlueDBDeleteRecord(info_i, data.ID(), line);
         }
     }
+    // The list leaves the engine as plain text: the exact bytes; the
+    // checkout site that reads it keeps it inert there.
+    OXAInertText::Unmark(body);
     WithHeaderBlock(body, output_io);
     return status;
 }

@@ -88,9 +88,10 @@ TEST_F(OXASBProductListTest, TheConfirmListRendersTheTokensLinesWithTheTotalsAnd
     // A token without lines: the separator and zero totals.
     EXPECT_EQ("\r\n\r\n0.00,0.00,0.00,0.00", Action("SBProbeConfirmList", "oxaToken=NOLINES"));
 
-    // The send-order list: the visitor's text only made inert (it goes into
-    // an order), and the token's basket emptied, another's kept.
-    EXPECT_EQ("[A 2 <b>&#123;oxaGet}</b>][B 1.5 ]\r\n\r\n7.00,1.75,0.00,8.75", Action("SBProbeSendList", "oxaToken=TOK1"));
+    // The send-order list: the visitor's exact text (it goes into an order;
+    // the checkout site keeps it inert), and the token's basket emptied,
+    // another's kept.
+    EXPECT_EQ("[A 2 <b>{oxaGet}</b>][B 1.5 ]\r\n\r\n7.00,1.75,0.00,8.75", Action("SBProbeSendList", "oxaToken=TOK1"));
     EXPECT_TRUE(Lines("TOK1").empty());
     EXPECT_EQ((std::vector<std::string>{"X"}), Lines("TOK2"));
 }
