@@ -106,6 +106,22 @@ class Checkout(ServerTestCase):
         self.assertIsNone(again.header("Set-Cookie"))
         self.assertIn("Billing Information", again.text)
 
+    def test_each_token_method_reads_only_its_own_carrier(self):
+        cookie = {"Cookie": f"oxaToken={TOKEN}"}
+        for method, path, headers, found in (
+                ("Token", f"/info.oxa?oxaToken={TOKEN}", None, True),
+                ("Token", "/info.oxa", cookie, False),
+                ("Cookie", "/info.oxa", cookie, True),
+                ("cookie", f"/info.oxa?oxaToken={TOKEN}", None, False),
+                ("BOTH", "/info.oxa", cookie, True),
+                ("Both", "/info.oxa?oxaToken=not-a-token", None, False),
+                ("Other", f"/info.oxa?oxaToken={TOKEN}", cookie, True)):
+            self.configure((7001, method))
+            answer = self.checkout(path, headers=headers)
+            self.assertEqual(b"Billing Information" in answer.body, found, (method, path, headers))
+            self.assertEqual(b"The page is missing an oxaToken." in answer.body, not found, (method, path))
+            self.assertIsNone(answer.header("Set-Cookie"), (method, path))
+
     def test_a_basket_site_that_fails_gives_the_error_page_within_the_time_out(self):
         self.configure()
         stopped = f"http://127.0.0.1:{free_port()}/"
