@@ -97,4 +97,21 @@ OXAAPI_Status SB_Checkout_GetProductList(OXAModuleInfo* info_i, const OXAString&
 // lines, when there is no separator.
 bool SB_Checkout_SplitProductList(const OXAString& body_i, OXAString& lines_o, OXAString (&totals_o)[4]);
 
+// Where a required customer field counts as given: in the posted form only
+// (the confirmation page), or also among the URL's path arguments (the
+// send-order page).
+enum SBRequiredInfoSource { kSBRequiredInfoPosted, kSBRequiredInfoPostedOrPath };
+
+// The required-information check of the confirmation and send-order tags.
+// Option 7012 "Automatic" or empty requires the payment fields of the
+// posted payment method ("Credit Card" or "Purchase Order", any letter
+// case) and seven billing fields; every tag also requires the fields whose
+// options (7014-7021 payment, 7045-7055 billing, 7056-7066 shipping) are
+// set. Fields are visited payment, billing, shipping; the first required
+// one not given ends the check with 'MMRV' and its texts ("The billing
+// name was not given a value."). Presence counts, not the value (the host
+// drops empty values of a form). The caller skips it for "Manual".
+OXAAPI_Status SB_Checkout_VerifyRequiredInfo(OXAModuleInfo* info_i, const OXASBConfiguration& configuration_i,
+                                             const PostArgumentSetStruct& fields_i, SBRequiredInfoSource source_i);
+
 #endif

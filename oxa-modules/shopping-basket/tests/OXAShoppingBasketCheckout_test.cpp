@@ -1,6 +1,7 @@
 // The checkout's requests to the basket site and its reading of the
 // answers, without a network: the two request URLs, which replies count,
 // the split of a product list, the field-name sets and the pop-ups.
+#include "OXAFakeModuleHost.h"
 #include "ShoppingBasketCheckout.h"
 #include "ShoppingBasketCollectUserInfo.h"
 #include "ShoppingBasketModule.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -125,6 +128,72 @@ TEST(OXAShoppingBasketCheckoutTest, APopupMarksOnlyTheEntryEqualToTheValue)
     EXPECT_NE(std::string::npos,
               Text(CollectUserInfo_BuildDisplay_BuildStatePopup("s", "New York")).find("<OPTION SELECTED>New York\r\n"));
     EXPECT_EQ(std::string::npos, Text(CollectUserInfo_BuildDisplay_BuildStatePopup("s", "new york")).find("SELECTED"));
+}
+
+TEST(OXAShoppingBasketCheckoutTest, TheRequiredInformationCheckStopsAtTheFirstMissingFieldInItsOrder)
+{
+    const std::vector<const char*> billing = {"bNAME", "bADDRESS1", "bCITY", "bSTATE", "bZIPCODE", "bCOUNTRY",
+                                              "bPHONE"};
+    const std::vector<const char*> card = {"CardType", "CCNUMBER", "EXPMO", "EXPYE", "CCNAME"};
+    const auto with = [](std::vector<const char*> names_i, std::vector<const char*> more_i) {
+        names_i.insert(names_i.end(), more_i.begin(), more_i.end());
+        return names_i;
+    };
+    const auto without = [](std::vector<const char*> names_i, const std::string& name_i) {
+        std::vector<const char*> kept;
+        for (const char* name : names_i)
+            if (name_i != name)
+                kept.push_back(name);
+        return kept;
+    };
+    const struct
+    {
+        std::vector<std::pair<OXAUInt32, const char*>> options;
+        const char* method;
+        std::vector<const char*> posted;
+        SBRequiredInfoSource source;
+        std::vector<const char*> path;
+        const char* missing; // message words, or "" when the check passes
+    } cases[] = {
+        {{}, "Credit Card", with(billing, without(card, "CardType")), kSBRequiredInfoPosted, {}, "credit card type"},
+        {{{7012, "automatic"}}, "credit card", with(billing, without(card, "EXPMO")), kSBRequiredInfoPosted, {},
+         "credit card expiration month"},
+        {{}, "Credit Card", with(without(billing, "bPHONE"), card), kSBRequiredInfoPosted, {}, "billing phone"},
+        {{}, "Credit Card", with(billing, card), kSBRequiredInfoPosted, {}, ""},
+        {{}, "Check", billing, kSBRequiredInfoPosted, {}, ""},
+        {{}, "Purchase Order", with(billing, {"POCOMPANY"}), kSBRequiredInfoPosted, {}, "purchase order number"},
+        {{{7012, "Selective"}}, "Credit Card", {}, kSBRequiredInfoPosted, {}, ""},
+        {{{7012, "Selective"}, {7017, " checked"}}, "Credit Card", {"EXPYE"}, kSBRequiredInfoPosted, {},
+         "credit card expiration month"},
+        {{{7012, "Selective"}, {7046, " checked"}, {7060, " checked"}}, "", {"bCOMPANY"}, kSBRequiredInfoPosted, {},
+         "shipping state"},
+        {{{7012, "Custom"}, {7045, " checked"}}, "", {}, kSBRequiredInfoPosted, {"bNAME"}, "billing name"},
+        {{{7012, "Custom"}, {7045, " checked"}}, "", {}, kSBRequiredInfoPostedOrPath, {"bNAME"}, ""},
+    };
+    for (const auto& c : cases) {
+        OXASBConfiguration configuration;
+        for (const auto& option : c.options)
+            configuration.LoadSingleConfig(option.first, option.second);
+        PostArgumentSetStruct fields;
+        SB_Checkout_LoadPostArgumentSet(configuration, fields);
+        OXAFakeModuleHost host;
+        if (*c.method)
+            host.postArguments.emplace_back("PAYMENTMETHOD", c.method);
+        for (const char* name : c.posted)
+            host.postArguments.emplace_back(name, "x");
+        for (const char* name : c.path)
+            host.pathArguments.emplace_back(name, "x");
+        const OXAAPI_Status status = SB_Checkout_VerifyRequiredInfo(host.Info(), configuration, fields, c.source);
+        if (*c.missing) {
+            EXPECT_EQ(OXA_FCC("MMRV"), status) << c.missing;
+            EXPECT_EQ(std::string("The ") + c.missing + " was not given a value.", host.errorText);
+            EXPECT_EQ(std::string("Please click the \"Back\" button on your browser and provide a value for the ") +
+                          c.missing + ".",
+                      host.errorSuggestion);
+        } else {
+            EXPECT_EQ(kOXAStatusSuccess, status) << host.errorText;
+        }
+    }
 }
 
 } // namespace
