@@ -100,6 +100,9 @@ OXAAPI_Status SearchCandidates(OXAModuleInfo* info_i, OXAUInt32 id_i, bool& foun
     if (group.IsNotEmpty())
         search << OXAModuleSearchCondition(kBannerAdDatabaseField_Group, group) << " AND ";
     search << kBannerAdDatabaseField_Active << "='1'";
+    // The choice changes the records it finds: a group from the request
+    // names itself, never a pattern.
+    OXAModuleMakeRequestStarsLiteral(search);
     OXAGlueDBClearSearchResults(info_i, id_i);
     if (const OXAAPI_Status status = OXAGlueDBExecuteSearch(info_i, id_i, search))
         return status;
