@@ -3,7 +3,9 @@ region's SQLite file with Python's sqlite3: a page shows one ad whose links
 lead to the "BannerAd" action, and following one redirects to the ad's
 target and counts the click within the clicks bought; the sequential
 rotation; the run-out rules; the client statistics byte for byte; links the
-action refuses or counts nothing for; stored markup that runs no tag; and
+action refuses or counts nothing for; stored markup that runs no tag; a
+group taken from the request read literally (with the essentials module's
+oxaPathArgument); and
 impressions and clicks counted exactly by several children at once."""
 
 import datetime
@@ -142,6 +144,15 @@ class Pages(BannerTestCase):
         self.assertEqual(page, '<p title="&#123;oxaCreditCard cardNumber=&quot;4111111111111111&quot;}">'
                                '&lt;oxaCreditCard cardNumber="4111111111111111"></p>')
         self.assertNotIn("Yes", page)
+
+    def test_a_group_from_the_request_names_itself_never_a_pattern(self):
+        ad_id = add_ad(self.server, "spring", "spring")
+        self.server.write_page("ads/asked.oxa", '[<oxaBannerAd group={oxaPathArgument name="g"}>]')
+        self.assertEqual(self.server.request("GET", "/ads/asked.oxa?g=sp*").text, "[]")
+        self.assertEqual(self.server.request("GET", "/ads/asked.oxa?g=spring").text, "[spring]")
+        # The page's own pattern stays one.
+        self.assertEqual(self.show('group="sp*"'), "spring")
+        self.assertEqual(ad_row(self.server, ad_id), (1, 2, 0))
 
     def test_links_the_action_refuses_or_counts_nothing_for(self):
         ad_id = add_ad(self.server, "refused", "refused")
