@@ -252,6 +252,8 @@ OXAAPI_Status SB_RunAdmin(OXAModuleInfo* info_i, OXAString& output_io)
     }
     if (kind && action == kind->listCode)
         return RuleList(info_i, services, *kind, configuration, output_io);
+    if (kind)
+        return SB_RunAdmin_ManageRules(info_i, services, *kind, action, configuration, handle, output_io);
     // A code no page posts: the basket list, empty.
     output_io << SB_RunAdmin_ListHandles(handles);
     return kOXAStatusSuccess;

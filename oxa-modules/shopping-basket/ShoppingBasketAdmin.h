@@ -105,6 +105,17 @@ OXAString SB_RunAdmin_ManageOptions_EditSendOrderOptions(const OXASBConfiguratio
 OXAString SB_RunAdmin_ManageOptions_EditRuleList(OXAModuleInfo* info_i, const SBAdminRuleKind& kind_i,
                                                  bool tableOpen_i, OXAUInt32 tableID_i,
                                                  const OXASBConfiguration& configuration_i);
+// A rule button of the kind ('APRu', 'EPRu', 'DPRC', 'DPRu', 'APRS',
+// 'DPRS', 'SPRu' and their twins): the change, then the editor or the list.
+// Every change to a stored rule drops it from this process's rule cache and
+// rewrites the region's rule stamp. A change that fails or is refused (a
+// tax rule whose next rules lead back to it; a segment count below 0 or
+// above the ceiling) stores nothing and says so on the page. 'MGen' with
+// its texts when the rule table cannot be opened or built.
+OXAAPI_Status SB_RunAdmin_ManageRules(OXAModuleInfo* info_i, const DatabaseServices& services_i,
+                                      const SBAdminRuleKind& kind_i, OXAUInt32 action_i,
+                                      const OXASBConfiguration& configuration_i, const OXAString& handle_i,
+                                      OXAString& output_io);
 // The line a page shows above itself when a change failed.
 OXAString SB_RunAdmin_FailureNote(const char* message_i);
 

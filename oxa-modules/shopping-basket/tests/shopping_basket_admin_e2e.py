@@ -7,6 +7,7 @@ deleting; then one flow clicked through in headless Chromium."""
 
 import json
 import os
+import re
 import sqlite3
 
 from oxa_browser import Browser, chromium_or_skip, output_folder
@@ -198,6 +199,117 @@ class BasketAdministration(ServerTestCase):
         stored = self.rows("SELECT Name, Value FROM __OXADB__SB_Configs__ WHERE SB_Handle = 'browsed' "
                            "AND Value = ' checked' ORDER BY Name")
         self.assertEqual(stored, [(7005, " checked"), (7023, " checked"), (7045, " checked")])
+
+
+PRODUCT = ('<form method="post" action="/lines.oxa">'
+           '<oxaBuyMe productID="W1" name="Widget" price="10.00" priceRule="adminRule" mode="hidden"></form>')
+LINES = '<oxaShoppingBasket handle="shop">[&oxaDBFieldProductID; &oxaSBItemPriceTotal;]</oxaShoppingBasket>'
+RULE_NAME = "oxaShoppingBasket_RuleName"
+
+
+class RuleAdministration(ServerTestCase):
+    """Rules edited through one child while four children price a basket
+    by them."""
+
+    server_options = {"servers": 4,
+                      "pages": {ADMIN_PAGE.lstrip("/"): '<oxaShoppingBasket mode="admin"></oxaShoppingBasket>',
+                                "product.oxa": PRODUCT, "lines.oxa": LINES}}
+
+    press = BasketAdministration.press
+    page = BasketAdministration.page
+
+    def rule(self, code, name, fields=(), group="pricing", connection=None):
+        return self.page(code, [(HANDLE, "shop"), (RULE_NAME, name), (OPTIONS, group)] + list(fields),
+                         connection=connection)
+
+    def sql(self, statement):
+        with sqlite3.connect(self.server.region_database()) as database:
+            return [tuple(row) for row in database.execute(statement)]
+
+    def test_every_child_prices_by_the_rule_as_edited(self):
+        self.page("ACfg", [(HANDLE, "shop")])
+        self.page("SOps", [(HANDLE, "shop"), (OPTIONS, "general"), ("7001", "Cookie"), ("7002", "")])
+        self.page("EPOp", [(HANDLE, "shop")])
+
+        # Without the administrator nothing is added.
+        self.assertEqual(self.press("APRu", [(HANDLE, "shop"), (RULE_NAME, "adminRule")], credentials=None).status,
+                         401)
+        self.assertEqual(self.sql("SELECT Name FROM __OXADB__SB_Price_Rules__ WHERE Name = 'adminRule'"), [])
+        self.assertIn(">adminRule</td>", self.rule("APRu", "adminRule"))
+        editor = self.rule("EPRu", "adminRule")
+        self.assertIn('Price Rule "adminRule"', editor)
+        self.assertIn('name="oxaSBPriceRule_SegmentCount" value="1"', editor)
+        self.assertIn('value="Remove Segment"', self.rule("APRS", "adminRule"))
+
+        def save(first_break, connection=None):
+            self.rule("SPRu", "adminRule", connection=connection, fields=[
+                ("oxaSBPriceRule_Scope1", "item"), ("oxaSBPriceRule_StartValue1", "1"),
+                ("oxaSBPriceRule_EndValue1", "0"), ("oxaSBPriceRule_PriceBreak1", first_break),
+                ("oxaSBPriceRule_Scale1", "dollars"), ("oxaSBPriceRule_Step1", "0"),
+                ("oxaSBPriceRule_Scheme1", "quantity"), ("oxaSBPriceRule_Scope2", "basket"),
+                ("oxaSBPriceRule_StartValue2", "100"), ("oxaSBPriceRule_EndValue2", "0"),
+                ("oxaSBPriceRule_PriceBreak2", "5"), ("oxaSBPriceRule_Scale2", "percent"),
+                ("oxaSBPriceRule_Step2", "0"), ("oxaSBPriceRule_Scheme2", "weight")])
+        save("1")
+        self.assertEqual(self.sql("SELECT SegmentCount, Scope, StartValue, PriceBreak, Scale, Scheme "
+                                  "FROM __OXADB__SB_Price_Rules__ WHERE Name = 'adminRule'"),
+                         [(2, "item|basket", "1|100", "1|5", "dollars|percent", "quantity|weight")])
+
+        widget = re.search(r'name="(oxaBuyMe=[^"]*)"', self.server.request("GET", "/product.oxa").text).group(1)
+        token = self.server.post_form("/lines.oxa", [(widget, "1")]).header("Set-Cookie").split(";")[0]
+        connections = [self.server.connection() for _ in range(4)]
+        try:
+            self.assertEqual(len({self.server.child_pid(connection) for connection in connections}), 4)
+
+            def answers():
+                return [self.server.request("GET", "/lines.oxa", headers={"Cookie": token},
+                                            connection=connection).text for connection in connections]
+            self.assertEqual(answers(), ["[W1 9.00]"] * 4)
+            # Each child has the rule cached now; the edits go through the
+            # first child (the four hold every child the server has).
+            editor = connections[0]
+            save("3", editor)
+            self.assertEqual(answers(), ["[W1 7.00]"] * 4)
+            self.rule("DPRS", "adminRule", connection=editor)
+            self.assertEqual(self.sql("SELECT SegmentCount, Scope, PriceBreak, Scheme FROM __OXADB__SB_Price_Rules__ "
+                                      "WHERE Name = 'adminRule'"), [(1, "item", "3", "quantity")])
+            self.assertEqual(answers(), ["[W1 7.00]"] * 4)
+            self.assertIn('delete the "adminRule" price rule?', self.rule("DPRC", "adminRule", connection=editor))
+            self.assertNotIn(">adminRule</td>", self.rule("DPRu", "adminRule", connection=editor))
+            self.assertEqual(self.sql("SELECT Name FROM __OXADB__SB_Price_Rules__ WHERE Name = 'adminRule'"), [])
+            for answer in answers():
+                self.assertIn('The price rule "adminRule" is undefined.', answer)
+        finally:
+            for connection in connections:
+                connection.close()
+
+    def test_the_shipping_and_tax_editors(self):
+        self.page("ACfg", [(HANDLE, "other")])
+        fields = [(HANDLE, "other"), (OPTIONS, "shipping")]
+        self.page("ASRu", fields + [(RULE_NAME, "<script>post</script>")])
+        editor = self.page("ESRu", fields + [(RULE_NAME, "<script>post</script>")])
+        self.assertIn('Shipping Rule "&lt;script&gt;post&lt;/script&gt;"', editor)
+        self.assertNotIn("<script>", editor)
+        self.assertIn('Base shipping charge:  \r\n<input type="text" size="5" name="oxaSBShippingRule_BaseCharge" '
+                      'value="0">', editor)
+        self.page("SSRu", fields + [(RULE_NAME, "<script>post</script>"), ("oxaSBShippingRule_BaseCharge", "2.5"),
+                                    ("oxaSBShippingRule_BaseChargeScale", "percent")])
+        self.assertEqual(self.sql("SELECT BaseCharge, BaseChargeScale, Scope FROM __OXADB__SB_Ship_Rules__"),
+                         [("2.5", "percent", "item")])
+
+        fields = [(HANDLE, "other"), (OPTIONS, "tax")]
+        for name in ("city", "state"):
+            self.page("ATRu", fields + [(RULE_NAME, name)])
+        menu = self.page("ETRu", fields + [(RULE_NAME, "state")])
+        self.assertIn('<option value="city">city', menu)
+        self.assertNotIn('<option value="state"', menu)
+        self.page("STRu", fields + [(RULE_NAME, "city"), ("oxaSBTaxRule_NextRule1", "state")])
+        for name, next_rule in (("state", "city"), ("state", "STATE")):
+            refused = self.page("STRu", fields + [(RULE_NAME, name), ("oxaSBTaxRule_Percent1", "8"),
+                                                  ("oxaSBTaxRule_NextRule1", next_rule)])
+            self.assertIn("The tax rule was not saved: its next rules lead back to it", refused)
+        self.assertEqual(self.sql("SELECT Name, ifnull(Percent, ''), ifnull(NextRule, '') FROM __OXADB__SB_Tax_Rules__"
+                                  " ORDER BY Name"), [("city", "0", "state"), ("state", "", "")])
 
 
 class WithoutAnAdministratorPassword(ServerTestCase):
