@@ -1,5 +1,6 @@
 // The plus tag module's entry: its tables on the module skeleton.
 #include "PlusModule.h"
+#include "Quiz.h"
 
 const char kOXAPlusModuleName[] = "Plus Module";
 const char kOXATagAuthenticateDB[] = "oxaAuthenticateDB";
@@ -18,7 +19,7 @@ const OXAModuleTag kTags[] = {
     // The processed body is the guest book entry.
     {kOXATagGuestbookDB, kOXATagOptionRequireClosingTag, nullptr},
     {kOXATagPoll, kOXATagOptionProhibitClosingTag, nullptr},
-    {kOXATagQuiz, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagQuiz, kOXATagOptionProhibitClosingTag, ProcessQuiz},
 };
 
 const OXAModuleAction kActions[] = {
