@@ -3,6 +3,7 @@
 // configuration table.
 #include "ShoppingBasketAdmin.h"
 
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleKeys.h"
 #include "OXAModuleSearchValues.h"
@@ -74,9 +75,11 @@ template <class Each>
 OXAAPI_Status ForEachRow(OXAModuleInfo* info_i, OXAUInt32 tableID_i, const OXAString& handle_i,
                          const OXAString& extraCondition_i, Each each_i)
 {
-    OXAString search = OXAModuleSearchCondition(kSBConfigDatabaseField_Handle, handle_i);
+    // The rows are changed or deleted: the handle's "*" is a character.
+    OXAString search = OXAModuleSearchCondition(kSBConfigDatabaseField_Handle, OXAInertText::Marked(handle_i));
     if (extraCondition_i.IsNotEmpty())
         search << " AND " << extraCondition_i;
+    OXAModuleMakeRequestStarsLiteral(search);
     OXAGlueDBClearSearchResults(info_i, tableID_i);
     if (const OXAAPI_Status status = OXAGlueDBExecuteSearch(info_i, tableID_i, search))
         return status;
