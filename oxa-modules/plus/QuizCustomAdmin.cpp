@@ -15,7 +15,6 @@
 #include "OXAModuleSearchValues.h"
 #include "OXAStringUtility.h"
 
-#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,7 +44,7 @@ constexpr OXAUInt32 kStoredTextLength = 25;
 constexpr int kDefaultPageSize = 10;
 constexpr int kLargestPageSize = 50;
 // Far beyond any number of questions; keeps the rows to skip in range.
-constexpr double kLastPage = 1000000;
+constexpr long long kLastPage = 1000000;
 
 const char kFormStart[] = "<form method=\"post\">";
 const char kHeaderCell[] = "<td bgcolor=\"#999999\"";
@@ -58,25 +57,6 @@ const char* RowColour(OXAUInt32 row_i)
 OXAString Decimal(long long value_i)
 {
     return OXAStringUtility::GetStringRepresentation(static_cast<OXASInt32>(value_i));
-}
-
-// The posted page number, read like atof and cut to an integer; below 0 (or
-// no number) as 0.
-long long PageNumber(const OXAString& text_i)
-{
-    const double value = std::trunc(OXAStringUtility::GetNumericalRepresentation(text_i));
-    if (!(value > 0))
-        return 0;
-    return static_cast<long long>(value > kLastPage ? kLastPage : value);
-}
-
-int PageSize(OXAModuleInfo* info_i)
-{
-    int size = kDefaultPageSize;
-    OXAGlueGetTagParameter(info_i, OXAStringID("displayLimit", kOXAIgnoreCase), 0, size, kDefaultPageSize);
-    if (size < 1)
-        return kDefaultPageSize;
-    return size > kLargestPageSize ? kLargestPageSize : size;
 }
 
 std::string Lowercase(const OXAString& text_i)
@@ -276,8 +256,8 @@ OXAString Quiz_RunAdmin_ListCustomQuizQuestions(OXAModuleInfo* info_i, QuizTable
         return Quiz_RunAdmin_ListCustomQuizzes(info_i, tables_i);
     const OXAString username = Quiz_GetUsername(info_i);
     const OXAString pageText = Quiz_Posted(info_i, kPageNumber, "0");
-    const long long page = PageNumber(pageText);
-    const int size = PageSize(info_i);
+    const long long page = OXAModuleAdministrationPageNumber(pageText, kLastPage);
+    const int size = OXAModuleAdministrationPageSize(info_i, kDefaultPageSize, kLargestPageSize);
     const long long skip = size * page;
 
     OXAString html = Quiz_AdminPageStart();
