@@ -31,7 +31,8 @@ extern OXAStringID ourSBAction_BuildSendOrderProductList;
 // product, enciphered and checked (ShoppingBasketBuyField.h).
 OXAAPI_Status ProcessBuyMe(OXAModuleInfo* info_i, OXAString& output_io);
 // <oxaShoppingBasket handle="H">item template</oxaShoppingBasket>: the
-// visitor's basket (ShoppingBasketDisplay.h); mode "admin" is not built yet.
+// visitor's basket (ShoppingBasketDisplay.h); with mode="admin" the basket
+// administration (ShoppingBasketAdmin.h).
 OXAAPI_Status ProcessShoppingBasket(OXAModuleInfo* info_i, OXAString& output_io);
 // ShoppingBasketConfigs.oxamodule?handle=H: the basket's options as text,
 // each followed by a TAB (OXASBConfiguration.h).

@@ -15,6 +15,7 @@
 #include "OXAStringUtility.h"
 #include "OXATimestamp.h"
 #include "OXATokenizedString.h"
+#include "ShoppingBasketAdmin.h"
 #include "ShoppingBasketBuyField.h"
 #include "ShoppingBasketDatabases.h"
 
@@ -350,14 +351,12 @@ OXAAPI_Status ProcessShoppingBasket(OXAModuleInfo* info_i, OXAString& output_io)
 {
     OXAString mode;
     OXAGlueGetTagParameter(info_i, kSBParameter_Mode, 0, mode, OXAString("display"));
+    // The administration passes its gate before it starts the database.
+    if (mode.CompareTo(kSBMode_Admin, kOXAIgnoreCase) == kOXAEqual)
+        return SB_RunAdmin(info_i, output_io);
     const DatabaseServices services(info_i);
     if (services.Status() != kOXAStatusSuccess)
         return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotInitialized);
-    if (mode.CompareTo(kSBMode_Admin, kOXAIgnoreCase) == kOXAEqual) {
-        OXAGlueSetErrorInformation(info_i, "The shopping basket administration is not available yet.",
-                                   "Edit the basket tables with the database editor until it is.");
-        return kOXAStatusNotAuthorized;
-    }
     OXAString handle;
     if (!OXAGlueGetRequiredTagParameter(info_i, kSBParameter_Handle, 0, handle))
         return kOXAStatusMissingRequiredParameter;

@@ -268,7 +268,8 @@ TEST_F(OXAShoppingBasketTagTest, TheVisitorsTextIsShownAsTextAndAnUndefinedRuleS
     EXPECT_EQ(0u, failed.variables.count("oxaSBTotal"));
 
     const OXAModuleTestPage admin = myHost.RunPage("<oxaShoppingBasket mode=\"ADMIN\"></oxaShoppingBasket>");
-    EXPECT_TRUE(Holds(admin.body, "The shopping basket administration is not available yet.")) << admin.body;
+    // The administration asks for the administrator's credentials first.
+    EXPECT_EQ(401, admin.status) << admin.body;
     const OXAModuleTestPage missing = myHost.RunPage("<oxaShoppingBasket></oxaShoppingBasket>");
     EXPECT_TRUE(Holds(missing.body, "missing its &quot;handle&quot; parameter.")) << missing.body;
 }
