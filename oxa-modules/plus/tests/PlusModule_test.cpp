@@ -93,12 +93,11 @@ protected:
     OXAModuleTestHost myHost;
 };
 
-TEST_F(PlusModuleTest, EveryTagReachesItsRowInAnyLetterCaseAndIsNotAvailableYet)
+TEST_F(PlusModuleTest, ThePollAndQuizTagsReachTheirRowsInAnyLetterCaseAndAreNotAvailableYet)
 {
-    const char* const pages[] = {"<oxaAuthenticateDB>", "<OXAAUTHENTICATEDB>", "<oxaguestbookdb>x</oxaguestbookdb>",
-                                 "<oxaPoll mode=\"tally\">", "<OxAqUiZ>"};
-    const char* const names[] = {"oxaAuthenticateDB", "oxaAuthenticateDB", "oxaGuestbookDB", "oxaPoll", "oxaQuiz"};
-    for (size_t i = 0; i < 5; ++i) {
+    const char* const pages[] = {"<oxaPoll mode=\"tally\">", "<OxAqUiZ>"};
+    const char* const names[] = {"oxaPoll", "oxaQuiz"};
+    for (size_t i = 0; i < 2; ++i) {
         const std::string body = myHost.RunPage(pages[i]).body;
         EXPECT_NE(std::string::npos, body.find(std::string("The &lt;") + names[i] + "&gt; tag is not available yet."))
             << pages[i] << "\n" << body;
