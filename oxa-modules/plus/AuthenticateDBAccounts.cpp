@@ -15,6 +15,7 @@
 // language's wildcards.
 #include "AuthenticateDB.h"
 
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleSearchValues.h"
 #include "OXAStringUtility.h"
@@ -28,14 +29,17 @@ const char kDefaultSubject[] = "Forgot your password?";
 const char kUsernamePlaceholder[] = "&oxaAuthenticateDBUsername;";
 const char kPasswordPlaceholder[] = "&oxaAuthenticateDBPassword;";
 
-// Reads the parameters in order; false at the first missing one (its error
-// texts set).
+// Reads the parameters in order as their exact bytes (a value a visitor
+// sent is stored, compared and enciphered as typed); false at the first
+// missing one (its error texts set).
 bool ReadRequired(OXAModuleInfo* info_i, std::initializer_list<std::pair<const char*, OXAString*>> parameters_i)
 {
-    for (const auto& parameter : parameters_i)
+    for (const auto& parameter : parameters_i) {
         if (!OXAGlueGetRequiredTagParameter(info_i, OXAStringID(parameter.first, kOXAIgnoreCase), 0,
                                             *parameter.second))
             return false;
+        OXAInertText::Unmark(*parameter.second);
+    }
     return true;
 }
 
@@ -43,6 +47,7 @@ OXAString TagText(OXAModuleInfo* info_i, const char* name_i, const char* default
 {
     OXAString value;
     OXAGlueGetTagParameter(info_i, OXAStringID(name_i, kOXAIgnoreCase), 0, value, OXAString(default_i));
+    OXAInertText::Unmark(value);
     return value;
 }
 
@@ -192,11 +197,12 @@ OXAAPI_Status AuthDB_RunSendPassword(OXAModuleInfo* info_i, OXAUInt32 id_i, OXAS
     OXAString emailAddress;
     OXAString from;
     OXAString mailServer;
+    if (!ReadRequired(info_i, {{"emailAddress", &emailAddress}, {"from", &from}, {"mailServer", &mailServer}}))
+        return kOXAStatusMissingRequiredParameter;
+    // The message is the page's text as it stands: what a visitor put into
+    // it stays inert.
     OXAString message;
-    if (!ReadRequired(info_i, {{"emailAddress", &emailAddress},
-                               {"from", &from},
-                               {"mailServer", &mailServer},
-                               {"message", &message}}))
+    if (!OXAGlueGetRequiredTagParameter(info_i, OXAStringID("message", kOXAIgnoreCase), 0, message))
         return kOXAStatusMissingRequiredParameter;
     const OXAString subject = TagText(info_i, "subject", kDefaultSubject);
     bool found = false;
@@ -207,7 +213,7 @@ OXAAPI_Status AuthDB_RunSendPassword(OXAModuleInfo* info_i, OXAUInt32 id_i, OXAS
         return Report(info_i, kOXAStatusGeneralError,
                       "Sorry, but that email address does not exist in the authentication database.",
                       "Please input a known email address.");
-    const OXAString to = Inert(OXAGlueDBGetTextFieldValue(info_i, id_i, kAuthDBDatabaseFieldEmailAddress));
+    const OXAString to = OXAGlueDBGetTextFieldValue(info_i, id_i, kAuthDBDatabaseFieldEmailAddress);
     for (const OXAString* value : std::initializer_list<const OXAString*>{&to, &from, &mailServer, &subject})
         if (!IsAttributeValue(*value))
             return Report(info_i, kOXAStatusGeneralError,
@@ -222,7 +228,7 @@ OXAAPI_Status AuthDB_RunSendPassword(OXAModuleInfo* info_i, OXAUInt32 id_i, OXAS
                        Inert(OXAGlueDBGetTextFieldValue(info_i, id_i, kAuthDBDatabaseFieldUsername)), kOXAIgnoreCase);
     message.ReplaceAll(kPasswordPlaceholder, Inert(password), kOXAIgnoreCase);
     output_io = "<oxaSendMail to=\"";
-    output_io << to << "\" from=\"" << from << "\" mailServer=\"" << mailServer << "\" subject=\"" << subject << "\">"
-              << message << "</oxaSendMail>";
+    output_io << Inert(to) << "\" from=\"" << Inert(from) << "\" mailServer=\"" << Inert(mailServer)
+              << "\" subject=\"" << Inert(subject) << "\">" << message << "</oxaSendMail>";
     return kOXAStatusSuccess;
 }

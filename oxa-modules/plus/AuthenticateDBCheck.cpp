@@ -30,6 +30,7 @@
 // fails the check is no cookie.
 #include "AuthenticateDB.h"
 
+#include "OXAInertText.h"
 #include "OXAModuleAdministration.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
@@ -372,7 +373,7 @@ OXAAPI_Status CheckMember(OXAModuleInfo* info_i, OXAUInt32 id_i, const Clock& cl
                           const OXAString& password_i, bool& reported_o)
 {
     reported_o = false;
-    const OXAString group = TagText(info_i, "group");
+    const OXAString group = OXAInertText::Unmarked(TagText(info_i, "group"));
     bool setCookie = false;
     OXAGlueGetTagParameter(info_i, OXAStringID("setCookie", kOXAIgnoreCase), 0, setCookie, false);
     if (setCookie) {

@@ -15,6 +15,7 @@
 // whose name holds exactly the tag's name, byte for byte.
 #include "GuestbookDB.h"
 
+#include "OXAInertText.h"
 #include "OXAJulianDay.h"
 #include "OXAModuleAdministration.h"
 #include "OXAModuleAPIGlue.h"
@@ -157,6 +158,8 @@ OXAAPI_Status ProcessGuestbookDB(OXAModuleInfo* info_i, OXAString& output_io)
     OXAString name;
     if (!OXAGlueGetRequiredTagParameter(info_i, OXAStringID("name", kOXAIgnoreCase), 0, name))
         return kOXAStatusMissingRequiredParameter;
+    // The book's name as its exact bytes, as the table holds it.
+    OXAInertText::Unmark(name);
     OXAString modeText;
     OXAGlueGetTagParameter(info_i, OXAStringID("mode", kOXAIgnoreCase), 0, modeText, OXAString("display"));
 

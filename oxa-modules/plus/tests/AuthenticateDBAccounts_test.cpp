@@ -176,6 +176,18 @@ TEST_F(AccountTest, ANameReachesOnlyTheMemberThatHoldsIt)
     EXPECT_EQ(std::vector<std::string>({"o'brien", "a*", "%", "_"}), left);
 }
 
+TEST_F(AccountTest, AVisitorsMarkedTextIsStoredAndComparedAsTyped)
+{
+    // Bytes 0x05-0x07 are the engine's marks of a visitor's quote,
+    // apostrophe and star (as a page gets them from the request).
+    ASSERT_EQ("", Add("o\x06" "brien", "p\x07w\x05", "emailAddress=\"o\x06" "b@example.test\" group=\"a\x07\""));
+    EXPECT_EQ(std::vector<std::string>({"o'brien|o'b@example.test|a*|0|0|0|0"}), Members());
+    EXPECT_EQ("yes", Exists("o'brien"));
+    myHost.Request().SetCredentials("o'brien", "p*w\"");
+    EXPECT_EQ("[]ok", myHost.RunPage("[<oxaAuthenticateDB group=\"a*\">]ok").body);
+    EXPECT_EQ("", Run("mode=\"changePassword\" username=\"o\x06" "brien\" password=\"p\x07w\x05\" newPassword=\"n\""));
+}
+
 TEST_F(AccountTest, SendPasswordWritesTheMailTagWithTheMembersOwnPassword)
 {
     myHost.Region("/").ShowUnprocessedOXATags(true);
