@@ -1,7 +1,8 @@
 // The plus tag module: its constants.
 //
-//   <oxaAuthenticateDB>, <oxaGuestbookDB>...</oxaGuestbookDB>, <oxaPoll>,
-//   <oxaQuiz> and the "Quiz" action: registered; not carried out yet
+//   <oxaAuthenticateDB>                        members (AuthenticateDB.h)
+//   <oxaGuestbookDB>...</oxaGuestbookDB>       guest books (GuestbookDB.h)
+//   <oxaPoll>, <oxaQuiz> and the "Quiz" action: registered; not carried out yet
 #ifndef PLUSMODULE_H
 #define PLUSMODULE_H
 
