@@ -3,6 +3,7 @@
 
 #include "AuthenticateDB.h"
 #include "GuestbookDB.h"
+#include "Quiz.h"
 
 const char kOXAPlusModuleName[] = "Plus Module";
 const char kOXATagAuthenticateDB[] = "oxaAuthenticateDB";
@@ -21,7 +22,7 @@ const OXAModuleTag kTags[] = {
     // The processed body is the guest book entry.
     {kOXATagGuestbookDB, kOXATagOptionRequireClosingTag, ProcessGuestbookDB},
     {kOXATagPoll, kOXATagOptionProhibitClosingTag, nullptr},
-    {kOXATagQuiz, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagQuiz, kOXATagOptionProhibitClosingTag, ProcessQuiz},
 };
 
 const OXAModuleAction kActions[] = {

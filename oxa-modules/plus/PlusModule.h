@@ -2,7 +2,8 @@
 //
 //   <oxaAuthenticateDB>                        members (AuthenticateDB.h)
 //   <oxaGuestbookDB>...</oxaGuestbookDB>       guest books (GuestbookDB.h)
-//   <oxaPoll>, <oxaQuiz> and the "Quiz" action: registered; not carried out yet
+//   <oxaQuiz>: quiz grading and administration (Quiz.h)
+//   <oxaPoll> and the "Quiz" action: registered; not carried out yet
 #ifndef PLUSMODULE_H
 #define PLUSMODULE_H
 
