@@ -1,5 +1,8 @@
 // The plus tag module's entry: its tables on the module skeleton.
 #include "PlusModule.h"
+
+#include "AuthenticateDB.h"
+#include "GuestbookDB.h"
 #include "Quiz.h"
 
 const char kOXAPlusModuleName[] = "Plus Module";
@@ -15,9 +18,9 @@ namespace {
 // The order is the registrations' and the checkbox page's.
 const OXAModuleTag kTags[] = {
     // name                 options                            handler
-    {kOXATagAuthenticateDB, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagAuthenticateDB, kOXATagOptionProhibitClosingTag, ProcessAuthenticateDB},
     // The processed body is the guest book entry.
-    {kOXATagGuestbookDB, kOXATagOptionRequireClosingTag, nullptr},
+    {kOXATagGuestbookDB, kOXATagOptionRequireClosingTag, ProcessGuestbookDB},
     {kOXATagPoll, kOXATagOptionProhibitClosingTag, nullptr},
     {kOXATagQuiz, kOXATagOptionProhibitClosingTag, ProcessQuiz},
 };

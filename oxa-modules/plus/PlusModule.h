@@ -1,8 +1,9 @@
 // The plus tag module: its constants.
 //
-//   <oxaAuthenticateDB>, <oxaGuestbookDB>...</oxaGuestbookDB>, <oxaPoll> and
-//   the "Quiz" action: registered; not carried out yet
+//   <oxaAuthenticateDB>                        members (AuthenticateDB.h)
+//   <oxaGuestbookDB>...</oxaGuestbookDB>       guest books (GuestbookDB.h)
 //   <oxaQuiz>: quiz grading and administration (Quiz.h)
+//   <oxaPoll> and the "Quiz" action: registered; not carried out yet
 #ifndef PLUSMODULE_H
 #define PLUSMODULE_H
 

@@ -93,15 +93,14 @@ protected:
     OXAModuleTestHost myHost;
 };
 
-TEST_F(PlusModuleTest, EveryTagReachesItsRowInAnyLetterCaseAndIsNotAvailableYet)
+TEST_F(PlusModuleTest, ThePollTagIsNotAvailableYetAndTheQuizTagIsCarriedOut)
 {
-    const char* const pages[] = {"<oxaAuthenticateDB>", "<OXAAUTHENTICATEDB>", "<oxaguestbookdb>x</oxaguestbookdb>",
-                                 "<oxaPoll mode=\"tally\">"};
-    const char* const names[] = {"oxaAuthenticateDB", "oxaAuthenticateDB", "oxaGuestbookDB", "oxaPoll"};
+    const char* const pages[] = {"<oxaPoll mode=\"tally\">"};
+    const char* const names[] = {"oxaPoll"};
     // The quiz tag is carried out: grading asks for the quiz's name.
     const std::string quiz = myHost.RunPage("<OxAqUiZ>").body;
     EXPECT_NE(std::string::npos, quiz.find("&quot;name&quot; parameter")) << quiz;
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 1; ++i) {
         const std::string body = myHost.RunPage(pages[i]).body;
         EXPECT_NE(std::string::npos, body.find(std::string("The &lt;") + names[i] + "&gt; tag is not available yet."))
             << pages[i] << "\n" << body;

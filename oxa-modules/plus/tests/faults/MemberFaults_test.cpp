@@ -1,0 +1,108 @@
+// The member and guest book tags with the database calls traced and chosen
+// services failing (MemberFaultEntry.cpp): a protected page costs one member
+// search, by Basic credentials and by its cookie; a failing service gives
+// its text or its status and lets nobody in; every table opened is closed
+// and the services end on every path.
+#include "../MemberTestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+class MemberFaultsTest : public MemberTest
+{
+protected:
+    void SetUp() override
+    {
+        myTrace = myHost.Folder() + "/trace";
+        setenv("OXA_TEST_DATABASE_TRACE", myTrace.c_str(), 1);
+        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        MemberTest::SetUp();
+        ASSERT_EQ("", Output("<oxaAuthenticateDB mode=\"addUser\" username=\"ann\" password=\"pw\" group=\"g\">"));
+    }
+    void TearDown() override
+    {
+        std::ifstream trace(myTrace);
+        for (std::string line; std::getline(trace, line);)
+            EXPECT_EQ(Count(line, ":=0") + Count(line, ":OXAIDFIELD=0"), Count(line, "MDCl=")) << line;
+        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        unsetenv("OXA_TEST_DATABASE_TRACE");
+    }
+    OXAModuleTestPage Run(const std::string& faults_i, const std::string& source_i)
+    {
+        setenv("OXA_TEST_DATABASE_FAULTS", faults_i.c_str(), 1);
+        const OXAModuleTestPage page = myHost.RunPage(source_i);
+        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        return page;
+    }
+    std::string LastTrace()
+    {
+        std::ifstream trace(myTrace);
+        std::string last;
+        for (std::string line; std::getline(trace, line);)
+            last = line;
+        return last;
+    }
+    static std::size_t Count(const std::string& text_i, const std::string& part_i)
+    {
+        std::size_t count = 0;
+        for (std::size_t at = text_i.find(part_i); at != std::string::npos; at = text_i.find(part_i, at + 1))
+            ++count;
+        return count;
+    }
+
+    std::string myTrace;
+};
+
+TEST_F(MemberFaultsTest, AProtectedPageCostsOneMemberSearch)
+{
+    const std::string page = "<oxaAuthenticateDB group=\"g\" setCookie=\"yes\">ok";
+    myHost.Request().SetCredentials("ann", "pw");
+    const OXAModuleTestPage first = Run("", page);
+    ASSERT_EQ("ok", first.body);
+    EXPECT_EQ(1u, Count(LastTrace(), "MSEc=")) << LastTrace();
+    myHost.Request().SetCredentials("", "");
+    const std::string cookie = first.Header("Set-Cookie").substr(0, first.Header("Set-Cookie").find(';'));
+    myHost.Request().headers = {{"Cookie", cookie}};
+    ASSERT_EQ("ok", Run("", page).body);
+    EXPECT_EQ(1u, Count(LastTrace(), "MSEc=")) << LastTrace();
+}
+
+TEST_F(MemberFaultsTest, AFailingServiceLetsNobodyIn)
+{
+    myHost.Request().SetCredentials("ann", "pw");
+    const struct
+    {
+        const char* faults;
+        const char* text; // null: the challenge
+    } cases[] = {
+        {"MIni=MOIn", "The database system could not be initialized."},
+        {"MDOp=MDbL", "The database could not be opened."},
+        {"MSEc=MDbL", nullptr},
+    };
+    for (const auto& c : cases) {
+        const OXAModuleTestPage page = Run(c.faults, "<oxaAuthenticateDB>ok");
+        EXPECT_FALSE(Holds(page.body, "ok")) << c.faults;
+        if (c.text)
+            EXPECT_TRUE(Holds(page.body, c.text)) << c.faults << "\n" << page.body;
+        else
+            EXPECT_EQ(401, page.status) << c.faults;
+    }
+    // A failing search in an account mode passes its status on.
+    const std::string deleted = Run("MSEc=MDbL", "<oxaAuthenticateDB mode=\"deleteUser\" username=\"ann\">ok").body;
+    EXPECT_FALSE(Holds(deleted, "ok")) << deleted;
+    EXPECT_EQ("yes", Output("<oxaAuthenticateDB mode=\"queryUser\" username=\"ann\">"));
+}
+
+TEST_F(MemberFaultsTest, AFailedGuestbookSearchStillSetsTheFigures)
+{
+    const OXAModuleTestPage page =
+        Run("MSEc=MDbL", "<oxaGuestbookDB name=\"b\" resultVariableName=\"gb\"></oxaGuestbookDB>after");
+    EXPECT_EQ("0", page.variables.count("gb_ResultCount") ? page.variables.at("gb_ResultCount") : "-");
+    // Without a count the next page stays the one after this.
+    EXPECT_EQ("2", page.variables.count("gb_NextPage") ? page.variables.at("gb_NextPage") : "-");
+    EXPECT_FALSE(Holds(page.body, "after")) << page.body;
+}
+
+} // namespace
