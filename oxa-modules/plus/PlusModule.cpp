@@ -1,5 +1,6 @@
 // The plus tag module's entry: its tables on the module skeleton.
 #include "PlusModule.h"
+#include "Poll.h"
 
 const char kOXAPlusModuleName[] = "Plus Module";
 const char kOXATagAuthenticateDB[] = "oxaAuthenticateDB";
@@ -17,7 +18,7 @@ const OXAModuleTag kTags[] = {
     {kOXATagAuthenticateDB, kOXATagOptionProhibitClosingTag, nullptr},
     // The processed body is the guest book entry.
     {kOXATagGuestbookDB, kOXATagOptionRequireClosingTag, nullptr},
-    {kOXATagPoll, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagPoll, kOXATagOptionProhibitClosingTag, ProcessPoll},
     {kOXATagQuiz, kOXATagOptionProhibitClosingTag, nullptr},
 };
 

@@ -1,7 +1,7 @@
 // The plus module's entry: its registrations as a fake host sees them, the
 // record check of its database pointer, and through the module test host
-// its tags (each reached in any letter case, none carried out yet), the
-// region switch, the checkbox page and the action.
+// its tags (each reached in any letter case; those without a handler say
+// so), the region switch, the checkbox page and the action.
 #include "OXAFakeModuleHost.h"
 #include "OXAModuleTestHost.h"
 
@@ -96,8 +96,9 @@ protected:
 TEST_F(PlusModuleTest, EveryTagReachesItsRowInAnyLetterCaseAndIsNotAvailableYet)
 {
     const char* const pages[] = {"<oxaAuthenticateDB>", "<OXAAUTHENTICATEDB>", "<oxaguestbookdb>x</oxaguestbookdb>",
-                                 "<oxaPoll mode=\"tally\">", "<OxAqUiZ>"};
-    const char* const names[] = {"oxaAuthenticateDB", "oxaAuthenticateDB", "oxaGuestbookDB", "oxaPoll", "oxaQuiz"};
+                                 "<OXAGUESTBOOKDB>y</OXAGUESTBOOKDB>", "<OxAqUiZ>"};
+    const char* const names[] = {"oxaAuthenticateDB", "oxaAuthenticateDB", "oxaGuestbookDB", "oxaGuestbookDB",
+                                 "oxaQuiz"};
     for (size_t i = 0; i < 5; ++i) {
         const std::string body = myHost.RunPage(pages[i]).body;
         EXPECT_NE(std::string::npos, body.find(std::string("The &lt;") + names[i] + "&gt; tag is not available yet."))
@@ -117,7 +118,7 @@ TEST_F(PlusModuleTest, OnlyAnExactNoSwitchesATagOff)
         myHost.SetPreference("oxaPoll", c.value);
         const std::string body = myHost.RunPage("[<oxaPoll>]").body;
         if (c.runs)
-            EXPECT_NE(std::string::npos, body.find("not available yet")) << c.value << ": " << body;
+            EXPECT_NE("[]", body) << c.value;
         else
             EXPECT_EQ("[]", body) << c.value;
     }
