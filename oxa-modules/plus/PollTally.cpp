@@ -30,6 +30,15 @@ OXAString GetParameter(OXAModuleInfo* info_i, const char* name_i, const char* de
     return value;
 }
 
+// A stored text (a response name, a colour) as the graph writes it: its HTML
+// as stored, no engine tag in it.
+OXAString Shown(const OXAString& stored_i)
+{
+    OXAString shown(stored_i);
+    OXAStringUtility::NeutralizeEngineTags(shown);
+    return shown;
+}
+
 OXAString Decimal(OXAUInt32 value_i)
 {
     return OXAStringUtility::GetStringRepresentation(value_i);
@@ -54,7 +63,7 @@ public:
             myPosition = myPosition % 8 + 1;
             const OXAUInt32 number = (myCycle >> (4 * (myPosition - 1))) & 0xF;
             if (number != 0)
-                return number <= 8 ? myDefinition.colors[number - 1] : OXAString();
+                return number <= 8 ? Shown(myDefinition.colors[number - 1]) : OXAString();
         }
         return OXAString();
     }
@@ -195,7 +204,7 @@ void AppendPostArgument(OXAModuleInfo* info_i, OXAUInt32 votesID_i, const Graph&
         if (!ReadCount(info_i, votesID_i, Poll_GetFieldName(postArgument_i, response), count))
             continue;
         sum += count;
-        graph_io << graph_i.Bar(response, count, next());
+        graph_io << graph_i.Bar(Shown(response), count, next());
     }
     const OXASInt32 unanswered = graph_i.VoteCount() - sum;
     if (unanswered >= 1)
@@ -322,7 +331,6 @@ OXAAPI_Status Poll_RunTally(OXAModuleInfo* info_i, const DatabaseServices& servi
         text = Poll_RunTally_TallyNoResponse(info_i, id, graph, postArgument, cursor);
     else
         result = Poll_RunTally_TallyResponse(info_i, id, graph, postArgument, response, cursor, text);
-    OXAStringUtility::NeutralizeEngineTags(text);
     output_io = text;
     return result;
 }

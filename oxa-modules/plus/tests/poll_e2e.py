@@ -128,7 +128,8 @@ class Votes(ServerTestCase):
 
 
 class Parallel(ServerTestCase):
-    """Fifty voters at once from distinct addresses on four children."""
+    """Voters at once on four children: fifty from distinct addresses, and
+    forty posts from one address."""
 
     server_options = {"servers": 4}
 
@@ -155,6 +156,21 @@ class Parallel(ServerTestCase):
                          (25, 25, 50))
         with sqlite3.connect(self.server.region_database()) as database:
             self.assertEqual(database.execute(f"SELECT COUNT(*) FROM __OXADB__Poll{poll}__").fetchone(), (51,))
+
+    def test_parallel_votes_from_one_address_count_once(self):
+        poll = seed(self.server, "Twice", [("Q2", ["Yes"])], IPProtection=1)
+        self.server.write_page("twice.oxa", COLLECT.format(name="Twice"))
+        start = threading.Barrier(40)
+
+        def voter():
+            start.wait()
+            vote(self.server, "/twice.oxa", [("Q2", "Yes")], source="127.0.0.99")
+        threads = [threading.Thread(target=voter) for _ in range(40)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(120)
+        self.assertEqual(tally(self.server, poll, field("Q2", "Yes"), "VoteCount"), (1, 1))
 
 
 if __name__ == "__main__":
