@@ -71,13 +71,17 @@ public:
     static void UnescapeString(OXAString& string_io, bool decimalCodeFlag_i);
     static OXAString GetUnescapedString(const OXAString& string_i, bool decimalCodeFlag_i);
 
-    // Writes "&lt;" in place of each "<" that begins "<oxa" or "</oxa" and
-    // "&#123;" in place of each "{" that begins "{oxa" (an embedded tag), in
-    // any letter case, and drops the byte 0x01 (the engine's parameter
-    // delimiter), so text taken from a request or written by a visitor is
-    // never run as an engine tag. Gives the number of replacements and
-    // dropped bytes. Every tag that writes such text back calls it.
+    // Marks text taken from a request or written by a visitor
+    // (OXAInertText::Mark), so that no tag that splits, joins or stores it
+    // ever runs it as an engine tag; the page shows it as typed. Gives the
+    // number of bytes marked. Every tag that writes such text back calls it.
     static OXAUInt32 NeutralizeEngineTags(OXAString& string_io);
+    // For text that the engine never reads again (an action's response,
+    // text already HTML-encoded): writes "&lt;" in place of each "<" that
+    // begins "<oxa" or "</oxa" and "&#123;" in place of each "{" that begins
+    // "{oxa", in any letter case, and drops the byte 0x01. Gives the number
+    // of replacements and dropped bytes.
+    static OXAUInt32 EscapeEngineTags(OXAString& string_io);
 
     // Whether the text is an HTTP token, and so may name a header: not
     // empty, only ASCII letters, digits and !#$%&'*+-.^_`|~.

@@ -1,6 +1,7 @@
 #include "OXAStringUtility.h"
 
 #include "OXADebug.h"
+#include "OXAInertText.h"
 #include "OXATokenizedString.h"
 
 #include <cstdio>
@@ -116,19 +117,41 @@ bool OXAStringUtility::URLEncode(OXAString& string_io, bool pathFlag_i)
     const OXAString source(string_io);
     const OXAUInt8* bytes = reinterpret_cast<const OXAUInt8*>(source.GetCStringAccess());
     const OXAUInt32 length = source.GetLength();
+    // A mark is encoded as the byte it stands for when that byte needs it,
+    // so a visitor's quote cannot end the attribute a URL is written into;
+    // a mark whose byte needs no encoding stays a mark, and an escape pair
+    // stays as it is.
+    auto encodedByte = [&](OXAUInt32 i_i) -> int {
+        const OXAUInt8 byte = bytes[i_i];
+        if (OXAInertText::IsMark(static_cast<char>(byte))) {
+            const OXAUInt8 standsFor = static_cast<OXAUInt8>(OXAInertText::GetMarkedByte(static_cast<char>(byte)));
+            return NeedsURLEncoding(standsFor, pathFlag_i) ? standsFor : -1;
+        }
+        return NeedsURLEncoding(byte, pathFlag_i) ? byte : -1;
+    };
     OXAUInt32 encodedCount = 0;
-    for (OXAUInt32 i = 0; i < length; ++i)
-        encodedCount += NeedsURLEncoding(bytes[i], pathFlag_i);
+    for (OXAUInt32 i = 0; i < length; ++i) {
+        if (bytes[i] == static_cast<OXAUInt8>(OXAInertText::kEscape) && i + 1 < length)
+            ++i;
+        else
+            encodedCount += encodedByte(i) >= 0;
+    }
     if (encodedCount == 0)
         return false;
     // One pass into the final length: the same result as encoding in place
     // from the last byte to the first.
     char* out = string_io.ReserveLength(length + 2 * encodedCount);
     for (OXAUInt32 i = 0; i < length; ++i) {
-        if (NeedsURLEncoding(bytes[i], pathFlag_i)) {
+        if (bytes[i] == static_cast<OXAUInt8>(OXAInertText::kEscape) && i + 1 < length) {
+            *out++ = static_cast<char>(bytes[i++]);
+            *out++ = static_cast<char>(bytes[i]);
+            continue;
+        }
+        const int encoded = encodedByte(i);
+        if (encoded >= 0) {
             *out++ = '%';
-            *out++ = kUpperHexDigit[bytes[i] >> 4];
-            *out++ = kUpperHexDigit[bytes[i] & 0x0F];
+            *out++ = kUpperHexDigit[encoded >> 4];
+            *out++ = kUpperHexDigit[encoded & 0x0F];
         } else {
             *out++ = static_cast<char>(bytes[i]);
         }
@@ -189,6 +212,16 @@ OXAString OXAStringUtility::GetHTMLEncodedString(const OXAString& string_i)
     result.Reserve(length + length / 8);
     for (OXAUInt32 i = 0; i < length; ++i) {
         OXAUInt8 byte = bytes[i];
+        if (byte == static_cast<OXAUInt8>(OXAInertText::kEscape) && i + 1 < length) {
+            result.Append(bytes + i, 2);
+            ++i;
+            continue;
+        }
+        // What a mark stands for is encoded as the byte; marks the encoding
+        // leaves as they are stay marks.
+        const OXAUInt8 standsFor = static_cast<OXAUInt8>(OXAInertText::GetMarkedByte(static_cast<char>(byte)));
+        if (standsFor == '&' || standsFor == '<' || standsFor == '"')
+            byte = standsFor;
         switch (byte) {
         case '&': result.Append("&amp;"); continue;
         case '<': result.Append("&lt;"); continue;
@@ -214,7 +247,15 @@ OXAString OXAStringUtility::GetHTMLAttributeSafeString(const OXAString& string_i
     OXAString safe;
     safe.Reserve(string_i.GetLength());
     for (OXAUInt32 i = 0; i < string_i.GetLength(); ++i) {
-        const char byte = string_i[i];
+        char byte = string_i[i];
+        if (byte == OXAInertText::kEscape && i + 1 < string_i.GetLength()) {
+            safe.Append(byte);
+            safe.Append(string_i[++i]);
+            continue;
+        }
+        const char standsFor = OXAInertText::GetMarkedByte(byte);
+        if (standsFor == '&' || standsFor == '<' || standsFor == '"' || standsFor == '{')
+            byte = standsFor;
         switch (byte) {
         case '&': safe.Append("&amp;"); break;
         case '<': safe.Append("&lt;"); break;
@@ -393,7 +434,7 @@ bool OXAStringUtility::IsHTTPToken(const OXAString& text_i)
     return true;
 }
 
-OXAUInt32 OXAStringUtility::NeutralizeEngineTags(OXAString& string_io)
+OXAUInt32 OXAStringUtility::EscapeEngineTags(OXAString& string_io)
 {
     OXAUInt32 count = 0;
     OXAUInt32 position = 0;
@@ -426,6 +467,11 @@ OXAUInt32 OXAStringUtility::NeutralizeEngineTags(OXAString& string_io)
         }
     }
     return count;
+}
+
+OXAUInt32 OXAStringUtility::NeutralizeEngineTags(OXAString& string_io)
+{
+    return OXAInertText::Mark(string_io);
 }
 
 OXAString OXAStringUtility::GetEngineTagSafeString(const OXAString& string_i)

@@ -7,6 +7,7 @@
 #include "OXAFile.h"
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
+#include "OXAInertText.h"
 #include "OXARegExp.h"
 #include "OXAStringID.h"
 #include "OXAStringStream.h"
@@ -211,7 +212,9 @@ public:
             return false;
         myCreated = true;
         myFile = OXAFile::Open(mySpecification, OXAFile::kWritePermission, true);
-        return myFile != nullptr;
+        // A visitor's file: included by a page, it stays text.
+        return myFile != nullptr &&
+               OXAInertText::StoreFileMarks(mySpecification.GetOperatingSystemPathname(), OXAInertText::kAllMarked);
     }
 
     // Writes at the file's position in pieces; a write that makes no

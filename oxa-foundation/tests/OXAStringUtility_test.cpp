@@ -1,5 +1,6 @@
 #include "OXAStringUtility.h"
 
+#include "OXAInertText.h"
 #include "OXATokenizedString.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,8 @@ TEST(OXAStringUtility, URLEncodeSetExactly)
     const std::string encoded = " \"#$%&+;<=>?@[\\]^`{|}";
     const std::string pathOnly = "/:~";
     for (int b = 0; b < 256; ++b) {
+        if (OXAInertText::IsMark(static_cast<char>(b)))
+            continue; // read as the bytes they stand for, below
         char byte = static_cast<char>(b);
         bool always = encoded.find(byte) != std::string::npos && b != 0;
         bool path = pathOnly.find(byte) != std::string::npos && b != 0;
@@ -214,7 +217,7 @@ TEST(OXAStringUtility, EscapeAndUnescape)
 // ---------------------------------------------------------------------------
 // Engine tags in request data
 
-TEST(OXAStringUtility, NeutralizeEngineTags)
+TEST(OXAStringUtility, EscapeEngineTags)
 {
     struct {
         const char *text, *safe;
@@ -238,10 +241,38 @@ TEST(OXAStringUtility, NeutralizeEngineTags)
     };
     for (auto& c : cases) {
         OXAString s(c.text);
-        EXPECT_EQ(c.count, OXAStringUtility::NeutralizeEngineTags(s)) << c.text;
+        EXPECT_EQ(c.count, OXAStringUtility::EscapeEngineTags(s)) << c.text;
         EXPECT_EQ(c.safe, Bytes(s)) << c.text;
-        EXPECT_EQ(c.safe, Bytes(OXAStringUtility::GetEngineTagSafeString(c.text)));
     }
+}
+
+TEST(OXAStringUtility, NeutralizeEngineTagsMarksRequestText)
+{
+    OXAString text("a<b{c&d");
+    EXPECT_EQ(3u, OXAStringUtility::NeutralizeEngineTags(text));
+    EXPECT_EQ("a\x02" "b\x03" "c\x04" "d", Bytes(text));
+    EXPECT_EQ("a\x02" "b\x03" "c\x04" "d", Bytes(OXAStringUtility::GetEngineTagSafeString("a<b{c&d")));
+}
+
+TEST(OXAStringUtility, HTMLEncodersReadMarksAsTheirBytes)
+{
+    // Encoded, a marked "<" is "&lt;" as a typed one is; a mark the encoding
+    // leaves alone stays a mark.
+    const OXAString marked = OXAStringUtility::GetEngineTagSafeString("<b a=\"x\">&{oxa'*");
+    EXPECT_EQ("&lt;b a=&quot;x&quot;&gt;&amp;\x03oxa\x06\x07", Bytes(OXAStringUtility::GetHTMLEncodedString(marked)));
+    EXPECT_EQ("&lt;b a=&quot;x&quot;&gt;&amp;&#123;oxa\x06\x07",
+              Bytes(OXAStringUtility::GetHTMLAttributeSafeString(marked)));
+}
+
+TEST(OXAStringUtility, URLEncodeReadsMarksAsTheirBytes)
+{
+    // A visitor's quote in a link written into an attribute is "%22", as a
+    // typed one is; marks of bytes a URL may hold stay marks.
+    const OXAString marked = OXAStringUtility::GetEngineTagSafeString("x\" a<{&'*");
+    EXPECT_EQ("x%22%20a%3C%7B%26\x06\x07", Bytes(OXAStringUtility::GetURLEncodedString(marked, false)));
+    OXAString escaped("\x0E\x05\x05");
+    OXAStringUtility::URLEncode(escaped, false);
+    EXPECT_EQ("\x0E\x05%22", Bytes(escaped));
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "OXAModuleSearchValues.h"
 
 #include "core/database/OXADatabaseFieldDescriptor.h"
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
 
@@ -459,8 +460,10 @@ ModifyDBSearch ModifyDB_GetSearch(OXAModuleInfo* info_i)
                 applies = OXAGlueGetPageVariable(info_i, value, criterion, OXAString());
             } else if (name == kModifyDBPathArgumentNameParameter) {
                 applies = OXAGlueGetPathArgument(info_i, value, 0, criterion, OXAString());
+                OXAInertText::Mark(criterion);
             } else if (name == kModifyDBPostArgumentNameParameter) {
                 applies = OXAGlueGetPostArgument(info_i, value, 0, criterion, OXAString());
+                OXAInertText::Mark(criterion);
             }
             if (applies) {
                 AppendCondition(search.text, pending, criterion);

@@ -4,8 +4,10 @@
 #include "ModifyDatabase.h"
 
 #include "core/database/OXADatabaseFieldDescriptor.h"
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleFiles.h"
+#include "OXAModuleSearchValues.h"
 #include "OXANumber.h"
 #include "OXAStringUtility.h"
 
@@ -128,6 +130,8 @@ OXAString JoinArguments(OXAModuleInfo* info_i, const OXAString& name_i, bool pos
             joined << ",";
         joined << value;
     }
+    // Request text, as a page would hand it on: the host stores its exact bytes.
+    OXAInertText::Mark(joined);
     return joined;
 }
 
@@ -228,7 +232,9 @@ OXAString Count(OXAUInt32 count_i)
 template <class Step>
 OXAAPI_Status ForEachFoundRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const char* verb_i, Step step_i)
 {
-    const ModifyDBSearch search = ModifyDB_GetSearch(info_i);
+    ModifyDBSearch search = ModifyDB_GetSearch(info_i);
+    // These criteria change records: a visitor's "*" is the character.
+    OXAModuleMakeRequestStarsLiteral(search.text);
     if (search.SelectsNothing()) {
         ModifyDB_SetResult(info_i, "_ResultCount", "0");
         return kOXAStatusSuccess;

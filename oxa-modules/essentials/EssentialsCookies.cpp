@@ -1,6 +1,7 @@
 // oxaSetCookie and oxaGetCookie, and the module's cookie key.
 #include "EssentialsModule.h"
 
+#include "OXAInertText.h"
 #include "OXAJulianDay.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleKeys.h"
@@ -88,6 +89,8 @@ OXAAPI_Status ProcessSetCookie(OXAModuleInfo* info_i, OXAString& output_io)
     value.TrimLeft(kBlanks, kOXAToEnd);
     if (value.IsEmpty())
         value = defaultValue;
+    // The cookie holds the exact bytes of request text the page put there.
+    OXAInertText::Unmark(value);
 
     if (value.GetLength() > kCookieMaximumSize) {
         OXAGlueSetErrorInformation(info_i, "The cookie value is too large.",

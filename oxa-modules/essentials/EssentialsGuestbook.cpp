@@ -5,6 +5,7 @@
 #include "OXAFile.h"
 #include "OXAFileReplacement.h"
 #include "OXAFileSpecification.h"
+#include "OXAInertText.h"
 #include "OXAInterProcessLock.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXASettings.h"
@@ -79,10 +80,11 @@ OXAAPI_Status ProcessGuestbook(OXAModuleInfo* info_i, OXAString& output_io)
     OXAString location;
     if (!OXAGlueGetRequiredTagParameter(info_i, kFileLocationParameter, 0, location))
         return kOXAStatusMissingRequiredParameter;
-    // The entry is what a visitor wrote (through the body's tags): it must
-    // never run as tags when the book is shown.
-    OXAString entry = OXAGlueGetTagBody(info_i);
-    OXAStringUtility::NeutralizeEngineTags(entry);
+    // The entry is what a visitor wrote (through the body's tags): the book
+    // is an HTML file that pages may include, so it gets the entity form of
+    // what would begin a tag, in the whole entry as joined.
+    OXAString entry = OXAInertText::Unmarked(OXAGlueGetTagBody(info_i));
+    OXAStringUtility::EscapeEngineTags(entry);
     if (entry.GetLength() > MaximumEntry())
         return TooLarge(info_i, "The guestbook entry is too large: an entry may hold at most ", MaximumEntry(),
                         "Please shorten the entry and sign the guestbook again.");

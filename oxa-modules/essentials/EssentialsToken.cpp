@@ -87,7 +87,7 @@ OXAString SessionToken(OXAModuleInfo* info_i)
 
 // "oxaToken=" and the token, then the query arguments the mode asks for.
 // The request's arguments come back URL-encoded; what encoding leaves (the
-// engine's delimiter byte) is taken out too, as the output is read again.
+// engine's delimiter byte) is encoded here.
 OXAString InsertionText(OXAModuleInfo* info_i)
 {
     OXAString insertion(kTokenOXATokenName);
@@ -103,6 +103,7 @@ OXAString InsertionText(OXAModuleInfo* info_i)
             AddPathArguments(info_i, false, true, insertion);
         }
     }
+    insertion.ReplaceAll('\x01', OXAString("%01"));
     OXAStringUtility::NeutralizeEngineTags(insertion);
     return insertion;
 }

@@ -4,6 +4,7 @@
 // sends the visitor to the failure page.
 #include "EssentialsModule.h"
 
+#include "OXAInertText.h"
 #include "OXAJulianDay.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAEmailAddressExpression.h"
@@ -289,7 +290,8 @@ OXAAPI_Status ProcessValidateData(OXAModuleInfo* info_i, OXAString& output_io)
     const OXAString failureURL = ReadText(info_i, kFailureURLParameter);
     bool display = true;
     OXAGlueGetTagParameter(info_i, kDisplayParameter, 0, display, true);
-    if (IsValid(info_i, data)) {
+    // A visitor's text is checked as typed.
+    if (IsValid(info_i, OXAInertText::Unmarked(data))) {
         if (display) {
             // The data is usually a posted value: never run as tags.
             OXAStringUtility::NeutralizeEngineTags(data);

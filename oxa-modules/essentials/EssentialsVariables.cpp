@@ -4,6 +4,7 @@
 #include "EssentialsLists.h"
 #include "EssentialsModule.h"
 
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleSearchValues.h"
 
@@ -24,9 +25,16 @@ const OXAStringID kGetVariableValue("getVariableValue", kOXAIgnoreCase);
 const char kVariablesDatabaseName[] = "__OXADB__Variables__";
 const char kNameField[] = "Name";
 const char kValueField[] = "Value";
+// Beside the value's exact bytes: which of them came from a request
+// (OXAInertText::SplitMarks), so that they never run as tags when read back.
+const char kMarksField[] = "Marks";
 constexpr OXAUInt32 kNameFieldDescriptor = 0x02060032;  // indexed text of 50
 constexpr OXAUInt32 kValueFieldDescriptor = 0x00070000; // long text
-constexpr OXAUInt32 kVariablesFieldCount = 2;
+constexpr OXAUInt32 kMarksFieldDescriptor = 0x00070000; // long text
+// A table made before the marks were kept has the first two (fields change
+// only while a table holds no records): its values are read as request text
+// whole, so no tag stored there runs.
+constexpr OXAUInt32 kVariablesFieldCount = 3;
 constexpr OXAUInt32 kSharedOpenMode = 2;
 constexpr OXAUInt32 kExclusiveOpenMode = 3;
 
@@ -67,8 +75,10 @@ public:
     SiteVariables(const SiteVariables&) = delete;
     SiteVariables& operator=(const SiteVariables&) = delete;
 
-    // The table is open with its two fields.
+    // The table is open with its fields.
     bool IsReady() const { return myReady; }
+    // Whether the table has the field of the marks.
+    bool KeepsMarks() const { return myKeepsMarks; }
     // The opening's status: 0 also for a table of another layout.
     OXAAPI_Status GetStatus() const { return myStatus; }
     OXAUInt32 GetID() const { return myID; }
@@ -110,11 +120,15 @@ private:
             return status;
         }
         const OXAUInt32 fieldCount = OXAGlueDBGetFieldCount(myInfo, myID);
+        OXAUInt32 descriptor = 0;
+        myKeepsMarks = fieldCount != kVariablesFieldCount - 1;
         if (fieldCount == 0) {
             // Just made by the open: it gets its fields now.
             if (OXAAPI_Status status = Variables_BuildDatabase(myInfo, myID))
                 return status;
-        } else if (fieldCount != kVariablesFieldCount) {
+        } else if ((fieldCount != kVariablesFieldCount && fieldCount != kVariablesFieldCount - 1) ||
+                   (myKeepsMarks &&
+                    OXAGlueDBGetFieldInfo(myInfo, myID, OXAString(kMarksField), descriptor) != kOXAStatusSuccess)) {
             const OXAString tagName = tag_i.GetName();
             ReportDatabaseError(myInfo,
                                 OXAString("The &quot;") + kVariablesDatabaseName
@@ -132,7 +146,28 @@ private:
     OXAUInt32 myID = 0;
     OXAAPI_Status myStatus = kOXAStatusSuccess;
     bool myReady = false;
+    bool myKeepsMarks = true;
 };
+
+// The current record's value, with the marks kept beside it.
+OXAString ReadValue(OXAModuleInfo* info_i, const SiteVariables& table_i)
+{
+    const OXAString exact = OXAGlueDBGetLongTextFieldValue(info_i, table_i.GetID(), kValueField);
+    if (!table_i.KeepsMarks())
+        return OXAInertText::Marked(exact);
+    const OXAString marks = OXAGlueDBGetLongTextFieldValue(info_i, table_i.GetID(), kMarksField);
+    return marks.IsEmpty() ? exact : OXAInertText::JoinMarks(exact, marks);
+}
+
+OXAAPI_Status WriteValue(OXAModuleInfo* info_i, const SiteVariables& table_i, const OXAString& value_i)
+{
+    OXAString exact, marks;
+    OXAInertText::SplitMarks(value_i, exact, marks);
+    OXAAPI_Status status = OXAGlueDBSetLongTextFieldValue(info_i, table_i.GetID(), kValueField, exact);
+    if (status == kOXAStatusSuccess && table_i.KeepsMarks())
+        status = OXAGlueDBSetLongTextFieldValue(info_i, table_i.GetID(), kMarksField, marks);
+    return status;
+}
 
 // Every site variable of the current search, as an item of that kind.
 OXAString ListSiteVariables(OXAModuleInfo* info_i, SiteVariables& table_i, const OXAString& delimiter_i,
@@ -146,9 +181,7 @@ OXAString ListSiteVariables(OXAModuleInfo* info_i, SiteVariables& table_i, const
          moved = OXAGlueDBMoveNextRecord(info_i, id)) {
         const OXAString name = kind_i == kEssentialsListValues ? OXAString()
                                                                 : OXAGlueDBGetTextFieldValue(info_i, id, kNameField);
-        const OXAString value = kind_i == kEssentialsListNames
-                                    ? OXAString()
-                                    : OXAGlueDBGetLongTextFieldValue(info_i, id, kValueField);
+        const OXAString value = kind_i == kEssentialsListNames ? OXAString() : ReadValue(info_i, table_i);
         EssentialsAppendListItem(list, delimiter_i, kind_i, name, value);
     }
     return list;
@@ -267,7 +300,7 @@ OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
     if (!OXAGlueGetRequiredTagParameter(info_i, kEssentialsNameParameter, 0, name))
         return kOXAStatusMissingRequiredParameter;
     if (table.FindVariable(name))
-        text_o = OXAGlueDBGetLongTextFieldValue(info_i, table.GetID(), kValueField);
+        text_o = ReadValue(info_i, table);
     return kOXAStatusSuccess;
 }
 
@@ -281,7 +314,7 @@ OXAAPI_Status SetSiteVariable(OXAModuleInfo* info_i, const OXATag& tag_i, const 
         return table.GetStatus();
     const OXAUInt32 id = table.GetID();
     if (table.FindVariable(name_i)) {
-        OXAAPI_Status status = OXAGlueDBSetLongTextFieldValue(info_i, id, kValueField, value_i);
+        OXAAPI_Status status = WriteValue(info_i, table, value_i);
         if (status == kOXAStatusSuccess)
             status = OXAGlueDBUpdateRecord(info_i, id);
         return status;
@@ -290,7 +323,7 @@ OXAAPI_Status SetSiteVariable(OXAModuleInfo* info_i, const OXATag& tag_i, const 
     if (status == kOXAStatusSuccess)
         status = OXAGlueDBSetTextFieldValue(info_i, id, kNameField, name_i);
     if (status == kOXAStatusSuccess)
-        status = OXAGlueDBSetLongTextFieldValue(info_i, id, kValueField, value_i);
+        status = WriteValue(info_i, table, value_i);
     if (status == kOXAStatusSuccess)
         status = OXAGlueDBAddRecord(info_i, id);
     return status;
@@ -371,6 +404,8 @@ OXAAPI_Status Variables_BuildDatabase(OXAModuleInfo* info_i, OXAUInt32& database
     status = OXAGlueDBAddField(info_i, databaseID_io, kNameField, kNameFieldDescriptor);
     if (status == kOXAStatusSuccess)
         status = OXAGlueDBAddField(info_i, databaseID_io, kValueField, kValueFieldDescriptor);
+    if (status == kOXAStatusSuccess)
+        status = OXAGlueDBAddField(info_i, databaseID_io, kMarksField, kMarksFieldDescriptor);
     if (status)
         return status;
     status = OXAGlueDBCloseDatabase(info_i, databaseID_io);
@@ -398,7 +433,7 @@ OXAAPI_Status Variables_GetValue(OXAModuleInfo* info_i, const OXATag& tag_i, boo
     if (!table.IsReady())
         return table.GetStatus();
     if (table.FindVariable(name_i))
-        value_o = OXAGlueDBGetLongTextFieldValue(info_i, table.GetID(), kValueField);
+        value_o = ReadValue(info_i, table);
     return kOXAStatusSuccess;
 }
 

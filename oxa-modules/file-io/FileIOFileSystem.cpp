@@ -4,11 +4,13 @@
 #include "OXAFileSystemItemArray.h"
 #include "OXAFileUtility.h"
 #include "OXAFolderSpecification.h"
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -290,10 +292,17 @@ OXAAPI_Status Copy(OXAModuleInfo* info_i, const OXAString& path_i, const OXAStri
         return Fail(info_i, kOXAStatusUnknownError, "Only files can be copied.",
                     "Make sure the item location is a file and not a folder.");
     OXAFileSpecification destination(target_i);
+    // A copy of what a request wrote is request text too: the marks go with it.
+    const OXAString marks = OXAInertText::LoadFileMarks(path_i);
     if (!OXAFileUtility::CopyFile(OXAFileSpecification(path_i), destination, false, kFileIOFileMode,
                                   kFileIOFolderMode))
         return Fail(info_i, kOXAStatusUnknownError, "The file could not be copied due to an unknown error.",
                     kCheckBoth);
+    if (marks.IsNotEmpty() && !OXAInertText::StoreFileMarks(target_i, marks)) {
+        unlink(target_i.GetCStringAccess());
+        return Fail(info_i, kOXAStatusUnknownError, "The file could not be copied due to an unknown error.",
+                    kCheckBoth);
+    }
     return kOXAStatusSuccess;
 }
 

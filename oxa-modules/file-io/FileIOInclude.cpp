@@ -2,6 +2,7 @@
 #include "FileIOTags.h"
 #include "OXAFile.h"
 #include "OXAFileReplacement.h"
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
 #include "OXATextFile.h"
@@ -57,10 +58,14 @@ OXAAPI_Status ProcessIncludeFile(OXAModuleInfo* info_i, OXAString& output_io)
         return kOXAStatusInvalidParameterValue;
     }
     const OXAUInt32 size = file->GetSize();
+    OXAString text;
     char block[kIncludeBlockSize];
     for (OXAUInt32 read = file->Read(0, kIncludeBlockSize, block); read != 0;
          read = file->GetFilePosition() < size ? file->Read(kIncludeBlockSize, block) : 0)
-        output_io.Append(block, read);
+        text.Append(block, read);
+    // What a request wrote into the file stays text.
+    const OXAString marks = OXAInertText::LoadFileMarks(file->GetFileSpecification().GetOperatingSystemPathname());
+    output_io.Append(marks.IsEmpty() ? text : OXAInertText::JoinMarks(text, marks));
     return kOXAStatusSuccess;
 }
 
@@ -98,9 +103,13 @@ OXAAPI_Status ProcessModifyFile(OXAModuleInfo* info_i, OXAString& output_io)
     return kOXAStatusInvalidParameterValue;
 }
 
-OXAAPI_Status WriteToFile(OXAModuleInfo* info_i, OXAFileSpecification& file_i, const OXAString& text_i,
+OXAAPI_Status WriteToFile(OXAModuleInfo* info_i, OXAFileSpecification& file_i, const OXAString& marked_i,
                           const bool& /*appendCRLF_i: already in text_i*/)
 {
+    // The file holds the exact bytes; which came from a request is kept
+    // beside them.
+    OXAString text_i, marks;
+    OXAInertText::SplitMarks(marked_i, text_i, marks);
     const bool existed = file_i.Exists();
     OXAFileReplacement replacement(file_i, kFileIOFileMode, kFileIOFolderMode);
     OXATextFile* file = replacement.GetFile();
@@ -112,14 +121,18 @@ OXAAPI_Status WriteToFile(OXAModuleInfo* info_i, OXAFileSpecification& file_i, c
         return CouldNotBeCreated(info_i);
     }
     // A short write (a full disk) fails the commit: the old file stays.
-    if (file->Write(text_i) != text_i.GetLength() || !replacement.Commit())
+    if (file->Write(text_i) != text_i.GetLength() || !file->Flush() ||
+        !OXAInertText::StoreFileMarks(file->GetFileSpecification().GetOperatingSystemPathname(), marks) ||
+        !replacement.Commit())
         return CouldNotBeCreated(info_i);
     return kOXAStatusSuccess;
 }
 
-OXAAPI_Status AppendToFile(OXAModuleInfo* info_i, const OXAFileSpecification& file_i, const OXAString& text_i,
+OXAAPI_Status AppendToFile(OXAModuleInfo* info_i, const OXAFileSpecification& file_i, const OXAString& marked_i,
                            const bool& /*appendCRLF_i: already in text_i*/)
 {
+    OXAString text_i, addedMarks;
+    OXAInertText::SplitMarks(marked_i, text_i, addedMarks);
     bool created = false;
     if (!file_i.Exists()) {
         if (!OXATextFile::Create(file_i, kFileIOFileMode, kFileIOFolderMode))
@@ -135,13 +148,19 @@ OXAAPI_Status AppendToFile(OXAModuleInfo* info_i, const OXAFileSpecification& fi
                     kCheckLocation);
     }
     const OXAUInt32 oldSize = file->GetSize();
-    const bool appended = file->Append(text_i) == text_i.GetLength() && file->Flush() && !file->HasWriteFailed();
+    const OXAString path = file_i.GetOperatingSystemPathname();
+    // The marks of the appended bytes follow those of the file's own.
+    const OXAString oldMarks = OXAInertText::LoadFileMarks(path);
+    OXAString marks(oldMarks);
+    OXAInertText::AppendMarks(marks, addedMarks, oldSize);
+    const bool appended = file->Append(text_i) == text_i.GetLength() && file->Flush() && !file->HasWriteFailed() &&
+                          (addedMarks.IsEmpty() || OXAInertText::StoreFileMarks(path, marks));
     const bool closed = file->Close();
     file.reset();
     if (appended && closed)
         return kOXAStatusSuccess;
     // Part of the text must not stay: the file goes back to what it was.
-    const OXAString path = file_i.GetOperatingSystemPathname();
+    OXAInertText::StoreFileMarks(path, oldMarks);
     if (created)
         unlink(path.GetCStringAccess());
     else if (truncate(path.GetCStringAccess(), oldSize) != 0) {

@@ -3,6 +3,7 @@
 // the skin.
 #include "EmailClientPersonalities.h"
 
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
 
@@ -115,7 +116,8 @@ OXAString EmailClient_RunClient_GetSkin(OXAModuleInfo* info_i, OXAUInt32 id_i)
     OXAStringUtility::NeutralizeEngineTags(custom);
     OXAString skin("\r\n<form method=\"post\">\r\n");
     skin << custom;
-    if (!custom.Contains(Placeholder("Main"), kOXAIgnoreCase))
+    if (!custom.Contains(Placeholder("Main"), kOXAIgnoreCase) &&
+        !custom.Contains(OXAInertText::Marked(Placeholder("Main")), kOXAIgnoreCase))
         skin << Placeholder("Main");
     skin << "\r\n</form>";
     return skin;
@@ -126,12 +128,19 @@ void EmailClient_ReplacePlaceholders(const OXAString& page_i, const OXAString& n
     OXAString personName(name_i);
     OXAStringUtility::NeutralizeEngineTags(personName);
     const OXAUInt32 prefixLength = OXAString(kEmailClientSkinPlaceholder_Prefix).GetLength();
+    // The user's own skin is marked as visitor text: its placeholders too.
+    const OXAString markedPrefix = OXAInertText::Marked(kEmailClientSkinPlaceholder_Prefix);
     OXAUInt32 position = 0;
     // Each turn moves the position past a placeholder or what replaced it.
     while (position < output_io.GetLength()) {
         OXAUInt32 start = 0;
-        if (!output_io.Find(kEmailClientSkinPlaceholder_Prefix, position, kOXAToEnd, kOXAIgnoreCase, start))
+        OXAUInt32 markedStart = 0;
+        const bool plain = output_io.Find(kEmailClientSkinPlaceholder_Prefix, position, kOXAToEnd, kOXAIgnoreCase, start);
+        const bool marked = output_io.Find(markedPrefix, position, kOXAToEnd, kOXAIgnoreCase, markedStart);
+        if (!plain && !marked)
             return;
+        if (!plain || (marked && markedStart < start))
+            start = markedStart;
         OXAUInt32 end = 0;
         if (!output_io.Find(kEmailClientSkinPlaceholder_Suffix, start + prefixLength, kOXAToEnd, 0, end))
             return;

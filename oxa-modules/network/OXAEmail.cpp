@@ -4,6 +4,7 @@
 #include "OXACryptor.h"
 #include "OXADataStream.h"
 #include "OXAEmailSendThread.h"
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
 
@@ -288,6 +289,10 @@ bool OXAEmail::Send(unsigned int)
         Note("the message file name is not a spool file name");
         return false;
     }
+    // Request text that a page put into the mail leaves as its exact bytes.
+    for (OXAString* field : {&myMailServer, &mySubject, &myFrom, &myFromName, &myReplyTo, &myTo, &myCC, &myBCC,
+                             &myContentHeader, &myMessage})
+        OXAInertText::Unmark(*field);
     const OXAString unsafe = FindUnsafeField();
     if (unsafe.IsNotEmpty()) {
         Note("message not sent: " + unsafe);

@@ -1,5 +1,6 @@
 // oxaIf and oxaInlineIf.
 #include "OXAIfTagBodyTokenizer.h"
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXANumber.h"
 #include "OXAStringUtility.h"
@@ -85,9 +86,12 @@ bool If_IsAUnaryRelationship(OXAStringID const& relationship_i)
     return relationship_i == kIfRelationship_IsEmpty || relationship_i == kIfRelationship_IsNotEmpty;
 }
 
-bool If_CompareStringsViaRelationship(OXAString const& lhs_i, OXAStringID const& relationship_i,
-                                      OXAString const& rhs_i, bool caseSensitive_i, OXAStringID const& order_i)
+bool If_CompareStringsViaRelationship(OXAString const& markedLhs_i, OXAStringID const& relationship_i,
+                                      OXAString const& markedRhs_i, bool caseSensitive_i, OXAStringID const& order_i)
 {
+    // A visitor's text compares as typed.
+    const OXAString lhs_i = OXAInertText::Unmarked(markedLhs_i);
+    const OXAString rhs_i = OXAInertText::Unmarked(markedRhs_i);
     const OXAUInt32 textOptions = caseSensitive_i ? 0 : kOXAIgnoreCase;
     // Text tests first: the order plays no part in them.
     if (relationship_i == kIfRelationship_Contains)

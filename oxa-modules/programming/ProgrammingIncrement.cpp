@@ -25,7 +25,10 @@ const OXAStringID kVariablesParameterValue_SiteScope("site", kOXAIgnoreCase);
 const char kVariablesDatabaseName[] = "__OXADB__Variables__";
 const char kVariablesDatabaseField_Name[] = "Name";
 const char kVariablesDatabaseField_Value[] = "Value";
-constexpr unsigned int kVariablesFieldCount = 2;
+// The essentials module keeps beside a value which of its bytes came from a
+// request; a table made before that has only the first two fields.
+const char kVariablesDatabaseField_Marks[] = "Marks";
+constexpr unsigned int kVariablesFieldCount = 3;
 constexpr unsigned int kSharedOpenMode = 2;
 
 // Whole numbers of up to 90 digits; the sum of two always fits.
@@ -162,7 +165,8 @@ OXAAPI_Status IncrementSiteRecord(OXAModuleInfo* info_i, unsigned int id_i)
     OXAString name;
     if (!OXAGlueGetRequiredTagParameter(info_i, kIncrementParameterVariableName, 0, name))
         return kOXAStatusMissingRequiredParameter;
-    if (OXAGlueDBGetFieldCount(info_i, id_i) != kVariablesFieldCount)
+    const unsigned int fieldCount = OXAGlueDBGetFieldCount(info_i, id_i);
+    if (fieldCount != kVariablesFieldCount && fieldCount != kVariablesFieldCount - 1)
         return RefuseMissingSiteVariable(info_i, name, "does not exist.");
 
     // Two requests incrementing one variable at once must both count: the
@@ -186,6 +190,9 @@ OXAAPI_Status IncrementSiteRecord(OXAModuleInfo* info_i, unsigned int id_i)
     if (!Sum(info_i, name, current, sum, status))
         return status;
     status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kVariablesDatabaseField_Value, sum);
+    // A number holds nothing a request marked.
+    if (status == kOXAStatusSuccess && fieldCount == kVariablesFieldCount)
+        status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kVariablesDatabaseField_Marks, OXAString());
     if (status == kOXAStatusSuccess)
         status = OXAGlueDBUpdateRecord(info_i, id_i);
     return status;

@@ -1,5 +1,6 @@
 // oxaMath.
 #include "OXAMathEquationProcessor.h"
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
 #include "ProgrammingTags.h"
@@ -64,7 +65,8 @@ OXAAPI_Status ProcessMath(OXAModuleInfo* info_i, OXAString& output_io)
         || !CheckPrecision(info_i, "displayPrecision", displayPrecision, -1))
         return kOXAStatusInvalidParameterValue;
 
-    OXAString equation = OXAGlueGetTagBody(info_i);
+    // An equation a visitor typed is read as typed.
+    OXAString equation = OXAInertText::Unmarked(OXAGlueGetTagBody(info_i));
     equation.TrimLeft(" \t\r\n", kOXAToEnd);
     equation.TrimRight(" \t\r\n", kOXAToEnd);
     if (equation.IsEmpty())

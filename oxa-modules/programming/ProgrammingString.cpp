@@ -1,4 +1,5 @@
 // oxaString and oxaInlineString: one text, one of 22 functions.
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXARegExp.h"
 #include "OXAStringUtility.h"
@@ -381,10 +382,13 @@ OXAAPI_Status RunStringFunction(OXAModuleInfo* info_i, OXAStringID const& mode_i
     const OXAStringID& mode = mode_i;
     // Functions that the foundation provides work on the text itself.
     if (mode == kStringFunctionURLEncode) {
+        // Encodes each mark as the byte it stands for where that byte needs
+        // it; a visitor's "'" and "*" stay marked.
         OXAStringUtility::URLEncode(text_io, false);
         return kOXAStatusSuccess;
     }
     if (mode == kStringFunctionURLDecode || mode == kStringFunctionHTMLDecode) {
+        OXAInertText::Unmark(text_io);
         if (mode == kStringFunctionURLDecode)
             OXAStringUtility::URLDecode(text_io);
         else

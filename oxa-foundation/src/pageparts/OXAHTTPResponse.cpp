@@ -1,5 +1,6 @@
 #include "OXAHTTPResponse.h"
 
+#include "OXAInertText.h"
 #include "OXANumber.h"
 #include "OXAStringUtility.h"
 #include "OXATimestamp.h"
@@ -103,9 +104,11 @@ bool HoldsLineBreakByte(const OXAString& text_i)
     return false;
 }
 
-// The text without those bytes.
-OXAString HeaderSafe(const OXAString& text_i)
+// The text without those bytes. Request text that a page put there leaves
+// the engine as its exact bytes.
+OXAString HeaderSafe(const OXAString& marked_i)
 {
+    const OXAString text_i = OXAInertText::Unmarked(marked_i);
     if (!HoldsLineBreakByte(text_i))
         return text_i;
     OXAString safe;
@@ -206,8 +209,9 @@ OXAHTTPResponse::StatusCode OXAHTTPResponse::GetStatusCode() const
     return 200;
 }
 
-void OXAHTTPResponse::SetResponseHeader(const OXAString& name_i, const OXAString& value_i)
+void OXAHTTPResponse::SetResponseHeader(const OXAString& markedName_i, const OXAString& value_i)
 {
+    const OXAString name_i = OXAInertText::Unmarked(markedName_i);
     if (!OXAStringUtility::IsHTTPToken(name_i))
         return;
     const OXAString value = HeaderSafe(value_i);

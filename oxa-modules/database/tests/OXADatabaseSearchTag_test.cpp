@@ -302,7 +302,7 @@ TEST_F(OXADatabaseSearchTest, StoredValuesNeverRunAsTagsNorExpandAgain)
                         "<b>kept</b> a\x01" "b' WHERE Name = 'I02'"));
     const std::string output = Found({{"searchString", "Nr < '3'"}, {"orderByField", "Nr"}}, "&oxaDBFieldNote;|");
     EXPECT_EQ("&lt;oxaModifyDatabase mode=\"addRecord\" databaseName=\"Log\" fieldName=\"Entry\" fieldValue=\"ran\">|"
-              "&#123;oxaModifyDatabase mode=\"listDatabases\"} &oxaDBFieldName; <b>kept</b> ab|",
+              "&#123;oxaModifyDatabase mode=\"listDatabases\"} &oxaDBFieldName; <b>kept</b> a\x01" "b|",
               output);
     EXPECT_TRUE(Query("SELECT Entry FROM Log").empty());
 }

@@ -101,9 +101,10 @@ TEST_F(EssentialsArgumentsTest, RequestDataNeverRunsAsTags)
         {"<oxaPathArgument name=\"q\">!", "&lt;OxAStop>!"},
         {"<oxaPathArgument name=\"e\">!", "&#123;oXaGet name=x}!"},
         {"<oxaPathArgument mode=\"returnAllNames\">!", "q,e,&lt;/OXAIF>,c,d!"},
-        // The engine's parameter delimiter is dropped; a tag cannot form
-        // across two arguments either.
-        {"<oxaPathArgument mode=\"returnAllValues\" delimiter=\"\">!", "&lt;OxAStop>&#123;oXaGet name=x}1&lt;oxaStop>!"},
+        // The engine's parameter delimiter comes back as sent and starts
+        // nothing; a tag cannot form across two arguments either.
+        {"<oxaPathArgument mode=\"returnAllValues\" delimiter=\"\">!",
+         "&lt;OxAStop>&#123;oXaGet name=x}1\x01&lt;oxaStop>!"},
         {"<oxaPostArgument name=\"p\">!", "&lt;oxaRedirect url=\"http://elsewhere.test/\">!"},
     };
     for (const auto& c : cases) {

@@ -98,7 +98,7 @@ TEST_F(EssentialsPGPTest, EnciphersTheTrimmedBodyAndDeciphersItBack)
 TEST_F(EssentialsPGPTest, DecipheredTextNeverRunsAsTagsAndAWrongPhraseGivesNothing)
 {
     const std::string message = Encipher("<oxaRedirect url=\"/x\">{oxaGet name=\"y\"}\x01!", "right");
-    EXPECT_EQ("[&lt;oxaRedirect url=\"/x\">&#123;oxaGet name=\"y\"}!]",
+    EXPECT_EQ("[&lt;oxaRedirect url=\"/x\">&#123;oxaGet name=\"y\"}\x01!]",
               Body("[<oxaPGP mode=\"decryptWithPhrase\" passPhrase=\"right\">" + message + "</oxaPGP>]"));
     EXPECT_EQ("[]", Body("[<oxaPGP mode=\"decryptWithPhrase\" passPhrase=\"wrong\">" + message + "</oxaPGP>]"));
 }

@@ -100,7 +100,7 @@ TEST_F(EssentialsRequestTest, RequestDataNeverRunsAsTags)
         {"username", "&lt;OxAStop>"},
         {"password", "&#123;oxaGet name=x}"},
         {"referrer", "&lt;/oXaIf>"},
-        {"userAgent", "&lt;oxaRedirect url=\"/x\">"},
+        {"userAgent", "&lt;oxa\x01Redirect url=\"/x\">"},
         {"queryString", "&lt;oxaStop>"},
         {"virtualHost", "&lt;OXASTOP>.test"},
     };

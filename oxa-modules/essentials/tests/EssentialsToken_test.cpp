@@ -105,9 +105,9 @@ TEST_F(EssentialsTokenTest, ModesAndQueryArguments)
         {pairs, "oxaToken=T0K3N"},
         {pairs + " mode=\"addTokenOnly\"", "oxaToken=T0K3N&a=1&b=2"},
         {pairs + " mode=\"other\"", "oxaToken=T0K3N&a=1&b=2"},
-        {pairs + " mode=\"ADDTOKENWITHPATHARGUMENTS\"", "oxaToken=T0K3N&a=1&b=2&q=%22%3E%3CoxaStop%3E&z=9"},
-        {pairs + " mode=\"addPathArgumentsOnly\"", "a=1&b=2&oxaToken=T0K3N&q=%22%3E%3CoxaStop%3E&z=9"},
-        {" mode=\"addPathArgumentsOnly\"", "a=request&oxaToken=T0K3N&q=%22%3E%3CoxaStop%3E&z=9"},
+        {pairs + " mode=\"ADDTOKENWITHPATHARGUMENTS\"", "oxaToken=T0K3N&a=1&b=2&q=%22%3E%3CoxaStop%3E%01&z=9"},
+        {pairs + " mode=\"addPathArgumentsOnly\"", "a=1&b=2&oxaToken=T0K3N&q=%22%3E%3CoxaStop%3E%01&z=9"},
+        {" mode=\"addPathArgumentsOnly\"", "a=request&oxaToken=T0K3N&q=%22%3E%3CoxaStop%3E%01&z=9"},
         // The tag's pairs go in as written.
         {" mode=\"addTokenOnly\" pathArgumentName=\"n\" pathArgumentValue=\"x%20y\"", "oxaToken=T0K3N&n=x%20y"},
     };

@@ -218,7 +218,8 @@ TEST(EssentialsValidateHandlerTest, ValidDataIsWrittenInert)
     host.tagParameters = {{"data", "<oxaStop>{oxaGet name=\"x\"}"}};
     OXAString output;
     EXPECT_EQ(kOXAStatusSuccess, ProcessValidateData(host.Info(), output));
-    EXPECT_EQ("&lt;oxaStop>&#123;oxaGet name=\"x\"}", std::string(output.GetCStringAccess()));
+    // Marked as request text: the page shows it as typed and runs nothing.
+    EXPECT_EQ("\x02oxaStop>\x03oxaGet name=\x05x\x05}", std::string(output.GetCStringAccess()));
 }
 
 TEST_F(EssentialsValidateTest, DisplayAndTheFailurePage)

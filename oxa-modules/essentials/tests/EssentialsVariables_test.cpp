@@ -182,7 +182,7 @@ TEST_F(EssentialsVariablesTest, SiteVariablesLastAcrossPagesInTheRegionsDatabase
     EXPECT_EQ((std::vector<std::string>{"visits=2", "other=x"}), StoredVariables());
 }
 
-TEST_F(EssentialsVariablesTest, TheFirstUseMakesTheTableWithItsTwoFields)
+TEST_F(EssentialsVariablesTest, TheFirstUseMakesTheTableWithItsFields)
 {
     EXPECT_EQ("[]", Body("[<oxaGet name=\"x\" scope=\"site\">]"));
     const std::string file = myHost.RegionDatabase();
@@ -190,10 +190,42 @@ TEST_F(EssentialsVariablesTest, TheFirstUseMakesTheTableWithItsTwoFields)
     std::vector<std::string> columns;
     for (const auto& row : Query(file, "PRAGMA table_info(__OXADB__Variables__)"))
         columns.push_back(row[1]);
-    ASSERT_EQ(3u, columns.size());
+    ASSERT_EQ(4u, columns.size());
     EXPECT_EQ("Name", columns[1]);
     EXPECT_EQ("Value", columns[2]);
+    EXPECT_EQ("Marks", columns[3]);
     EXPECT_EQ(0u, Query(file, "SELECT * FROM __OXADB__Variables__").size());
+}
+
+TEST_F(EssentialsVariablesTest, RequestTextStoredInASiteVariableStaysText)
+{
+    // The page's own tag in a variable still runs; a visitor's "<" before
+    // the page's text never makes a tag of it, read back in a later request.
+    myHost.Request().query = "first=%3C&last=oxaGet+name%3D%22x%22%3E";
+    EXPECT_EQ("set", Body("<oxaSet scope=\"site\" name=\"v\"><oxaPathArgument name=\"first\">"
+                          "<oxaPathArgument name=\"last\"></oxaSet>"
+                          "<oxaSet scope=\"site\" name=\"own\"><oxaDoNotProcess><oxaGet name=\"x\"></oxaDoNotProcess>"
+                          "</oxaSet>set"));
+    myHost.Request().query.clear();
+    EXPECT_EQ("&lt;oxaGet name=\"x\">|ran",
+              Body("<oxaSet name=\"x\">ran</oxaSet><oxaGet scope=\"site\" name=\"v\">|<oxaGet scope=\"site\" "
+                   "name=\"own\">"));
+    // Stored as typed, the marks beside.
+    EXPECT_EQ((Rows{{"v", "<oxaGet name=\"x\">", "0,13,15"}, {"own", "<oxaGet name=\"x\">", ""}}),
+              Query(myHost.RegionDatabase(), "SELECT Name, Value, Marks FROM __OXADB__Variables__"));
+}
+
+TEST_F(EssentialsVariablesTest, ATableMadeBeforeTheMarksReadsItsValuesAsText)
+{
+    EXPECT_EQ("[]", Body("[<oxaGet name=\"x\" scope=\"site\">]"));
+    const std::string file = myHost.RegionDatabase();
+    Query(file, "DROP TABLE __OXADB__Variables__");
+    Query(file, "CREATE TABLE __OXADB__Variables__ (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(50), Value TEXT)");
+    Query(file, "INSERT INTO __OXADB__Variables__ (Name, Value) VALUES ('old', 'kept <oxaGet name=\"x\">')");
+    EXPECT_EQ("[kept &lt;oxaGet name=\"x\">]", Body("<oxaSet name=\"x\">ran</oxaSet>[<oxaGet name=\"old\" scope=\"site\">]"));
+    EXPECT_EQ("[]", Body("[<oxaSet name=\"new\" scope=\"site\">x &lt;</oxaSet>]"));
+    EXPECT_EQ((Rows{{"old", "kept <oxaGet name=\"x\">"}, {"new", "x &lt;"}}),
+              Query(file, "SELECT Name, Value FROM __OXADB__Variables__"));
 }
 
 TEST_F(EssentialsVariablesTest, QuotesAndStarsInNamesArePlainNames)

@@ -64,7 +64,7 @@ class Cookies(ServerTestCase):
             ("cn=c; Domain=.example.com; Path", "v", "The cookie name is not valid"),
             ("a", "x; Domain=.example.com; Max-Age=99999999", "The cookie value holds a &quot;;&quot;"),
             ("a", "x\r\nX-Injected: 1", "The cookie value holds a &quot;;&quot;"),
-            ("a", "x\x02y", "The cookie value holds a &quot;;&quot;"),
+            ("a", "x\x1fy", "The cookie value holds a &quot;;&quot;"),
         ]
         for name, value, error in cases:
             with self.subTest(name=name, value=value):

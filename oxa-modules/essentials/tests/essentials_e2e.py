@@ -88,7 +88,7 @@ class Essentials(ServerTestCase):
         self.assertEqual(self.body("/site/get.oxa"), "[none]")
         self.assertEqual(self.rows("/site/"), [])
         columns = [row[1] for row in self.rows("/site/", f"PRAGMA table_info({VARIABLES})")]
-        self.assertEqual(columns[1:], ["Name", "Value"])
+        self.assertEqual(columns[1:], ["Name", "Value", "Marks"])
 
         # Two kept-alive connections, so that both children serve.
         first, second = self.server.connection(), self.server.connection()
@@ -227,7 +227,8 @@ class Essentials(ServerTestCase):
                                      headers=headers)
         self.assertEqual(answer.status, 200, answer)
         self.assertEqual(answer.text, "|".join([INERT, "q: " + INERT, INERT, INERT, INERT_USER] + [INERT] * 4))
-        self.assertIn(("w", INERT), self.rows())
+        # Stored as the visitor typed it; read back, it still runs nothing.
+        self.assertIn(("w", HOSTILE), self.rows())
         self.assertEqual(self.server.request("GET", "/hostile.oxa").status, 200)
 
 

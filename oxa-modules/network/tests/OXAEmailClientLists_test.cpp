@@ -3,6 +3,7 @@
 // failing database reads through the fake host).
 #include "EmailClientPersonalities.h"
 #include "OXAFakeModuleHost.h"
+#include "OXAInertText.h"
 
 #include <gtest/gtest.h>
 
@@ -242,15 +243,17 @@ TEST(OXAEmailClientListsTest, InsertedTextIsNeverScanned)
 {
     EXPECT_EQ("[&oxaEmailClientName;|Ada]", Replace("[&oxaEmailClientMain;|&oxaEmailClientName;]",
                                                      "&oxaEmailClientName;"));
-    EXPECT_EQ("[&oxaEmailClientMain;]", Replace("[&oxaEmailClientName;]", "PAGE", "&oxaEmailClientMain;"));
+    EXPECT_EQ("[" + S(OXAInertText::Marked("&oxaEmailClientMain;")) + "]",
+              Replace("[&oxaEmailClientName;]", "PAGE", "&oxaEmailClientMain;"));
     // An inserted page holding a prefix without ";" ends nothing.
     EXPECT_EQ("&oxaEmailClient|Ada", Replace("&oxaEmailClientMain;|&oxaEmailClientName;", "&oxaEmailClient"));
 }
 
 TEST(OXAEmailClientListsTest, ThePersonalityNameIsMadeInertAsEngineTags)
 {
-    EXPECT_EQ("<b>&lt;/oxaDoNotProcess>&lt;oxaGet name=\"x\">&#123;oxaGet}</b>",
-              Replace("&oxaEmailClientName;", "PAGE", "<b></oxaDoNotProcess><oxaGet name=\"x\">{oxaGet}</b>"));
+    // Marked as request text: the page shows it as typed and runs nothing.
+    const OXAString name("<b></oxaDoNotProcess><oxaGet name=\"x\">{oxaGet}</b>");
+    EXPECT_EQ(S(OXAInertText::Marked(name)), Replace("&oxaEmailClientName;", "PAGE", name.GetCStringAccess()));
     // The page is inserted as built.
     EXPECT_EQ("<oxaX>", Replace("&oxaEmailClientMain;", "<oxaX>"));
 }

@@ -78,7 +78,7 @@ TEST_F(OXAProgrammingStringTest, DecodingNeverBuildsAnEngineTag)
     const Case cases[] = {
         {"mode=\"urlDecode\"", "%3CoxaMath%3E1%3C/oxaMath%3E", "&lt;oxaMath>1&lt;/oxaMath>"},
         {"mode=\"htmlDecode\"", "&lt;oxaMath&gt;1&lt;/oxaMath&gt;", "&lt;oxaMath>1&lt;/oxaMath>"},
-        {"mode=\"urlDecode\"", "%7BoxaGet%7D%01", "&#123;oxaGet}"},
+        {"mode=\"urlDecode\"", "%7BoxaGet%7D%01", "&#123;oxaGet}\x01"},
     };
     Check(cases);
 }

@@ -66,7 +66,7 @@ OXAAPI_Status OXAModuleRequireAdministrator(OXAModuleInfo* info_i, OXAString& ou
 
 // Stored or posted text made safe for a page: HTML-encoded
 // (OXAStringUtility::GetHTMLEncodedString), then with the engine's tags made
-// inert (OXAStringUtility::NeutralizeEngineTags), so it adds no markup, runs
+// inert (OXAStringUtility::EscapeEngineTags), so it adds no markup, runs
 // no tag and posts back as it was.
 OXAString OXAModuleSafeText(const OXAString& text_i);
 // <input type="hidden" name="N" value="V">, both made safe.

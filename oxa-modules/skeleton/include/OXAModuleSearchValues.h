@@ -24,6 +24,12 @@ OXAString OXAModuleSearchCondition(const OXAString& field_i, const OXAString& va
 // Field='number' for a numeric key.
 OXAString OXAModuleSearchCondition(const OXAString& field_i, OXASInt64 number_i);
 
+// Criteria that change or delete records read request text literally:
+// every marked "*" of the search text (OXAInertText) becomes the character
+// "*" rather than a wildcard. Request values the caller reads itself are
+// marked first (OXAInertText::Mark).
+void OXAModuleMakeRequestStarsLiteral(OXAString& search_io);
+
 // Reads a numeric key: true, with the number, when the whole text is an
 // optional "-" and 1 to 18 decimal digits (no blank, sign "+", point or
 // other byte anywhere); false otherwise, and the caller refuses the text.

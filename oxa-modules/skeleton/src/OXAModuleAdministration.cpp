@@ -59,8 +59,10 @@ OXAAPI_Status OXAModuleRequireAdministrator(OXAModuleInfo* info_i, OXAString& ou
 
 OXAString OXAModuleSafeText(const OXAString& text_i)
 {
+    // Also for an action's response, which the engine never reads: the
+    // entity form, not the engine's marks.
     OXAString safe = OXAStringUtility::GetHTMLEncodedString(text_i);
-    OXAStringUtility::NeutralizeEngineTags(safe);
+    OXAStringUtility::EscapeEngineTags(safe);
     return safe;
 }
 

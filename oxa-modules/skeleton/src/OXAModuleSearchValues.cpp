@@ -1,5 +1,6 @@
 #include "OXAModuleSearchValues.h"
 
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 
 #include <cstdio>
@@ -47,6 +48,25 @@ OXAString OXAModuleSearchCondition(const OXAString& field_i, OXASInt64 number_i)
     OXAString condition(field_i);
     condition << "='" << digits << "'";
     return condition;
+}
+
+void OXAModuleMakeRequestStarsLiteral(OXAString& search_io)
+{
+    OXAString literal;
+    literal.Reserve(search_io.GetLength() + 8);
+    for (OXAUInt32 i = 0; i < search_io.GetLength(); ++i) {
+        const char byte = search_io[i];
+        if (byte == OXAInertText::kEscape && i + 1 < search_io.GetLength()) {
+            literal.Append(byte);
+            literal.Append(search_io[++i]);
+        } else if (byte == OXAInertText::kMarkedStar) {
+            literal.Append(OXAInertText::kEscape);
+            literal.Append('*');
+        } else {
+            literal.Append(byte);
+        }
+    }
+    search_io = literal;
 }
 
 bool OXAModuleReadNumericKey(const OXAString& text_i, OXASInt64& number_o)

@@ -5,6 +5,7 @@
 
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXADatabaseNames.h"
+#include "OXAInertText.h"
 #include "OXAStringUtility.h"
 #include "OXAODBCStatementObserver.h"
 
@@ -105,11 +106,47 @@ bool EscapeLikePattern(const OXAString& value_i, OXAString& pattern_o)
     return escaped;
 }
 
+bool IsStar(char byte_i)
+{
+    return byte_i == '*' || byte_i == OXAInertText::kMarkedStar;
+}
+
+// A "*" at either end of a value is a wildcard, a marked one too (a
+// visitor's "Smi*" searches by prefix); an escaped one is the character.
+void ReadWildcards(OXAString& value_io, unsigned int& flags_io)
+{
+    const OXAUInt32 length = value_io.GetLength();
+    if (length == 0)
+        return;
+    // Whether the last byte stands alone or is the byte of an escape.
+    OXAUInt32 last = 0;
+    for (OXAUInt32 i = 0; i < length; i += value_io[i] == OXAInertText::kEscape ? 2 : 1)
+        last = i;
+    const bool lastIsStar = last + 1 == length && IsStar(value_io[last]);
+    if (length == 1 && lastIsStar) {
+        flags_io |= OXADatabase::kConditionWildcardBefore | OXADatabase::kConditionWildcardAfter;
+        value_io.Empty();
+        return;
+    }
+    if (lastIsStar) {
+        flags_io |= OXADatabase::kConditionWildcardAfter;
+        value_io.TrimRight(1);
+    }
+    if (value_io.IsNotEmpty() && IsStar(value_io[0])) {
+        flags_io |= OXADatabase::kConditionWildcardBefore;
+        value_io.TrimLeft(1);
+    }
+}
+
 } // namespace
 
-bool OXADatabase::ParseSearchString(const OXAString& search_i, OXAString& marked_o)
+bool OXADatabase::ParseSearchString(const OXAString& text_i, OXAString& marked_o)
 {
     marked_o.Empty();
+    // The language's own markers are the only 0x01 bytes of the marked text:
+    // one in a value stands for itself, as a marked one does.
+    OXAString search_i(text_i);
+    search_i.ReplaceAll('\x01', OXAString(OXAInertText::kMarkedDelimiter));
     const OXAUInt32 length = search_i.GetLength();
     // A search that begins with a quote has no condition the language can read.
     if (length > 0 && search_i[0] == '\'')
@@ -185,18 +222,9 @@ bool OXADatabase::ParseFieldInfo(const OXAString& condition_i, OXAString& name_o
         value_o.TrimLeft('\'', 1);
         value_o.TrimRight('\'', 1);
         value_o.ReplaceAll("''", OXAString("'"));
-        if (value_o == "*") {
-            flags_o |= kConditionWildcardBefore | kConditionWildcardAfter;
-            value_o.Empty();
-        }
-        if (value_o.BeginsWith('*')) {
-            flags_o |= kConditionWildcardBefore;
-            value_o.TrimLeft(1);
-        }
-        if (value_o.EndsWith('*')) {
-            flags_o |= kConditionWildcardAfter;
-            value_o.TrimRight(1);
-        }
+        ReadWildcards(value_o, flags_o);
+        // Marked request text is a value like any other from here on.
+        OXAInertText::Unmark(value_o);
         return true;
     }
     return false;

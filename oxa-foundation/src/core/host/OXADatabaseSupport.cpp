@@ -8,6 +8,7 @@
 #include "OXADatabaseManager.h"
 #include "OXADatabaseNames.h"
 #include "OXADebug.h"
+#include "OXAInertText.h"
 #include "OXAModuleConnectionInfo.h"
 #include "OXANumber.h"
 #include "OXAProcessorBase.h"
@@ -576,7 +577,8 @@ OXAAPI_Status SetFieldValue(DatabaseCall& call_i)
     case kOXABufferTypeUnsigned: memcpy(&unsignedValue, call_i.myData2, sizeof unsignedValue); break;
     case kOXABufferTypeSigned: memcpy(&signedValue, call_i.myData2, sizeof signedValue); break;
     case kOXABufferTypeDouble: memcpy(&doubleValue, call_i.myData2, sizeof doubleValue); break;
-    case kOXABufferTypeText: text = call_i.GetText2(); break;
+    // A database value holds the exact bytes of request text a page put in it.
+    case kOXABufferTypeText: text = OXAInertText::Unmarked(call_i.GetText2()); break;
     default: text.Assign(call_i.myData2, *call_i.myData2Size); break;
     }
     const bool isUnsigned = bufferType == kOXABufferTypeUnsigned;

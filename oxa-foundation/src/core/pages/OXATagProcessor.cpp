@@ -892,11 +892,19 @@ OXAUInt32 OXATagProcessor::ProcessOXAEmbeddedTag(TokenListEntry* token_i, OXAStr
     if (ProcessOXATag(&embedded, embedded.token.text, embeddedBuffer, 0, false) == 0)
         return 0;
 
-    // The output must not end the value it becomes and add parameters.
-    embedded.token.text.ReplaceAll('\x01', OXAString());
-    const char delimiter = (token_i->token.type & 0x80) ? '\x01' : '"';
+    // The output must not end the value it becomes and add parameters: in
+    // an engine tag it loses the delimiter byte, in an HTML tag it is
+    // attribute-encoded.
+    const bool engineTag = (token_i->token.type & 0x80) != 0;
+    const char delimiter = engineTag ? '\x01' : '"';
     OXAString value(delimiter);
-    value << embedded.token.text << OXAString(delimiter);
+    if (engineTag) {
+        embedded.token.text.ReplaceAll('\x01', OXAString());
+        value << embedded.token.text;
+    } else {
+        value << OXAStringUtility::GetHTMLAttributeSafeString(embedded.token.text);
+    }
+    value << OXAString(delimiter);
     text_io.ReplaceSubstring(position_i, writtenLength, value);
     buffer_io = text_io.GetCStringAccess();
     return position_i + value.GetLength();

@@ -2,6 +2,7 @@
 
 #include "OXACore.h"
 #include "OXADebug.h"
+#include "OXAInertText.h"
 #include "OXAModuleAPI.h"
 #include "OXAModuleHost.h"
 #include "OXARegionPreferences.h"
@@ -63,6 +64,8 @@ OXAString OXAWebPageProcessor::GetProcessedBody()
     OXAString result;
     try {
         result = ProcessPage();
+        // Request text stays marked inside the engine only.
+        OXAInertText::UnmarkForPage(result);
     } catch (const OXAException&) {
         result = kExceptionBody;
     }

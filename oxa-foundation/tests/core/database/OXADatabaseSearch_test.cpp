@@ -58,6 +58,13 @@ TEST(OXADatabaseSearchParsing, ConditionsGiveNameValueAndFlags)
         {"F='a*b'", true, "F", "a*b", D::kConditionEqual},
         {"F = 'it''s'", true, "F", "it's", D::kConditionEqual},
         {"F='a=b'", true, "F", "a=b", D::kConditionEqual}, // only the text before the quote
+        // Request text: a marked "*" is the language's, an escaped one the
+        // character; marked quotes end nothing and leave as themselves.
+        {"F='\x07" "ab\x07'", true, "F", "ab",
+         D::kConditionEqual | D::kConditionWildcardBefore | D::kConditionWildcardAfter},
+        {"F='\x0E*ab\x0E*'", true, "F", "*ab*", D::kConditionEqual},
+        {"F='\x0E\x0E*'", true, "F", "\x0E", D::kConditionEqual | D::kConditionWildcardAfter},
+        {"F='\x06\x05\x02\x08'", true, "F", "'\"<\x01", D::kConditionEqual},
         {"F", false, "", "", 0},
         {"F 'x'", false, "", "", 0},
         {"    ", false, "", "", 0},
@@ -172,6 +179,10 @@ TEST_F(OXADatabaseSearchTest, ResultsFollowTheLanguage)
         {"NOT B='yes' ORDER BY G", {"a%", "War AND Peace"}},
         {"N>='30.0' AND D<='4.5' ORDER BY D", {"xyz", "War AND Peace"}},
         {"F='x'' OR ''1''=''1'", {}}, // a quote inside a value stays inside it
+        // The language's own marker inside a value is the value's text.
+        {"F='zzz _\x01_OXA_DB_OR_\x01_ F=''*'", {}},
+        {"F='\x07" "bc'", {"abc"}},
+        {"F='\x0E*bc'", {}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(0u, myTable->ExecuteSearch(c.search)) << c.search;

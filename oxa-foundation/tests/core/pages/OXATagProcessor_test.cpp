@@ -64,9 +64,11 @@ TEST_F(OXATagProcessorTest, ParametersAndEmbeddedTags)
         {"blanks around the equals sign", "<oxaEcho\ttext =\r\n \"x\" >", "x"},
         {"dash in a name", "<oxaEcho text-1=\"a\" text=\"b\">", "b"},
         {"embedded output keeps its quotes in an engine tag", "<oxaEcho text={oxaQuote}>", "say \"hi\""},
-        {"embedded output in an HTML attribute", "<a title={oxaQuote}>", "<a title=\"say \"hi\"\">"},
+        {"embedded output in an HTML attribute is attribute-encoded", "<a title={oxaQuote}>",
+         "<a title=\"say &quot;hi&quot;\">"},
         {"embedded tags nest", "<oxaEcho text={oxaUpper text={oxaQuote}}>", "SAY \"HI\""},
-        {"embedded output is not run again", "<a title={oxaEcho text=\"<oxaStop>\"}>x", "<a title=\"<oxaStop>\">x"},
+        {"embedded output is not run again", "<a title={oxaEcho text=\"<oxaStop>\"}>x",
+         "<a title=\"&lt;oxaStop&gt;\">x"},
         {"embedded tag in an unquoted HTML value", "<td width=5 title={oxaUpper text=\"t\"}>",
          "<td width=5 title=\"T\">"},
         {"braces inside a quoted value", "<a title=\"{oxaStop}\">x", "<a title=\"{oxaStop}\">x"},
@@ -531,7 +533,7 @@ TEST_F(OXATagProcessorTest, DebugTraceRows)
         "\r\n<tr><td colspan=\"3\"><b>Found Embedded OXA Tag:</b> <code>{oxaQuote}</code></td></tr>" +
         ProcessingRows("&lt;oxaQuote&gt;") + kResultRow + NameRow("say &quot;hi&quot;") +
         FoundRow("&lt;oxaDebug&gt;") + ProcessingRows("&lt;oxaDebug&gt;") + ParameterRow("mode = off");
-    EXPECT_EQ(Body(page), "[b]<a href=\"say \"hi\"\">z" + Display(rows) + Display(""));
+    EXPECT_EQ(Body(page), "[b]<a href=\"say &quot;hi&quot;\">z" + Display(rows) + Display(""));
 }
 
 TEST_F(OXATagProcessorTest, DebugResultRowsByLength)
