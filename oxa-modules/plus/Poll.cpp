@@ -10,6 +10,7 @@
 #include "Poll.h"
 
 #include "OXADatabaseNames.h"
+#include "OXAInertText.h"
 #include "OXAModuleSearchValues.h"
 #include "OXAStringUtility.h"
 #include "OXATimestamp.h"
@@ -188,7 +189,9 @@ OXAAPI_Status Poll_RunCollect(OXAModuleInfo* info_i, const DatabaseServices& ser
     OXAString name;
     if (!OXAGlueGetRequiredTagParameter(info_i, OXAStringID("name", kOXAIgnoreCase), 0, name))
         return kOXAStatusMissingRequiredParameter;
-    const OXAString owner = GetParameter(info_i, "username", kPollDefaultUsername);
+    // Names compare, and go into the cookie's name, as their exact bytes.
+    OXAInertText::Unmark(name);
+    const OXAString owner = OXAInertText::Unmarked(GetParameter(info_i, "username", kPollDefaultUsername));
 
     OpenedDatabase definitions(info_i);
     if (const OXAAPI_Status status = Poll_OpenDefinitions(info_i, services_i, definitions))

@@ -16,6 +16,7 @@
 #include "Poll.h"
 
 #include "OXADatabaseNames.h"
+#include "OXAInertText.h"
 #include "OXAStringUtility.h"
 
 namespace {
@@ -296,9 +297,11 @@ OXAAPI_Status Poll_RunTally(OXAModuleInfo* info_i, const DatabaseServices& servi
     OXAString name;
     if (!OXAGlueGetRequiredTagParameter(info_i, OXAStringID("name", kOXAIgnoreCase), 0, name))
         return kOXAStatusMissingRequiredParameter;
-    const OXAString owner = GetParameter(info_i, "username", kPollDefaultUsername);
-    const OXAString postArgument = GetParameter(info_i, "postArgumentName", "");
-    const OXAString response = GetParameter(info_i, "responseName", "");
+    // Names compare, and make field names, as their exact bytes.
+    OXAInertText::Unmark(name);
+    const OXAString owner = OXAInertText::Unmarked(GetParameter(info_i, "username", kPollDefaultUsername));
+    const OXAString postArgument = OXAInertText::Unmarked(GetParameter(info_i, "postArgumentName", ""));
+    const OXAString response = OXAInertText::Unmarked(GetParameter(info_i, "responseName", ""));
     const OXAString color = GetParameter(info_i, "color", "");
     const OXAString cellWidth = GetParameter(info_i, "responseNameCellWidth", "125");
 

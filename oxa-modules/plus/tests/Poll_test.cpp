@@ -47,7 +47,7 @@ TEST_F(PollTest, EachModeAndItsErrorTexts)
 TEST_F(PollTest, ASubmissionCountsEachResponseOncePerPostArgument)
 {
     PollSeed seed;
-    seed.questions = {{"Q1", {"Yes", "No"}}, {"Main Dish", {"Fish", "Yes"}}};
+    seed.questions = {{"Q1", {"Yes", "No"}}, {"Main Dish", {"Fish", "Yes"}}, {"Q3", {"<b>Tom's & \"Jo*\"</b>"}}};
     const int id = Seed(seed);
     ASSERT_NE(0, id);
     // The identifier of "Yes" in any letter case names the same field.
@@ -78,6 +78,9 @@ TEST_F(PollTest, ASubmissionCountsEachResponseOncePerPostArgument)
         ASSERT_EQ(1u, rows.size());
         EXPECT_EQ(submission.counts, rows[0]) << submission.post.front().first << "=" << submission.post.front().second;
     }
+    // A posted value is its exact bytes, whatever the engine's syntax.
+    Vote(kCollect, {{"Q3", "<b>Tom's & \"Jo*\"</b>"}});
+    EXPECT_EQ("1", Tally(id, Field("Q3", "<b>Tom's & \"Jo*\"</b>")));
 }
 
 TEST_F(PollTest, IPProtectionRefusesAKeptAddressAndTrimsTheOldest)

@@ -3,7 +3,8 @@ file with Python's sqlite3 (the definition record inserted, the vote fields
 added to the vote table the module built): votes posted from a form,
 repeated votes refused by address and by cookie, unknown and inactive polls,
 fifty parallel votes on four children counted exactly, a tally page, and a
-response name holding an engine tag shown, not run."""
+response name holding an engine tag shown, not run, and poll names taken from
+the request."""
 
 import sqlite3
 import threading
@@ -125,6 +126,20 @@ class Votes(ServerTestCase):
                      body="[<table>" + row("Yes", "100", "3") + row('&lt;oxaPoll mode="admin">', "0", "0") +
                           row("No Response", "33.333333", "1") + "\r\n</table>]"),
         ])
+
+    def test_names_from_the_request_are_their_exact_bytes(self):
+        poll = seed(self.server, "It's & *", [("Q2", ["Yes", "No"])])
+        other = seed(self.server, "It's & Co", [("Q2", ["Yes"])])
+        self.server.write_page("named.oxa", '<oxaPoll mode="collect" name={oxaPathArgument name="poll"}>')
+        for name in ("It's & *", "It's & Co", "It's & *"):
+            vote(self.server, "/named.oxa?" + urllib.parse.urlencode({"poll": name}), [("Q2", "Yes")])
+        self.assertEqual(tally(self.server, poll, "VoteCount"), (2,))
+        self.assertEqual(tally(self.server, other, "VoteCount"), (1,))
+        self.server.write_page("shown.oxa", '<oxaPoll mode="tally" name={oxaPathArgument name="poll"} '
+                                            'postArgumentName="Q2" responseName={oxaPathArgument name="r"}>')
+        answer = self.server.request("GET", "/shown.oxa?" + urllib.parse.urlencode({"poll": "It's & *", "r": "yes"}))
+        self.assertIn('<td width="500" height="15" bgcolor="Red">', answer.text)
+        self.assertIn("\r\n\t\t\t2\r\n", answer.text)
 
 
 class Parallel(ServerTestCase):
