@@ -81,6 +81,12 @@ TEST_F(PollTest, ASubmissionCountsEachResponseOncePerPostArgument)
     // A posted value is its exact bytes, whatever the engine's syntax.
     Vote(kCollect, {{"Q3", "<b>Tom's & \"Jo*\"</b>"}});
     EXPECT_EQ("1", Tally(id, Field("Q3", "<b>Tom's & \"Jo*\"</b>")));
+    // The non-responses of a post argument with a blank: 6 votes, 3 of them
+    // for its responses, scaled to the largest count 4.
+    const std::string bar =
+        myHost.RunPage("<oxaPoll mode=\"tally\" name=\"Lunch\" postArgumentName=\"Main Dish\" "
+                       "responseName=\"No Response\">").body;
+    EXPECT_TRUE(Holds(bar, "<td width=\"375\" height=\"15\"") && Holds(bar, "\t\t\t3\r\n")) << bar;
 }
 
 TEST_F(PollTest, IPProtectionRefusesAKeptAddressAndTrimsTheOldest)
