@@ -35,6 +35,8 @@ TEST_F(PollTest, EachModeAndItsErrorTexts)
         {"[<oxaPoll mode=\"collect\">]", "missing its &quot;name&quot; parameter."},
         {"[<oxaPoll mode=\"tally\">]", "missing its &quot;name&quot; parameter."},
         {"[<oxaPoll mode=\"admin\">]", "The poll administration is not available yet."},
+        // The database services start before the mode is looked at.
+        {"[<oxaPoll mode=\"vote\" odbcDataSource=\"a,b\">]", "The database system could not be initialized."},
     };
     for (const auto& c : cases) {
         const std::string body = myHost.RunPage(c.page).body;
