@@ -15,7 +15,6 @@
 #include "OXAModuleSearchValues.h"
 #include "OXAStringUtility.h"
 
-#include <cmath>
 
 namespace {
 
@@ -40,7 +39,7 @@ constexpr OXAUInt32 kDecrementCredits = OXA_FCC("Decr");
 constexpr int kDefaultPageSize = 10;
 constexpr int kLargestPageSize = 25;
 // Far beyond any number of accounts; keeps the rows to skip in range.
-constexpr double kLastPage = 100000000;
+constexpr long long kLastPage = 100000000;
 
 const char kTable[] = "\r\n<table width=\"528\" border=\"0\" cellspacing=\"0\" cellpadding=\"4\" align=\"center\">";
 const char kFormStart[] = "<form method=\"post\">";
@@ -82,25 +81,6 @@ bool IsChange(OXAUInt32 action_i)
     return action_i == kAddGroup || action_i == kDeleteGroup || action_i == kAddUsername ||
            action_i == kDeleteUsername || action_i == kSetCredits || action_i == kIncrementCredits ||
            action_i == kDecrementCredits;
-}
-
-// The posted page number, read like atof and cut to an integer; below 0 (or
-// no number) as 0.
-long long PageNumber(const OXAString& text_i)
-{
-    const double value = std::trunc(OXAStringUtility::GetNumericalRepresentation(text_i));
-    if (!(value > 0))
-        return 0;
-    return static_cast<long long>(value > kLastPage ? kLastPage : value);
-}
-
-int PageSize(OXAModuleInfo* info_i)
-{
-    int size = kDefaultPageSize;
-    OXAGlueGetTagParameter(info_i, OXAStringID("displayLimit", kOXAIgnoreCase), 0, size, kDefaultPageSize);
-    if (size < 1)
-        return kDefaultPageSize;
-    return size > kLargestPageSize ? kLargestPageSize : size;
 }
 
 // What an operation tells the page above its list.
@@ -246,7 +226,7 @@ OXAString NavigationForm(const OXAString& group_i, long long page_i, const char*
 
 OXAString ListUsernames(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& group_i, long long page_i)
 {
-    const int size = PageSize(info_i);
+    const int size = OXAModuleAdministrationPageSize(info_i, kDefaultPageSize, kLargestPageSize);
     const long long skip = size * page_i;
     const OXAString page = Decimal(page_i);
     OXAString html(kTable);
@@ -334,7 +314,7 @@ OXAAPI_Status CreditBank_RunAdmin(OXAModuleInfo* info_i, OXAString& output_io)
         return status;
     OXAUInt32 action = OXAModuleGetAdministrationAction(info_i, kActionPrefix, kListGroups);
     const OXAString group = Posted(info_i, kGroupField);
-    const long long page = PageNumber(Posted(info_i, kListNumberField, "0"));
+    const long long page = OXAModuleAdministrationPageNumber(Posted(info_i, kListNumberField, "0"), kLastPage);
     if (group.IsEmpty())
         action = kListGroups;
     // A form on another site that the administrator's browser posts here

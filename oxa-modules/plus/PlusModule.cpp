@@ -1,6 +1,7 @@
 // The plus tag module's entry: its tables on the module skeleton.
 #include "PlusModule.h"
 #include "Poll.h"
+#include "Quiz.h"
 
 const char kOXAPlusModuleName[] = "Plus Module";
 const char kOXATagAuthenticateDB[] = "oxaAuthenticateDB";
@@ -19,7 +20,7 @@ const OXAModuleTag kTags[] = {
     // The processed body is the guest book entry.
     {kOXATagGuestbookDB, kOXATagOptionRequireClosingTag, nullptr},
     {kOXATagPoll, kOXATagOptionProhibitClosingTag, ProcessPoll},
-    {kOXATagQuiz, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagQuiz, kOXATagOptionProhibitClosingTag, ProcessQuiz},
 };
 
 const OXAModuleAction kActions[] = {

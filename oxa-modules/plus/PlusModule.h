@@ -1,7 +1,8 @@
 // The plus tag module: its constants.
 //
-//   <oxaAuthenticateDB>, <oxaGuestbookDB>...</oxaGuestbookDB>, <oxaPoll>,
-//   <oxaQuiz> and the "Quiz" action: registered; not carried out yet
+//   <oxaAuthenticateDB>, <oxaGuestbookDB>...</oxaGuestbookDB>, <oxaPoll> and
+//   the "Quiz" action: registered; not carried out yet
+//   <oxaQuiz>: quiz grading and administration (Quiz.h)
 #ifndef PLUSMODULE_H
 #define PLUSMODULE_H
 

@@ -96,10 +96,12 @@ protected:
 TEST_F(PlusModuleTest, EveryTagReachesItsRowInAnyLetterCaseAndIsNotAvailableYet)
 {
     const char* const pages[] = {"<oxaAuthenticateDB>", "<OXAAUTHENTICATEDB>", "<oxaguestbookdb>x</oxaguestbookdb>",
-                                 "<OXAGUESTBOOKDB>y</OXAGUESTBOOKDB>", "<OxAqUiZ>"};
-    const char* const names[] = {"oxaAuthenticateDB", "oxaAuthenticateDB", "oxaGuestbookDB", "oxaGuestbookDB",
-                                 "oxaQuiz"};
-    for (size_t i = 0; i < 5; ++i) {
+                                 "<OXAGUESTBOOKDB>y</OXAGUESTBOOKDB>"};
+    const char* const names[] = {"oxaAuthenticateDB", "oxaAuthenticateDB", "oxaGuestbookDB", "oxaGuestbookDB"};
+    // The quiz tag is carried out: grading asks for the quiz's name.
+    const std::string quiz = myHost.RunPage("<OxAqUiZ>").body;
+    EXPECT_NE(std::string::npos, quiz.find("&quot;name&quot; parameter")) << quiz;
+    for (size_t i = 0; i < 4; ++i) {
         const std::string body = myHost.RunPage(pages[i]).body;
         EXPECT_NE(std::string::npos, body.find(std::string("The &lt;") + names[i] + "&gt; tag is not available yet."))
             << pages[i] << "\n" << body;

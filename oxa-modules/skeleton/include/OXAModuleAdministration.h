@@ -88,4 +88,11 @@ OXAUInt32 OXAModuleGetAdministrationAction(OXAModuleInfo* info_i, const OXAStrin
 // base 36, digits "0" to "9" and "A" to "Z".
 OXAString OXAModuleAdministrationButtonName(const OXAString& prefix_i, OXAUInt32 code_i);
 
+// List pages. The posted page number read like atof and cut to a whole
+// number: below 0 (or no number) 0, above last_i last_i (which keeps the
+// rows to skip in range). The tag's "displayLimit": below 1 (or none)
+// default_i, above largest_i largest_i.
+long long OXAModuleAdministrationPageNumber(const OXAString& text_i, long long last_i);
+int OXAModuleAdministrationPageSize(OXAModuleInfo* info_i, int default_i, int largest_i);
+
 #endif

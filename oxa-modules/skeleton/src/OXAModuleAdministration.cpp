@@ -4,6 +4,8 @@
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
 
+#include <cmath>
+
 bool OXAModuleAdministratorLoginPasses(OXAModuleInfo* info_i, OXAModuleAdministrator administrator_i)
 {
     const OXAString user = OXAGlueGetCGIEnvironmentVariable(info_i, "REMOTE_USER");
@@ -118,4 +120,21 @@ OXAUInt32 OXAModuleGetAdministrationAction(OXAModuleInfo* info_i, const OXAStrin
 OXAString OXAModuleAdministrationButtonName(const OXAString& prefix_i, OXAUInt32 code_i)
 {
     return prefix_i + OXAStringUtility::GetStringRepresentation(code_i, 36);
+}
+
+long long OXAModuleAdministrationPageNumber(const OXAString& text_i, long long last_i)
+{
+    const double value = std::trunc(OXAStringUtility::GetNumericalRepresentation(text_i));
+    if (!(value > 0))
+        return 0;
+    return value > static_cast<double>(last_i) ? last_i : static_cast<long long>(value);
+}
+
+int OXAModuleAdministrationPageSize(OXAModuleInfo* info_i, int default_i, int largest_i)
+{
+    int size = default_i;
+    OXAGlueGetTagParameter(info_i, OXAStringID("displayLimit", kOXAIgnoreCase), 0, size, default_i);
+    if (size < 1)
+        return default_i;
+    return size > largest_i ? largest_i : size;
 }

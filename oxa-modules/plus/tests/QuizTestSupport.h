@@ -1,0 +1,99 @@
+// What the quiz tests share: the plus module in the module test host with a
+// domain administrator, the administration page pressed as a browser posts
+// its forms, a tag's output, and the region's SQLite file read with sqlite3.
+#ifndef QUIZTESTSUPPORT_H
+#define QUIZTESTSUPPORT_H
+
+#include "ConsoleOXACore.h"
+#include "OXAModuleTestHost.h"
+#include "OXATestSQLiteQuery.h"
+#include "core/preferences/OXADomainPreferences.h"
+#include "core/preferences/OXAPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// The buttons: the prefix and each code in base 36.
+constexpr char kQuizMain[] = "1oxaQuizAction=I53UXX";
+constexpr char kQuizBeer[] = "1oxaQuizAction=IF7MNM";
+constexpr char kQuizListQuizzes[] = "1oxaQuizAction=KX9OBP";
+constexpr char kQuizCreateQuiz[] = "1oxaQuizAction=L7Q163";
+constexpr char kQuizConfirmQuizDeletion[] = "1oxaQuizAction=LH8TX0";
+constexpr char kQuizDeleteQuiz[] = "1oxaQuizAction=LRPBAR";
+constexpr char kQuizListQuestions[] = "1oxaQuizAction=M1KN73";
+constexpr char kQuizCreateQuestion[] = "1oxaQuizAction=MBOHNP";
+constexpr char kQuizUpdateQuestion[] = "1oxaQuizAction=MLO19W";
+constexpr char kQuizConfirmQuestionDeletion[] = "1oxaQuizAction=MUVKA3";
+constexpr char kQuizDeleteQuestion[] = "1oxaQuizAction=N4V3HN";
+
+typedef OXAModuleTestRequest::Fields QuizFields;
+
+class QuizTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
+        myHost.Core().myPreferences.FindMatchingDomain("www.example.test").SetDomainAdminUsername("boss");
+        myHost.Core().myPreferences.FindMatchingDomain("www.example.test").SetDomainAdminPassword("dpw");
+    }
+
+    // The page after posting the fields and pressing the button (none: a
+    // first visit), as the domain's administrator.
+    OXAModuleTestPage Answer(const char* button_i, const QuizFields& fields_i,
+                             const std::string& tag_i = "<oxaQuiz mode=\"admin\">")
+    {
+        myHost.Request().method = "POST";
+        myHost.Request().SetCredentials("boss", "dpw");
+        for (const auto& field : fields_i)
+            myHost.Request().AddPostField(field.first, field.second);
+        if (button_i)
+            myHost.Request().AddPostField(button_i, "label");
+        const OXAModuleTestPage page = myHost.RunPage(tag_i, "/quiz/admin.oxa");
+        myHost.ResetRequest();
+        return page;
+    }
+    std::string Press(const char* button_i, const QuizFields& fields_i = {},
+                      const std::string& tag_i = "<oxaQuiz mode=\"admin\">")
+    {
+        const OXAModuleTestPage page = Answer(button_i, fields_i, tag_i);
+        EXPECT_EQ(200, page.status) << page.body;
+        return page.body;
+    }
+    void AddQuestion(const std::string& quiz_i, const std::string& number_i, const std::string& field_i,
+                     const std::string& answer_i, const std::string& points_i)
+    {
+        Press(kQuizCreateQuestion, {{"oxaQuiz_QuizName", quiz_i},
+                                    {"oxaQuiz_PageNumber", "0"},
+                                    {"oxaQuiz_QuestionNumber", number_i},
+                                    {"oxaQuiz_PostArgumentName", field_i},
+                                    {"oxaQuiz_Answer", answer_i},
+                                    {"oxaQuiz_PointValue", points_i}});
+    }
+
+    // The grading page's body with the fields posted.
+    OXAModuleTestPage Grade(const std::string& tag_i, const QuizFields& fields_i)
+    {
+        myHost.Request().method = "POST";
+        for (const auto& field : fields_i)
+            myHost.Request().AddPostField(field.first, field.second);
+        const OXAModuleTestPage page = myHost.RunPage("[" + tag_i + "]", "/quiz/grade.oxa");
+        myHost.ResetRequest();
+        return page;
+    }
+
+    std::vector<std::string> Query(const std::string& sql_i)
+    {
+        return OXATestSQLiteQuery(myHost.RegionDatabase(), sql_i);
+    }
+    static bool Holds(const std::string& text_i, const std::string& part_i)
+    {
+        return text_i.find(part_i) != std::string::npos;
+    }
+
+    OXAModuleTestHost myHost;
+};
+
+#endif
