@@ -1,4 +1,5 @@
-// The commerce tag module's entry: its tables on the module skeleton.
+// The commerce tag module's tables on the module skeleton.
+#include "BannerAd.h"
 #include "CommerceModule.h"
 
 const char kOXACommerceModuleName[] = "Commerce Module";
@@ -13,15 +14,17 @@ namespace {
 // The order is the registrations' and the checkbox page's.
 const OXAModuleTag kTags[] = {
     // name             options                            handler
-    {kOXATagBannerAd, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagBannerAd, kOXATagOptionProhibitClosingTag, ProcessBannerAd},
     {kOXATagCreditBank, kOXATagOptionProhibitClosingTag, ProcessCreditBank},
     {kOXATagCreditCard, kOXATagOptionProhibitClosingTag, ProcessCreditCard},
 };
 
 const OXAModuleAction kActions[] = {
     // name       handler   the name the host hands back
-    {"BannerAd", nullptr, &ourBannerAdAction},
+    {"BannerAd", ProcessBannerAdAction, &ourBannerAdAction},
 };
+
+} // namespace
 
 const OXAModuleDescription kCommerceModule = {
     kOXACommerceModuleName,
@@ -36,10 +39,3 @@ const OXAModuleDescription kCommerceModule = {
     kOXAModuleRegionSwitch,                  // a region preference "<tag>" = "no" switches it off
     {kOXAModuleCheckboxPage},                // one checkbox per tag
 };
-
-} // namespace
-
-OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
-{
-    return OXAModuleProcessRequest(kCommerceModule, info_i);
-}

@@ -4,7 +4,8 @@
 //   <oxaCreditCard cardNumber="...">   "Yes" or "No" (CreditCard.cpp)
 //   <oxaCreditBank mode="...">          credit accounts in groups and their
 //                                       administration (CreditBank.h)
-//   <oxaBannerAd> and the "BannerAd" action: not carried out yet
+//   <oxaBannerAd> and the "BannerAd" action: banner ads with their
+//                                       click-through links (BannerAd.h)
 #ifndef COMMERCEMODULE_H
 #define COMMERCEMODULE_H
 
@@ -16,6 +17,8 @@ extern const char kOXATagCreditBank[];
 extern const char kOXATagCreditCard[];
 // The banner ad action; after 'MIni' the name the host registered it under.
 extern OXAStringID ourBannerAdAction;
+// The module's description, which its entry hands every message to.
+extern const OXAModuleDescription kCommerceModule;
 
 OXAAPI_Status ProcessCreditCard(OXAModuleInfo* info_i, OXAString& output_io);
 // "Yes" when the number, cut of blanks, tabs, CRs and LFs at its ends, has

@@ -81,7 +81,8 @@ OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServ
                                        OXAUInt32 dataDatabaseID_i, OXAString& output_io, const OXAString& token_i,
                                        const OXAString& template_i, const OXAString& basketPriceRule_i,
                                        const OXAString& basketShippingRule_i, const OXAString& basketTaxRule_i,
-                                       const OXAString& customerLocations_i, bool totalsAsText_i)
+                                       const OXAString& customerLocations_i, bool totalsAsText_i,
+                                       SBVisitorText visitorText_i)
 {
     const OXAStringID region = SB_PrepareRuleRegion(info_i);
     // Opened only when a rule is not in the cache yet.
@@ -156,6 +157,9 @@ OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServ
         totals.weight += Times(units, weight);
         totals.quantity += units;
 
+        const auto visitor = [&](const OXAString& text_i) {
+            return visitorText_i == kSBVisitorTextAsHTML ? OXAModuleSafeText(text_i) : Inert(text_i);
+        };
         const OXAString uniqueID = text(kSBDatabaseField_UniqueID);
         const OXAString shownQuantity = quantity.GetStringRepresentation();
         const OXAString safeID = OXAModuleSafeText(uniqueID);
@@ -170,11 +174,11 @@ OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServ
             {"&oxaDBFieldPrice;", Money(price)},
             {"&oxaDBFieldShipping;", Money(shipping)},
             // The visitor's own text: shown, never markup.
-            {"&oxaDBFieldQualifier1;", OXAModuleSafeText(text(kSBDatabaseField_Qualifier[0]))},
-            {"&oxaDBFieldQualifier2;", OXAModuleSafeText(text(kSBDatabaseField_Qualifier[1]))},
-            {"&oxaDBFieldQualifier3;", OXAModuleSafeText(text(kSBDatabaseField_Qualifier[2]))},
-            {"&oxaDBFieldQualifier4;", OXAModuleSafeText(text(kSBDatabaseField_Qualifier[3]))},
-            {"&oxaDBFieldQualifier5;", OXAModuleSafeText(text(kSBDatabaseField_Qualifier[4]))},
+            {"&oxaDBFieldQualifier1;", visitor(text(kSBDatabaseField_Qualifier[0]))},
+            {"&oxaDBFieldQualifier2;", visitor(text(kSBDatabaseField_Qualifier[1]))},
+            {"&oxaDBFieldQualifier3;", visitor(text(kSBDatabaseField_Qualifier[2]))},
+            {"&oxaDBFieldQualifier4;", visitor(text(kSBDatabaseField_Qualifier[3]))},
+            {"&oxaDBFieldQualifier5;", visitor(text(kSBDatabaseField_Qualifier[4]))},
             {"&oxaDBFieldWeight;", Money(weight)},
             {"&oxaDBFieldOXAIDFIELD;",
              OXAStringUtility::GetStringRepresentation(

@@ -34,6 +34,10 @@ OXAAPI_Status SB_RunProcess_RunModify(OXAModuleInfo* info_i, OXAUInt32 dataDatab
 
 // The default item template; appends the default head and foot texts.
 OXAString SB_RunProcess_GetDefaultTemplate(OXAString& head_io, OXAString& foot_io);
+// How the visitor's own text of a line (the qualifiers) is written: for a
+// page, HTML-encoded; for an order text, only made inert for the engine.
+enum SBVisitorText { kSBVisitorTextAsHTML, kSBVisitorTextInert };
+
 // Writes the visitor's lines through the template and the totals (page
 // variables, or a text line when totalsAsText_i). Ends at the first
 // non-zero status, with no totals set or written.
@@ -43,6 +47,7 @@ OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServ
                                        OXAUInt32 dataDatabaseID_i, OXAString& output_io, const OXAString& token_i,
                                        const OXAString& template_i, const OXAString& basketPriceRule_i,
                                        const OXAString& basketShippingRule_i, const OXAString& basketTaxRule_i,
-                                       const OXAString& customerLocations_i, bool totalsAsText_i);
+                                       const OXAString& customerLocations_i, bool totalsAsText_i,
+                                       SBVisitorText visitorText_i = kSBVisitorTextAsHTML);
 
 #endif

@@ -4,6 +4,8 @@
 #include "ShoppingBasketModule.h"
 
 #include "OXASBRuleCache.h"
+#include "ShoppingBasketCollectUserInfo.h"
+#include "ShoppingBasketProductList.h"
 
 const OXAModuleKeyName kSBEncryptionKey = {"OXA_SB_ENCRYPTION_KEY", "Gm4$zP8&wN1:cY6s"};
 
@@ -18,7 +20,7 @@ constexpr OXAUInt32 kBodyUnprocessed = kOXATagOptionUnprocessedBody | kOXATagOpt
 const OXAModuleTag kShoppingBasketTagList[] = {
     // name                 options                          handler
     {"oxaBuyMe", kOXATagOptionProhibitClosingTag, ProcessBuyMe},
-    {"oxaCollectUserInfo", kOXATagOptionProhibitClosingTag, nullptr},
+    {"oxaCollectUserInfo", kOXATagOptionProhibitClosingTag, ProcessCollectUserInfo},
     {"oxaConfirmOrder", kBodyUnprocessed, nullptr},
     {"oxaSendOrder", kOXATagOptionRequireClosingTag, nullptr},
     {"oxaShoppingBasket", kBodyUnprocessed, ProcessShoppingBasket},
@@ -26,8 +28,8 @@ const OXAModuleTag kShoppingBasketTagList[] = {
 
 const OXAModuleAction kShoppingBasketActions[] = {
     {"ShoppingBasketConfigs", ProcessShoppingBasketAction_GetConfigs, &ourSBAction_Configs},
-    {"SBBuildConfirmOrderProductList", nullptr, &ourSBAction_BuildConfirmOrderProductList},
-    {"SBBuildSendOrderProductList", nullptr, &ourSBAction_BuildSendOrderProductList},
+    {"SBBuildConfirmOrderProductList", ProcessShoppingBasketAction_BuildConfirmOrderProductList, &ourSBAction_BuildConfirmOrderProductList},
+    {"SBBuildSendOrderProductList", ProcessShoppingBasketAction_BuildSendOrderProductList, &ourSBAction_BuildSendOrderProductList},
 };
 
 // The rules this process read go with the module.

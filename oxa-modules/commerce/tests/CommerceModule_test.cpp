@@ -1,6 +1,6 @@
 // The commerce module's entry: its registrations as a fake host sees them,
-// and through the module test host its tags in any letter case, the banner
-// ad rows not carried out yet, the region switch and the checkbox page.
+// and through the module test host its tags and action in any letter case,
+// the region switch and the checkbox page.
 #include "CommerceTestSupport.h"
 #include "OXAFakeModuleHost.h"
 
@@ -79,9 +79,8 @@ TEST_F(CommerceModuleTest, TagsInAnyLetterCaseReachTheirHandlers)
 {
     EXPECT_EQ("Yes", Output("<OXACREDITCARD cardNumber=\"4111 1111 1111 1111\">"));
     EXPECT_EQ("No", Output("<oxacreditbank MODE=\"QUERYUSER\" username=\"nobody\">"));
-    const std::string banner = myHost.RunPage("<OXABANNERAD>").body;
-    EXPECT_TRUE(Holds(banner, "The &lt;oxaBannerAd&gt; tag is not available yet.")) << banner;
-    EXPECT_TRUE(Holds(banner, "This version of the Commerce Module does not carry it out.")) << banner;
+    const std::string banner = myHost.RunPage("<OXABANNERAD MODE=\"ADMIN\">").body;
+    EXPECT_TRUE(Holds(banner, "The banner ad administration is not available yet.")) << banner;
 }
 
 TEST_F(CommerceModuleTest, OnlyAnExactNoSwitchesATagOff)
@@ -112,9 +111,10 @@ TEST_F(CommerceModuleTest, ThePreferencesPageHasABoxPerTagAndItsSaveSwitchesThem
     EXPECT_EQ("", Output("<oxaCreditCard cardNumber=\"4111111111111111\">"));
 }
 
-TEST_F(CommerceModuleTest, TheBannerAdActionIsNotAvailableAndOtherNamesAnswerNothing)
+TEST_F(CommerceModuleTest, TheBannerAdActionAnswersInAnyLetterCaseAndOtherNamesAnswerNothing)
 {
-    EXPECT_EQ("", myHost.RunAction("/BannerAd.oxamodule"));
+    for (const char* url : {"/BannerAd.oxamodule", "/bannerad.OXAMODULE"})
+        EXPECT_TRUE(Holds(myHost.RunAction(url), "This banner ad link is not valid.")) << url;
     EXPECT_EQ("", myHost.RunAction("/Other.oxamodule"));
     EXPECT_TRUE(myHost.Terminate());
 }

@@ -85,6 +85,14 @@ bool OXAModuleOpenCheckedWithKey(const OXAString& key_i, const char* setting_i, 
 // (logged) with key_o emptied. The bytes are a secret: never logged.
 bool OXAModuleGetKey(OXAModuleInfo* info_i, const OXAModuleKeyName& key_i, OXAString& key_o);
 
+// The check of a text handed to visitors in the clear that the module later
+// trusts (a link's query): the 40 lowercase hex digits of the HMAC-SHA1 of
+// the setting's name and the text, under the key. The match compares every
+// byte and takes no other spelling.
+OXAString OXAModuleTextCheckWithKey(const OXAString& key_i, const char* setting_i, const OXAString& text_i);
+bool OXAModuleTextCheckMatchesWithKey(const OXAString& key_i, const char* setting_i, const OXAString& text_i,
+                                      const OXAString& check_i);
+
 // Frees the keys the module keeps; the next use reads them again.
 void OXAModuleReleaseKeys();
 

@@ -360,6 +360,21 @@ OXAModuleOpening OXAModuleOpenChecked(OXAModuleInfo* info_i, const OXAModuleKeyN
                                                                                  : kOXAModuleTextNone;
 }
 
+OXAString OXAModuleTextCheckWithKey(const OXAString& key_i, const char* setting_i, const OXAString& text_i)
+{
+    const std::string check = Hex(MAC(key_i, setting_i, text_i.GetCStringAccess(), text_i.GetLength()));
+    return OXAString(check.data(), static_cast<OXAUInt32>(check.size()));
+}
+
+bool OXAModuleTextCheckMatchesWithKey(const OXAString& key_i, const char* setting_i, const OXAString& text_i,
+                                      const OXAString& check_i)
+{
+    if (key_i.IsEmpty() || check_i.GetLength() != kCheckLength)
+        return false;
+    return SameMAC(check_i.GetCStringAccess(),
+                   Hex(MAC(key_i, setting_i, text_i.GetCStringAccess(), text_i.GetLength())));
+}
+
 void OXAModuleReleaseKeys()
 {
     KeyCache& cache = Cache();

@@ -6,6 +6,7 @@
 #include "OXABuffer.h"
 #include "OXACryptor.h"
 #include "OXAFakeModuleHost.h"
+#include "OXASHA1.h"
 #include "OXATemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,44 @@ TEST_F(OXAModuleKeysTest, ACheckedCipherKeepsTheCiphersFormAndOpensOnlyWhole)
     };
     for (const auto& c : refused)
         EXPECT_EQ("none", open(c.text)) << c.name;
+}
+
+TEST_F(OXAModuleKeysTest, ATextCheckIsTheKeysHMACInLowercaseHexAndMatchesOnlyItsText)
+{
+    const OXAString key("Sixteen-byte-key");
+    const OXAString text("id=7&url=%2Fa");
+    const std::string check = Text(OXAModuleTextCheckWithKey(key, kKey.setting, text));
+    // HMAC-SHA1 of the setting's name, a NUL and the text.
+    const std::string data = std::string(kKey.setting) + '\0' + Text(text);
+    OXAUInt8 mac[kOXASHA1DigestSize];
+    OXAHMACSHA1Compute("Sixteen-byte-key", 16, data.data(), static_cast<OXAUInt32>(data.size()), mac);
+    std::string expected;
+    for (const OXAUInt8 byte : mac)
+        expected += "0123456789abcdef"[byte >> 4], expected += "0123456789abcdef"[byte & 0xF];
+    EXPECT_EQ(expected, check);
+    EXPECT_TRUE(OXAModuleTextCheckMatchesWithKey(key, kKey.setting, text, Make(check)));
+
+    std::string upper = check;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const struct
+    {
+        const char* name;
+        OXAString key;
+        const char* setting;
+        OXAString text;
+        std::string check;
+    } refused[] = {
+        {"another text", key, kKey.setting, OXAString("id=8&url=%2Fa"), check},
+        {"another key", OXAString("Another-key-1234"), kKey.setting, text, check},
+        {"another setting", key, kOtherKey.setting, text, check},
+        {"no key", OXAString(), kKey.setting, text, check},
+        {"in capitals", key, kKey.setting, text, upper},
+        {"cut", key, kKey.setting, text, check.substr(1)},
+        {"empty", key, kKey.setting, text, ""},
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(OXAModuleTextCheckMatchesWithKey(c.key, c.setting, c.text, Make(c.check))) << c.name;
 }
 
 TEST_F(OXAModuleKeysTest, WithoutAnInstallationFolderTheKeyIsUnusable)

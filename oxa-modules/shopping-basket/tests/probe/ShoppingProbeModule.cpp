@@ -18,6 +18,11 @@
 //        for the trace of what a request asks of the database
 //   SBProbeConfigs.oxamodule          the configuration export (the real
 //        module registers it as "ShoppingBasketConfigs")
+//   <oxaSBProbeStockTable name="T">   builds a product table T with the
+//        fields ID (text) and IntStock, UIntStock, FloatStock, NumberStock
+//        and TextStock, one of each stock kind
+//   SBProbeConfirmList.oxamodule, SBProbeSendList.oxamodule  the two
+//        product-list actions
 #include "OXADatabaseFaultEntry.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleDatabase.h"
@@ -26,11 +31,38 @@
 #include "ShoppingBasketBuyField.h"
 #include "ShoppingBasketDatabases.h"
 #include "ShoppingBasketModule.h"
+#include "ShoppingBasketProductList.h"
 #include "ShoppingBasketRules.h"
 
 namespace {
 
 OXAStringID ourProbeConfigs("SBProbeConfigs", kOXAIgnoreCase);
+OXAStringID ourProbeConfirmList("SBProbeConfirmList", kOXAIgnoreCase);
+OXAStringID ourProbeSendList("SBProbeSendList", kOXAIgnoreCase);
+
+constexpr OXAUInt32 Field(OXAUInt32 kind_i, OXAUInt32 length_i)
+{
+    return (kind_i << 16) | length_i;
+}
+
+const OXAModuleField kStockFields[] = {
+    {"ID", Field(6, 50)},          {"IntStock", Field(2, 0)},    {"UIntStock", Field(3, 0)},
+    {"FloatStock", Field(4, 0)},   {"NumberStock", Field(5, 4)}, {"TextStock", Field(6, 50)},
+};
+const OXAModuleTableLayout kStockLayout = {kStockFields, nullptr, true};
+
+OXAAPI_Status ProcessStockTable(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    OXAString name;
+    if (!OXAGlueGetRequiredTagParameter(info_i, OXAStringID("name", kOXAIgnoreCase), 0, name))
+        return kOXAStatusMissingRequiredParameter;
+    const DatabaseServices services(info_i);
+    OpenedDatabase table(info_i);
+    if (const OXAAPI_Status status = OXAModuleOpenTable(info_i, services, table, name, kStockLayout))
+        return status;
+    output_io << OXAStringUtility::GetStringRepresentation(OXAGlueDBGetFieldCount(info_i, table.ID())) << " fields";
+    return kOXAStatusSuccess;
+}
 
 OXAAPI_Status ProcessTables(OXAModuleInfo* info_i, OXAString& output_io)
 {
@@ -152,10 +184,13 @@ const OXAModuleTag kTags[] = {
     {"oxaSBProbeBasket", kOXATagOptionUnprocessedBody | kOXATagOptionRequireClosingTag, ProcessShoppingBasket},
     {"oxaSBProbeTables", kOXATagOptionProhibitClosingTag, ProcessTables},
     {"oxaSBProbeBuyFields", kOXATagOptionProhibitClosingTag, ProcessBuyFields},
+    {"oxaSBProbeStockTable", kOXATagOptionProhibitClosingTag, ProcessStockTable},
 };
 
 const OXAModuleAction kActions[] = {
     {"SBProbeConfigs", ProcessShoppingBasketAction_GetConfigs, &ourProbeConfigs},
+    {"SBProbeConfirmList", ProcessShoppingBasketAction_BuildConfirmOrderProductList, &ourProbeConfirmList},
+    {"SBProbeSendList", ProcessShoppingBasketAction_BuildSendOrderProductList, &ourProbeSendList},
 };
 
 const OXAModuleDescription kShoppingProbe = {

@@ -1,0 +1,13 @@
+// The commerce module's entry for fault tests (oxatest-commerce-faults):
+// every message reaches the module as in oxamodule-commerce, through the
+// shared fault entry (OXADatabaseFaultEntry.h), which fails chosen database
+// services and traces every database call.
+#include "CommerceModule.h"
+#include "OXADatabaseFaultEntry.h"
+
+OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXADatabaseFaultEntry(info_i, [](_OXAAPI_ModuleProcessingInfo* wrapped_i) {
+        return OXAModuleProcessRequest(kCommerceModule, wrapped_i);
+    });
+}

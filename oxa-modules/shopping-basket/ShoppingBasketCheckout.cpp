@@ -1,0 +1,228 @@
+// The checkout prologue and the product-list client (ShoppingBasketCheckout.h).
+#include "ShoppingBasketCheckout.h"
+
+#include "OXAHTTP.h"
+#include "OXAModuleAPIGlue.h"
+#include "OXASessionToken.h"
+#include "OXAStringUtility.h"
+#include "OXATokenizedString.h"
+#include "ShoppingBasketModule.h"
+#include "ShoppingBasketProductList.h"
+
+namespace {
+
+const OXAStringID kCheckoutParameter_Handle("handle", kOXAIgnoreCase);
+const OXAStringID kCheckoutParameter_ShoppingBasketURL("shoppingBasketURL", kOXAIgnoreCase);
+const OXAStringID kCheckoutParameter_ODBCDataSource("odbcDataSource", kOXAIgnoreCase);
+const OXAStringID kCheckoutParameter_ODBCUsername("odbcUsername", kOXAIgnoreCase);
+
+const char kSBIdentifier_Token[] = "oxaToken";
+const char kSBAdminTokenStorageMethod_Cookie[] = "Cookie";
+const char kSBAdminTokenStorageMethod_Both[] = "Both";
+const char kSBAdminCustomerInfoPostArgumentSet_AuthorizeNet[] = "Authorize.Net";
+
+constexpr OXAUInt32 kConnectTimeout = 10 * 1000;
+constexpr OXAUInt32 kReplyTimeout = 30 * 1000;
+
+const PostArgumentSetStruct kAuthorizeNetSet = {
+    "x_PaymentMethod", "x_Card_Type", "x_Card_Num", "x_Exp_Month", "x_Exp_Year", "x_Card_Name", "x_PO_Number",
+    "x_PO_Company", "x_Name", "x_Company", "x_Address", "x_City", "x_State", "x_Province", "x_Zip", "x_Country",
+    "x_Phone", "x_Fax", "x_Email", "x_Ship_To_Name", "x_Ship_To_Company", "x_Ship_To_Address", "x_Ship_To_City",
+    "x_Ship_To_State", "x_Ship_To_Province", "x_Ship_To_Zip", "x_Ship_To_Country", "x_Ship_To_Phone",
+    "x_Ship_To_Fax", "x_Ship_To_Email"};
+const PostArgumentSetStruct kAccessPointSet = {
+    "PAYMENTMETHOD", "CardType", "CCNUMBER", "EXPMO", "EXPYE", "CCNAME", "PONUMBER", "POCOMPANY", "bNAME",
+    "bCOMPANY", "bADDRESS1", "bCITY", "bSTATE", "bPROVINCE", "bZIPCODE", "bCOUNTRY", "bPHONE", "bFAX", "bEMAIL",
+    "sNAME", "sCOMPANY", "sADDRESS1", "sCITY", "sSTATE", "sPROVINCE", "sZIPCODE", "sCOUNTRY", "sPHONE", "sFAX",
+    "sEMAIL"};
+
+OXAString Encoded(const OXAString& value_i)
+{
+    return OXAStringUtility::GetURLEncodedString(value_i, true);
+}
+
+OXAString WithoutLineBreaks(OXAString text_i)
+{
+    text_i.ReplaceAll('\r', OXAString());
+    text_i.ReplaceAll('\n', OXAString());
+    return text_i;
+}
+
+OXAString ActionURL(const OXAString& basketURL_i, const OXAStringID& action_i)
+{
+    OXAString url = WithoutLineBreaks(basketURL_i);
+    if (!url.EndsWith('/'))
+        url << "/";
+    url << action_i.GetString() << "?";
+    return url;
+}
+
+// The token of a cookie or path argument, when it is one.
+OXAString Token(const OXAString& text_i)
+{
+    return OXAIsSessionToken(text_i) ? text_i : OXAString();
+}
+
+// 200 in the status line of the final reply.
+bool IsOK(const OXAString& headers_i)
+{
+    OXAUInt32 end = headers_i.GetLength();
+    headers_i.Find("\r\n", 0, headers_i.GetLength(), 0, end);
+    const OXATokenizedString words(headers_i.GetSubstring(0, end), " ");
+    return headers_i.BeginsWith("HTTP/", kOXAIgnoreCase) && words.GetTokenCount() >= 2 && words[1] == "200";
+}
+
+// One request to the basket site, bounded; false when it failed.
+bool Fetch(const OXAString& url_i, const OXAString* itemTemplate_i, OXAString& headers_o, OXAString& body_o)
+{
+    OXAHTTP client;
+    client.SetURL(url_i);
+    client.SetConnectTimeout(kConnectTimeout);
+    client.SetReplyTimeout(kReplyTimeout);
+    if (itemTemplate_i) {
+        client.SetMethod(OXAHTTP::kPOSTMethod);
+        client.AddPostArgument("template", *itemTemplate_i);
+    }
+    if (!client.Process(true))
+        return false;
+    headers_o = client.GetResponseHeaders();
+    body_o = client.GetResponseData();
+    return true;
+}
+
+} // namespace
+
+OXAString SB_Checkout_ConfigsURL(const SBCheckoutParameters& parameters_i)
+{
+    return WithoutLineBreaks(ActionURL(parameters_i.shoppingBasketURL, ourSBAction_Configs) +
+                             "handle=" + Encoded(parameters_i.handle) +
+                             "&odbcDataSource=" + Encoded(parameters_i.odbcDataSource) +
+                             "&odbcUsername=" + Encoded(parameters_i.odbcUsername) + "&odbcPassword=");
+}
+
+void SB_Checkout_LoadPostArgumentSet(const OXASBConfiguration& configuration_i, PostArgumentSetStruct& fields_o)
+{
+    fields_o = configuration_i.Get(kSBConfig_PostArgumentSet)
+                           .CompareTo(kSBAdminCustomerInfoPostArgumentSet_AuthorizeNet, kOXAIgnoreCase) == kOXAEqual
+                   ? kAuthorizeNetSet
+                   : kAccessPointSet;
+}
+
+OXAAPI_Status SB_Checkout_VerifyToken(OXAModuleInfo* info_i, SBCheckoutTag tag_i,
+                                      const OXASBConfiguration& configuration_i, OXAString& token_o)
+{
+    const OXAString& method = configuration_i.Get(kSBConfig_TokenStorageMethod);
+    const auto pathToken = [&] {
+        OXAString argument;
+        OXAGlueGetPathArgument(info_i, kSBIdentifier_Token, 0, argument, OXAString());
+        return Token(argument);
+    };
+    if (method.CompareTo(kSBAdminTokenStorageMethod_Cookie, kOXAIgnoreCase) == kOXAEqual) {
+        token_o = Token(OXAGlueGetCookie(info_i, kSBIdentifier_Token));
+    } else if (method.CompareTo(kSBAdminTokenStorageMethod_Both, kOXAIgnoreCase) == kOXAEqual) {
+        token_o = pathToken();
+        const OXAString cookie = OXAGlueGetCookie(info_i, kSBIdentifier_Token);
+        if (token_o.IsEmpty())
+            token_o = Token(cookie);
+        else if (cookie.IsEmpty())
+            OXAGlueSetHTTPResponseHeader(info_i, "Set-Cookie",
+                                         OXAString(kSBIdentifier_Token) + "=" + token_o +
+                                             (tag_i == kSBCheckoutCollectUserInfo ? "; path=/;" : "; path=/; "));
+    } else {
+        token_o = pathToken();
+    }
+    if (token_o.IsNotEmpty())
+        return kOXAStatusSuccess;
+    OXAGlueSetErrorInformation(info_i, "The page is missing an oxaToken.",
+                               "Please verify that the link to the current page contains an oxaToken value.");
+    return kOXAStatusNotFound;
+}
+
+OXAAPI_Status SB_Checkout_ReportBasketSite(OXAModuleInfo* info_i)
+{
+    OXAGlueSetErrorInformation(info_i, "The \"shoppingBasketURL\" parameter value is invalid.",
+                               "Please set the \"shoppingBasketURL\" parameter equal to a valid URL.");
+    return kOXAStatusInvalidParameterValue;
+}
+
+OXAAPI_Status SB_Checkout_RunPrologue(OXAModuleInfo* info_i, SBCheckoutTag tag_i, SBCheckoutParameters& parameters_o,
+                                      OXASBConfiguration& configuration_o, PostArgumentSetStruct& fields_o,
+                                      OXAString& token_o)
+{
+    OXAGlueGetTagParameter(info_i, kCheckoutParameter_ODBCDataSource, 0, parameters_o.odbcDataSource, OXAString());
+    OXAGlueGetTagParameter(info_i, kCheckoutParameter_ODBCUsername, 0, parameters_o.odbcUsername, OXAString());
+    if (!OXAGlueGetRequiredTagParameter(info_i, kCheckoutParameter_Handle, 0, parameters_o.handle) ||
+        !OXAGlueGetRequiredTagParameter(info_i, kCheckoutParameter_ShoppingBasketURL, 0,
+                                        parameters_o.shoppingBasketURL))
+        return kOXAStatusMissingRequiredParameter;
+
+    OXAString headers;
+    OXAString body;
+    if (!Fetch(SB_Checkout_ConfigsURL(parameters_o), nullptr, headers, body) ||
+        !SB_Checkout_IsAcceptedReply(headers, body, kSBReplyConfiguration))
+        return SB_Checkout_ReportBasketSite(info_i);
+    configuration_o.LoadConfigs(info_i, body);
+    SB_Checkout_LoadPostArgumentSet(configuration_o, fields_o);
+    return SB_Checkout_VerifyToken(info_i, tag_i, configuration_o, token_o);
+}
+
+OXAString SB_Checkout_ProductListURL(const OXAString& basketURL_i, const OXAString& token_i,
+                                     const SBProductListArguments& arguments_i)
+{
+    OXAString url = ActionURL(basketURL_i, arguments_i.sendOrder ? ourSBAction_BuildSendOrderProductList
+                                                                 : ourSBAction_BuildConfirmOrderProductList);
+    url << "oxaToken=" << token_i << "&odbcDataSource=" << Encoded(arguments_i.odbcDataSource)
+        << "&odbcUsername=" << Encoded(arguments_i.odbcUsername) << "&odbcPassword=";
+    if (arguments_i.sendOrder)
+        url << "&doInventory=" << Encoded(arguments_i.doInventory);
+    url << "&priceRule=" << Encoded(arguments_i.priceRule) << "&shippingRule=" << Encoded(arguments_i.shippingRule)
+        << "&taxRule=" << Encoded(arguments_i.taxRule) << "&customerLocation="
+        << Encoded(arguments_i.customerLocation);
+    return WithoutLineBreaks(url);
+}
+
+bool SB_Checkout_IsAcceptedReply(const OXAString& headers_i, const OXAString& body_i, SBReplyKind kind_i)
+{
+    if (!IsOK(headers_i))
+        return false;
+    if (kind_i == kSBReplyConfiguration)
+        return true;
+    if (kind_i == kSBReplySendList && body_i.BeginsWith(kSBInventoryErrorIdentifier, kOXAIgnoreCase))
+        return true;
+    return body_i.Contains("\r\n\r\n");
+}
+
+OXAAPI_Status SB_Checkout_GetProductList(OXAModuleInfo* info_i, const OXAString& basketURL_i,
+                                         const OXAString& token_i, const SBProductListArguments& arguments_i,
+                                         OXAString& itemTemplate_io, OXAString& body_o)
+{
+    itemTemplate_io.ReplaceAll('\r', OXAString());
+    itemTemplate_io.ReplaceAll('\n', OXAString());
+    itemTemplate_io.ReplaceAll('\t', OXAString());
+    OXAString headers;
+    OXAString body;
+    if (!Fetch(SB_Checkout_ProductListURL(basketURL_i, token_i, arguments_i), &itemTemplate_io, headers, body) ||
+        !SB_Checkout_IsAcceptedReply(headers, body, arguments_i.sendOrder ? kSBReplySendList : kSBReplyConfirmList))
+        return SB_Checkout_ReportBasketSite(info_i);
+    // Rendered from the basket's stored lines: it never runs here.
+    body_o = body;
+    OXAStringUtility::NeutralizeEngineTags(body_o);
+    return kOXAStatusSuccess;
+}
+
+bool SB_Checkout_SplitProductList(const OXAString& body_i, OXAString& lines_o, OXAString (&totals_o)[4])
+{
+    for (OXAString& total : totals_o)
+        total.Empty();
+    OXAUInt32 at = 0;
+    if (body_i.GetLength() < 4 ||
+        !body_i.Find("\r\n\r\n", body_i.GetLength(), body_i.GetLength(), kOXASearchBackward, at)) {
+        lines_o = body_i;
+        return false;
+    }
+    lines_o = body_i.GetSubstring(0, at);
+    const OXATokenizedString totals(body_i.GetSubstring(at + 4, kOXAToEnd), ",");
+    for (OXAUInt32 i = 0; i < 4 && i < totals.GetTokenCount(); ++i)
+        totals_o[i] = totals[i];
+    return true;
+}

@@ -1,0 +1,351 @@
+// The product-list actions and the stock check (ShoppingBasketProductList.h).
+#include "ShoppingBasketProductList.h"
+
+#include "OXAHTTPResponse.h"
+#include "OXAInertText.h"
+#include "OXAInterProcessLock.h"
+#include "OXAModuleAPIGlue.h"
+#include "OXAModuleDatabase.h"
+#include "OXAModuleSearchValues.h"
+#include "OXANumber.h"
+#include "OXASessionToken.h"
+#include "OXAStringUtility.h"
+#include "ShoppingBasketDatabases.h"
+#include "ShoppingBasketDisplay.h"
+
+#include <memory>
+#include <vector>
+
+const char kSBInventoryErrorIdentifier[] = "oxaSBInventoryError";
+
+namespace {
+
+const char kSBPathArgument_Token[] = "oxaToken";
+const char kSBPathArgument_ODBCDataSource[] = "odbcDataSource";
+const char kSBPathArgument_ODBCUsername[] = "odbcUsername";
+const char kSBPathArgument_ODBCPassword[] = "odbcPassword";
+const char kSBPathArgument_PriceRule[] = "priceRule";
+const char kSBPathArgument_ShippingRule[] = "shippingRule";
+const char kSBPathArgument_TaxRule[] = "taxRule";
+const char kSBPathArgument_CustomerLocation[] = "customerLocation";
+const char kSBPathArgument_Template[] = "template";
+const char kSBPathArgument_DoInventory[] = "doInventory";
+
+const char kSystemTablePrefix[] = "__OXADB__";
+
+constexpr OXAAPI_Status kSBStatusMissingRequiredValue = OXA_FCC("MMRV");
+
+constexpr unsigned int kKindInteger = 0x20000;
+constexpr unsigned int kKindUInteger = 0x30000;
+constexpr unsigned int kKindFloat = 0x40000;
+constexpr unsigned int kKindNumber = 0x50000;
+
+OXAString PathArgument(OXAModuleInfo* info_i, const char* name_i, const char* default_i = "")
+{
+    OXAString value;
+    OXAGlueGetPathArgument(info_i, name_i, 0, value, OXAString(default_i));
+    return value;
+}
+
+// What both actions read before they touch a table.
+struct ListRequest
+{
+    OXAString token, source, user, password, priceRule, shippingRule, taxRule, location, itemTemplate;
+};
+
+OXAAPI_Status ReadRequest(OXAModuleInfo* info_i, ListRequest& request_o)
+{
+    // A token the token maker could not have made names no basket.
+    if (!OXAGlueGetPathArgument(info_i, kSBPathArgument_Token, 0, request_o.token, OXAString()) ||
+        !OXAIsSessionToken(request_o.token)) {
+        OXAGlueSetErrorInformation(info_i, "The token could not be found.",
+                                   "Please verify that all shopping basket page are tokenized.");
+        return kOXAStatusNotFound;
+    }
+    request_o.source = PathArgument(info_i, kSBPathArgument_ODBCDataSource);
+    request_o.user = PathArgument(info_i, kSBPathArgument_ODBCUsername);
+    request_o.password = PathArgument(info_i, kSBPathArgument_ODBCPassword);
+    request_o.priceRule = PathArgument(info_i, kSBPathArgument_PriceRule);
+    request_o.shippingRule = PathArgument(info_i, kSBPathArgument_ShippingRule);
+    request_o.taxRule = PathArgument(info_i, kSBPathArgument_TaxRule);
+    request_o.location = PathArgument(info_i, kSBPathArgument_CustomerLocation, "NONE");
+    if (!OXAGlueGetPostArgument(info_i, kSBPathArgument_Template, 0, request_o.itemTemplate, OXAString())) {
+        OXAGlueSetErrorInformation(info_i, "The required template value is missing.",
+                                   "Please verify that a template value was provided.");
+        return kSBStatusMissingRequiredValue;
+    }
+    // The checkout page's own template: its placeholders must form. What it
+    // renders goes back as plain text, never through the engine here.
+    OXAInertText::Unmark(request_o.itemTemplate);
+    return kOXAStatusSuccess;
+}
+
+void WithHeaderBlock(const OXAString& body_i, OXAString& output_io)
+{
+    OXAHTTPResponse response;
+    response.SetContentType("text/plain");
+    output_io << response.GetResponse(body_i.GetLength()) << body_i;
+}
+
+// One product as the basket's lines name it, with the sum of their
+// quantities.
+struct OrderedProduct
+{
+    OXAString table, inventoryField, idField, productID;
+    OXANumber quantity{38, 4, "0"};
+
+    bool Names(const OXAString& table_i, const OXAString& inventoryField_i, const OXAString& idField_i,
+               const OXAString& productID_i) const
+    {
+        return table.CompareTo(table_i, kOXAIgnoreCase) == kOXAEqual &&
+               inventoryField.CompareTo(inventoryField_i, kOXAIgnoreCase) == kOXAEqual &&
+               idField.CompareTo(idField_i, kOXAIgnoreCase) == kOXAEqual && productID == productID_i;
+    }
+};
+
+OXAAPI_Status CollectProducts(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const OXAString& token_i,
+                              std::vector<OrderedProduct>& products_o)
+{
+    OXAGlueDBClearSearchResults(info_i, dataID_i);
+    if (const OXAAPI_Status status =
+            OXAGlueDBExecuteSearch(info_i, dataID_i, OXAModuleSearchCondition(kSBDatabaseField_Token, token_i)))
+        return status;
+    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, dataID_i); moved == kOXAStatusSuccess;
+         moved = OXAGlueDBMoveNextRecord(info_i, dataID_i)) {
+        const auto text = [&](const char* field_i) { return OXAGlueDBGetTextFieldValue(info_i, dataID_i, field_i); };
+        if (text(kSBDatabaseField_Token) != token_i)
+            continue;
+        const OXAString table = text(kSBDatabaseField_ProductDB);
+        const OXAString inventoryField = text(kSBDatabaseField_InventoryFieldName);
+        const OXAString idField = text(kSBDatabaseField_ProductIDFieldName);
+        const OXAString productID = text(kSBDatabaseField_ProductID);
+        // No stock to check.
+        if (table.IsEmpty() || inventoryField.IsEmpty() || idField.IsEmpty())
+            continue;
+        const OXANumber quantity = OXAGlueDBGetNumberFieldValue(info_i, dataID_i, kSBDatabaseField_Quantity);
+        OrderedProduct* product = nullptr;
+        for (OrderedProduct& known : products_o)
+            if (known.Names(table, inventoryField, idField, productID))
+                product = &known;
+        if (!product) {
+            products_o.push_back({table, inventoryField, idField, productID});
+            product = &products_o.back();
+        }
+        if (quantity.IsNotNull())
+            product->quantity += quantity;
+    }
+    return kOXAStatusSuccess;
+}
+
+// The user tables of the database list: opening a table that is not there
+// would make it, and the system's own tables are no product tables.
+bool IsProductTable(const std::vector<OXAString>& tables_i, const OXAString& name_i)
+{
+    if (name_i.BeginsWith(kSystemTablePrefix, kOXAIgnoreCase))
+        return false;
+    for (const OXAString& table : tables_i)
+        if (table.CompareTo(name_i, kOXAIgnoreCase) == kOXAEqual)
+            return true;
+    return false;
+}
+
+double ToDouble(const OXANumber& number_i)
+{
+    return OXAStringUtility::GetNumericalRepresentation(number_i.GetStringRepresentation());
+}
+
+// A product's stock record, found and current in its open table.
+struct StockRecord
+{
+    bool found = false;
+    unsigned int kind = 0;
+    OXANumber stock;
+    double floatStock = 0;
+};
+
+OXAAPI_Status FindStock(OXAModuleInfo* info_i, OpenedDatabase& table_io, const OrderedProduct& product_i,
+                        StockRecord& record_o)
+{
+    record_o = StockRecord();
+    if (table_io.Open(product_i.table, kOXAModuleTableUseMode) != kOXAStatusSuccess)
+        return kOXAStatusSuccess;
+    const OXAUInt32 id = table_io.ID();
+    unsigned int descriptor = 0;
+    unsigned int idDescriptor = 0;
+    if (OXAGlueDBGetFieldInfo(info_i, id, product_i.inventoryField, descriptor) != kOXAStatusSuccess ||
+        OXAGlueDBGetFieldInfo(info_i, id, product_i.idField, idDescriptor) != kOXAStatusSuccess)
+        return kOXAStatusSuccess;
+    const unsigned int kind = RealType(descriptor);
+    if (kind != kKindInteger && kind != kKindUInteger && kind != kKindFloat && kind != kKindNumber)
+        return kOXAStatusSuccess;
+    bool found = false;
+    if (const OXAAPI_Status status =
+            OXAModuleFindExactly(info_i, id, product_i.idField, product_i.productID, kOXAModuleMatchBytes, found))
+        return status;
+    if (!found)
+        return kOXAStatusSuccess;
+    record_o.found = true;
+    record_o.kind = kind;
+    switch (kind) {
+    case kKindInteger:
+        record_o.stock = OXANumber(OXAGlueDBGetIntegerFieldValue(info_i, id, product_i.inventoryField));
+        break;
+    case kKindUInteger:
+        record_o.stock = OXANumber(OXAGlueDBGetUIntegerFieldValue(info_i, id, product_i.inventoryField));
+        break;
+    case kKindFloat:
+        record_o.floatStock = OXAGlueDBGetFloatFieldValue(info_i, id, product_i.inventoryField);
+        record_o.stock = OXANumber(record_o.floatStock);
+        break;
+    default:
+        record_o.stock = OXAGlueDBGetNumberFieldValue(info_i, id, product_i.inventoryField);
+        break;
+    }
+    return kOXAStatusSuccess;
+}
+
+bool IsShort(const StockRecord& record_i, const OXANumber& quantity_i)
+{
+    if (record_i.kind == kKindFloat)
+        return ToDouble(quantity_i) > record_i.floatStock;
+    return record_i.stock.IsNull() || quantity_i > record_i.stock;
+}
+
+OXAAPI_Status LowerStock(OXAModuleInfo* info_i, OXAUInt32 id_i, const OrderedProduct& product_i,
+                         const StockRecord& record_i)
+{
+    OXAAPI_Status status = kOXAStatusSuccess;
+    if (record_i.kind == kKindFloat) {
+        const double left = record_i.floatStock - ToDouble(product_i.quantity);
+        status = OXAGlueDBSetFloatFieldValue(info_i, id_i, product_i.inventoryField, left > 0 ? left : 0.0);
+    } else {
+        OXANumber left = record_i.stock;
+        left -= product_i.quantity;
+        if (left.IsNegative())
+            left = OXANumber(0);
+        // An integer stock keeps whole units: a part of one taken is the unit.
+        if (record_i.kind == kKindInteger)
+            status = OXAGlueDBSetIntegerFieldValue(info_i, id_i, product_i.inventoryField, static_cast<int>(left));
+        else if (record_i.kind == kKindUInteger)
+            status = OXAGlueDBSetUIntegerFieldValue(info_i, id_i, product_i.inventoryField,
+                                                    static_cast<unsigned int>(left));
+        else
+            status = OXAGlueDBSetNumberFieldValue(info_i, id_i, product_i.inventoryField, left);
+    }
+    if (!status)
+        status = OXAGlueDBUpdateRecord(info_i, id_i);
+    return status;
+}
+
+OXAAPI_Status BuildList(OXAModuleInfo* info_i, OXAString& output_io, bool sendOrder_i)
+{
+    ListRequest request;
+    if (const OXAAPI_Status status = ReadRequest(info_i, request))
+        return status;
+    const bool doInventory =
+        sendOrder_i && PathArgument(info_i, kSBPathArgument_DoInventory).CompareTo("yes", kOXAIgnoreCase) == kOXAEqual;
+
+    const DatabaseServices services(info_i, request.source, request.user, request.password);
+    if (services.Status() != kOXAStatusSuccess)
+        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotInitialized);
+    OpenedDatabase data(info_i);
+    if (const OXAAPI_Status status = OXAModuleOpenTable(info_i, services, data, kSBDatabase_Name, kSBDataLayout))
+        return status;
+
+    // An order is rendered, checked, taken from the stock and removed from
+    // the basket as one step of the region.
+    std::unique_ptr<OXAInterProcessLock> lock;
+    if (sendOrder_i) {
+        const OXAString folder = OXAGlueGetRegionDataFolderPath(info_i, "SB");
+        if (folder.IsNotEmpty())
+            lock = std::make_unique<OXAInterProcessLock>(folder + (folder.EndsWith('/') ? "" : "/") +
+                                                         "Inventory.lock");
+        if (!lock || !lock->IsHeld())
+            return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
+    }
+
+    OXAString body;
+    OXAAPI_Status status = SB_RunProcess_RunDisplay(
+        info_i, services, data.ID(), body, request.token, request.itemTemplate, request.priceRule,
+        request.shippingRule, request.taxRule, request.location, true,
+        sendOrder_i ? kSBVisitorTextInert : kSBVisitorTextAsHTML);
+    // Only a complete list is an order: stock and basket stay otherwise.
+    if (sendOrder_i && status == kOXAStatusSuccess) {
+        if (doInventory)
+            status = SB_RunInventory(info_i, data.ID(), request.token, body);
+        if (status == kOXAStatusSuccess && !body.BeginsWith(kSBInventoryErrorIdentifier, kOXAIgnoreCase)) {
+            std::vector<OXAUInt32> lines;
+            status = OXAModuleFindAllExactly(info_i, data.ID(), kSBDatabaseField_Token, request.token,
+                                             kOXAModuleMatchBytes, lines);
+            for (const OXAUInt32 line : lines)
+                if (status == kOXAStatusSuccess)
+                    status = OXAGlueDBDeleteRecord(info_i, data.ID(), line);
+        }
+    }
+    // The list leaves the engine as plain text: the exact bytes; the
+    // checkout site that reads it keeps it inert there.
+    OXAInertText::Unmark(body);
+    WithHeaderBlock(body, output_io);
+    return status;
+}
+
+} // namespace
+
+OXAAPI_Status SB_RunInventory(OXAModuleInfo* info_i, OXAUInt32 dataDatabaseID_i, const OXAString& token_i,
+                              OXAString& output_io)
+{
+    std::vector<OrderedProduct> products;
+    if (const OXAAPI_Status status = CollectProducts(info_i, dataDatabaseID_i, token_i, products))
+        return status;
+    if (products.empty())
+        return kOXAStatusSuccess;
+    std::vector<OXAString> tables;
+    const unsigned int count = OXAGlueDBGetDatabaseCount(info_i);
+    for (unsigned int i = 0; i < count; ++i) {
+        OXAString name;
+        if (OXAGlueDBGetDatabaseNameByIndex(info_i, i, name) == kOXAStatusSuccess)
+            tables.push_back(name);
+    }
+
+    OXAString shortfall;
+    for (const OrderedProduct& product : products) {
+        if (!IsProductTable(tables, product.table))
+            continue;
+        OpenedDatabase table(info_i);
+        StockRecord record;
+        if (const OXAAPI_Status status = FindStock(info_i, table, product, record))
+            return status;
+        if (!record.found || !IsShort(record, product.quantity))
+            continue;
+        if (shortfall.IsNotEmpty())
+            shortfall << "\r\n";
+        shortfall << kSBInventoryErrorIdentifier << "\t" << product.productID << "\t"
+                  << product.quantity.GetStringRepresentation() << "\t" << record.stock.GetStringRepresentation();
+    }
+    if (shortfall.IsNotEmpty()) {
+        output_io = shortfall;
+        return kOXAStatusSuccess;
+    }
+    for (const OrderedProduct& product : products) {
+        if (!IsProductTable(tables, product.table))
+            continue;
+        OpenedDatabase table(info_i);
+        StockRecord record;
+        OXAAPI_Status status = FindStock(info_i, table, product, record);
+        if (!status && record.found)
+            status = LowerStock(info_i, table.ID(), product, record);
+        if (status)
+            return status;
+    }
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status ProcessShoppingBasketAction_BuildConfirmOrderProductList(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    return BuildList(info_i, output_io, false);
+}
+
+OXAAPI_Status ProcessShoppingBasketAction_BuildSendOrderProductList(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    return BuildList(info_i, output_io, true);
+}
