@@ -3,6 +3,7 @@
 
 #include "AuthenticateDB.h"
 #include "GuestbookDB.h"
+#include "Poll.h"
 #include "Quiz.h"
 
 const char kOXAPlusModuleName[] = "Plus Module";
@@ -21,7 +22,7 @@ const OXAModuleTag kTags[] = {
     {kOXATagAuthenticateDB, kOXATagOptionProhibitClosingTag, ProcessAuthenticateDB},
     // The processed body is the guest book entry.
     {kOXATagGuestbookDB, kOXATagOptionRequireClosingTag, ProcessGuestbookDB},
-    {kOXATagPoll, kOXATagOptionProhibitClosingTag, nullptr},
+    {kOXATagPoll, kOXATagOptionProhibitClosingTag, ProcessPoll},
     {kOXATagQuiz, kOXATagOptionProhibitClosingTag, ProcessQuiz},
 };
 

@@ -83,7 +83,8 @@ class Modules(ServerTestCase):
         self.assertEqual(self.server.request("GET", "/switch/card.oxa").text, "[]")
         self.assertEqual(self.server.request("GET", "/card.oxa").text, "[Yes]")
         self.assertEqual(self.server.request("GET", "/switch/poll.oxa").text, "[]")
-        self.assertIn("The &lt;oxaPoll&gt; tag is not available yet.", self.server.request("GET", "/poll.oxa").text)
+        self.assertIn("tag was found but it is missing its &quot;name&quot; parameter.",
+                      self.server.request("GET", "/poll.oxa").text)
 
 
 class Pages(ServerTestCase):

@@ -1,7 +1,7 @@
 // The plus module's entry: its registrations as a fake host sees them, the
 // record check of its database pointer, and through the module test host
-// its tags (each reached in any letter case, none carried out yet), the
-// region switch, the checkbox page and the action.
+// its tags (each reached in any letter case; those without a handler say
+// so), the region switch, the checkbox page and the action.
 #include "OXAFakeModuleHost.h"
 #include "OXAModuleTestHost.h"
 
@@ -93,19 +93,17 @@ protected:
     OXAModuleTestHost myHost;
 };
 
-TEST_F(PlusModuleTest, ThePollTagIsNotAvailableYetAndTheQuizTagIsCarriedOut)
+TEST_F(PlusModuleTest, EveryTagReachesItsHandlerInAnyLetterCase)
 {
-    const char* const pages[] = {"<oxaPoll mode=\"tally\">"};
-    const char* const names[] = {"oxaPoll"};
+    const char* const pages[] = {"<oxaAuthenticateDB>", "<OXAAUTHENTICATEDB>", "<oxaguestbookdb>x</oxaguestbookdb>",
+                                 "<OXAGUESTBOOKDB>y</OXAGUESTBOOKDB>", "<oxaPoll mode=\"tally\">", "<OXAPOLL>"};
+    for (const char* page : pages) {
+        const std::string body = myHost.RunPage(page).body;
+        EXPECT_EQ(std::string::npos, body.find("is not available yet")) << page << "\n" << body;
+    }
     // The quiz tag is carried out: grading asks for the quiz's name.
     const std::string quiz = myHost.RunPage("<OxAqUiZ>").body;
     EXPECT_NE(std::string::npos, quiz.find("&quot;name&quot; parameter")) << quiz;
-    for (size_t i = 0; i < 1; ++i) {
-        const std::string body = myHost.RunPage(pages[i]).body;
-        EXPECT_NE(std::string::npos, body.find(std::string("The &lt;") + names[i] + "&gt; tag is not available yet."))
-            << pages[i] << "\n" << body;
-        EXPECT_NE(std::string::npos, body.find("This version of the Plus Module does not carry it out.")) << body;
-    }
 }
 
 TEST_F(PlusModuleTest, OnlyAnExactNoSwitchesATagOff)
@@ -119,7 +117,7 @@ TEST_F(PlusModuleTest, OnlyAnExactNoSwitchesATagOff)
         myHost.SetPreference("oxaPoll", c.value);
         const std::string body = myHost.RunPage("[<oxaPoll>]").body;
         if (c.runs)
-            EXPECT_NE(std::string::npos, body.find("not available yet")) << c.value << ": " << body;
+            EXPECT_NE("[]", body) << c.value;
         else
             EXPECT_EQ("[]", body) << c.value;
     }

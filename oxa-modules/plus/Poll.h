@@ -1,0 +1,121 @@
+// The poll tag <oxaPoll mode="...">: vote collection and the tally, over the
+// region's poll tables (or those of the ODBC data source the tag names).
+//
+// The definition table "__OXADB__PollDefs__" holds one record per poll,
+// found by its name and owner (tag parameter "username", default "Admin"),
+// both matched byte for byte. Its list fields:
+//   "PostArgumentNames"  the post arguments joined by "_,_";
+//   "ResponseNames"      per post argument, in the same order, its
+//                        responses joined by "_=_", the lists joined by "_,_".
+// Each poll votes into "__OXADB__Poll" + the definition's "OXAIDFIELD" +
+// "__": its tally record ("IPAddress" = "DefinitionRecord", always the first
+// record) holds "VoteCount", "MaximumFieldValue" and one integer field per
+// response (Poll_GetFieldName); under IP protection each later record keeps
+// one voter's address.
+//
+// Counting runs under the poll's lock (PollLock), which holds across the
+// server's processes, so parallel votes lose no increment. Everything runs
+// during one tag call on its thread; nothing is kept between calls.
+#ifndef POLL_H
+#define POLL_H
+
+#include "OXAInterProcessLock.h"
+#include "OXAModuleDatabase.h"
+
+#include <memory>
+#include <vector>
+
+extern const char kPollDefDatabase_Name[];
+extern const char kPollDefField_OXAID[];
+extern const char kPollDefField_PollName[];
+extern const char kPollDefField_Username[];
+extern const char kPollField_IPAddress[];
+extern const char kPollField_VoteCount[];
+extern const char kPollField_MaximumFieldValue[];
+extern const char kPollDefinitionRecordIdentifier[];
+extern const char kPollDefaultUsername[];
+extern const char kPollPostArgumentListDelimiter[];
+extern const char kPollResponseListDelimiter[];
+extern const char kPollFieldNameDelimiter[];
+
+// The handler of <oxaPoll>.
+OXAAPI_Status ProcessPoll(OXAModuleInfo* info_i, OXAString& output_io);
+
+// What a poll's definition record holds.
+struct PollDefinition
+{
+    OXASInt32 id = 0;
+    bool active = false;
+    std::vector<OXAString> postArguments;
+    // Per post argument, its responses; shorter when the stored lists are.
+    std::vector<std::vector<OXAString>> responses;
+    OXASInt32 tallyMethod = 0;
+    OXAUInt32 barGraphLength = 0;
+    OXAUInt32 barGraphWidth = 0;
+    bool ipProtection = false;
+    OXAUInt32 maximumIPsRetained = 0;
+    bool cookieProtection = false;
+    OXASInt32 cookieExpiration = 0;
+    OXAUInt32 colorCycle = 0;
+    OXASInt32 colorCycleMethod = 0;
+    OXAString colors[8];
+
+    // The responses of the post argument at that position (none past the
+    // stored lists).
+    const std::vector<OXAString>& ResponsesAt(size_t position_i) const;
+};
+
+// The vote field of a response: the post argument, "_OXA_" and the decimal
+// case-insensitive identifier of the response ("Q1" and "Yes":
+// "Q1_OXA_1968771908").
+OXAString Poll_GetFieldName(const OXAString& postArgument_i, const OXAString& response_i);
+// A stored list split at its delimiter; an empty text is the empty list.
+std::vector<OXAString> Poll_SplitList(const OXAString& list_i, const char* delimiter_i);
+// "__OXADB__Poll" + id + "__".
+OXAString Poll_GetVoteDatabaseName(OXASInt32 definitionID_i);
+
+// Opens the definition table by the module table rule (built with its 22
+// fields on first use); 0, or 'MGen' with the error page's texts set.
+OXAAPI_Status Poll_OpenDefinitions(OXAModuleInfo* info_i, const DatabaseServices& services_i,
+                                   OpenedDatabase& definitions_io);
+// Finds the definition record of the poll and owner (both byte for byte)
+// and reads it. The status of a failed search, else 0 with found_o.
+OXAAPI_Status Poll_FindDefinition(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i, const OXAString& name_i,
+                                  const OXAString& owner_i, PollDefinition& definition_o, bool& found_o);
+// "The specified poll is undefined." for the error page; 'MGen'.
+OXAAPI_Status Poll_ReportUndefined(OXAModuleInfo* info_i);
+// Opens the poll's vote table; a new one gets its five fixed fields (the
+// vote fields are the administration's). 0, or 'MGen' with texts set.
+OXAAPI_Status Poll_OpenVotes(OXAModuleInfo* info_i, const DatabaseServices& services_i, OpenedDatabase& votes_io,
+                             const PollDefinition& definition_i);
+// Adds the tally record and makes the first record of all current; the
+// status of that move.
+OXAAPI_Status Poll_CreateFirstResponseRecord(OXAModuleInfo* info_i, OXAUInt32 votesID_i, const OXAString& name_i,
+                                             const OXAString& owner_i);
+// Makes the tally record current, adding it when the table has none. False
+// when the search for it failed (nothing added); otherwise status_o is 0,
+// or after an addition the status of the positioning.
+bool Poll_FindTallyRecord(OXAModuleInfo* info_i, OXAUInt32 votesID_i, const OXAString& name_i,
+                          const OXAString& owner_i, OXAAPI_Status& status_o);
+
+// The poll's counting lock, "__OXADB__Poll<id>__.lock" in the region's data
+// folder "DB", held for the life of the object.
+class PollLock
+{
+public:
+    PollLock(OXAModuleInfo* info_i, OXASInt32 definitionID_i);
+    PollLock(const PollLock&) = delete;
+    PollLock& operator=(const PollLock&) = delete;
+
+    bool IsHeld() const { return myLock && myLock->IsHeld(); }
+
+private:
+    std::unique_ptr<OXAInterProcessLock> myLock;
+};
+
+// Mode "collect" (Poll.cpp) and mode "tally" (PollTally.cpp); the services
+// are started.
+OXAAPI_Status Poll_RunCollect(OXAModuleInfo* info_i, const DatabaseServices& services_i);
+OXAAPI_Status Poll_RunTally(OXAModuleInfo* info_i, const DatabaseServices& services_i, OXAString& output_io);
+
+#endif
