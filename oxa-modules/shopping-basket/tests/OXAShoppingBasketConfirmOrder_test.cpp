@@ -261,6 +261,75 @@ TEST_F(OXAShoppingBasketConfirmOrderTest, AFailureEndsTheTagBeforeTheListTotalsA
     }
 }
 
+TEST_F(OXAShoppingBasketConfirmOrderTest, EachRequiredFieldLeftOutNamesItselfInBothFieldNameSets)
+{
+    struct Field
+    {
+        const char* accessPoint;
+        const char* authorizeNet;
+        const char* words;
+    };
+    const std::vector<Field> card = {{"CardType", "x_Card_Type", "credit card type"},
+                                     {"CCNUMBER", "x_Card_Num", "credit card number"},
+                                     {"EXPMO", "x_Exp_Month", "credit card expiration month"},
+                                     {"EXPYE", "x_Exp_Year", "credit card expiration year"},
+                                     {"CCNAME", "x_Card_Name", "credit card name"}};
+    const std::vector<Field> order = {{"PONUMBER", "x_PO_Number", "purchase order number"},
+                                      {"POCOMPANY", "x_PO_Company", "purchase order company"}};
+    const std::vector<Field> billing = {{"bNAME", "x_Name", "billing name"},
+                                        {"bADDRESS1", "x_Address", "billing address"},
+                                        {"bCITY", "x_City", "billing city"},
+                                        {"bSTATE", "x_State", "billing state"},
+                                        {"bZIPCODE", "x_Zip", "billing zip code"},
+                                        {"bCOUNTRY", "x_Country", "billing country"},
+                                        {"bPHONE", "x_Phone", "billing phone"}};
+    const std::vector<Field> shipping = {{"sNAME", "x_Ship_To_Name", "shipping name"},
+                                         {"sEMAIL", "x_Ship_To_Email", "shipping email"}};
+    const auto join = [](std::vector<Field> first_i, const std::vector<Field>& second_i) {
+        first_i.insert(first_i.end(), second_i.begin(), second_i.end());
+        return first_i;
+    };
+    const struct
+    {
+        std::map<unsigned, std::string> options;
+        const char* method;
+        std::vector<Field> required; // in the order of the check
+    } cases[] = {
+        {{}, "credit card", join(card, billing)},
+        {{{7012, "AUTOMATIC"}}, "Purchase Order", join(order, billing)},
+        {{{7012, "Selective"}, {7056, " checked"}, {7066, " checked"}}, "Check", shipping},
+    };
+    for (const bool authorizeNet : {false, true}) {
+        for (const auto& c : cases) {
+            std::map<unsigned, std::string> options = c.options;
+            if (authorizeNet)
+                options[7003] = "Authorize.Net";
+            const auto name = [&](const Field& field_i) {
+                return authorizeNet ? field_i.authorizeNet : field_i.accessPoint;
+            };
+            // Each field left out alone; then the first two, where the
+            // first wins.
+            for (std::size_t left = 0; left <= c.required.size(); ++left) {
+                myHost.ResetRequest();
+                myHost.Request().AddHeader("Cookie", "oxaToken=TOK1");
+                myHost.Request().AddPostField(authorizeNet ? "x_PaymentMethod" : "PAYMENTMETHOD", c.method);
+                for (std::size_t i = 0; i < c.required.size(); ++i)
+                    if (i != left && !(left == c.required.size() && i < 2))
+                        myHost.Request().AddPostField(name(c.required[i]), "v");
+                const Field& missing = c.required[left == c.required.size() ? 0 : left];
+                const OXAModuleTestPage page = Confirm("", "", options);
+                EXPECT_NE(std::string::npos,
+                          page.body.find(std::string("The ") + missing.words + " was not given a value."))
+                    << authorizeNet << " " << missing.words << "\n" << page.body;
+                EXPECT_NE(std::string::npos,
+                          page.body.find(std::string("provide a value for the ") + missing.words + "."))
+                    << missing.words;
+                EXPECT_EQ(std::string::npos, page.body.find("[A1 2]")) << missing.words;
+            }
+        }
+    }
+}
+
 TEST(OXAShoppingBasketConfirmOrderMaskTest, OnlyTheLastFourDigitsStay)
 {
     const char* const cases[][2] = {
