@@ -330,6 +330,42 @@ TEST_F(OXAShoppingBasketConfirmOrderTest, EachRequiredFieldLeftOutNamesItselfInB
     }
 }
 
+TEST_F(OXAShoppingBasketConfirmOrderTest, ThePaymentSectionHoldsTheRowsOfThePostedMethod)
+{
+    const std::string row = "\r\n<tr><td align=\"right\" width=\"50%\">";
+    const std::string cell = "</td><td width=\"50%\">";
+    const struct
+    {
+        std::vector<std::pair<std::string, std::string>> posted;
+        std::string rows; // "" when the section stays empty
+    } cases[] = {
+        {{{"PAYMENTMETHOD", "Check"}, {"CCNUMBER", "4111"}, {"PONUMBER", "7"}},
+         row + "Payment Method:" + cell + "Check</td></tr>"},
+        // Any letter case is a card payment; the month alone gives no
+        // expiration row.
+        {{{"PAYMENTMETHOD", "credit card"}, {"EXPMO", "04"}, {"CCNAME", "A"}},
+         row + "Payment Method:" + cell + "credit card</td></tr>" + row + "Credit Card Name:" + cell + "A</td></tr>"},
+        {{{"PAYMENTMETHOD", "PURCHASE ORDER"}, {"POCOMPANY", "Acme"}, {"PONUMBER", "77"}},
+         row + "Payment Method:" + cell + "PURCHASE ORDER</td></tr>" + row + "Purchase Order Number:" + cell +
+             "77</td></tr>" + row + "Company:" + cell + "Acme</td></tr>"},
+        {{{"bNAME", "Ada"}}, ""},
+    };
+    for (const auto& c : cases) {
+        myHost.ResetRequest();
+        myHost.Request().AddHeader("Cookie", "oxaToken=TOK1");
+        for (const auto& field : c.posted)
+            myHost.Request().AddPostField(field.first, field.second);
+        const OXAModuleTestPage page = Confirm("", "", {{7012, "Selective"}});
+        const std::string expected =
+            c.rows.empty() ? std::string()
+                           : "<table cellpadding=\"3\" cellspacing=\"3\">\r\n<tr><td colspan=\"2\" "
+                             "align=\"center\"><font size=\"+2\">Payment Information</font></td></tr>" +
+                                 c.rows + "</table>";
+        EXPECT_EQ(expected, Variable(page, "oxaSBPaymentInfo")) << page.body;
+        EXPECT_EQ("", Variable(page, "oxaSBShippingInfo"));
+    }
+}
+
 TEST(OXAShoppingBasketConfirmOrderMaskTest, OnlyTheLastFourDigitsStay)
 {
     const char* const cases[][2] = {
