@@ -5,6 +5,7 @@
 
 #include "OXASBRuleCache.h"
 #include "ShoppingBasketCollectUserInfo.h"
+#include "ShoppingBasketConfirmOrder.h"
 #include "ShoppingBasketProductList.h"
 
 const OXAModuleKeyName kSBEncryptionKey = {"OXA_SB_ENCRYPTION_KEY", "Gm4$zP8&wN1:cY6s"};
@@ -21,7 +22,7 @@ const OXAModuleTag kShoppingBasketTagList[] = {
     // name                 options                          handler
     {"oxaBuyMe", kOXATagOptionProhibitClosingTag, ProcessBuyMe},
     {"oxaCollectUserInfo", kOXATagOptionProhibitClosingTag, ProcessCollectUserInfo},
-    {"oxaConfirmOrder", kBodyUnprocessed, nullptr},
+    {"oxaConfirmOrder", kBodyUnprocessed, ProcessConfirmOrder},
     {"oxaSendOrder", kOXATagOptionRequireClosingTag, nullptr},
     {"oxaShoppingBasket", kBodyUnprocessed, ProcessShoppingBasket},
 };

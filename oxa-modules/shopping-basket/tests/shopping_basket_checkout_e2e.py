@@ -2,10 +2,13 @@
 listeners, one OXA domain each, with its own region database): the
 customer-information form built from the basket site's configuration over
 HTTP, its failures against a basket site that is missing, answers 404 or
-500 or stays silent, the confirm list posted to the basket site, the stock
-cases of the send-order list, and twenty parallel orders of a stock of five."""
+500 or stays silent, the confirm list posted to the basket site, the
+confirmation page built from it (hidden fields, table, totals, summary),
+the stock cases of the send-order list, and twenty parallel orders of a
+stock of five."""
 
 import concurrent.futures
+import html.parser
 import sqlite3
 import time
 import urllib.parse
@@ -38,6 +41,33 @@ def info_page(url, handle="shop"):
     return f'<form><oxaCollectUserInfo handle="{handle}" shoppingBasketURL="{url}"></form>'
 
 
+def confirm_page(url, body=""):
+    return (f'<form method="post" action="/send.oxa"><oxaConfirmOrder handle="shop" shoppingBasketURL="{url}">'
+            f'{body}</oxaConfirmOrder></form>')
+
+
+class HiddenFields(html.parser.HTMLParser):
+    """The hidden inputs of a page as the browser would post them on."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.fields = []
+        self.feed(text)
+
+    def handle_starttag(self, tag, attributes):
+        attributes = dict(attributes)
+        if tag == "input" and attributes.get("type") == "hidden":
+            self.fields.append((attributes["name"], attributes["value"]))
+
+
+CARD = "4111111111111111"
+VISITOR = '"><b>x</b><oxaStop>{oxaGet name="x"}'
+CUSTOMER = [("PAYMENTMETHOD", "Credit Card"), ("CardType", "VISA"), ("CCNUMBER", CARD), ("EXPMO", "04"),
+            ("EXPYE", "2029"), ("CCNAME", "A Lovelace"), ("bNAME", VISITOR), ("bADDRESS1", "1 Analytical Way"),
+            ("bCITY", "London"), ("bSTATE", "Ohio"), ("bZIPCODE", "12345"), ("bCOUNTRY", "Albania"),
+            ("bPHONE", "555"), ("sNAME", "Charles")]
+
+
 class Checkout(ServerTestCase):
     server_class = TwoSites
     server_options = {"servers": 5, "listeners": 2,
@@ -50,6 +80,7 @@ class Checkout(ServerTestCase):
         assert answer.text.startswith("5 tables"), answer
         cls.server.write_page("info.oxa", info_page(cls.server.url("/")))
         cls.server.write_page("nourl.oxa", info_page(cls.server.url("")))
+        cls.server.write_page("confirm.oxa", confirm_page(cls.server.url("/")))
 
     @classmethod
     def sql(cls, statement, parameters=()):
@@ -167,6 +198,57 @@ class Checkout(ServerTestCase):
         self.assertEqual((answer.status, answer.header("Content-Type")), (200, "text/plain"))
         self.assertEqual(answer.text, "[A &lt;oxaStop&gt;][B ]\r\n\r\n6.00,1.50,0.00,7.50")
         self.assertEqual(len(self.sql("SELECT * FROM __OXADB__SB_Data__ WHERE Token = 'CONF1'")), 2)
+
+    def test_the_confirmation_page_shows_the_order_and_passes_the_fields_on(self):
+        self.configure()
+        self.sql("DELETE FROM __OXADB__SB_Data__")
+        self.add_line(TOKEN, "A", 2)
+        self.add_line(TOKEN, "B", 1)
+        page = self.checkout(f"/confirm.oxa?oxaToken={TOKEN}", body=CUSTOMER)
+        self.assertEqual(page.status, 200, page)
+        # Every posted field, in posting order, with its exact value.
+        self.assertEqual(HiddenFields(page.text).fields, CUSTOMER)
+        self.assertNotIn("<b>x</b>", page.text)
+        self.assertNotIn("<oxaStop>", page.text)
+        table = page.text[page.text.index('<table border="1">'):]
+        for part in ("Total Price", "<td>&nbsp;A</td>", "<td>&nbsp;B</td>",
+                     "Subtotal\r\n\t\t</td>\r\n\t\t<td align=\"right\">\r\n\t\t\t$6.00",
+                     "Tax\r\n\t\t</td>\r\n\t\t<td align=\"right\">\r\n\t\t\t$0.00",
+                     "Shipping\r\n\t\t</td>\r\n\t\t<td align=\"right\">\r\n\t\t\t$1.50",
+                     "Total\r\n\t\t</td>\r\n\t\t<td align=\"right\">\r\n\t\t\t$7.50",
+                     "Payment Information", "Credit Card Number:</td><td width=\"50%\">************1111</td>",
+                     "Expiration Date:</td><td width=\"50%\">04&nbsp;/&nbsp;2029</td>",
+                     "Name:</td><td width=\"50%\">&quot;&gt;&lt;b&gt;x&lt;/b&gt;&lt;oxaStop&gt;&#123;oxaGet name=&quot;"
+                     "x&quot;}</td>",
+                     "Shipping Information", "Name:</td><td width=\"50%\">Charles</td>"):
+            self.assertIn(part, table)
+        # The full card number only in its hidden field.
+        self.assertEqual(page.text.count(CARD), 1)
+        # The basket stays until the order is sent.
+        self.assertEqual(len(self.sql("SELECT * FROM __OXADB__SB_Data__ WHERE Token = ?", (TOKEN,))), 2)
+
+        missing = self.checkout(f"/confirm.oxa?oxaToken={TOKEN}", body=[f for f in CUSTOMER if f[0] != "bCITY"])
+        self.assertIn(b"The billing city was not given a value.", missing.body)
+        self.assertNotIn(b"Subtotal", missing.body)
+
+    def test_a_failed_product_list_gives_the_error_page_and_no_totals(self):
+        invalid = b"The \"shoppingBasketURL\" parameter value is invalid."
+        for list_script in (ScriptedServer.answer(b"HTTP/1.1 500 Oops\r\n\r\n[A]\r\n\r\n1.00,0.00,0.00,1.00"),
+                            ScriptedServer.silent):
+            def script(peer, index):
+                if index == 0:
+                    ScriptedServer.answer(b"HTTP/1.1 200 OK\r\n\r\nshop\tToken\t")(peer, index)
+                else:
+                    list_script(peer, index)
+            with ScriptedServer(script, connections=2) as peer:
+                self.server.write_page("peer.oxa", confirm_page(peer.url("/")))
+                started = time.monotonic()
+                answer = self.checkout(f"/peer.oxa?oxaToken={TOKEN}", body=CUSTOMER)
+                self.assertLess(time.monotonic() - started, 40)
+            self.assertIn(invalid, answer.body)
+            self.assertNotIn(b"type=\"hidden\"", answer.body)
+            self.assertNotIn(b"Subtotal", answer.body)
+            self.assertIn(b"POST /SBBuildConfirmOrderProductList.oxamodule?oxaToken=TOK1&", peer.received[1])
 
     def test_the_send_order_list_checks_and_lowers_the_stock(self):
         for field, stock, quantities, passes, left in (
