@@ -20,11 +20,9 @@
 #ifndef BANNERAD_H
 #define BANNERAD_H
 
-#include "OXAInterProcessLock.h"
 #include "OXAModuleDatabase.h"
 #include "OXAModuleKeys.h"
 
-#include <memory>
 
 extern const char kBannerAdDatabase_Name[];
 extern const char kBannerAdDatabaseField_OXAID[];
@@ -60,41 +58,23 @@ extern const OXAModuleKeyName kBannerAdLinkKey;
 // The banner ad table, opened by the module table rule (built with its
 // fourteen fields on first use) with the given ODBC values (the tag's own
 // when none are given); closed, and the services ended, with the object.
-class BannerAdTable
+class BannerAdTable : public OXAModuleOpenedTable
 {
 public:
     explicit BannerAdTable(OXAModuleInfo* info_i);
     BannerAdTable(OXAModuleInfo* info_i, const OXAString& source_i, const OXAString& user_i,
                   const OXAString& password_i);
-    BannerAdTable(const BannerAdTable&) = delete;
-    BannerAdTable& operator=(const BannerAdTable&) = delete;
-
-    // 0 with the table open; otherwise 'MGen' (with the error page's texts
-    // during a tag).
-    OXAAPI_Status Status() const { return myStatus; }
-    OXAUInt32 ID() const { return myTable.ID(); }
-
-private:
-    DatabaseServices myServices;
-    OpenedDatabase myTable;
-    OXAAPI_Status myStatus;
 };
 
 // The region's banner lock, "__OXADB__Banner_Ads__.lock" in its data folder
 // "DB", held for the life of the object.
-class BannerAdLock
+class BannerAdLock : public OXAModuleRegionLock
 {
 public:
     explicit BannerAdLock(OXAModuleInfo* info_i);
-    BannerAdLock(const BannerAdLock&) = delete;
-    BannerAdLock& operator=(const BannerAdLock&) = delete;
 
-    bool IsHeld() const { return myLock && myLock->IsHeld(); }
     // For a lock that is not held, in a tag: the error page's texts, 'MGen'.
     static OXAAPI_Status ReportFailure(OXAModuleInfo* info_i);
-
-private:
-    std::unique_ptr<OXAInterProcessLock> myLock;
 };
 
 // The choices: one active ad of the tag's "group" (all groups without one),

@@ -128,26 +128,19 @@ struct SequenceEntry
 
 } // namespace
 
-BannerAdTable::BannerAdTable(OXAModuleInfo* info_i)
-    : myServices(info_i), myTable(info_i),
-      myStatus(OXAModuleOpenTable(info_i, myServices, myTable, kBannerAdDatabase_Name, kLayout))
+BannerAdTable::BannerAdTable(OXAModuleInfo* info_i) : OXAModuleOpenedTable(info_i, kBannerAdDatabase_Name, kLayout)
 {
 }
 
 BannerAdTable::BannerAdTable(OXAModuleInfo* info_i, const OXAString& source_i, const OXAString& user_i,
                              const OXAString& password_i)
-    : myServices(info_i, source_i, user_i, password_i), myTable(info_i),
-      myStatus(OXAModuleOpenTable(info_i, myServices, myTable, kBannerAdDatabase_Name, kLayout))
+    : OXAModuleOpenedTable(info_i, source_i, user_i, password_i, kBannerAdDatabase_Name, kLayout)
 {
 }
 
 BannerAdLock::BannerAdLock(OXAModuleInfo* info_i)
+    : OXAModuleRegionLock(info_i, "DB", OXAString(kBannerAdDatabase_Name) + ".lock")
 {
-    const OXAString folder = OXAGlueGetRegionDataFolderPath(info_i, "DB");
-    if (folder.IsEmpty())
-        return;
-    myLock = std::make_unique<OXAInterProcessLock>(folder + (folder.EndsWith('/') ? "" : "/") +
-                                                   kBannerAdDatabase_Name + ".lock");
 }
 
 OXAAPI_Status BannerAdLock::ReportFailure(OXAModuleInfo* info_i)

@@ -20,10 +20,8 @@
 #ifndef CREDITBANK_H
 #define CREDITBANK_H
 
-#include "OXAInterProcessLock.h"
 #include "OXAModuleDatabase.h"
 
-#include <memory>
 
 extern const char kCreditBankDatabase_Name[];
 extern const char kCreditBankDatabaseField_OXAID[];
@@ -37,38 +35,21 @@ constexpr OXASInt64 kCreditBankMostCredits = 2147483647;
 // The credit bank table of the tag's call, opened by the module table rule
 // (built with its four fields on first use); closed, and the services ended,
 // with the object.
-class CreditBankTable
+class CreditBankTable : public OXAModuleOpenedTable
 {
 public:
     explicit CreditBankTable(OXAModuleInfo* info_i);
-    CreditBankTable(const CreditBankTable&) = delete;
-    CreditBankTable& operator=(const CreditBankTable&) = delete;
-
-    // 0 with the table open; otherwise 'MGen' with the error page's texts set.
-    OXAAPI_Status Status() const { return myStatus; }
-    OXAUInt32 ID() const { return myTable.ID(); }
-
-private:
-    DatabaseServices myServices;
-    OpenedDatabase myTable;
-    OXAAPI_Status myStatus;
 };
 
 // The region's credit bank lock, "__OXADB__Credit_Bank__.lock" in its data
 // folder "DB", held for the life of the object.
-class CreditBankLock
+class CreditBankLock : public OXAModuleRegionLock
 {
 public:
     explicit CreditBankLock(OXAModuleInfo* info_i);
-    CreditBankLock(const CreditBankLock&) = delete;
-    CreditBankLock& operator=(const CreditBankLock&) = delete;
 
-    bool IsHeld() const { return myLock && myLock->IsHeld(); }
     // For a lock that is not held: the error page's texts, 'MGen'.
     static OXAAPI_Status ReportFailure(OXAModuleInfo* info_i);
-
-private:
-    std::unique_ptr<OXAInterProcessLock> myLock;
 };
 
 // A number of credits typed or given: blanks at both ends ignored, then 1 to

@@ -66,18 +66,13 @@ OXAAPI_Status FindGroupRecord(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXASt
 } // namespace
 
 CreditBankTable::CreditBankTable(OXAModuleInfo* info_i)
-    : myServices(info_i), myTable(info_i),
-      myStatus(OXAModuleOpenTable(info_i, myServices, myTable, kCreditBankDatabase_Name, kLayout))
+    : OXAModuleOpenedTable(info_i, kCreditBankDatabase_Name, kLayout)
 {
 }
 
 CreditBankLock::CreditBankLock(OXAModuleInfo* info_i)
+    : OXAModuleRegionLock(info_i, "DB", OXAString(kCreditBankDatabase_Name) + ".lock")
 {
-    const OXAString folder = OXAGlueGetRegionDataFolderPath(info_i, "DB");
-    if (folder.IsEmpty())
-        return;
-    myLock = std::make_unique<OXAInterProcessLock>(folder + (folder.EndsWith('/') ? "" : "/") +
-                                                   kCreditBankDatabase_Name + ".lock");
 }
 
 OXAAPI_Status CreditBankLock::ReportFailure(OXAModuleInfo* info_i)

@@ -94,9 +94,7 @@ OXAAPI_Status ReportNoAdministration(OXAModuleInfo* info_i)
 
 } // namespace
 
-AuthDBTable::AuthDBTable(OXAModuleInfo* info_i)
-    : myServices(info_i), myTable(info_i),
-      myStatus(OXAModuleOpenTable(info_i, myServices, myTable, kAuthDBDatabaseName, kLayout))
+AuthDBTable::AuthDBTable(OXAModuleInfo* info_i) : OXAModuleOpenedTable(info_i, kAuthDBDatabaseName, kLayout)
 {
 }
 

@@ -40,21 +40,10 @@ OXAAPI_Status ProcessAuthenticateDB(OXAModuleInfo* info_i, OXAString& output_io)
 // The member table of the call, opened by the module table rule (built with
 // its eight fields on first use); closed, and the services ended, with the
 // object.
-class AuthDBTable
+class AuthDBTable : public OXAModuleOpenedTable
 {
 public:
     explicit AuthDBTable(OXAModuleInfo* info_i);
-    AuthDBTable(const AuthDBTable&) = delete;
-    AuthDBTable& operator=(const AuthDBTable&) = delete;
-
-    // 0 with the table open; otherwise 'MGen' with the error page's texts set.
-    OXAAPI_Status Status() const { return myStatus; }
-    OXAUInt32 ID() const { return myTable.ID(); }
-
-private:
-    DatabaseServices myServices;
-    OpenedDatabase myTable;
-    OXAAPI_Status myStatus;
 };
 
 // A password sealed for the Password field: false when the key is unusable

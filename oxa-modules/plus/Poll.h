@@ -19,10 +19,8 @@
 #ifndef POLL_H
 #define POLL_H
 
-#include "OXAInterProcessLock.h"
 #include "OXAModuleDatabase.h"
 
-#include <memory>
 #include <vector>
 
 extern const char kPollDefDatabase_Name[];
@@ -100,17 +98,10 @@ bool Poll_FindTallyRecord(OXAModuleInfo* info_i, OXAUInt32 votesID_i, const OXAS
 
 // The poll's counting lock, "__OXADB__Poll<id>__.lock" in the region's data
 // folder "DB", held for the life of the object.
-class PollLock
+class PollLock : public OXAModuleRegionLock
 {
 public:
     PollLock(OXAModuleInfo* info_i, OXASInt32 definitionID_i);
-    PollLock(const PollLock&) = delete;
-    PollLock& operator=(const PollLock&) = delete;
-
-    bool IsHeld() const { return myLock && myLock->IsHeld(); }
-
-private:
-    std::unique_ptr<OXAInterProcessLock> myLock;
 };
 
 // Mode "collect" (Poll.cpp) and mode "tally" (PollTally.cpp); the services

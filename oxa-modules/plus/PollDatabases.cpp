@@ -201,10 +201,6 @@ bool Poll_FindTallyRecord(OXAModuleInfo* info_i, OXAUInt32 votesID_i, const OXAS
 }
 
 PollLock::PollLock(OXAModuleInfo* info_i, OXASInt32 definitionID_i)
+    : OXAModuleRegionLock(info_i, "DB", Poll_GetVoteDatabaseName(definitionID_i) + ".lock")
 {
-    const OXAString folder = OXAGlueGetRegionDataFolderPath(info_i, "DB");
-    if (folder.IsEmpty())
-        return;
-    myLock = std::make_unique<OXAInterProcessLock>(folder + (folder.EndsWith('/') ? "" : "/") +
-                                                   Poll_GetVoteDatabaseName(definitionID_i) + ".lock");
 }

@@ -3,7 +3,6 @@
 
 #include "OXAHTTPResponse.h"
 #include "OXAInertText.h"
-#include "OXAInterProcessLock.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleDatabase.h"
 #include "OXAModuleSearchValues.h"
@@ -254,13 +253,10 @@ OXAAPI_Status BuildList(OXAModuleInfo* info_i, OXAString& output_io, bool sendOr
 
     // An order is rendered, checked, taken from the stock and removed from
     // the basket as one step of the region.
-    std::unique_ptr<OXAInterProcessLock> lock;
+    std::unique_ptr<OXAModuleRegionLock> lock;
     if (sendOrder_i) {
-        const OXAString folder = OXAGlueGetRegionDataFolderPath(info_i, "SB");
-        if (folder.IsNotEmpty())
-            lock = std::make_unique<OXAInterProcessLock>(folder + (folder.EndsWith('/') ? "" : "/") +
-                                                         "Inventory.lock");
-        if (!lock || !lock->IsHeld())
+        lock = std::make_unique<OXAModuleRegionLock>(info_i, "SB", "Inventory.lock");
+        if (!lock->IsHeld())
             return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
     }
 

@@ -19,6 +19,10 @@
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleSkeleton.h"
 
+#include <memory>
+
+class OXAInterProcessLock;
+
 class DatabaseServices
 {
 public:
@@ -126,6 +130,53 @@ struct OXAModuleTableLayout
 OXAAPI_Status OXAModuleOpenTable(OXAModuleInfo* info_i, const DatabaseServices& services_i,
                                  OpenedDatabase& database_io, const OXAString& name_i,
                                  const OXAModuleTableLayout& layout_i);
+
+// A module table of one call, opened by the rule above with the call's
+// services (the tag's ODBC parameters, or the ones given); closed, and the
+// services ended, with the object.
+class OXAModuleOpenedTable
+{
+public:
+    OXAModuleOpenedTable(OXAModuleInfo* info_i, const OXAString& name_i, const OXAModuleTableLayout& layout_i)
+        : myServices(info_i), myTable(info_i), myStatus(OXAModuleOpenTable(info_i, myServices, myTable, name_i, layout_i))
+    {
+    }
+    OXAModuleOpenedTable(OXAModuleInfo* info_i, const OXAString& source_i, const OXAString& user_i,
+                         const OXAString& password_i, const OXAString& name_i, const OXAModuleTableLayout& layout_i)
+        : myServices(info_i, source_i, user_i, password_i), myTable(info_i),
+          myStatus(OXAModuleOpenTable(info_i, myServices, myTable, name_i, layout_i))
+    {
+    }
+    OXAModuleOpenedTable(const OXAModuleOpenedTable&) = delete;
+    OXAModuleOpenedTable& operator=(const OXAModuleOpenedTable&) = delete;
+
+    // 0 with the table open; otherwise 'MGen' with the error page's texts set.
+    OXAAPI_Status Status() const { return myStatus; }
+    OXAUInt32 ID() const { return myTable.ID(); }
+
+private:
+    DatabaseServices myServices;
+    OpenedDatabase myTable;
+    OXAAPI_Status myStatus;
+};
+
+// A lock across the server's processes, held for the life of the object:
+// the file fileName_i in the region's data folder folderName_i (for a
+// table's changes, "DB" and the table's name with ".lock"). Not held when
+// the region has no such folder or the lock cannot be taken.
+class OXAModuleRegionLock
+{
+public:
+    OXAModuleRegionLock(OXAModuleInfo* info_i, const char* folderName_i, const OXAString& fileName_i);
+    ~OXAModuleRegionLock();
+    OXAModuleRegionLock(const OXAModuleRegionLock&) = delete;
+    OXAModuleRegionLock& operator=(const OXAModuleRegionLock&) = delete;
+
+    bool IsHeld() const;
+
+private:
+    std::unique_ptr<OXAInterProcessLock> myLock;
+};
 
 enum OXAModuleDatabaseFailure {
     kOXAModuleDatabaseNotInitialized, // "The database system could not be initialized."

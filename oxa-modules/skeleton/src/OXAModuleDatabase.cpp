@@ -110,3 +110,17 @@ OXAAPI_Status OXAModuleOpenTable(OXAModuleInfo* info_i, const DatabaseServices& 
         return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
     return kOXAStatusSuccess;
 }
+
+OXAModuleRegionLock::OXAModuleRegionLock(OXAModuleInfo* info_i, const char* folderName_i, const OXAString& fileName_i)
+{
+    const OXAString folder = OXAGlueGetRegionDataFolderPath(info_i, folderName_i);
+    if (folder.IsNotEmpty())
+        myLock = std::make_unique<OXAInterProcessLock>(folder + (folder.EndsWith('/') ? "" : "/") + fileName_i);
+}
+
+OXAModuleRegionLock::~OXAModuleRegionLock() = default;
+
+bool OXAModuleRegionLock::IsHeld() const
+{
+    return myLock && myLock->IsHeld();
+}
