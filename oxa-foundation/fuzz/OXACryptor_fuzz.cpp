@@ -7,6 +7,7 @@
 
 #include "OXABuffer.h"
 #include "OXACryptor.h"
+#include "OXAInertText.h"
 #include "OXAStringStream.h"
 #include "OXAStringUtility.h"
 
@@ -56,13 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data_i, std::size_t si
     // Quoted-printable is not checked both ways: its encoder leaves a blank
     // at the very end of the text as it is, and its decoder drops it.
     (void)OXACryptor::QuotedPrintableDecode(OXACryptor::QuotedPrintableEncode(text));
+    // The encoders read a request text's marks as the bytes they stand for,
+    // so such text comes back as the same exact bytes.
+    const bool marked = OXAInertText::HasMarks(text);
+    const auto same = [&](const OXAString& back_i) {
+        return marked ? OXAFuzzSame(OXAInertText::Unmarked(back_i), OXAInertText::Unmarked(text))
+                      : OXAFuzzSame(back_i, text);
+    };
     for (bool path : {false, true})
-        OXA_FUZZ_CHECK(OXAFuzzSame(
-            OXAStringUtility::GetURLDecodedString(OXAStringUtility::GetURLEncodedString(text, path)), text));
-    if (!HasAny(text, 0x80, 0x9F)) {
-        OXA_FUZZ_CHECK(OXAFuzzSame(
-            OXAStringUtility::GetHTMLDecodedString(OXAStringUtility::GetHTMLEncodedString(text)), text));
-    }
+        OXA_FUZZ_CHECK(same(OXAStringUtility::GetURLDecodedString(OXAStringUtility::GetURLEncodedString(text, path))));
+    if (!HasAny(text, 0x80, 0x9F))
+        OXA_FUZZ_CHECK(same(OXAStringUtility::GetHTMLDecodedString(OXAStringUtility::GetHTMLEncodedString(text))));
     OXA_FUZZ_CHECK(
         OXAFuzzSame(OXAStringUtility::GetUnescapedString(OXAStringUtility::GetEscapedString(text), false), text));
     OXA_FUZZ_CHECK(

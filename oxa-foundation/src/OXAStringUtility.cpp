@@ -63,6 +63,18 @@ bool NeedsURLEncoding(OXAUInt8 byte_i, bool pathFlag_i)
     }
 }
 
+// An escape pair the encoders keep as it is: the escape of a visitor's own
+// control byte (a mark's or the escape's). Any other escaped byte (a
+// search's literal "*") is encoded as a byte of its own, so an escape never
+// lets a byte that needs encoding through.
+bool IsKeptEscapePair(const OXAUInt8* bytes_i, OXAUInt32 index_i, OXAUInt32 length_i)
+{
+    if (bytes_i[index_i] != static_cast<OXAUInt8>(OXAInertText::kEscape) || index_i + 1 >= length_i)
+        return false;
+    const char next = static_cast<char>(bytes_i[index_i + 1]);
+    return OXAInertText::IsMark(next) || next == OXAInertText::kEscape;
+}
+
 int HexValue(char character_i)
 {
     if (character_i >= '0' && character_i <= '9')
@@ -119,8 +131,8 @@ bool OXAStringUtility::URLEncode(OXAString& string_io, bool pathFlag_i)
     const OXAUInt32 length = source.GetLength();
     // A mark is encoded as the byte it stands for when that byte needs it,
     // so a visitor's quote cannot end the attribute a URL is written into;
-    // a mark whose byte needs no encoding stays a mark, and an escape pair
-    // stays as it is.
+    // a mark whose byte needs no encoding stays a mark, and the escape of a
+    // visitor's control byte stays as it is.
     auto encodedByte = [&](OXAUInt32 i_i) -> int {
         const OXAUInt8 byte = bytes[i_i];
         if (OXAInertText::IsMark(static_cast<char>(byte))) {
@@ -131,7 +143,7 @@ bool OXAStringUtility::URLEncode(OXAString& string_io, bool pathFlag_i)
     };
     OXAUInt32 encodedCount = 0;
     for (OXAUInt32 i = 0; i < length; ++i) {
-        if (bytes[i] == static_cast<OXAUInt8>(OXAInertText::kEscape) && i + 1 < length)
+        if (IsKeptEscapePair(bytes, i, length))
             ++i;
         else
             encodedCount += encodedByte(i) >= 0;
@@ -142,7 +154,7 @@ bool OXAStringUtility::URLEncode(OXAString& string_io, bool pathFlag_i)
     // from the last byte to the first.
     char* out = string_io.ReserveLength(length + 2 * encodedCount);
     for (OXAUInt32 i = 0; i < length; ++i) {
-        if (bytes[i] == static_cast<OXAUInt8>(OXAInertText::kEscape) && i + 1 < length) {
+        if (IsKeptEscapePair(bytes, i, length)) {
             *out++ = static_cast<char>(bytes[i++]);
             *out++ = static_cast<char>(bytes[i]);
             continue;
@@ -212,7 +224,7 @@ OXAString OXAStringUtility::GetHTMLEncodedString(const OXAString& string_i)
     result.Reserve(length + length / 8);
     for (OXAUInt32 i = 0; i < length; ++i) {
         OXAUInt8 byte = bytes[i];
-        if (byte == static_cast<OXAUInt8>(OXAInertText::kEscape) && i + 1 < length) {
+        if (IsKeptEscapePair(bytes, i, length)) {
             result.Append(bytes + i, 2);
             ++i;
             continue;
@@ -248,7 +260,7 @@ OXAString OXAStringUtility::GetHTMLAttributeSafeString(const OXAString& string_i
     safe.Reserve(string_i.GetLength());
     for (OXAUInt32 i = 0; i < string_i.GetLength(); ++i) {
         char byte = string_i[i];
-        if (byte == OXAInertText::kEscape && i + 1 < string_i.GetLength()) {
+        if (IsKeptEscapePair(reinterpret_cast<const OXAUInt8*>(string_i.GetCStringAccess()), i, string_i.GetLength())) {
             safe.Append(byte);
             safe.Append(string_i[++i]);
             continue;

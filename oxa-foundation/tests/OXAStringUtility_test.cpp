@@ -273,6 +273,10 @@ TEST(OXAStringUtility, URLEncodeReadsMarksAsTheirBytes)
     OXAString escaped("\x0E\x05\x05");
     OXAStringUtility::URLEncode(escaped, false);
     EXPECT_EQ("\x0E\x05%22", Bytes(escaped));
+    // An escape lets no byte that needs encoding through.
+    EXPECT_EQ("\x0E%2B\x0E*", Bytes(OXAStringUtility::GetURLEncodedString("\x0E+\x0E*", false)));
+    EXPECT_EQ("\x0E&lt;\x0E\x02", Bytes(OXAStringUtility::GetHTMLEncodedString("\x0E<\x0E\x02")));
+    EXPECT_EQ("\x0E&quot;", Bytes(OXAStringUtility::GetHTMLAttributeSafeString("\x0E\"")));
 }
 
 // ---------------------------------------------------------------------------
