@@ -73,8 +73,9 @@ passed=0
 failed=0
 for name in "${targets[@]}"; do
     log=$logs/$name.log
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
+    # A target that stopped on its first input printed neither figure.
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1 || true)
+    coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2 || true)
     if [ "$(cat "$logs/$name.status" 2>/dev/null)" = passed ]; then
         passed=$((passed + 1))
         echo "fuzz: $name: ${runs:-?} runs in ${seconds} s, coverage ${coverage:-?}, no finding"
