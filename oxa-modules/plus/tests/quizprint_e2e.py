@@ -116,8 +116,8 @@ class PrintedQuizzes(ServerTestCase):
                                + "</form>")
         served = self.server.request("GET", "/quiz/take.oxa").text
         self.assertNotIn("{oxa", served)
-        # The hidden start inputs carry their values unquoted.
-        values = dict(re.findall(r'<input type="hidden" name="([^"]*)" value=([^>\s]*)>', served))
+        # The engine quotes what an embedded tag gives inside an attribute.
+        values = dict(re.findall(r'<input type="hidden" name="([^"]*)" value="?([^">\s]*)"?>', served))
         values.update(fields)
         answer = self.server.post_form("/quiz/composite.oxa", list(values.items()))
         self.assertEqual(answer.status, 200, answer)
@@ -126,7 +126,7 @@ class PrintedQuizzes(ServerTestCase):
     def test_prints_in_both_layouts_and_grades_a_served_fragment(self):
         options = self.page(PRINT_OPTIONS, [("oxaQuiz_QuizName", "Geo's")])
         self.assertIn('value="DoubleColumn">Double Column Layout', options)
-        self.assertIn('name="oxaQuiz_PrintFileName" value="Geo's.txt"', options)
+        self.assertIn('name="oxaQuiz_PrintFileName" value="Geo\'s.txt"', options)
 
         self.assertEqual(self.print_quiz([("oxaQuiz_LastName", "yes"), ("oxaQuiz_ID", "yes"),
                                           ("oxaQuiz_StartDate", "yes"), ("oxaQuiz_StartTime", "yes"),
@@ -177,13 +177,14 @@ class PrintedQuizzes(ServerTestCase):
         self.assertIn('name="oxaQuiz_ID"', self.printed())
 
     def test_lists_reports_and_exports_the_grades(self):
-        self.print_quiz([("oxaQuiz_LastName", "yes"), ("oxaQuiz_TimeLimitHours", "01")])
+        self.print_quiz([("oxaQuiz_LastName", "yes"), ("oxaQuiz_StartDate", "yes"), ("oxaQuiz_StartTime", "yes"),
+                         ("oxaQuiz_TimeLimitHours", "01")])
         self.submit([("oxaQuiz_LastName", "<script>alert(1)</script>"), ("oxaQuiz_FirstName", "<oxaStop>"),
                      ("QA", "Paris")])
         self.submit([("oxaQuiz_LastName", "Zed"), ("oxaQuiz_FirstName", "Ann"), ("QB", "B"), ("QC", "C")])
 
         listing = self.page(LIST_GRADE_TABLES)
-        self.assertIn(f'value="{GRADES}">Geo's</td>', listing)
+        self.assertIn(f'value="{GRADES}">Geo\'s</td>', listing)
         quiz = [("oxaQuiz_QuizName", "Geo's"), ("oxaQuiz_QuizGradeDatabaseName", GRADES)]
         grades = self.page(VIEW_GRADES, quiz)
         self.assertIn("&lt;script&gt;alert(1)&lt;/script&gt;", grades)
@@ -193,7 +194,7 @@ class PrintedQuizzes(ServerTestCase):
 
         # "View Details": the report for the administrator only.
         link = re.search(r'action="([^"]*)" target="printable"', grades).group(1).replace("&amp;", "&")
-        self.assertRegex(link, r"^Quiz\.oxamodule\?quizName=Geo%27s&dbName=__OXADB__PR1NT3D__&odbcDataSource=&"
+        self.assertRegex(link, r"^Quiz\.oxamodule\?quizName=Geo\'s&dbName=__OXADB__PR1NT3D__&odbcDataSource=&"
                                r"odbcUsername=&odbcPassword=&oxaCheck=[0-9a-f]{40}$")
         url = "/quiz/" + link
         headers = {"Authorization": basic_credentials(*ADMINISTRATOR)}
