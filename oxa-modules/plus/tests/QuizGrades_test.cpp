@@ -264,4 +264,25 @@ TEST_F(QuizGradesTest, ALinkThatIsNotTheModulesGivesTheEmptyReportAndMakesNothin
     EXPECT_EQ("", Body(Report(link)));
 }
 
+TEST_F(QuizGradesTest, SealedODBCValuesSurviveTheLinkWhateverBase64TheyHold)
+{
+    Define("Geo", "Admin", "T0K3N");
+    Printed("T0K3N", "Last_Name varchar(50), First_Name varchar(50), Grade numeric(4)");
+    Grade("T0K3N", "Last_Name, First_Name, Grade", "'Doe', 'Ann', 1");
+    // An ODBC user name without a data source: the region's own database.
+    const std::string tag = "<oxaQuiz mode=\"admin\" odbcUsername=\"teacher\">";
+    std::string encodedBytes;
+    for (int link = 0; link < 8; ++link) {
+        const std::string made = Link(Press(kQuizViewGrades, Of("Geo", "T0K3N"), tag));
+        const std::string user = made.substr(made.find("odbcUsername=") + 13);
+        ASSERT_NE('&', user[0]) << made;
+        for (const char* encoded : {"%2B", "%2F", "%3D"})
+            if (Holds(user.substr(0, user.find('&')), encoded))
+                encodedBytes += encoded;
+        EXPECT_TRUE(Holds(Body(Report(made)), ">Doe</td>")) << made;
+    }
+    // Sealed texts are random: eight of them hold "+", "/" or "=".
+    EXPECT_FALSE(encodedBytes.empty());
+}
+
 } // namespace
