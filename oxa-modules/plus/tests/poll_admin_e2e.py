@@ -140,7 +140,7 @@ class PollAdministration(ServerTestCase):
             self.response(ADD_RESPONSE, "Tom's", "Q2", "Yes", table)
         self.assertEqual(self.query("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Fresh'"), [(0,)])
         self.assertEqual(self.query(f"SELECT PollName, ResponseNames FROM {DEFINITIONS} ORDER BY OXAIDFIELD"),
-                         [("Tom's", "Yes_=_No"), ("Toms", "Yes"), ("Other", "Yes")])
+                         [("Tom's", "No_=_Yes"), ("Toms", "Yes"), ("Other", "Yes")])
 
         # Stored names come back as text.
         for response in ("<oxaStop>", "<script>alert(1)</script>"):
