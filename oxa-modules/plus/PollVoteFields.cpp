@@ -9,8 +9,7 @@
 
 #include "OXAModuleAPIGlue.h"
 
-#include <map>
-#include <string>
+#include <utility>
 
 namespace {
 
@@ -37,20 +36,17 @@ struct SavedRecord
     std::vector<std::pair<OXAString, int>> numbers;
 };
 
-// Every record of the table, in the order found, without the fields that
-// go. The status of a failed search, else 0.
-OXAAPI_Status SaveRecords(OXAModuleInfo* info_i, OXAUInt32 votesID_i, const std::vector<OXAString>& leaving_i,
-                          std::vector<SavedRecord>& records_o)
+// Every record of the table with all its fields, in the order found: a
+// field that fails to go keeps its counts. The status of a failed search,
+// else 0.
+OXAAPI_Status SaveRecords(OXAModuleInfo* info_i, OXAUInt32 votesID_i, std::vector<SavedRecord>& records_o)
 {
     std::vector<OXAString> fields;
     OXAString name;
     OXAUInt32 descriptor = 0;
     for (OXAUInt32 index = 0; OXAGlueDBGetFieldInfo(info_i, votesID_i, index, name, descriptor) == kOXAStatusSuccess;
          ++index) {
-        bool leaves = name.CompareTo(kPollDefField_OXAID, kOXAIgnoreCase) == kOXAEqual;
-        for (const OXAString& gone : leaving_i)
-            leaves = leaves || name.CompareTo(gone, kOXAIgnoreCase) == kOXAEqual;
-        if (!leaves)
+        if (name.CompareTo(kPollDefField_OXAID, kOXAIgnoreCase) != kOXAEqual)
             fields.push_back(name);
     }
     OXAGlueDBClearSearchResults(info_i, votesID_i);
@@ -71,7 +67,7 @@ OXAAPI_Status SaveRecords(OXAModuleInfo* info_i, OXAUInt32 votesID_i, const std:
     return kOXAStatusSuccess;
 }
 
-// The first failing status, or 0.
+// The first failing status, or 0. Values of fields that went are dropped.
 OXAAPI_Status RestoreRecords(OXAModuleInfo* info_i, OXAUInt32 votesID_i, const std::vector<SavedRecord>& records_i)
 {
     OXAAPI_Status result = kOXAStatusSuccess;
@@ -122,7 +118,7 @@ OXAAPI_Status Poll_ChangeVoteFields(OXAModuleInfo* info_i, const DatabaseService
         return kOXAStatusSuccess;
 
     std::vector<SavedRecord> records;
-    if (const OXAAPI_Status status = SaveRecords(info_i, id, removing, records))
+    if (const OXAAPI_Status status = SaveRecords(info_i, id, records))
         return status;
     if (!records.empty())
         if (const OXAAPI_Status status = OXAGlueDBDeleteAllRecords(info_i, id))

@@ -364,6 +364,28 @@ TEST_F(PollAdminTest, VoteFieldsFollowTheResponsesAndCountsStay)
     EXPECT_EQ("Q1_,_Main Dish|Yes_=_No_=_Maybe_,_Fish|0", Lists("Lunch"));
 }
 
+TEST_F(PollAdminTest, AFieldThatCannotGoLeavesTheResponseAndTheCounts)
+{
+    Build("Lunch", {{"Q1", {"Yes", "No"}}});
+    const int id = PollID("Lunch");
+    Press(kActivatePoll, {{"oxaPoll_PollName", "Lunch"}});
+    Vote("[<oxaPoll name=\"Lunch\">]", {{"Q1", "Yes"}});
+    Press(kDeactivatePoll, {{"oxaPoll_PollName", "Lunch"}});
+    // The engine rebuilds the table to drop a column, and refuses to when
+    // a column has no field it could copy.
+    ASSERT_TRUE(Execute("ALTER TABLE " + VoteTable(id) + " ADD COLUMN Picture BLOB"));
+    const OXAModuleTestPage page = Answer(kDeleteResponse, {{"oxaPoll_PollName", "Lunch"},
+                                                            {"oxaPoll_PostArgumentName", "Q1"},
+                                                            {"oxaPoll_DatabaseName", "x"},
+                                                            {"oxaPoll_ResponseName", "Yes"}});
+    EXPECT_TRUE(Holds(page.body, "The poll's vote fields could not be brought in line with its responses."))
+        << page.body;
+    EXPECT_EQ("Q1|Yes_=_No|0", Lists("Lunch"));
+    EXPECT_TRUE(HasColumn(VoteTable(id), Field("Q1", "Yes")));
+    EXPECT_EQ("1", Tally(id, Field("Q1", "Yes")));
+    EXPECT_EQ("1", Tally(id, "VoteCount"));
+}
+
 TEST_F(PollAdminTest, APostedTableNameIsNeverOpened)
 {
     Build("Lunch", {{"Q1", {"Yes"}}});
