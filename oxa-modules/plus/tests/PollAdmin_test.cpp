@@ -243,6 +243,10 @@ TEST_F(PollAdminTest, PollsAreCreatedActivatedAndDeletedPerOwner)
     Press(kAddPostArgument, {{"oxaPoll_PollName", "Tom's"}, {"oxaPoll_PostArgumentName", "Q1"}});
     Press(kDeletePoll, {{"oxaPoll_PollName", "Tom's"}});
     EXPECT_EQ("||1", Lists("Tom's"));
+    // An owner differing only in letter case reaches none of these polls.
+    const std::string upper = "<oxaPoll mode=\"admin\" username=\"ADMIN\">";
+    EXPECT_EQ(Names{}, Rows(Press(kDeactivatePoll, {{"oxaPoll_PollName", "Tom's"}}, upper)));
+    EXPECT_EQ("||1", Lists("Tom's"));
     Press(kDeactivatePoll, {{"oxaPoll_PollName", "Tom's"}});
     EXPECT_EQ("||0", Lists("Tom's"));
 
