@@ -47,7 +47,7 @@ constexpr OXAUInt32 kPasswordColumn = 1;
 constexpr OXAUInt32 kColumnCount = 8;
 
 OXAAPI_Status Report(OXAModuleInfo* info_i, OXAAPI_Status status_i, const OXAString& message_i,
-                     const char* suggestion_i)
+                     const OXAString& suggestion_i)
 {
     OXAGlueSetErrorInformation(info_i, message_i, suggestion_i);
     return status_i;
@@ -70,8 +70,7 @@ OXAAPI_Status GetTransferPath(OXAModuleInfo* info_i, const char* argument_i, con
     path_o.Trim(kBlanks, kOXAToEnd);
     if (path_o.IsEmpty())
         return Report(info_i, kOXAStatusNotFound, OXAString("An ") + direction_i + " filename was not provided.",
-                      *direction_i == 'e' ? "Please provide an filename for the export file."
-                                          : "Please provide an filename for the import file.");
+                      OXAString("Please provide an filename for the ") + direction_i + " file.");
     if (path_o.Contains("/") || path_o.Contains(".."))
         return Report(info_i, kOXAStatusNotAuthorized,
                       "The file name may not hold &quot;/&quot; or &quot;..&quot;.",
