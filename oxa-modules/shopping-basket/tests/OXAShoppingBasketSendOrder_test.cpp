@@ -8,6 +8,7 @@
 #include "OXAScriptedServer.h"
 #include "OXAStringUtility.h"
 #include "OXATimestamp.h"
+#include "ShoppingBasketCheckoutTestSupport.h"
 #include "ShoppingBasketModule.h"
 #include "ShoppingBasketSendOrder.h"
 #include "core/preferences/OXARegionPreferences.h"
@@ -34,12 +35,6 @@ std::string Text(const OXAString& text_i)
     return std::string(text_i.GetCStringAccess(), text_i.GetLength());
 }
 
-std::string Reply(const std::string& status_i, const std::string& body_i)
-{
-    return "HTTP/1.0 " + status_i + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-           std::to_string(body_i.size()) + "\r\n\r\n" + body_i;
-}
-
 std::string Configs(std::map<unsigned, std::string> options_i)
 {
     options_i[7001] = "Cookie";
@@ -47,20 +42,6 @@ std::string Configs(std::map<unsigned, std::string> options_i)
     for (unsigned option = 7000; option <= 7073; ++option)
         text += (option == 7000 ? "" : "\t") + options_i[option];
     return text;
-}
-
-std::string Decoded(const std::string& text_i)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < text_i.size(); ++i) {
-        if (text_i[i] == '%' && i + 2 < text_i.size()) {
-            decoded += static_cast<char>(std::stoi(text_i.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += text_i[i] == '+' ? ' ' : text_i[i];
-        }
-    }
-    return decoded;
 }
 
 unsigned Mode(const std::string& path_i)
