@@ -196,9 +196,12 @@ OXAAPI_Status SB_Checkout_GetProductList(OXAModuleInfo* info_i, const OXAString&
                                          const OXAString& token_i, const SBProductListArguments& arguments_i,
                                          OXAString& itemTemplate_io, OXAString& body_o)
 {
-    itemTemplate_io.ReplaceAll('\r', OXAString());
-    itemTemplate_io.ReplaceAll('\n', OXAString());
-    itemTemplate_io.ReplaceAll('\t', OXAString());
+    // The order message keeps its template's line layout.
+    if (!arguments_i.sendOrder) {
+        itemTemplate_io.ReplaceAll('\r', OXAString());
+        itemTemplate_io.ReplaceAll('\n', OXAString());
+        itemTemplate_io.ReplaceAll('\t', OXAString());
+    }
     OXAString headers;
     OXAString body;
     if (!Fetch(SB_Checkout_ProductListURL(basketURL_i, token_i, arguments_i), &itemTemplate_io, headers, body) ||

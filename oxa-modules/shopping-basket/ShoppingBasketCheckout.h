@@ -86,8 +86,9 @@ bool SB_Checkout_IsAcceptedReply(const OXAString& headers_i, const OXAString& bo
 // Sets the "shoppingBasketURL" error texts; 'MIPV'.
 OXAAPI_Status SB_Checkout_ReportBasketSite(OXAModuleInfo* info_i);
 
-// Fetches a product list (the item template stripped of CR, LF and TAB
-// first, sent as the POST argument "template"): 0 with the body, or 'MIPV'.
+// Fetches a product list (the item template sent as the POST argument
+// "template", for the confirmation stripped of CR, LF and TAB first): 0
+// with the body, or 'MIPV'.
 OXAAPI_Status SB_Checkout_GetProductList(OXAModuleInfo* info_i, const OXAString& basketURL_i,
                                          const OXAString& token_i, const SBProductListArguments& arguments_i,
                                          OXAString& itemTemplate_io, OXAString& body_o);

@@ -7,6 +7,7 @@
 #include "ShoppingBasketCollectUserInfo.h"
 #include "ShoppingBasketConfirmOrder.h"
 #include "ShoppingBasketProductList.h"
+#include "ShoppingBasketSendOrder.h"
 
 const OXAModuleKeyName kSBEncryptionKey = {"OXA_SB_ENCRYPTION_KEY", "Gm4$zP8&wN1:cY6s"};
 
@@ -23,7 +24,7 @@ const OXAModuleTag kShoppingBasketTagList[] = {
     {"oxaBuyMe", kOXATagOptionProhibitClosingTag, ProcessBuyMe},
     {"oxaCollectUserInfo", kOXATagOptionProhibitClosingTag, ProcessCollectUserInfo},
     {"oxaConfirmOrder", kBodyUnprocessed, ProcessConfirmOrder},
-    {"oxaSendOrder", kOXATagOptionRequireClosingTag, nullptr},
+    {"oxaSendOrder", kOXATagOptionRequireClosingTag, ProcessSendOrder},
     {"oxaShoppingBasket", kBodyUnprocessed, ProcessShoppingBasket},
 };
 

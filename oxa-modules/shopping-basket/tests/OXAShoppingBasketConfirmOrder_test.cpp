@@ -5,6 +5,7 @@
 // the failures that end the tag before anything is written.
 #include "OXAModuleTestHost.h"
 #include "OXAScriptedServer.h"
+#include "ShoppingBasketCheckoutTestSupport.h"
 #include "ShoppingBasketConfirmOrder.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,6 @@ using oxatest::ScriptedServer;
 const char kList[] = "[A1 2]\r\n\r\n10.00,2.00,0.80,12.80";
 const char kCard[] = "4111-1111-1111-1234";
 
-std::string Reply(const std::string& status_i, const std::string& body_i)
-{
-    return "HTTP/1.0 " + status_i + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-           std::to_string(body_i.size()) + "\r\n\r\n" + body_i;
-}
-
 // The options export of the configuration action: tab-separated from 7000.
 std::string Configs(std::map<unsigned, std::string> options_i)
 {
@@ -35,20 +30,6 @@ std::string Configs(std::map<unsigned, std::string> options_i)
     for (unsigned option = 7000; option <= options_i.rbegin()->first; ++option)
         text += (option == 7000 ? "" : "\t") + options_i[option];
     return text;
-}
-
-std::string Decoded(const std::string& text_i)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < text_i.size(); ++i) {
-        if (text_i[i] == '%' && i + 2 < text_i.size()) {
-            decoded += static_cast<char>(std::stoi(text_i.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += text_i[i] == '+' ? ' ' : text_i[i];
-        }
-    }
-    return decoded;
 }
 
 class OXAShoppingBasketConfirmOrderTest : public ::testing::Test

@@ -1,0 +1,500 @@
+// oxaSendOrder in the module test host, with a scripted basket site on
+// 127.0.0.1: the markup it writes (mail, order file, redirect), the default
+// message, the checks that end the tag before the basket is touched, the
+// order files it claims, and the pieces alone (body markers, the default
+// template, the redirect query, file names).
+#include "OXAModuleKeys.h"
+#include "OXAModuleTestHost.h"
+#include "OXAScriptedServer.h"
+#include "OXAStringUtility.h"
+#include "OXATimestamp.h"
+#include "ShoppingBasketCheckoutTestSupport.h"
+#include "ShoppingBasketModule.h"
+#include "ShoppingBasketSendOrder.h"
+#include "core/preferences/OXARegionPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using oxatest::ScriptedPeer;
+using oxatest::ScriptedServer;
+
+const char kKey[] = "Basket-Test-Key1";
+const char kList[] = "[A1 2]\r\n\r\n10.00,2.00,0.80,12.80";
+
+std::string Text(const OXAString& text_i)
+{
+    return std::string(text_i.GetCStringAccess(), text_i.GetLength());
+}
+
+std::string Configs(std::map<unsigned, std::string> options_i)
+{
+    options_i[7001] = "Cookie";
+    std::string text;
+    for (unsigned option = 7000; option <= 7073; ++option)
+        text += (option == 7000 ? "" : "\t") + options_i[option];
+    return text;
+}
+
+unsigned Mode(const std::string& path_i)
+{
+    struct stat status {};
+    return stat(path_i.c_str(), &status) == 0 ? status.st_mode & 07777 : 0xFFFFu;
+}
+
+class OXAShoppingBasketSendOrderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv(kSBEncryptionKey.setting, kKey, 1);
+        ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
+        // The markup for the other modules stays on the page to be read.
+        myHost.Region("/").ShowUnprocessedOXATags(true);
+        NewRequest();
+    }
+
+    void NewRequest()
+    {
+        myHost.ResetRequest();
+        myHost.Request().AddHeader("Cookie", "oxaToken=TOK1");
+    }
+
+    void PostComplete(const std::string& billingName_i = "Ada Lovelace")
+    {
+        myHost.Request()
+            .AddPostField("PAYMENTMETHOD", "Credit Card")
+            .AddPostField("CardType", "VISA")
+            .AddPostField("CCNUMBER", "4111")
+            .AddPostField("EXPMO", "04")
+            .AddPostField("EXPYE", "2029")
+            .AddPostField("CCNAME", "A Lovelace")
+            .AddPostField("bNAME", billingName_i)
+            .AddPostField("bADDRESS1", "1 Analytical Way")
+            .AddPostField("bCITY", "London")
+            .AddPostField("bSTATE", "Ohio")
+            .AddPostField("bZIPCODE", "12345")
+            .AddPostField("bCOUNTRY", "Albania")
+            .AddPostField("bPHONE", "555");
+    }
+
+    // The page with the tag against a basket site answering the
+    // configuration and then replyList_i; myRequests holds what it got.
+    OXAModuleTestPage Send(const std::string& attributes_i, const std::string& body_i,
+                           const std::map<unsigned, std::string>& options_i = {},
+                           const std::string& replyList_i = Reply("200 OK", kList),
+                           const std::string& url_i = "/page.oxa")
+    {
+        const std::string configs = Reply("200 OK", Configs(options_i));
+        ScriptedServer basket(2, [&](ScriptedPeer& peer_i, int index_i) {
+            peer_i.ReadHTTPRequest();
+            peer_i.Send(index_i == 0 ? configs : replyList_i);
+        });
+        const OXAModuleTestPage page =
+            myHost.RunPage("[<oxaSendOrder handle=\"shop\" shoppingBasketURL=\"" + basket.GetURL("/b") + "\"" +
+                               attributes_i + ">" + body_i + "</oxaSendOrder>]",
+                           url_i);
+        myRequests.clear();
+        for (const std::string& request : basket.Finish())
+            myRequests.push_back(Decoded(request));
+        return page;
+    }
+
+    std::string Web(const std::string& path_i) const { return myHost.WebRoot() + "/" + path_i; }
+
+    OXAModuleTestHost myHost;
+    std::vector<std::string> myRequests;
+};
+
+const char kMail[] = " to=\"shop@example.com\" from=\"web@example.com\" mailServer=\"127.0.0.1\"";
+
+// The default message of PostComplete's data around kList's line.
+const char kDefaultMessage[] = "Payment Information\r\n-------------------"
+                               "\r\n Payment Method:  Credit Card"
+                               "\r\n           Type:  VISA"
+                               "\r\n         Number:  4111"
+                               "\r\nExpiration Date:  04/2029"
+                               "\r\n           Name:  A Lovelace"
+                               "\r\n"
+                               "\r\nBilling Information\r\n-------------------"
+                               "\r\n           Name:  Ada Lovelace"
+                               "\r\n        Address:  1 Analytical Way"
+                               "\r\n           City:  London"
+                               "\r\n          State:  Ohio"
+                               "\r\n       Zip Code:  12345"
+                               "\r\n        Country:  Albania"
+                               "\r\n          Phone:  555"
+                               "\r\n\r\nProduct Information\r\n--------------------"
+                               "[A1 2]"
+                               "\r\n       Subtotal:  $10.00"
+                               "\r\n            Tax:  $0.80"
+                               "\r\n       Shipping:  $2.00"
+                               "\r\n          Total:  $12.80\r\n";
+
+TEST_F(OXAShoppingBasketSendOrderTest, AnOrderIsMailedAndFiledWithTheDefaultMessageAndClearsTheCookie)
+{
+    PostComplete();
+    const OXAModuleTestPage page = Send(kMail, "", {{7071, "yes"}, {7072, "Token"}});
+    const std::string message = kDefaultMessage;
+    EXPECT_EQ("[<oxaSendMail" + std::string(kMail) + " subject=\"SB Order\">\r\n" + message +
+                  "\r\n</oxaSendMail>\r\n<oxaModifyFile mode=\"write\" fileLocation=\"Orders/TOK1.txt\">\r\n" +
+                  message + "\r\n</oxaModifyFile>]",
+              page.body);
+    EXPECT_EQ("oxaToken=; path=/;", page.Header("Set-Cookie"));
+
+    // The list request: doInventory between the password and the price
+    // rule, the default template with its line breaks.
+    ASSERT_EQ(2u, myRequests.size());
+    EXPECT_NE(std::string::npos, myRequests[1].find("/b/SBBuildSendOrderProductList.oxamodule?oxaToken=TOK1&"
+                                                    "odbcDataSource=&odbcUsername=&odbcPassword=&doInventory=&"
+                                                    "priceRule=&shippingRule=&taxRule=&customerLocation= "))
+        << myRequests[1];
+    EXPECT_NE(std::string::npos, myRequests[1].find("template=" + Text(SendOrder_GetDefaultTemplate())));
+
+    // The name is claimed now, privately; the next order of the token gets
+    // the next name.
+    EXPECT_EQ(0700u, Mode(Web("Orders")));
+    EXPECT_EQ(0600u, Mode(Web("Orders/TOK1.txt")));
+    NewRequest();
+    PostComplete();
+    EXPECT_NE(std::string::npos,
+              Send(kMail, "", {{7071, "yes"}, {7072, "token"}}).body.find("fileLocation=\"Orders/TOK1.1.txt\""));
+}
+
+TEST_F(OXAShoppingBasketSendOrderTest, TheMailAttributesFollowTheTagsParameters)
+{
+    const struct
+    {
+        const char* attributes;
+        const char* expected; // the mail tag up to its ">"
+    } cases[] = {
+        {" replyTo=\"\" subject=\"Order!\"", " subject=\"Order!\" replyTo=\"\""},
+        {" cc=\"a@x\" cc=\"\" cc=\"b@x\" bcc=\"c@x\"", " subject=\"SB Order\" cc=\"a@x\" bcc=\"c@x\""},
+        {" attachmentFileLocation=\"f1\" attachmentData=\"d1\" attachmentFileLocation=\"f2\"",
+         " subject=\"SB Order\" attachmentData=\"d1\" attachmentFileLocation=\"f1\" attachmentFileLocation=\"f2\""},
+    };
+    for (const auto& c : cases) {
+        NewRequest();
+        myHost.Request().AddPostField("bNAME", "A");
+        const OXAModuleTestPage page = Send(std::string(kMail) + c.attributes, "", {{7012, "Manual"}});
+        EXPECT_EQ(0u, page.body.find("[<oxaSendMail" + std::string(kMail) + c.expected + ">\r\n\r\nBilling"))
+            << c.attributes << "\n" << page.body;
+    }
+}
+
+TEST_F(OXAShoppingBasketSendOrderTest, ChecksThatFailLeaveTheBasketUntouched)
+{
+    const struct
+    {
+        const char* attributes;
+        std::map<unsigned, std::string> options;
+        const char* error;
+    } cases[] = {
+        {" to=\"shop@example.com\" from=\"web@example.com\"", {}, "&quot;mailServer&quot; parameter"},
+        {" to=\"shop@example.com\" mailServer=\"m\"", {}, "&quot;from&quot; parameter"},
+        {"", {{7069, "YES"}}, "no usable passphrase"},
+        {"", {{7069, "yes"}, {7070, "not sealed"}}, "no usable passphrase"},
+        {"", {{7069, "yes"}, {7070, Text(OXAModuleSealWithKey(kKey, kSBEncryptionKey.setting, "a\"b"))}},
+         "double quote"},
+        {"", {{7071, "yes"}, {7073, "../Orders"}}, "relative path"},
+        {"", {{7071, "yes"}, {7073, "/tmp/Orders"}}, "relative path"},
+        {"", {{7071, "yes"}, {7073, "A/./B"}}, "relative path"},
+        {"", {{7067, "yes"}, {7068, "/stock.oxa\"x"}}, "double quote"},
+        {"", {{7012, "Automatic"}}, "The credit card type was not given a value."},
+    };
+    for (const auto& c : cases) {
+        NewRequest();
+        myHost.Request().AddPostField("PAYMENTMETHOD", "credit card");
+        std::map<unsigned, std::string> options = c.options;
+        options.emplace(7012, "Manual");
+        const OXAModuleTestPage page = Send(c.attributes, "", options);
+        EXPECT_NE(std::string::npos, page.body.find(c.error)) << c.attributes << "\n" << page.body;
+        EXPECT_EQ(1u, myRequests.size()) << c.attributes << ": the list was asked for";
+        EXPECT_EQ("", page.Header("Set-Cookie")) << c.attributes;
+        EXPECT_EQ(std::string::npos, page.body.find("<oxaSendMail")) << c.attributes;
+    }
+}
+
+TEST_F(OXAShoppingBasketSendOrderTest, AShortfallRedirectsOrFailsNamingTheProducts)
+{
+    const std::string shortfall =
+        Reply("200 OK", "oxaSBInventoryError\tA-1\t3\t1\r\noxaSBInventoryError\tB7\t2\t0");
+    myHost.Request().AddPostField("bNAME", "A");
+    OXAModuleTestPage page =
+        Send(kMail, "", {{7012, "Manual"}, {7067, "YES"}, {7068, "/shop/stock.html"}}, shortfall);
+    EXPECT_EQ("[<oxaRedirect url=\"/shop/stock.html?oxaToken=TOK1&productID1=A-1&quantity1=3&inventory1=1&"
+              "productID2=B7&quantity2=2&inventory2=0\">]",
+              page.body);
+    EXPECT_EQ("oxaToken=; path=/;", page.Header("Set-Cookie"));
+    EXPECT_NE(std::string::npos, myRequests[1].find("&doInventory=YES&"));
+
+    NewRequest();
+    page = Send(kMail, "", {{7012, "Manual"}, {7067, "yes"}}, shortfall);
+    EXPECT_NE(std::string::npos, page.body.find("not enough stock for these products: A-1, B7.")) << page.body;
+    EXPECT_EQ(std::string::npos, page.body.find("<oxaSendMail")) << page.body;
+    EXPECT_EQ("", page.Header("Set-Cookie"));
+}
+
+TEST_F(OXAShoppingBasketSendOrderTest, WithoutRecipientOrFileNothingIsWrittenButTheCookieIsCleared)
+{
+    const struct
+    {
+        std::map<unsigned, std::string> options;
+        const char* body;
+    } cases[] = {
+        {{{7012, "manual"}}, "[]"},
+        {{{7012, "manual"}, {7071, "yes"}, {7073, "Archive/2026"}}, "[\r\n<oxaModifyFile mode=\"write\" "},
+    };
+    for (const auto& c : cases) {
+        NewRequest();
+        const OXAModuleTestPage page = Send("", "", c.options);
+        EXPECT_EQ(0u, page.body.find(c.body)) << page.body;
+        EXPECT_EQ("oxaToken=; path=/;", page.Header("Set-Cookie"));
+    }
+    EXPECT_EQ(0700u, Mode(Web("Archive/2026")));
+    EXPECT_EQ(0700u, Mode(Web("Archive")));
+}
+
+TEST_F(OXAShoppingBasketSendOrderTest, AnOrderFolderThatIsAFileLeavesTheFileOutAndSaysWhy)
+{
+    std::ofstream(Web("Orders")) << "x";
+    myHost.Request().AddPostField("bNAME", "A");
+    const OXAModuleTestPage page = Send(kMail, "", {{7012, "Manual"}, {7071, "yes"}});
+    EXPECT_EQ(0u, page.body.find("[<oxaSendMail")) << page.body;
+    EXPECT_EQ(std::string::npos, page.body.find("oxaModifyFile")) << page.body;
+    EXPECT_NE(std::string::npos, myHost.MainLog().find("no order file could be made")) << myHost.MainLog();
+}
+
+TEST_F(OXAShoppingBasketSendOrderTest, AnEncipheredOrderGoesOutOnlyFromTheArmourOfOxaPGP)
+{
+    const std::string sealed = Text(OXAModuleSealWithKey(kKey, kSBEncryptionKey.setting, "secret phrase \r\n"));
+    myHost.Request().AddPostField("bNAME", "A");
+    // Here no module carries out oxaPGP: the second pass finds the tag, not
+    // an armoured message, and refuses.
+    const OXAModuleTestPage page =
+        Send(kMail, "&oxaSBTotal;", {{7012, "Manual"}, {7069, "yes"}, {7070, sealed}, {7071, "yes"}});
+    EXPECT_NE(std::string::npos, page.body.find("The order could not be enciphered, so it was not sent."))
+        << page.body;
+    EXPECT_EQ(std::string::npos, page.body.find("<oxaSendMail")) << page.body;
+    EXPECT_EQ(std::string::npos, page.body.find("oxaModifyFile")) << page.body;
+    EXPECT_EQ(std::string::npos, page.body.find("12.80")) << page.body;
+    EXPECT_NE(std::string::npos, myHost.MainLog().find("the order was not enciphered"));
+
+    // The markup of the first pass: the passphrase without its line end,
+    // errors not suppressed.
+    const PostArgumentSetStruct fields{};
+    OXASBConfiguration configuration;
+    configuration.LoadSingleConfig(7069, "Yes");
+    configuration.LoadSingleConfig(7070, "secret phrase \r\n");
+    EXPECT_EQ("<oxaPGP passphrase=\"secret phrase\">[A1 2]</oxaPGP>",
+              Text(SendOrder_BuildSendMail_BuildMessage(nullptr, "[A1 2]", configuration, fields, false)));
+}
+
+TEST_F(OXAShoppingBasketSendOrderTest, TheSecondPassMailsAndFilesOneArmouredMessage)
+{
+    const std::string armour = "-----BEGIN PGP MESSAGE-----\r\n\r\nabc+/=\r\n-----END PGP MESSAGE-----";
+    const struct
+    {
+        std::string body;
+        bool sent;
+    } cases[] = {
+        {"\r\n" + armour + "\r\n", true},
+        {"", false},
+        {armour + "<oxaModifyFile>", false},
+        {"clear text", false},
+    };
+    for (const auto& c : cases) {
+        const OXAModuleTestPage page = myHost.RunPage(std::string("[<oxaSendOrder sealedOrder=\"yes\"") + kMail +
+                                                      " subject=\"S\" orderFile=\"Sealed/o\">" + c.body +
+                                                      "</oxaSendOrder>]");
+        EXPECT_EQ(c.sent, page.body.find("[<oxaSendMail" + std::string(kMail) + " subject=\"S\">\r\n" + armour +
+                                         "\r\n</oxaSendMail>\r\n<oxaModifyFile mode=\"write\" fileLocation=\"") ==
+                              0)
+            << c.body << "\n" << page.body;
+    }
+    const OXAModuleTestPage outside =
+        myHost.RunPage("<oxaSendOrder sealedOrder=\"yes\" orderFile=\"../o\">" + armour + "</oxaSendOrder>");
+    EXPECT_EQ(std::string::npos, outside.body.find("oxaModifyFile")) << outside.body;
+}
+
+TEST_F(OXAShoppingBasketSendOrderTest, TheBodyFramesTheRenderedLinesAndTheTotalsArePlacedIgnoringCase)
+{
+    myHost.Request().AddPostField("bNAME", "A");
+    const struct
+    {
+        std::string reply;
+        const char* body;
+        const char* message;
+        const char* sentTemplate;
+    } cases[] = {
+        {kList, "Order:<!-- Begin Template -->[&oxaDBFieldName;]\r\n<!-- End Template -->Thanks. &OXASBtotal;",
+         "Order:[A1 2]Thanks. 12.80", "template=[&oxaDBFieldName;]\r\n"},
+        {kList, "<!-- begin template -->x<!-- END TEMPLATE -->Thanks.", "[A1 2]", "template=x"},
+        {kList, "Total &oxaSBSubtotal;/&oxaSBShippingTotal;/&oxaSBTax;/&oxaSBTotal;",
+         "Total 10.00/2.00/0.80/12.80[A1 2]", "template="},
+        {kList, "a<!-- End Template -->b", "a<!-- End Template -->b[A1 2]b", "template="},
+        {"[A1 2] with &oxaSBTotal; but no totals\r\n\r\n", "Lead<!-- Begin Template -->x<!-- End Template -->Trail",
+         "Lead[A1 2] with &oxaSBTotal; but no totalsTrail", "template=x"},
+    };
+    for (const auto& c : cases) {
+        const OXAModuleTestPage page = Send(kMail, c.body, {{7012, "Manual"}}, Reply("200 OK", c.reply));
+        EXPECT_EQ(0u, page.body.find("[<oxaSendMail" + std::string(kMail) + " subject=\"SB Order\">\r\n" +
+                                     c.message + "\r\n</oxaSendMail>"))
+            << c.body << "\n" << page.body;
+        ASSERT_EQ(2u, myRequests.size());
+        const std::string sent = c.sentTemplate;
+        EXPECT_EQ(myRequests[1].size() - sent.size(), myRequests[1].rfind(sent)) << c.body << "\n" << myRequests[1];
+    }
+}
+
+TEST_F(OXAShoppingBasketSendOrderTest, TheDefaultMessageHoldsThePostedBlocks)
+{
+    const struct
+    {
+        std::vector<std::pair<std::string, std::string>> posted;
+        const char* head; // the message before "\r\n\r\nProduct Information"
+    } cases[] = {
+        {{{"PAYMENTMETHOD", "credit card"}, {"CardType", "V"}, {"EXPMO", "4"}, {"bNAME", "B"}},
+         "Payment Information\r\n-------------------\r\n Payment Method:  credit card\r\n           Type:  V"
+         "\r\n\r\nBilling Information\r\n-------------------\r\n           Name:  B"},
+        {{{"PAYMENTMETHOD", "Check"}, {"CardType", "V"}, {"sCITY", "Rome"}},
+         "Payment Information\r\n-------------------\r\n Payment Method:  Check"
+         "\r\nShipping Information\r\n--------------------\r\n           City:  Rome"},
+        {{{"PAYMENTMETHOD", "Purchase Order"}, {"PONUMBER", "7"}, {"POCOMPANY", "Acme"}},
+         "Payment Information\r\n-------------------\r\n Payment Method:  Purchase Order"
+         "\r\n         Number:  7\r\n        Company:  Acme"},
+        {{{"bEMAIL", "b@x"}, {"sFAX", "9"}},
+         "\r\nBilling Information\r\n-------------------\r\n          Email:  b@x"
+         "\r\n\r\nShipping Information\r\n--------------------\r\n            Fax:  9"},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        NewRequest();
+        for (const auto& field : c.posted)
+            myHost.Request().AddPostField(field.first, field.second);
+        const OXAModuleTestPage page = Send(kMail, "", {{7012, "Manual"}});
+        const std::string start = "[<oxaSendMail" + std::string(kMail) + " subject=\"SB Order\">\r\n";
+        EXPECT_EQ(0u, page.body.find(start + c.head + "\r\n\r\nProduct Information\r\n")) << page.body;
+    }
+}
+
+TEST_F(OXAShoppingBasketSendOrderTest, VisitorTextInTheMessageStaysText)
+{
+    PostComplete("<oxaModifyFile mode=\"write\" fileLocation=\"evil.txt\">x</oxaModifyFile> \"Ada\"");
+    const OXAModuleTestPage page = Send(kMail, "", {});
+    EXPECT_NE(std::string::npos,
+              page.body.find("Name:  &lt;oxaModifyFile mode=\"write\" fileLocation=\"evil.txt\">x&lt;/oxaModifyFile> "
+                             "\"Ada\""))
+        << page.body;
+}
+
+TEST(OXAShoppingBasketSendOrderPieces, TheBodyMarkersChooseTemplateLeadAndTrail)
+{
+    const struct
+    {
+        const char* body;
+        const char* lead;
+        const char* itemTemplate;
+        const char* trail;
+    } cases[] = {
+        {"free text", "free text", "", ""},
+        {"A<!-- Begin Template -->T<!-- End Template -->Z", "A", "T", "Z"},
+        {"<!-- BEGIN template -->T<!-- end TEMPLATE -->Z", "", "T", "Z"},
+        {"A<!-- End Template -->Z", "A<!-- End Template -->Z", "", "Z"},
+        {"A<!-- End Template -->Z<!-- Begin Template -->T", "A<!-- End Template -->Z", "T",
+         "Z<!-- Begin Template -->T"},
+    };
+    for (const auto& c : cases) {
+        const SendOrderBody body = SendOrder_ReadBody(c.body);
+        EXPECT_EQ(c.lead, Text(body.lead)) << c.body;
+        EXPECT_EQ(c.itemTemplate, Text(body.itemTemplate)) << c.body;
+        EXPECT_EQ(c.trail, Text(body.trail)) << c.body;
+        EXPECT_FALSE(body.defaultMessage) << c.body;
+    }
+    const SendOrderBody empty = SendOrder_ReadBody("");
+    EXPECT_TRUE(empty.defaultMessage);
+    EXPECT_EQ(Text(SendOrder_GetDefaultTemplate()), Text(empty.itemTemplate));
+}
+
+TEST(OXAShoppingBasketSendOrderPieces, TheDefaultTemplateByteForByte)
+{
+    std::string expected = "\r\n       Quantity:  &oxaDBFieldQuantity;\r\n     Product ID:  &oxaDBFieldProductID;"
+                           "\r\n           Name:  &oxaDBFieldName;";
+    for (int k = 1; k <= 5; ++k) {
+        const std::string q = "&oxaDBFieldQualifier" + std::to_string(k) + ";";
+        expected += "<oxaInlineIf lhs=\"" + q + "\" relationship=\"isNotEmpty\" then=\"\r\n    Qualifier " +
+                    std::to_string(k) + ":  " + q + "\">";
+    }
+    expected += "\r\n    Total Price:  $&oxaSBItemPriceTotal;\r\n ";
+    EXPECT_EQ(expected, Text(SendOrder_GetDefaultTemplate()));
+}
+
+TEST(OXAShoppingBasketSendOrderPieces, OnlyTheTemplatesOwnQualifierTagsComeBack)
+{
+    const auto marked = [](const std::string& text_i) {
+        OXAString text(text_i.data(), static_cast<OXAUInt32>(text_i.size()));
+        OXAStringUtility::NeutralizeEngineTags(text);
+        return text;
+    };
+    const std::string tag = "<oxaInlineIf lhs=\"Red\" relationship=\"isNotEmpty\" then=\"\r\n    Qualifier 1:  Red\">";
+    const std::string empty = "<oxaInlineIf lhs=\"\" relationship=\"isNotEmpty\" then=\"\r\n    Qualifier 2:  \">";
+    // A visitor's qualifier that imitates the tag: its then-text does not
+    // repeat its lhs, so nothing of it comes back.
+    const std::string forged = "<oxaInlineIf lhs=\"x\" relationship=\"isNotEmpty\" then=\"\r\n    Qualifier 3:  "
+                               "<oxaModifyFile>\">";
+    OXAString list = marked("Name:  A" + tag + empty + forged);
+    SendOrder_RestoreQualifierTags(list);
+    EXPECT_EQ("Name:  A" + tag + empty + Text(marked(forged)), Text(list));
+
+    // A quote inside a value stays inert inside the restored tag.
+    OXAString quoted = marked("<oxaInlineIf lhs=\"a\"b\" relationship=\"isNotEmpty\" then=\"\r\n    Qualifier 1:  a\"b\">");
+    SendOrder_RestoreQualifierTags(quoted);
+    EXPECT_EQ(0u, Text(quoted).find("<oxaInlineIf lhs=\"a"));
+    EXPECT_EQ(Text(marked("\"")), Text(quoted).substr(19, 1));
+}
+
+TEST(OXAShoppingBasketSendOrderPieces, TheRedirectQueryNumbersEachShortLine)
+{
+    OXAString query = "/s?a=1";
+    EXPECT_TRUE(SendOrder_InventoryErrorCheck("OXASBINVENTORYERROR\tA-1\t3\t1\r\noxaSBInventoryError\tB7", "T", query));
+    EXPECT_EQ("/s?a=1?oxaToken=T&productID1=A-1&quantity1=3&inventory1=1&productID2=B7&quantity2=&inventory2=",
+              Text(query));
+    OXAString unchanged;
+    EXPECT_FALSE(SendOrder_InventoryErrorCheck("[A1 2]", "T", unchanged));
+    EXPECT_EQ("", Text(unchanged));
+}
+
+TEST(OXAShoppingBasketSendOrderPieces, OrderFilesAreNamedByTokenOrByDateAndTime)
+{
+    const struct
+    {
+        std::map<OXAUInt32, std::string> options;
+        OXATimestamp now;
+        const char* name;
+    } cases[] = {
+        {{}, OXATimestamp(2026, 12, 3, 9, 5, 7), "Orders/12-3-2026 957"},
+        {{{7072, "DateTime"}}, OXATimestamp(2026, 1, 30, 1, 23, 45), "Orders/1-30-2026 12345"},
+        {{{7072, "anything"}}, OXATimestamp(2026, 1, 30, 12, 3, 45), "Orders/1-30-2026 12345"},
+        {{{7072, "TOKEN"}, {7073, "Archive/2026"}}, OXATimestamp(2026, 1, 30, 12, 3, 45), "Archive/2026/TOK"},
+    };
+    for (const auto& c : cases) {
+        OXASBConfiguration configuration;
+        for (const auto& option : c.options)
+            configuration.LoadSingleConfig(option.first, option.second.c_str());
+        EXPECT_EQ(c.name, Text(SendOrder_OrderBaseName(configuration, "TOK", c.now)));
+    }
+    for (const char* folder : {"Orders", "Archive/2026", "a b/c"})
+        EXPECT_TRUE(SendOrder_IsConfinedFolder(folder)) << folder;
+    for (const char* folder : {"", "/Orders", "../x", "a/../b", "./a", "a//b", ".hidden", "a\"b", "x.php/y"})
+        EXPECT_FALSE(SendOrder_IsConfinedFolder(folder)) << folder;
+}
+
+} // namespace
