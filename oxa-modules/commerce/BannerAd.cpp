@@ -4,7 +4,8 @@
 //   mode="display" (default)  group rotation="random"|"sequential"
 //                             odbcDataSource odbcUsername odbcPassword
 //   mode="clientStats"        client (required)
-//   mode="admin"              not carried out yet ('MNAu')
+//   mode="admin"              headerColor advancedSearch: the administration
+//                             (BannerAdAdmin.cpp)
 #include "BannerAd.h"
 #include "CommerceModule.h"
 
@@ -113,11 +114,8 @@ OXAAPI_Status RunClientStats(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAS
 OXAAPI_Status ProcessBannerAd(OXAModuleInfo* info_i, OXAString& output_io)
 {
     const OXAString mode = TagParameter(info_i, "mode", "display");
-    if (Is(mode, "admin")) {
-        OXAGlueSetErrorInformation(info_i, "The banner ad administration is not available yet.",
-                                   "This version of the Commerce Module does not carry it out.");
-        return kOXAStatusNotAuthorized;
-    }
+    if (Is(mode, "admin"))
+        return BannerAd_RunAdmin(info_i, output_io);
     const BannerAdTable table(info_i);
     if (table.Status())
         return table.Status();

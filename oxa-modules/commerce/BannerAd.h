@@ -97,6 +97,10 @@ void BannerAd_SelectBanner_MakeClickthruable(const OXAString& key_i, const OXASt
 OXAString BannerAd_LinkQuery(const OXAString& idText_i, const OXAString& url_i, const OXAString& source_i,
                              const OXAString& user_i, const OXAString& password_i);
 
+// Mode "admin": the administrator's pages of the banner ads (401 and 'MNAu'
+// for anyone else, nothing read).
+OXAAPI_Status BannerAd_RunAdmin(OXAModuleInfo* info_i, OXAString& output_io);
+
 OXAAPI_Status ProcessBannerAd(OXAModuleInfo* info_i, OXAString& output_io);
 OXAAPI_Status ProcessBannerAdAction(OXAModuleInfo* info_i, OXAString& output_io);
 

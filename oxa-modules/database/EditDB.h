@@ -11,7 +11,7 @@
 //   EditDBRecords.cpp     the record actions' dispatch
 //   EditDBRecordForms.cpp record pages, record confirmations, file pages
 //   EditDBRecordActions.cpp  search, import, export, update, duplicate, add
-//   EditDBValues.cpp      field values by kind
+//   (field values by kind: the skeleton's OXAModuleFieldValues.h)
 //
 // The editor has no login: a page holding it must be protected by other
 // means (Apache's own authorization, for instance).

@@ -2,7 +2,7 @@
 // duplicate, add. None writes HTML; each sets the error texts when it fails.
 #include "EditDBRecordActions.h"
 
-#include "EditDBValues.h"
+#include "OXAModuleFieldValues.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleFiles.h"
 #include "OXAStringUtility.h"
@@ -80,9 +80,9 @@ OXAString EditDB_BuildSearch(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
         EditDB_GetPost(info_i, kEditDBPostArgument_SearchString, search, OXAString()))
         return search;
 
-    const std::vector<EditDBField> fields = EditDB_GetFields(info_i, databaseID_i);
+    const std::vector<OXAModuleFieldInfo> fields = OXAModuleGetFields(info_i, databaseID_i);
     const std::vector<OXAString> negated = PostedValues(info_i, kEditDBPostArgument_Not);
-    for (const EditDBField& field : fields) {
+    for (const OXAModuleFieldInfo& field : fields) {
         OXAString value;
         if (!EditDB_GetPost(info_i, field.name.GetCStringAccess(), value, OXAString()))
             continue;
@@ -92,7 +92,7 @@ OXAString EditDB_BuildSearch(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
             if (name == field.name)
                 search << " NOT ";
         }
-        search << field.name << " = '" << EditDB_QuoteSearchValue(field, value) << "'";
+        search << field.name << " = '" << OXAModuleQuoteSearchValue(field, value) << "'";
     }
 
     const std::vector<OXAString> descending = PostedValues(info_i, kEditDBPostArgument_DescOrder);
@@ -104,7 +104,7 @@ OXAString EditDB_BuildSearch(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
             continue;
         // Only the database's own field names reach the search.
         bool known = false;
-        for (const EditDBField& field : fields)
+        for (const OXAModuleFieldInfo& field : fields)
             known = known || field.name == name;
         if (!known)
             continue;
@@ -163,7 +163,7 @@ OXAString EditDB_ExportFieldList(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
 {
     std::map<OXAUInt32, OXAString> columns;
     OXAUInt32 next = 1000;
-    for (const EditDBField& field : EditDB_GetFields(info_i, databaseID_i)) {
+    for (const OXAModuleFieldInfo& field : OXAModuleGetFields(info_i, databaseID_i)) {
         OXAString posted;
         OXAUInt32 position = 0;
         if (!EditDB_GetPost(info_i, (field.name + "Pos").GetCStringAccess(), posted, OXAString())) {
@@ -210,13 +210,13 @@ OXAAPI_Status EditDB_ExportRecords(OXAModuleInfo* info_i, OXAUInt32 databaseID_i
 
 OXAAPI_Status EditDB_UpdateRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
 {
-    for (const EditDBField& field : EditDB_GetFields(info_i, databaseID_i)) {
+    for (const OXAModuleFieldInfo& field : OXAModuleGetFields(info_i, databaseID_i)) {
         if (field.descriptor & OXADatabaseFieldDescriptor::kAutoUniqueFlag)
             continue;
         // A field not posted is emptied.
         OXAString value;
         EditDB_GetPost(info_i, field.name.GetCStringAccess(), value, OXAString());
-        const OXAAPI_Status status = EditDB_SetValue(info_i, databaseID_i, field, value);
+        const OXAAPI_Status status = OXAModuleSetValue(info_i, databaseID_i, field, value);
         if (status != kOXAStatusSuccess)
             return status;
     }
@@ -242,13 +242,13 @@ OXAAPI_Status EditDB_InsertPostedRecord(OXAModuleInfo* info_i, OXAUInt32 databas
                                  : "The database system was unable to duplicate a record in the &quot;" + name +
                                        "&quot; database.",
                              kEditDBReportAdvice, true);
-    for (const EditDBField& field : EditDB_GetFields(info_i, databaseID_i)) {
+    for (const OXAModuleFieldInfo& field : OXAModuleGetFields(info_i, databaseID_i)) {
         if (!withUniqueID_i && (field.descriptor & OXADatabaseFieldDescriptor::kAutoUniqueFlag))
             continue;
         OXAString value;
         if (!EditDB_GetPost(info_i, field.name.GetCStringAccess(), value, OXAString()))
             continue;
-        status = EditDB_SetValue(info_i, databaseID_i, field, value);
+        status = OXAModuleSetValue(info_i, databaseID_i, field, value);
         if (status != kOXAStatusSuccess)
             return status;
     }

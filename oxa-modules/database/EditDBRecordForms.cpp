@@ -3,7 +3,7 @@
 // confirmations.
 #include "EditDBRecordForms.h"
 
-#include "EditDBValues.h"
+#include "OXAModuleFieldValues.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
 
@@ -14,8 +14,6 @@ namespace {
 constexpr OXAUInt32 kTypeKeyMask = Descriptor::kKindMask | Descriptor::kAutoUniqueFlag;
 constexpr OXAUInt32 kMaximumRepeats = 512;
 constexpr OXAUInt32 kMaximumRowsPerPage = 100;
-constexpr OXAUInt32 kCellLength = 25;
-constexpr OXAUInt32 kCutLength = 22;
 const char kNoSortField[] = "nooxasearchfieldselected";
 
 struct Counts
@@ -104,17 +102,17 @@ enum class Control { kTextField, kBoolean, kShortArea, kLongArea, kNone };
 
 Control GetControl(OXAUInt32 descriptor_i)
 {
-    switch (EditDB_GetValueClass(descriptor_i)) {
-    case EditDBValueClass::kBoolean: return Control::kBoolean;
-    case EditDBValueClass::kText: return Control::kShortArea;
-    case EditDBValueClass::kLongText: return Control::kLongArea;
-    case EditDBValueClass::kUnsupported: return Control::kNone;
+    switch (OXAModuleGetValueClass(descriptor_i)) {
+    case OXAModuleValueClass::kBoolean: return Control::kBoolean;
+    case OXAModuleValueClass::kText: return Control::kShortArea;
+    case OXAModuleValueClass::kLongText: return Control::kLongArea;
+    case OXAModuleValueClass::kUnsupported: return Control::kNone;
     default: return Control::kTextField;
     }
 }
 
 // A control, empty (value_i null) or filled with the current record's value.
-void AppendControl(OXAString& output_io, const EditDBField& field_i, const OXAString* value_i, bool ignore_i)
+void AppendControl(OXAString& output_io, const OXAModuleFieldInfo& field_i, const OXAString* value_i, bool ignore_i)
 {
     const OXAString name = EditDB_Safe(field_i.name);
     switch (GetControl(field_i.descriptor)) {
@@ -178,46 +176,11 @@ OXAAPI_Status GetRecordID(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const O
         return EditDB_Report(info_i, kOXAStatusNotFound,
                              "No unique ID field could be found in the &quot;" + counts_i.name + "&quot; database.",
                              "Make sure the database has a unique ID field.", true);
-    EditDBField field;
+    OXAModuleFieldInfo field;
     field.name = uniqueIDFieldName_i;
     field.descriptor = descriptor;
-    id_o = EditDB_GetValueText(info_i, databaseID_i, field);
+    id_o = OXAModuleGetValueText(info_i, databaseID_i, field);
     return kOXAStatusSuccess;
-}
-
-OXAString Cut(const OXAString& text_i)
-{
-    if (text_i.GetLength() <= kCellLength)
-        return text_i;
-    return text_i.GetSubstring(0, kCutLength) + "...";
-}
-
-void AppendResultCell(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAString& output_io, const EditDBField& field_i)
-{
-    switch (EditDB_GetValueClass(field_i.descriptor)) {
-    case EditDBValueClass::kText:
-    case EditDBValueClass::kLongText: {
-        OXAString cell = Cut(OXAStringUtility::GetHTMLEncodedString(EditDB_GetValueText(info_i, databaseID_i, field_i)));
-        OXAStringUtility::NeutralizeEngineTags(cell);
-        output_io << "<td align=\"left\">" << "&nbsp;" << cell << "</td>";
-        break;
-    }
-    case EditDBValueClass::kNumber:
-        output_io << "<td align=\"center\">" << "&nbsp;" << Cut(EditDB_GetValueText(info_i, databaseID_i, field_i))
-                  << "</td>";
-        break;
-    case EditDBValueClass::kInteger:
-    case EditDBValueClass::kUInteger:
-    case EditDBValueClass::kFloat:
-        output_io << "<td align=\"center\">" << EditDB_GetValueText(info_i, databaseID_i, field_i) << "</td>";
-        break;
-    case EditDBValueClass::kBoolean:
-        output_io << "<td align=\"center\">"
-                  << (OXAGlueDBGetBooleanFieldValue(info_i, databaseID_i, field_i.name) ? "True" : "False") << "</td>";
-        break;
-    case EditDBValueClass::kUnsupported:
-        break;
-    }
 }
 
 void AppendConfirmation(OXAModuleInfo* info_i, OXAString& output_io, const OXAString& title_i,
@@ -272,7 +235,7 @@ OXAAPI_Status EditDB_BlankRecordForm(OXAModuleInfo* info_i, OXAString& output_io
               << "Enter the new record information and select the &quot;Submit Record&quot; button:</strong>"
               << "\r\n<dl><dd><table border>";
     AppendFieldHeader(output_io, colour);
-    for (const EditDBField& field : EditDB_GetFields(info_i, databaseID_i)) {
+    for (const OXAModuleFieldInfo& field : OXAModuleGetFields(info_i, databaseID_i)) {
         if (field.descriptor & Descriptor::kAutoUniqueFlag)
             continue;
         output_io << "<tr><td bgcolor=\"" << colour << "\" align=\"right\"> " << EditDB_Safe(field.name)
@@ -304,10 +267,10 @@ OXAAPI_Status EditDB_RecordDisplayForm(OXAModuleInfo* info_i, OXAString& output_
 {
     const Counts counts = GetCounts(info_i, databaseID_i);
     const OXAString colour = HeaderColour(info_i);
-    const std::vector<EditDBField> fields = EditDB_GetFields(info_i, databaseID_i);
+    const std::vector<OXAModuleFieldInfo> fields = OXAModuleGetFields(info_i, databaseID_i);
     const bool both = counts.fields > 0 && counts.records > 0;
     bool anyUnique = false;
-    for (const EditDBField& field : fields)
+    for (const OXAModuleFieldInfo& field : fields)
         anyUnique = anyUnique || (field.descriptor & Descriptor::kUniqueFlag) != 0;
 
     EditDB_AppendHeading(output_io, RecordsTitle(counts, "):"), EditDB_CountLine(counts.records, "Record"));
@@ -338,12 +301,12 @@ OXAAPI_Status EditDB_RecordDisplayForm(OXAModuleInfo* info_i, OXAString& output_
         output_io << "\r\n\r\n<p><strong>Make any changes and select the &quot;Save&quot; button:</strong>"
                   << "\r\n<dl><dd><table border>";
         AppendFieldHeader(output_io, colour);
-        for (const EditDBField& field : fields) {
+        for (const OXAModuleFieldInfo& field : fields) {
             if (field.descriptor & Descriptor::kAutoUniqueFlag)
                 continue;
             output_io << "\r\n<tr><td bgcolor=\"" << colour << "\" align=\"right\"> " << EditDB_Safe(field.name)
                       << ": </td><td><em> " << RecordTypeCell(info_i, field.descriptor) << " </em></td><td>";
-            const OXAString value = EditDB_GetValueText(info_i, databaseID_i, field);
+            const OXAString value = OXAModuleGetValueText(info_i, databaseID_i, field);
             AppendControl(output_io, field, &value, false);
             output_io << "</td></tr>";
         }
@@ -374,13 +337,13 @@ OXAAPI_Status EditDB_RecordSearchForm(OXAModuleInfo* info_i, OXAString& output_i
         output_io << "\r\n\r\n<p><strong>Enter the criteria to search for:</strong>" << "\r\n<dl><dd><table border>"
                   << "\r\n<tr bgcolor=\"" << colour << "\" align=\"center\"><th>Order</th>" << "<th>Rev</th>"
                   << "<th>Field</th>" << "<th>Type</th>" << "<th>Not</th>" << "<th>Value</th></tr>";
-        for (const EditDBField& field : EditDB_GetFields(info_i, databaseID_i)) {
+        for (const OXAModuleFieldInfo& field : OXAModuleGetFields(info_i, databaseID_i)) {
             if (!(field.descriptor & Descriptor::kIndexedFlag))
                 continue;
             const OXAString name = EditDB_Safe(field.name);
             // Long texts, native or the driver's, cannot order results.
             // Long texts, native or the driver's, cannot order the export.
-        if (EditDB_GetValueClass(field.descriptor) == EditDBValueClass::kLongText) {
+        if (OXAModuleGetValueClass(field.descriptor) == OXAModuleValueClass::kLongText) {
                 output_io << "\r\n<tr><td align=\"center\">&nbsp;</td><td>&nbsp;</td>";
             } else {
                 output_io << "\r\n<tr><td align=\"center\"><input type=\"radio\" name=\"oxaEditDatabase_OrderField1\" "
@@ -453,10 +416,10 @@ OXAAPI_Status EditDB_SearchResultsForm(OXAModuleInfo* info_i, OXAString& output_
     OXASInt32 rowsPerPage = 0;
     const OXAUInt32 resultCount = OXAGlueDBGetResultCount(info_i, databaseID_i);
     if (both) {
-        const std::vector<EditDBField> fields = EditDB_GetFields(info_i, databaseID_i);
+        const std::vector<OXAModuleFieldInfo> fields = OXAModuleGetFields(info_i, databaseID_i);
         if (AdvancedSearch(info_i) && EditDB_GetPost(info_i, kEditDBPostArgument_SearchString, text, OXAString()))
             EditDB_AppendHiddenField(output_io, kEditDBPostArgument_SearchString, text);
-        for (const EditDBField& field : fields) {
+        for (const OXAModuleFieldInfo& field : fields) {
             if (EditDB_GetPost(info_i, field.name.GetCStringAccess(), text, OXAString()))
                 EditDB_AppendHiddenField(output_io, field.name, text);
         }
@@ -494,7 +457,7 @@ OXAAPI_Status EditDB_SearchResultsForm(OXAModuleInfo* info_i, OXAString& output_
                           << EditDB_Decimal(resultCount) << " results matching your search.\r\n<br>";
             output_io << "Select the record you wish to view:</strong>" << "\r\n<dl><dd><table border>"
                       << "\r\n<tr bgcolor=\"" << colour << "\" align=\"center\"><th>&nbsp;</th>";
-            for (const EditDBField& field : fields)
+            for (const OXAModuleFieldInfo& field : fields)
                 output_io << "<th>" << EditDB_Safe(field.name) << "</th>";
             output_io << "</tr>";
             if (page > 1) {
@@ -511,8 +474,8 @@ OXAAPI_Status EditDB_SearchResultsForm(OXAModuleInfo* info_i, OXAString& output_
                 output_io << "\r\n<tr><td align=\"center\"><input type=\"radio\" name=\"oxaEditDatabase_RecordID\" "
                              "value=\""
                           << EditDB_Safe(id) << "\"></td>";
-                for (const EditDBField& field : fields)
-                    AppendResultCell(info_i, databaseID_i, output_io, field);
+                for (const OXAModuleFieldInfo& field : fields)
+                    output_io << OXAModuleResultCell(info_i, databaseID_i, field);
                 output_io << "</tr>";
                 ++rowsWritten;
                 if (OXAGlueDBMoveNextRecord(info_i, databaseID_i) != kOXAStatusSuccess)
@@ -572,10 +535,10 @@ OXAAPI_Status EditDB_ExportFilenameForm(OXAModuleInfo* info_i, OXAString& output
               << "\r\n<p><table border=\"1\" align=\"center\">" << "\r\n<tr bgcolor=\"" << colour
               << "\" align=\"center\">" << "<th>Order</th>" << "<th>Rev</th>" << "<th>Position</th>"
               << "<th>Field</th>" << "<th>Type</th>" << "<th>Options</th></tr>";
-    for (const EditDBField& field : EditDB_GetFields(info_i, databaseID_i)) {
+    for (const OXAModuleFieldInfo& field : OXAModuleGetFields(info_i, databaseID_i)) {
         const OXAString name = EditDB_Safe(field.name);
         // Long texts, native or the driver's, cannot order the export.
-        if (EditDB_GetValueClass(field.descriptor) == EditDBValueClass::kLongText) {
+        if (OXAModuleGetValueClass(field.descriptor) == OXAModuleValueClass::kLongText) {
             output_io << "\r\n<tr><td align=\"center\">&nbsp;</td><td align=\"center\">&nbsp;</td>";
         } else {
             output_io << "\r\n<tr><td align=\"center\"><input type=\"radio\" name=\"oxaEditDatabase_OrderField1\" "

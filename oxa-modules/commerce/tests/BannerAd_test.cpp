@@ -343,10 +343,10 @@ TEST_F(BannerAdTest, TheClientStatisticsAreTheFixedTableWithStoredTextsMadeSafe)
                                "parameter.")) << missing;
 }
 
-TEST_F(BannerAdTest, TheAdministrationIsRefusedWithAClearMessage)
+TEST_F(BannerAdTest, TheModeAdminInAnyLetterCaseIsTheAdministratorsOnly)
 {
-    const std::string page = myHost.RunPage("<oxaBannerAd mode=\"Admin\">").body;
-    EXPECT_TRUE(Holds(page, "The banner ad administration is not available yet.")) << page;
+    const OXAModuleTestPage page = myHost.RunPage("<oxaBannerAd mode=\"Admin\">");
+    EXPECT_EQ(401, page.status) << page.body;
 }
 
 } // namespace

@@ -79,8 +79,8 @@ TEST_F(CommerceModuleTest, TagsInAnyLetterCaseReachTheirHandlers)
 {
     EXPECT_EQ("Yes", Output("<OXACREDITCARD cardNumber=\"4111 1111 1111 1111\">"));
     EXPECT_EQ("No", Output("<oxacreditbank MODE=\"QUERYUSER\" username=\"nobody\">"));
-    const std::string banner = myHost.RunPage("<OXABANNERAD MODE=\"ADMIN\">").body;
-    EXPECT_TRUE(Holds(banner, "The banner ad administration is not available yet.")) << banner;
+    // The administration's gate asks for credentials.
+    EXPECT_EQ(401, myHost.RunPage("<OXABANNERAD MODE=\"ADMIN\">").status);
 }
 
 TEST_F(CommerceModuleTest, OnlyAnExactNoSwitchesATagOff)

@@ -3,11 +3,14 @@
 //
 //   <oxaSample name="World">            Hello, World!
 //   .../SampleHello.oxamodule?name=Ada   a text/plain answer: Hello, Ada!
+//   <oxaSampleNotes>                    the administration of a table of notes
+//                                       (SampleNotes.cpp, the record browser)
 //
 // Each region can switch the tag off on the module's preferences page (one
 // checkbox per tag).
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleSkeleton.h"
+#include "SampleNotes.h"
 
 namespace {
 
@@ -41,6 +44,7 @@ OXAAPI_Status ProcessHelloAction(OXAModuleInfo* info_i, OXAString& output_io)
 const OXAModuleTag kTags[] = {
     // name         options                            handler
     {"oxaSample", kOXATagOptionProhibitClosingTag, ProcessSample},
+    {"oxaSampleNotes", kOXATagOptionProhibitClosingTag, ProcessSampleNotes},
 };
 
 const OXAModuleAction kActions[] = {
@@ -54,7 +58,7 @@ const OXAModuleDescription kSampleModule = {
     "The OXA Developers",                    // author
     "http://versiontracker.oxa.example/",    // version-tracker address
     "sample/SampleModule",                   // source path of the assertion texts
-    kOXAModuleWithoutDatabase,
+    kOXAModuleUsesDatabase,
     kTags,
     kActions,
     kOXAModuleUnmatchedActionSucceeds,       // another action name: 0, nothing written

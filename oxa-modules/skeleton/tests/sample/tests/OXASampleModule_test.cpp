@@ -89,12 +89,13 @@ TEST_F(OXASampleModuleTest, ThePreferencesPageShowsAndStoresTheSwitch)
         "\r\n<table width=\"95%\" border=\"0\" cellspacing=\"0\" cellpadding=\"1\" align=\"center\">"
         "\r\n<tr><td colspan=\"3\">Deselect any OXA tags that should be disabled for this region.<br><br></td></tr>"
         "\r\n<tr><td width=\"33%\"><input type=\"checkbox\" name=\"oxaSample\" value=\"yes\" CHECKED>oxaSample"
-        "</td><td width=\"33%\">&nbsp;</td><td width=\"33%\">&nbsp;</td></tr>"
+        "</td><td width=\"33%\"><input type=\"checkbox\" name=\"oxaSampleNotes\" value=\"yes\" CHECKED>"
+        "oxaSampleNotes</td><td width=\"33%\">&nbsp;</td></tr>"
         "\r\n</table>\r\n</td>\r\n</tr>\r\n</table>";
     EXPECT_EQ(checked, myHost.GetPreferencesPage());
 
     // The box left unchecked: the tag is switched off.
-    myHost.PostPreferences({});
+    myHost.PostPreferences({{"oxaSampleNotes", "yes"}});
     EXPECT_EQ("no", myHost.GetPreference("oxaSample").value_or("(none)"));
     std::string unchecked = checked;
     unchecked.erase(unchecked.find(" CHECKED"), 8);
@@ -102,7 +103,7 @@ TEST_F(OXASampleModuleTest, ThePreferencesPageShowsAndStoresTheSwitch)
     EXPECT_EQ("[]", myHost.RunPage("[<oxaSample name=\"x\">]").body);
 
     // Checked again: the switch goes, the tag is on.
-    myHost.PostPreferences({{"oxaSample", "yes"}});
+    myHost.PostPreferences({{"oxaSample", "yes"}, {"oxaSampleNotes", "yes"}});
     EXPECT_FALSE(myHost.GetPreference("oxaSample").has_value());
     EXPECT_EQ(checked, myHost.GetPreferencesPage());
     EXPECT_EQ("Hello, x!", myHost.RunPage("<oxaSample name=\"x\">").body);

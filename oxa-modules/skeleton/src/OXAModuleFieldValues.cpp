@@ -1,4 +1,4 @@
-#include "EditDBValues.h"
+#include "OXAModuleFieldValues.h"
 
 #include "OXAModuleAPIGlue.h"
 #include "OXANumber.h"
@@ -13,47 +13,47 @@ constexpr int kNumberScale = 25;
 
 } // namespace
 
-EditDBValueClass EditDB_GetValueClass(OXAUInt32 descriptor_i)
+OXAModuleValueClass OXAModuleGetValueClass(OXAUInt32 descriptor_i)
 {
     switch (Descriptor::GetKind(descriptor_i)) {
     case Descriptor::kBooleanKind:
     case Descriptor::kBitKind:
-        return EditDBValueClass::kBoolean;
+        return OXAModuleValueClass::kBoolean;
     case Descriptor::kIntegerKind:
     case Descriptor::kSQLIntegerKind:
     case Descriptor::kSmallIntKind:
     case Descriptor::kTinyIntKind:
-        return EditDBValueClass::kInteger;
+        return OXAModuleValueClass::kInteger;
     case Descriptor::kUIntegerKind:
-        return EditDBValueClass::kUInteger;
+        return OXAModuleValueClass::kUInteger;
     case Descriptor::kFloatKind:
     case Descriptor::kDecimalKind:
     case Descriptor::kSQLFloatKind:
     case Descriptor::kRealKind:
     case Descriptor::kDoubleKind:
-        return EditDBValueClass::kFloat;
+        return OXAModuleValueClass::kFloat;
     case Descriptor::kNumberKind:
     case Descriptor::kNumericKind:
     case Descriptor::kBigIntKind:
-        return EditDBValueClass::kNumber;
+        return OXAModuleValueClass::kNumber;
     case Descriptor::kTextKind:
     case Descriptor::kCharKind:
     case Descriptor::kVarCharKind:
-        return EditDBValueClass::kText;
+        return OXAModuleValueClass::kText;
     case Descriptor::kLongTextKind:
     case Descriptor::kLongVarCharKind:
-        return EditDBValueClass::kLongText;
+        return OXAModuleValueClass::kLongText;
     default:
-        return EditDBValueClass::kUnsupported;
+        return OXAModuleValueClass::kUnsupported;
     }
 }
 
-std::vector<EditDBField> EditDB_GetFields(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
+std::vector<OXAModuleFieldInfo> OXAModuleGetFields(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
 {
-    std::vector<EditDBField> fields;
+    std::vector<OXAModuleFieldInfo> fields;
     const OXAUInt32 count = OXAGlueDBGetFieldCount(info_i, databaseID_i);
     for (OXAUInt32 index = 0; index < count; ++index) {
-        EditDBField field;
+        OXAModuleFieldInfo field;
         unsigned int descriptor = 0;
         if (OXAGlueDBGetFieldInfo(info_i, databaseID_i, index, field.name, descriptor) != kOXAStatusSuccess)
             continue;
@@ -63,64 +63,64 @@ std::vector<EditDBField> EditDB_GetFields(OXAModuleInfo* info_i, OXAUInt32 datab
     return fields;
 }
 
-OXAString EditDB_GetValueText(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const EditDBField& field_i)
+OXAString OXAModuleGetValueText(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAModuleFieldInfo& field_i)
 {
-    switch (EditDB_GetValueClass(field_i.descriptor)) {
-    case EditDBValueClass::kBoolean:
+    switch (OXAModuleGetValueClass(field_i.descriptor)) {
+    case OXAModuleValueClass::kBoolean:
         return OXAGlueDBGetBooleanFieldValue(info_i, databaseID_i, field_i.name) ? "1" : "0";
-    case EditDBValueClass::kInteger:
+    case OXAModuleValueClass::kInteger:
         return OXAStringUtility::GetStringRepresentation(
             static_cast<OXASInt32>(OXAGlueDBGetIntegerFieldValue(info_i, databaseID_i, field_i.name)));
-    case EditDBValueClass::kUInteger:
+    case OXAModuleValueClass::kUInteger:
         return OXAStringUtility::GetStringRepresentation(
             static_cast<OXAUInt32>(OXAGlueDBGetUIntegerFieldValue(info_i, databaseID_i, field_i.name)));
-    case EditDBValueClass::kFloat:
+    case OXAModuleValueClass::kFloat:
         return OXAStringUtility::GetStringRepresentation(OXAGlueDBGetFloatFieldValue(info_i, databaseID_i, field_i.name),
                                                          static_cast<OXAUInt8>(field_i.descriptor & 0xFF));
-    case EditDBValueClass::kNumber:
+    case OXAModuleValueClass::kNumber:
         return OXAGlueDBGetNumberFieldValue(info_i, databaseID_i, field_i.name).GetStringRepresentation();
-    case EditDBValueClass::kText:
+    case OXAModuleValueClass::kText:
         return OXAGlueDBGetTextFieldValue(info_i, databaseID_i, field_i.name);
-    case EditDBValueClass::kLongText:
+    case OXAModuleValueClass::kLongText:
         return OXAGlueDBGetLongTextFieldValue(info_i, databaseID_i, field_i.name);
-    case EditDBValueClass::kUnsupported:
+    case OXAModuleValueClass::kUnsupported:
         break;
     }
     return "(Unsupported field type)";
 }
 
-OXAAPI_Status EditDB_SetValue(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const EditDBField& field_i,
+OXAAPI_Status OXAModuleSetValue(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAModuleFieldInfo& field_i,
                               const OXAString& text_i)
 {
-    switch (EditDB_GetValueClass(field_i.descriptor)) {
-    case EditDBValueClass::kBoolean:
+    switch (OXAModuleGetValueClass(field_i.descriptor)) {
+    case OXAModuleValueClass::kBoolean:
         return OXAGlueDBSetBooleanFieldValue(info_i, databaseID_i, field_i.name, text_i == "true");
-    case EditDBValueClass::kInteger:
+    case OXAModuleValueClass::kInteger:
         return OXAGlueDBSetIntegerFieldValue(info_i, databaseID_i, field_i.name,
                                              static_cast<int>(OXAStringUtility::GetNumericalRepresentation(text_i, 10)));
-    case EditDBValueClass::kUInteger:
+    case OXAModuleValueClass::kUInteger:
         return OXAGlueDBSetUIntegerFieldValue(
             info_i, databaseID_i, field_i.name,
             static_cast<unsigned int>(OXAStringUtility::GetNumericalRepresentation(text_i, 10)));
-    case EditDBValueClass::kFloat:
+    case OXAModuleValueClass::kFloat:
         return OXAGlueDBSetFloatFieldValue(info_i, databaseID_i, field_i.name,
                                            OXAStringUtility::GetNumericalRepresentation(text_i));
-    case EditDBValueClass::kNumber:
+    case OXAModuleValueClass::kNumber:
         return OXAGlueDBSetNumberFieldValue(info_i, databaseID_i, field_i.name,
                                             OXANumber(kNumberPrecision, kNumberScale, text_i));
-    case EditDBValueClass::kText:
+    case OXAModuleValueClass::kText:
         return OXAGlueDBSetTextFieldValue(info_i, databaseID_i, field_i.name, text_i);
-    case EditDBValueClass::kLongText:
+    case OXAModuleValueClass::kLongText:
         return OXAGlueDBSetLongTextFieldValue(info_i, databaseID_i, field_i.name, text_i);
-    case EditDBValueClass::kUnsupported:
+    case OXAModuleValueClass::kUnsupported:
         break;
     }
     return kOXAStatusSuccess;
 }
 
-OXAString EditDB_QuoteSearchValue(const EditDBField& field_i, const OXAString& posted_i)
+OXAString OXAModuleQuoteSearchValue(const OXAModuleFieldInfo& field_i, const OXAString& posted_i)
 {
-    if (EditDB_GetValueClass(field_i.descriptor) == EditDBValueClass::kBoolean)
+    if (OXAModuleGetValueClass(field_i.descriptor) == OXAModuleValueClass::kBoolean)
         return posted_i == "true" ? "1" : "0";
     const OXAUInt8 kind = Descriptor::GetKind(field_i.descriptor);
     const bool known = (kind >= 0x01 && kind <= 0x07) || (kind >= 0x41 && kind <= 0x4c && kind != 0x49 &&
@@ -133,4 +133,45 @@ OXAString EditDB_QuoteSearchValue(const EditDBField& field_i, const OXAString& p
     OXAString quoted = posted_i;
     quoted.ReplaceAll("'", "''");
     return quoted;
+}
+
+namespace {
+
+constexpr OXAUInt32 kCellLength = 25;
+constexpr OXAUInt32 kCutLength = 22;
+
+// Long texts keep a list row short; cut after encoding, so no entity is split
+// into a visible "&am...".
+OXAString Cut(const OXAString& text_i)
+{
+    if (text_i.GetLength() <= kCellLength)
+        return text_i;
+    return text_i.GetSubstring(0, kCutLength) + "...";
+}
+
+} // namespace
+
+OXAString OXAModuleResultCell(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAModuleFieldInfo& field_i)
+{
+    switch (OXAModuleGetValueClass(field_i.descriptor)) {
+    case OXAModuleValueClass::kText:
+    case OXAModuleValueClass::kLongText: {
+        OXAString cell =
+            Cut(OXAStringUtility::GetHTMLEncodedString(OXAModuleGetValueText(info_i, databaseID_i, field_i)));
+        OXAStringUtility::NeutralizeEngineTags(cell);
+        return "<td align=\"left\">&nbsp;" + cell + "</td>";
+    }
+    case OXAModuleValueClass::kNumber:
+        return "<td align=\"center\">&nbsp;" + Cut(OXAModuleGetValueText(info_i, databaseID_i, field_i)) + "</td>";
+    case OXAModuleValueClass::kInteger:
+    case OXAModuleValueClass::kUInteger:
+    case OXAModuleValueClass::kFloat:
+        return "<td align=\"center\">" + OXAModuleGetValueText(info_i, databaseID_i, field_i) + "</td>";
+    case OXAModuleValueClass::kBoolean:
+        return OXAString("<td align=\"center\">") +
+               (OXAGlueDBGetBooleanFieldValue(info_i, databaseID_i, field_i.name) ? "True" : "False") + "</td>";
+    case OXAModuleValueClass::kUnsupported:
+        break;
+    }
+    return OXAString();
 }
