@@ -75,6 +75,18 @@ OXAString Letter(OXAUInt32 index_i)
     return letter;
 }
 
+OXAString ChoiceField(OXAUInt32 index_i)
+{
+    return OXAString(kAnswerChoice) + Letter(index_i);
+}
+
+// The editor's count of answer choices: 1 to 26 (below 1, or no number, 1).
+OXAUInt32 AnswerCount(const OXAString& text_i)
+{
+    const double posted = std::trunc(OXAStringUtility::GetNumericalRepresentation(text_i));
+    return posted > kMostAnswers ? kMostAnswers : posted >= 1 ? static_cast<OXAUInt32>(posted) : 1;
+}
+
 typedef std::vector<std::pair<const char*, OXAString>> Conditions;
 
 // Clears the results and searches the databank for the records holding the
@@ -396,10 +408,7 @@ OXAString Quiz_RunAdmin_DisplayDatabankQuestion(OXAModuleInfo* info_i, QuizTable
     if (!Quiz_IsPosted(info_i, kCategory, category))
         return Quiz_RunAdmin_ListDatabankCategories(info_i, tables_i);
     const OXAString questionID = Quiz_Posted(info_i, kQuestionID);
-    const double posted = std::trunc(OXAStringUtility::GetNumericalRepresentation(Quiz_Posted(info_i, kAnswerCount, "4")));
-    OXAUInt32 count = posted >= 1 && posted <= kMostAnswers ? static_cast<OXAUInt32>(posted)
-                      : posted > kMostAnswers                ? kMostAnswers
-                                                             : 1;
+    OXAUInt32 count = AnswerCount(Quiz_Posted(info_i, kAnswerCount, "4"));
 
     EditedQuestion edited;
     OXAString unused;
@@ -432,7 +441,8 @@ OXAString Quiz_RunAdmin_DisplayDatabankQuestion(OXAModuleInfo* info_i, QuizTable
         edited.imageLocation = Quiz_Posted(info_i, kImageLocation);
     }
     for (OXAUInt32 i = static_cast<OXAUInt32>(edited.choices.size()); i < count; ++i)
-        edited.choices.push_back(edited.loaded ? OXAString() : Quiz_Posted(info_i, (OXAString(kAnswerChoice) + Letter(i)).GetCStringAccess()));
+        edited.choices.push_back(edited.loaded ? OXAString()
+                                               : Quiz_Posted(info_i, ChoiceField(i).GetCStringAccess()));
 
     OXAString html("<center>\r\n<table width=\"528\" border=\"0\" bgcolor=\"#ffffff\" cellspacing=\"2\" "
                    "cellpadding=\"2\">");
@@ -446,7 +456,7 @@ OXAString Quiz_RunAdmin_DisplayDatabankQuestion(OXAModuleInfo* info_i, QuizTable
     std::vector<std::pair<OXAString, bool>> letters;
     for (OXAUInt32 i = 0; i < count; ++i) {
         html << "\r\n<tr><td>Answer " << Letter(i) << ":</td><td colspan=\"3\">"
-             << TextArea(OXAString(kAnswerChoice) + Letter(i), edited.choices[i], 1) << "</td></tr>";
+             << TextArea(ChoiceField(i), edited.choices[i], 1) << "</td></tr>";
         letters.emplace_back(Letter(i), Letter(i).CompareTo(edited.answer, kOXAIgnoreCase) == kOXAEqual);
     }
     std::vector<std::pair<OXAString, bool>> difficulties;
@@ -482,16 +492,12 @@ OXAAPI_Status Quiz_RunAdmin_SaveDatabankQuestion(OXAModuleInfo* info_i, QuizTabl
     OXAString countText;
     OXAUInt32 count = kMostAnswers;
     const bool counted = Quiz_IsPosted(info_i, kAnswerCount, countText);
-    if (counted) {
-        const double posted = std::trunc(OXAStringUtility::GetNumericalRepresentation(countText));
-        count = posted >= 1 && posted <= kMostAnswers ? static_cast<OXAUInt32>(posted)
-                : posted > kMostAnswers                ? kMostAnswers
-                                                       : 1;
-    }
+    if (counted)
+        count = AnswerCount(countText);
     std::vector<OXAString> choices;
     for (OXAUInt32 i = 0; i < count; ++i) {
         OXAString choice;
-        if (!Quiz_IsPosted(info_i, (OXAString(kAnswerChoice) + Letter(i)).GetCStringAccess(), choice) && !counted)
+        if (!Quiz_IsPosted(info_i, ChoiceField(i).GetCStringAccess(), choice) && !counted)
             break;
         choices.push_back(choice);
     }
@@ -559,9 +565,9 @@ OXAAPI_Status Quiz_RunAdmin_DeleteDatabankQuestion(OXAModuleInfo* info_i, QuizTa
     if (!Quiz_IsPosted(info_i, kQuestionID, questionID))
         return kOXAStatusSuccess;
     std::vector<OXAUInt32> records;
-    if (const OXAAPI_Status status = FindRecords(
-            info_i, tables_i.bank, {{kQuizField_QuestionID, questionID}, {kQuizField_Username, Quiz_GetUsername(info_i)}},
-            records))
+    const Conditions conditions = {{kQuizField_QuestionID, questionID},
+                                   {kQuizField_Username, Quiz_GetUsername(info_i)}};
+    if (const OXAAPI_Status status = FindRecords(info_i, tables_i.bank, conditions, records))
         return status;
     for (const OXAUInt32 record : records)
         OXAGlueDBDeleteRecord(info_i, tables_i.bank, record);

@@ -325,7 +325,8 @@ OXAAPI_Status Quiz_RunAdmin_GenerateCompositeQuiz(OXAModuleInfo* info_i, QuizTab
         if (!status)
             status = OXAGlueDBSetLongTextFieldValue(info_i, storage, kQuizQuestionField_Question, question.question);
         if (!status)
-            status = OXAGlueDBSetLongTextFieldValue(info_i, storage, kQuizQuestionField_AnswerList, question.answerList);
+            status =
+                OXAGlueDBSetLongTextFieldValue(info_i, storage, kQuizQuestionField_AnswerList, question.answerList);
         if (!status)
             status = OXAGlueDBSetLongTextFieldValue(info_i, storage, kQuizField_Answer, question.answer);
         if (!status)

@@ -131,7 +131,8 @@ OXAString QuestionRows(OXAModuleInfo* info_i, OXAUInt32 id_i, const char* imageL
         Quiz_SplitAnswerList(OXAGlueDBGetLongTextFieldValue(info_i, id_i, kQuizQuestionField_AnswerList));
     for (OXAUInt32 i = 0; i < choices.size() && i < 26; ++i)
         rows << ValueRow(OXAString("Answer ") + Letter(i) + ":", OXAModuleSafeText(choices[i]));
-    rows << ValueRow("Correct Answer:", OXAModuleSafeText(OXAGlueDBGetLongTextFieldValue(info_i, id_i, kQuizField_Answer)))
+    rows << ValueRow("Correct Answer:",
+                     OXAModuleSafeText(OXAGlueDBGetLongTextFieldValue(info_i, id_i, kQuizField_Answer)))
          << ValueRow("Difficulty:", OXAStringUtility::GetStringRepresentation(static_cast<OXASInt32>(
                                         OXAGlueDBGetIntegerFieldValue(info_i, id_i, kQuizQuestionField_Difficulty))))
          << ValueRow(imageLabel_i, OXAModuleSafeText(OXAGlueDBGetLongTextFieldValue(

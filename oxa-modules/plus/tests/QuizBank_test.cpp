@@ -38,7 +38,8 @@ protected:
     }
     static std::vector<std::string> Choices(const std::string& page_i)
     {
-        return Matches(page_i, "<textarea name=\"oxaQuiz_AnswerChoice[A-Z]\" rows=\"1\" cols=\"50\">([^<]*)</textarea>");
+        return Matches(page_i,
+                       "<textarea name=\"oxaQuiz_AnswerChoice[A-Z]\" rows=\"1\" cols=\"50\">([^<]*)</textarea>");
     }
     std::string Save(const std::string& category_i, const std::string& question_i, QuizFields more_i = {},
                      const std::string& tag_i = "<oxaQuiz mode=\"admin\">")
@@ -98,7 +99,8 @@ TEST_F(QuizBankTest, SavingJoinsTheChoicesUpToThePostedCountAndDropsEmptyOnesAtT
         QuizFields choices;
         const char* stored;
     } cases[] = {
-        {"leading empty", {{"oxaQuiz_AnswerCount", "4"}, {"oxaQuiz_AnswerChoiceB", "x"}, {"oxaQuiz_AnswerChoiceC", "y"}},
+        {"leading empty",
+         {{"oxaQuiz_AnswerCount", "4"}, {"oxaQuiz_AnswerChoiceB", "x"}, {"oxaQuiz_AnswerChoiceC", "y"}},
          "x__,__y|A"},
         {"empty middle choice not posted",
          {{"oxaQuiz_AnswerCount", "3"}, {"oxaQuiz_AnswerChoiceA", "a"}, {"oxaQuiz_AnswerChoiceC", "c"}},
@@ -231,7 +233,8 @@ TEST_F(QuizBankTest, TheQuestionListIsPagedByTheDisplayLimit)
         {"-3", {"q0", "q1"}, false, true},
     };
     for (const auto& c : cases) {
-        const std::string page = Press(kListQuestions, {{"oxaQuiz_Category", "Geo"}, {"oxaQuiz_PageNumber", c.page}}, tag);
+        const std::string page =
+            Press(kListQuestions, {{"oxaQuiz_Category", "Geo"}, {"oxaQuiz_PageNumber", c.page}}, tag);
         EXPECT_EQ(c.rows, Listed(page)) << c.page;
         EXPECT_EQ(c.earlier, Holds(page, "value=\"&lt;&lt;\"")) << c.page;
         EXPECT_EQ(c.later, Holds(page, "value=\"&gt;&gt;\"")) << c.page;
@@ -242,7 +245,8 @@ TEST_F(QuizBankTest, APageHoldsAtMostFiftyQuestions)
 {
     for (int i = 0; i < 51; ++i)
         Save("Geo", "q" + std::to_string(i));
-    const std::string page = Press(kListQuestions, {{"oxaQuiz_Category", "Geo"}}, "<oxaQuiz mode=\"admin\" displayLimit=\"80\">");
+    const std::string page =
+        Press(kListQuestions, {{"oxaQuiz_Category", "Geo"}}, "<oxaQuiz mode=\"admin\" displayLimit=\"80\">");
     EXPECT_EQ(50u, Listed(page).size());
     EXPECT_TRUE(Holds(page, "value=\"&gt;&gt;\""));
 }

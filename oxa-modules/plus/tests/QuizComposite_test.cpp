@@ -66,7 +66,8 @@ protected:
     // "number|question|points" of the quiz's questions in number order.
     std::vector<std::string> QuizQuestions(const std::string& quiz_i)
     {
-        return Query("SELECT printf('%g', QuestionNumber) || '|' || Question || '|' || printf('%g', PointValue) FROM __OXADB__Quiz_Storage__ "
+        return Query("SELECT printf('%g', QuestionNumber) || '|' || Question || '|' || printf('%g', PointValue) "
+                     "FROM __OXADB__Quiz_Storage__ "
                      "WHERE QuizName = '" + quiz_i + "' AND DefinitionRecord = 0 ORDER BY QuestionNumber, OXAIDFIELD");
     }
     OXAModuleTestPage Proposal(const std::string& quiz_i, const std::string& id_i)

@@ -51,7 +51,8 @@ OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
             size_t end = text.find(',', start);
             if (end == std::string::npos)
                 end = text.size();
-            ourDraws.push_back(static_cast<OXAUInt32>(std::strtoul(text.substr(start, end - start).c_str(), nullptr, 10)));
+            const std::string number = text.substr(start, end - start);
+            ourDraws.push_back(static_cast<OXAUInt32>(std::strtoul(number.c_str(), nullptr, 10)));
             start = end + 1;
         }
     }

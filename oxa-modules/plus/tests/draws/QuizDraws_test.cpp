@@ -53,7 +53,8 @@ protected:
     // "number|question" of the quiz's questions in number order.
     std::vector<std::string> Drawn()
     {
-        return Query("SELECT printf('%g', QuestionNumber) || '|' || Question FROM __OXADB__Quiz_Storage__ WHERE QuizName = 'Final' "
+        return Query("SELECT printf('%g', QuestionNumber) || '|' || Question FROM __OXADB__Quiz_Storage__ "
+                     "WHERE QuizName = 'Final' "
                      "AND DefinitionRecord = 0 ORDER BY QuestionNumber");
     }
     std::string Token()
@@ -95,7 +96,8 @@ TEST_F(QuizDrawsTest, DrawnQuestionsAreCopiesWithThePostedPoints)
     Draws("0");
     Draw(kGenerate, "1", {{"oxaQuiz_Category", "Art"}});
     EXPECT_EQ((std::vector<std::string>{"a5|a5!|a5!|4|5|a5.png|2|0"}),
-              Query("SELECT Question || '|' || AnswerList || '|' || Answer || '|' || printf('%g', PointValue) || '|' || Difficulty "
+              Query("SELECT Question || '|' || AnswerList || '|' || Answer || '|' || printf('%g', PointValue) || '|' "
+                    "|| Difficulty "
                     "|| '|' || ImageLocation || '|' || Type || '|' || DefinitionRecord FROM __OXADB__Quiz_Storage__ "
                     "WHERE DefinitionRecord = 0"));
     EXPECT_EQ(Query("SELECT QuestionID FROM __OXADB__QuizQuestionDB__ WHERE Question = 'a5'"),
