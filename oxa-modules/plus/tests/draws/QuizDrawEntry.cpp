@@ -3,6 +3,7 @@
 // separated by commas, handed out in order from the start of every request
 // (the last one again once they run out); other random bytes (tokens) come
 // from a counter.
+#include "PlusModule.h"
 #include "Quiz.h"
 
 #include "OXARandomNumber.h"
@@ -10,6 +11,9 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+// The grade report links name the action; this module registers none.
+OXAStringID ourQuizAction("Quiz", kOXAIgnoreCase);
 
 namespace {
 
