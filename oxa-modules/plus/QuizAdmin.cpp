@@ -8,6 +8,7 @@
 // is refused before anything is opened. Actions whose pages are not built
 // yet open their tables and show the main page.
 #include "Quiz.h"
+#include "QuizBank.h"
 
 #include "OXAModuleAdministration.h"
 #include "OXAModuleAPIGlue.h"
@@ -37,26 +38,26 @@ struct Action
 const Action kActions[] = {
     // code             tables     changes  operation                                   page
     {OXA_FCC("Able"), kNone,    false, nullptr,                                  nullptr},
-    {OXA_FCC("Ache"), kBoth,    true,  nullptr,                                  nullptr},
-    {OXA_FCC("Bard"), kStorage, false, nullptr,                                  nullptr},
-    {OXA_FCC("Beer"), kBank,    false, nullptr,                                  nullptr},
-    {OXA_FCC("Clip"), kStorage, true,  nullptr,                                  nullptr},
-    {OXA_FCC("Crab"), kBank,    true,  nullptr,                                  nullptr},
-    {OXA_FCC("Dice"), kNone,    false, nullptr,                                  nullptr},
-    {OXA_FCC("Door"), kNone,    false, nullptr,                                  nullptr},
-    {OXA_FCC("Echo"), kBank,    true,  nullptr,                                  nullptr},
-    {OXA_FCC("Enos"), kStorage, true,  nullptr,                                  nullptr},
-    {OXA_FCC("Feud"), kBank,    false, nullptr,                                  nullptr},
-    {OXA_FCC("Funk"), kBank,    false, nullptr,                                  nullptr},
-    {OXA_FCC("Gear"), kBank,    true,  nullptr,                                  nullptr},
-    {OXA_FCC("Grab"), kBank,    false, nullptr,                                  nullptr},
-    {OXA_FCC("Hope"), kBank,    false, nullptr,                                  nullptr},
-    {OXA_FCC("Huge"), kBoth,    false, nullptr,                                  nullptr},
+    {OXA_FCC("Ache"), kBoth,    true,  Quiz_RunAdmin_AddCompositeQuizQuestion,  Quiz_RunAdmin_ListDatabankQuestionsForCompositeQuiz},
+    {OXA_FCC("Bard"), kStorage, false, nullptr,                                 Quiz_RunAdmin_ViewCompositeQuizQuestion},
+    {OXA_FCC("Beer"), kBank,    false, nullptr,                                 Quiz_RunAdmin_ListDatabankCategories},
+    {OXA_FCC("Clip"), kStorage, true,  Quiz_RunAdmin_UpdateCompositeQuizQuestion, Quiz_RunAdmin_ListCompositeQuizQuestions},
+    {OXA_FCC("Crab"), kBank,    true,  Quiz_RunAdmin_CreateDatabankCategory,    Quiz_RunAdmin_ListDatabankCategories},
+    {OXA_FCC("Dice"), kNone,    false, nullptr,                                 Quiz_RunAdmin_ConfirmCompositeQuizQuestionDeletion},
+    {OXA_FCC("Door"), kNone,    false, nullptr,                                 Quiz_RunAdmin_ConfirmDatabankCategoryDeletion},
+    {OXA_FCC("Echo"), kBank,    true,  Quiz_RunAdmin_DeleteDatabankCategory,    Quiz_RunAdmin_ListDatabankCategories},
+    {OXA_FCC("Enos"), kStorage, true,  Quiz_RunAdmin_DeleteCompositeQuizQuestion, Quiz_RunAdmin_ListCompositeQuizQuestions},
+    {OXA_FCC("Feud"), kBank,    false, nullptr,                                 Quiz_RunAdmin_ListDatabankQuestions},
+    {OXA_FCC("Funk"), kBoth,    false, nullptr,                                 Quiz_RunAdmin_ListCategoriesForCompositeQuiz},
+    {OXA_FCC("Gear"), kBank,    true,  Quiz_RunAdmin_SaveDatabankQuestion,      Quiz_RunAdmin_ListDatabankQuestions},
+    {OXA_FCC("Grab"), kBoth,    false, nullptr,                                 Quiz_RunAdmin_ListDatabankQuestionsForCompositeQuiz},
+    {OXA_FCC("Hope"), kBank,    false, nullptr,                                 Quiz_RunAdmin_DisplayDatabankQuestion},
+    {OXA_FCC("Huge"), kBoth,    false, nullptr,                                 Quiz_RunAdmin_DisplayCompositeQuestionOptions},
     {OXA_FCC("Iron"), kStorage, false, nullptr,                                  Quiz_RunAdmin_DisplayPrintOptions},
-    {OXA_FCC("Isle"), kNone,    false, nullptr,                                  nullptr},
-    {OXA_FCC("July"), kBoth,    false, nullptr,                                  nullptr},
-    {OXA_FCC("Junk"), kBank,    true,  nullptr,                                  nullptr},
-    {OXA_FCC("Kink"), kBoth,    true,  nullptr,                                  nullptr},
+    {OXA_FCC("Isle"), kNone,    false, nullptr,                                 Quiz_RunAdmin_ConfirmDatabankQuestionDeletion},
+    {OXA_FCC("July"), kBoth,    false, nullptr,                                 Quiz_RunAdmin_DisplayGenerationOptions},
+    {OXA_FCC("Junk"), kBank,    true,  Quiz_RunAdmin_DeleteDatabankQuestion,    Quiz_RunAdmin_ListDatabankQuestions},
+    {OXA_FCC("Kink"), kBoth,    true,  Quiz_RunAdmin_PopulateCompositeQuiz,     Quiz_RunAdmin_ListCompositeQuizzes},
     {OXA_FCC("Kite"), kStorage, false, nullptr,                                  Quiz_RunAdmin_ListCustomQuizzes},
     {OXA_FCC("Limp"), kStorage, false, nullptr,                                  Quiz_RunAdmin_ListQuizGradeDatabases},
     {OXA_FCC("Luck"), kStorage, true,  Quiz_RunAdmin_CreateCustomQuiz,           Quiz_RunAdmin_ListCustomQuizzes},
@@ -70,13 +71,13 @@ const Action kActions[] = {
     {OXA_FCC("Quit"), kStorage, true,  Quiz_RunAdmin_UpdateCustomQuizQuestion,   Quiz_RunAdmin_ListCustomQuizQuestions},
     {OXA_FCC("Rank"), kNone,    false, nullptr,                                  Quiz_RunAdmin_ConfirmCustomQuizQuestionDeletion},
     {OXA_FCC("Sack"), kStorage, true,  Quiz_RunAdmin_DeleteCustomQuizQuestion,   Quiz_RunAdmin_ListCustomQuizQuestions},
-    {OXA_FCC("Toto"), kStorage, false, nullptr,                                  nullptr},
-    {OXA_FCC("Unit"), kStorage, true,  nullptr,                                  nullptr},
-    {OXA_FCC("Vase"), kNone,    false, nullptr,                                  nullptr},
-    {OXA_FCC("Wood"), kStorage, true,  nullptr,                                  nullptr},
-    {OXA_FCC("Xena"), kBoth,    true,  nullptr,                                  nullptr},
+    {OXA_FCC("Toto"), kStorage, false, nullptr,                                 Quiz_RunAdmin_ListCompositeQuizzes},
+    {OXA_FCC("Unit"), kStorage, true,  Quiz_RunAdmin_CreateCompositeQuiz,       Quiz_RunAdmin_ListCompositeQuizzes},
+    {OXA_FCC("Vase"), kNone,    false, nullptr,                                 Quiz_RunAdmin_ConfirmCompositeQuizDeletion},
+    {OXA_FCC("Wood"), kStorage, true,  Quiz_RunAdmin_DeleteCompositeQuiz,       Quiz_RunAdmin_ListCompositeQuizzes},
+    {OXA_FCC("Xena"), kBoth,    true,  Quiz_RunAdmin_RegenerateCompositeQuiz,   Quiz_RunAdmin_ListCompositeQuizzes},
     {OXA_FCC("Yank"), kStorage, true,  Quiz_RunAdmin_PrintCompositeQuiz,         nullptr},
-    {OXA_FCC("Zero"), kStorage, false, nullptr,                                  nullptr},
+    {OXA_FCC("Zero"), kStorage, false, nullptr,                                 Quiz_RunAdmin_ListCompositeQuizQuestions},
 };
 // clang-format on
 
