@@ -5,8 +5,10 @@
 //   authenticateIPOnly  the client address alone
 //   addUser, deleteUser, queryUser, changePassword, sendPassword
 //                       the account modes: AuthenticateDBAccounts.cpp
-//   admin               not carried out in this version ('MNAu')
+//   admin               the member administration: AuthenticateDBAdmin.cpp
 #include "AuthenticateDB.h"
+
+#include "AuthenticateDBAdmin.h"
 
 #include "OXAModuleAdministration.h"
 #include "OXAModuleAPIGlue.h"
@@ -85,16 +87,10 @@ OXAAPI_Status ReportInvalidMode(OXAModuleInfo* info_i, const OXAString& mode_i)
     return kOXAStatusInvalidMode;
 }
 
-OXAAPI_Status ReportNoAdministration(OXAModuleInfo* info_i)
-{
-    OXAGlueSetErrorInformation(info_i, "The member administration is not available in this version.",
-                               "Manage members with the modes addUser, deleteUser, queryUser and changePassword.");
-    return kOXAStatusNotAuthorized;
-}
-
 } // namespace
 
-AuthDBTable::AuthDBTable(OXAModuleInfo* info_i) : OXAModuleOpenedTable(info_i, kAuthDBDatabaseName, kLayout)
+AuthDBTable::AuthDBTable(OXAModuleInfo* info_i, OXAUInt32 useMode_i)
+    : OXAModuleOpenedTable(info_i, kAuthDBDatabaseName, kLayout, useMode_i)
 {
 }
 
@@ -135,6 +131,9 @@ OXAAPI_Status ProcessAuthenticateDB(OXAModuleInfo* info_i, OXAString& output_io)
     OXAString modeText;
     OXAGlueGetTagParameter(info_i, OXAStringID("mode", kOXAIgnoreCase), 0, modeText, OXAString("authenticate"));
     const Mode mode = FindMode(modeText);
+    // The administration checks its login before it opens anything.
+    if (mode == kAdmin)
+        return AuthDB_RunAdmin(info_i, output_io);
 
     const AuthDBTable table(info_i);
     if (table.Status())
@@ -144,8 +143,6 @@ OXAAPI_Status ProcessAuthenticateDB(OXAModuleInfo* info_i, OXAString& output_io)
         return AuthDB_RunAuthenticate(info_i, table.ID());
     case kAuthenticateIPOnly:
         return AuthDB_RunAuthenticateIPOnly(info_i, true);
-    case kAdmin:
-        return ReportNoAdministration(info_i);
     case kAddUser:
         return AuthDB_RunAdd(info_i, table.ID());
     case kDeleteUser:
@@ -156,6 +153,7 @@ OXAAPI_Status ProcessAuthenticateDB(OXAModuleInfo* info_i, OXAString& output_io)
         return AuthDB_RunChangePassword(info_i, table.ID());
     case kSendPassword:
         return AuthDB_RunSendPassword(info_i, table.ID(), output_io);
+    case kAdmin:
     case kUnknownMode:
         break;
     }

@@ -38,12 +38,12 @@ constexpr OXAUInt32 kAuthDBMostNameLength = 31;
 OXAAPI_Status ProcessAuthenticateDB(OXAModuleInfo* info_i, OXAString& output_io);
 
 // The member table of the call, opened by the module table rule (built with
-// its eight fields on first use); closed, and the services ended, with the
+// its eight fields on first use) with the mode given; closed, and the services ended, with the
 // object.
 class AuthDBTable : public OXAModuleOpenedTable
 {
 public:
-    explicit AuthDBTable(OXAModuleInfo* info_i);
+    explicit AuthDBTable(OXAModuleInfo* info_i, OXAUInt32 useMode_i = kOXAModuleTableUseMode);
 };
 
 // A password sealed for the Password field: false when the key is unusable

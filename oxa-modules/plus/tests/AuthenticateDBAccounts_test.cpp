@@ -228,10 +228,9 @@ TEST_F(AccountTest, SendPasswordRefusesValuesThatWouldAddAttributes)
     }
 }
 
-TEST_F(AccountTest, TheAdministrationIsNotAvailableAndOtherModesAreInvalid)
+TEST_F(AccountTest, TheAdministrationAsksForCredentialsAndOtherModesAreInvalid)
 {
-    const std::string admin = Refusal("mode=\"admin\"");
-    EXPECT_TRUE(Holds(admin, "The member administration is not available in this version.")) << admin;
+    EXPECT_EQ(401, myHost.RunPage(Tag("mode=\"admin\"") + "after").status);
     const std::string invalid = Refusal("mode=\"<b>login\"");
     EXPECT_TRUE(Holds(invalid, "The value &quot;&lt;b&gt;login&quot; is an invalid oxaAuthenticateDB mode value."))
         << invalid;

@@ -126,10 +126,12 @@ struct OXAModuleTableLayout
 // 0 with the table open; otherwise the failure is reported
 // (OXAModuleReportDatabaseFailure) and 'MGen' answered: services that did
 // not start, "initialized"; an open that failed, "opened"; a build that
-// failed, "created".
+// failed, "created". useMode_i: the mode of the first open and of the open
+// after a build (an import opens with the build mode).
 OXAAPI_Status OXAModuleOpenTable(OXAModuleInfo* info_i, const DatabaseServices& services_i,
                                  OpenedDatabase& database_io, const OXAString& name_i,
-                                 const OXAModuleTableLayout& layout_i);
+                                 const OXAModuleTableLayout& layout_i,
+                                 OXAUInt32 useMode_i = kOXAModuleTableUseMode);
 
 // A module table of one call, opened by the rule above with the call's
 // services (the tag's ODBC parameters, or the ones given); closed, and the
@@ -137,8 +139,10 @@ OXAAPI_Status OXAModuleOpenTable(OXAModuleInfo* info_i, const DatabaseServices& 
 class OXAModuleOpenedTable
 {
 public:
-    OXAModuleOpenedTable(OXAModuleInfo* info_i, const OXAString& name_i, const OXAModuleTableLayout& layout_i)
-        : myServices(info_i), myTable(info_i), myStatus(OXAModuleOpenTable(info_i, myServices, myTable, name_i, layout_i))
+    OXAModuleOpenedTable(OXAModuleInfo* info_i, const OXAString& name_i, const OXAModuleTableLayout& layout_i,
+                         OXAUInt32 useMode_i = kOXAModuleTableUseMode)
+        : myServices(info_i), myTable(info_i),
+          myStatus(OXAModuleOpenTable(info_i, myServices, myTable, name_i, layout_i, useMode_i))
     {
     }
     OXAModuleOpenedTable(OXAModuleInfo* info_i, const OXAString& source_i, const OXAString& user_i,

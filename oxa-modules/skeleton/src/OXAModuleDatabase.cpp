@@ -82,11 +82,11 @@ OXAAPI_Status OXAModuleReportDatabaseFailure(OXAModuleInfo* info_i, OXAModuleDat
 
 OXAAPI_Status OXAModuleOpenTable(OXAModuleInfo* info_i, const DatabaseServices& services_i,
                                  OpenedDatabase& database_io, const OXAString& name_i,
-                                 const OXAModuleTableLayout& layout_i)
+                                 const OXAModuleTableLayout& layout_i, OXAUInt32 useMode_i)
 {
     if (services_i.Status() != kOXAStatusSuccess)
         return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotInitialized);
-    if (database_io.Open(name_i, kOXAModuleTableUseMode) != kOXAStatusSuccess)
+    if (database_io.Open(name_i, useMode_i) != kOXAStatusSuccess)
         return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
     if (OXAGlueDBGetFieldCount(info_i, database_io.ID()) >= kBuiltFieldCount)
         return kOXAStatusSuccess;
@@ -106,7 +106,7 @@ OXAAPI_Status OXAModuleOpenTable(OXAModuleInfo* info_i, const DatabaseServices& 
         database_io.Close();
         return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotCreated);
     }
-    if (layout_i.reopenAfterBuild && database_io.Open(name_i, kOXAModuleTableUseMode) != kOXAStatusSuccess)
+    if (layout_i.reopenAfterBuild && database_io.Open(name_i, useMode_i) != kOXAStatusSuccess)
         return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
     return kOXAStatusSuccess;
 }

@@ -5,6 +5,10 @@
 // and the services end on every path.
 #include "../MemberTestSupport.h"
 
+#include "ConsoleOXACore.h"
+#include "core/preferences/OXADomainPreferences.h"
+#include "core/preferences/OXAPreferences.h"
+
 #include <cstdlib>
 #include <fstream>
 
@@ -103,6 +107,32 @@ TEST_F(MemberFaultsTest, AFailedGuestbookSearchStillSetsTheFigures)
     // Without a count the next page stays the one after this.
     EXPECT_EQ("2", page.variables.count("gb_NextPage") ? page.variables.at("gb_NextPage") : "-");
     EXPECT_FALSE(Holds(page.body, "after")) << page.body;
+}
+
+TEST_F(MemberFaultsTest, ImportOpensTheTableToBuildAndStopsWhenNoRecordCanBeStarted)
+{
+    auto& domain = myHost.Core().myPreferences.FindMatchingDomain("www.example.test");
+    domain.SetDomainAdminUsername("boss");
+    domain.SetDomainAdminPassword("dpw");
+    std::ofstream(myHost.WebRoot() + "/in.txt", std::ios::binary) << "cy\tc1\r\ndee\td1\r\neve\te1\r\n";
+    const auto post = [&](const char* action_i, const char* faults_i) {
+        myHost.Request().method = "POST";
+        myHost.Request().SetCredentials("boss", "dpw");
+        myHost.Request().AddPostField("oxaAuthenticateDB_Action", action_i);
+        myHost.Request().AddPostField("oxaAuthenticateDB_ImportFilename", "in.txt");
+        myHost.Request().AddPostField("oxaAuthenticateDB_ExportFilename", "out.txt");
+        const OXAModuleTestPage page = Run(faults_i, "<oxaAuthenticateDB mode=\"admin\">done");
+        myHost.ResetRequest();
+        return page;
+    };
+    EXPECT_EQ("done", post("Export Now", "").body);
+    EXPECT_EQ(1u, Count(LastTrace(), "MDOp:2:")) << LastTrace();
+    // The second member's record cannot be started: the import ends there,
+    // the first stays added.
+    EXPECT_NE("done", post("import now", "MRCr#2=MDbL").body);
+    EXPECT_EQ(1u, Count(LastTrace(), "MDOp:3:")) << LastTrace();
+    EXPECT_EQ(std::vector<std::string>({"ann", "cy"}),
+              Query("SELECT Username FROM __OXADB__Authentication__ ORDER BY OXAIDFIELD"));
 }
 
 } // namespace
