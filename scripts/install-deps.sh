@@ -8,7 +8,7 @@
 # without starting it: a policy-rc.d refuses every start while apt-get runs,
 # and the services of packages installed here are disabled at boot, so that
 # nothing listens because of this script. The demo and the tests run their own
-# servers on 127.0.0.1.
+# servers on 127.0.0.1 (PostgreSQL included: the tests make their own cluster).
 set -euo pipefail
 
 build=(
@@ -32,9 +32,11 @@ test=(
   chromium
   lintian
   clang libclang-rt-14-dev
+  postgresql odbc-postgresql
 )
 # Package -> the systemd unit that it brings.
-declare -A services=([apache2]=apache2 [dovecot-core]=dovecot [dovecot-pop3d]=dovecot)
+declare -A services=([apache2]=apache2 [dovecot-core]=dovecot [dovecot-pop3d]=dovecot
+  [postgresql]=postgresql [postgresql-15]=postgresql)
 
 case "${1:---test}" in
   --build) packages=("${build[@]}") ;;

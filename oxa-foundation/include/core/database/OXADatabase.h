@@ -37,6 +37,7 @@
 #ifndef OXADATABASE_H
 #define OXADATABASE_H
 
+#include "OXADatabaseDialect.h"
 #include "OXADatabaseField.h"
 #include "OXAODBCDataType.h"
 #include "OXAObject.h"
@@ -160,7 +161,8 @@ public:
     // 1/0 for a bit, NULL for a null number or a double that is not finite.
     // With keyForm_i a float is written with one fraction digit when that is
     // exact (12.0), else in full. False for a kind that is not written.
-    static bool GetValueLiteral(const OXADatabaseField& field_i, bool keyForm_i, OXAString& literal_o);
+    static bool GetValueLiteral(const OXADatabaseField& field_i, bool keyForm_i, OXAString& literal_o,
+                                OXADatabaseDialect dialect_i = OXADatabaseDialect::kOther);
     // Text between apostrophes, each apostrophe doubled.
     static OXAString QuoteText(const OXAString& text_i);
 
@@ -394,6 +396,9 @@ public:
     // with the driver's report), and it takes LIMIT and OFFSET
     // (ExecuteSearchWindow).
     void SetAnswersSQLiteForms(bool answers_i) { myAnswersSQLiteForms = answers_i; }
+    // The SQL of the database behind the driver (see OXADatabaseDialect).
+    void SetDialect(OXADatabaseDialect dialect_i) { myDialect = dialect_i; }
+    OXADatabaseDialect GetDialect() const { return myDialect; }
     OXAODBCStatementObserver* GetStatementObserver() const { return myStatementObserver; }
     // Runs an SQL text on a statement, telling the statement observer.
     SQLRETURN ExecuteStatement(SQLHSTMT statement_i, const OXAString& sql_i);
@@ -574,6 +579,7 @@ private:
     OXAODBCStatementObserver* myStatementObserver;
     OXADatabaseSchemaKnowledge* myKnowledge;
     bool myAnswersSQLiteForms;
+    OXADatabaseDialect myDialect = OXADatabaseDialect::kOther;
     // An index on a column other than the unique identifier (as opened).
     bool myHasSecondaryIndex;
     struct SearchWindow {

@@ -23,6 +23,7 @@
 #ifndef OXADATABASECONNECTIONPOOL_H
 #define OXADATABASECONNECTIONPOOL_H
 
+#include "OXADatabaseDialect.h"
 #include "OXAODBCDataType.h"
 #include "OXAString.h"
 #include "OXATypes.h"
@@ -125,6 +126,7 @@ struct OXADatabaseKeptConnection
     OXAUInt32 cursorFlags = 0;
     OXAODBCDataTypeMap typeMap;
     bool isSQLite = false;
+    OXADatabaseDialect dialect = OXADatabaseDialect::kOther;
     // The SQLite file of a driver connection, as it was when connected: a
     // file replaced or removed since is another database.
     std::string file;

@@ -9,7 +9,9 @@
 //     <driver part>DATABASE=<folder>/oxa_sqlite3.db;
 // whose driver part is the context's ODBC driver string when configured,
 // else "Driver=<p>;Setup=<p>;" with p the file "libsqlite3odbc.dylib" in the
-// context's driver folder (the Modules support folder). A driver connection is refused ('MOCF', logged)
+// context's driver folder (the Modules support folder). A configured driver
+// string that names its own database or data source (a "DATABASE=" or "DSN="
+// key) is used as it stands. A driver connection is refused ('MOCF', logged)
 // when the folder is empty or the folder or driver path holds ";", "=", "{"
 // or "}", which a connection string cannot carry: the file never lands in
 // the server's working folder or at a path the text was not meant to name.
@@ -58,6 +60,7 @@
 #define OXADATABASEMANAGER_H
 
 #include "OXADatabaseConnectionPool.h"
+#include "OXADatabaseDialect.h"
 #include "OXAFolderSpecification.h"
 #include "OXAODBCDataType.h"
 #include "OXAObject.h"
@@ -127,6 +130,8 @@ public:
     // True while connected to SQLite, which answers "SELECT Count(*)" and
     // takes LIMIT and OFFSET whatever the driver reports.
     bool IsSQLite() const { return myIsSQLite; }
+    // The SQL of the database behind the driver, once connected.
+    OXADatabaseDialect GetDialect() const { return myDialect; }
     // False, nothing changed, once connected.
     bool SetODBCInformation(const OXAString& dataSource_i, const OXAString& user_i, const OXAString& password_i);
 
@@ -271,6 +276,7 @@ private:
     OXAODBCStatementObserver* myStatementObserver;
     bool myKeepsConnection;
     bool myIsSQLite;
+    OXADatabaseDialect myDialect = OXADatabaseDialect::kOther;
     std::unique_ptr<OXADatabaseKeptConnection> myKept;
 };
 

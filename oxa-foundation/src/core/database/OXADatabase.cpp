@@ -429,6 +429,21 @@ OXAUInt32 OXADatabase::GetColSize(SQLHDBC connection_i, const char* columnName_i
     SQLHSTMT statement = SQL_NULL_HSTMT;
     if (!OXAODBCStatementObserver::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_i, &statement)))
         return 0;
+    const OXAString commentQuery = OXADatabaseDialects::FractionDigitsQuery(myDialect, tableName_i, columnName_i);
+    if (commentQuery.IsNotEmpty()) {
+        // Floats without a size keep their fraction digits in a comment.
+        char comment[64] = {0};
+        SQLLEN indicator = 0;
+        OXAUInt32 digits = 0;
+        if (OXAODBCStatementObserver::Succeeded(ExecuteStatement(statement, commentQuery)) &&
+            OXAODBCStatementObserver::Succeeded(SQLFetch(statement)) &&
+            OXAODBCStatementObserver::Succeeded(
+                SQLGetData(statement, 1, SQL_C_CHAR, comment, sizeof comment, &indicator)) &&
+            indicator > 0 && indicator < static_cast<SQLLEN>(sizeof comment))
+            digits = OXADatabaseDialects::FractionDigitsFromComment(OXAString(comment));
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        return digits;
+    }
     OXAString sql("select ");
     sql += OXADatabaseNames::NormalizeFieldName(columnName_i);
     sql += " from ";
@@ -567,7 +582,8 @@ OXADatabaseField* OXADatabase::FindUniqueIDField() const
 
 SQLRETURN OXADatabase::ExecuteStatement(SQLHSTMT statement_i, const OXAString& sql_i)
 {
-    return OXAODBCStatementObserver::Execute(myStatementObserver, statement_i, sql_i);
+    return OXAODBCStatementObserver::Execute(myStatementObserver, statement_i,
+                                             OXADatabaseDialects::Statement(myDialect, sql_i));
 }
 
 SQLHSTMT OXADatabase::AllocateStatement(const char* functionName_i)

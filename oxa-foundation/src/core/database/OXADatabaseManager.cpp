@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -61,6 +62,33 @@ void KeepDriverLoaded(const OXAString& path_i)
 bool FitsConnectionString(const OXAString& value_i)
 {
     return !(value_i.Contains(';') || value_i.Contains('=') || value_i.Contains('{') || value_i.Contains('}'));
+}
+
+// Whether a configured driver string names its database or data source
+// itself: a server database's driver string gets no SQLite file appended.
+bool NamesItsDatabase(const OXAString& driverString_i)
+{
+    const std::string text(driverString_i.GetCStringAccess(), driverString_i.GetLength());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const size_t equals = text.find('=', start);
+        if (equals != std::string::npos && equals < end) {
+            std::string key = text.substr(start, equals - start);
+            for (char& byte : key)
+                byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
+            while (!key.empty() && key.front() == ' ')
+                key.erase(key.begin());
+            while (!key.empty() && key.back() == ' ')
+                key.pop_back();
+            if (key == "DSN" || key == "DATABASE")
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -144,6 +172,11 @@ bool OXADatabaseManager::ComposeConnectionString(OXAString& connection_o)
         }
         if (driverString.IsNotEmpty()) {
             connection_o = driverString;
+            if (NamesItsDatabase(driverString)) {
+                if (!connection_o.EndsWith(';'))
+                    connection_o += ";";
+                return true;
+            }
         } else {
             const OXAString driverPath =
                 OXAFileSystemItem(modulesFolder, kSQLiteDriverFileName).GetOperatingSystemPathname();
@@ -236,8 +269,10 @@ OXAUInt32 OXADatabaseManager::Initialize(const OXAString& databaseFolder_i)
     CheckODBCSupport();
     char dbmsName[32] = {0};
     SQLSMALLINT dbmsLength = 0;
-    myIsSQLite = Succeeded(SQLGetInfo(myConnection, SQL_DBMS_NAME, dbmsName, sizeof dbmsName, &dbmsLength)) &&
-                 OXAString(dbmsName).CompareTo("SQLite", kOXAIgnoreCase) == kOXAEqual;
+    myDialect = Succeeded(SQLGetInfo(myConnection, SQL_DBMS_NAME, dbmsName, sizeof dbmsName, &dbmsLength))
+                    ? OXADatabaseDialects::FromDBMSName(OXAString(dbmsName))
+                    : OXADatabaseDialect::kOther;
+    myIsSQLite = myDialect == OXADatabaseDialect::kSQLite;
     if (myKeepsConnection)
         KeepNewConnection(key);
     ScanAllDatabases();
@@ -284,6 +319,7 @@ void OXADatabaseManager::KeepNewConnection(const std::string& key_i)
     kept->key = key_i;
     kept->process = getpid();
     kept->isSQLite = myIsSQLite;
+    kept->dialect = myDialect;
     kept->hasSchemaStamp = myIsSQLite && ReadSchemaStamp(kept->schemaStamp);
     // Without a stamp, changes that others make cannot be told: shapes and
     // the table list are then read every time, as without a kept connection.
@@ -345,6 +381,7 @@ bool OXADatabaseManager::AdoptKeptConnection(std::unique_ptr<OXADatabaseKeptConn
     myCursorFlags = kept.cursorFlags;
     myTypeMap = kept.typeMap;
     myIsSQLite = kept.isSQLite;
+    myDialect = kept.dialect;
     myConnected = true;
     myKept = std::move(kept_i);
     if (myKept->knowledge.HasTableNames()) {
@@ -698,6 +735,7 @@ bool OXADatabaseManager::AddDatabaseToList(const OXAString& name_i)
     table->SetStatementObserver(myStatementObserver);
     table->SetSchemaKnowledge(GetSchemaKnowledge());
     table->SetAnswersSQLiteForms(myIsSQLite);
+    table->SetDialect(myDialect);
     ++myDatabaseCount;
     const OXAString name = table->GetName();
     OXADatabase* previous = nullptr;
@@ -880,19 +918,23 @@ OXAUInt32 OXADatabaseManager::CreateDatabase(const OXAString& name_i, const OXAS
         OXAString sql("CREATE TABLE ");
         sql += normalized;
         sql += " (";
-        sql += kOXADatabaseIDFieldName;
-        sql += " ";
-        sql += columnType;
-        sql += " NOT NULL CONSTRAINT ";
-        sql += normalized;
-        sql += " PRIMARY KEY)";
-        if (Succeeded(OXAODBCStatementObserver::Execute(myStatementObserver, statement, sql))) {
+        sql += OXADatabaseDialects::IDColumnDefinition(myDialect, columnType, normalized);
+        sql += ")";
+        if (Succeeded(OXAODBCStatementObserver::Execute(myStatementObserver, statement,
+                                                        OXADatabaseDialects::Statement(myDialect, sql)))) {
             if (myKept)
                 myKept->knowledge.ForgetAll();
             AddDatabaseToList(normalized);
         } else {
-            WriteToLog("ODBC: Statement execution failed.", kErrorLevel);
-            status = kStatusDriverRefused;
+            // Another server or process may have made the same table a
+            // moment ago: that one is the table asked for.
+            if (myKept)
+                myKept->knowledge.ForgetAll();
+            ScanAllDatabases();
+            if (!FindDatabaseByName(normalized)) {
+                WriteToLog("ODBC: Statement execution failed.", kErrorLevel);
+                status = kStatusDriverRefused;
+            }
         }
     }
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
@@ -915,7 +957,8 @@ OXAUInt32 OXADatabaseManager::DeleteDatabase(const OXAString& name_i)
     }
     OXAString sql("DROP TABLE ");
     sql += table->GetSQLName();
-    const bool dropped = Succeeded(OXAODBCStatementObserver::Execute(myStatementObserver, statement, sql));
+    const bool dropped = Succeeded(
+        OXAODBCStatementObserver::Execute(myStatementObserver, statement, OXADatabaseDialects::Statement(myDialect, sql)));
     if (myKept)
         myKept->knowledge.ForgetAll();
     if (!dropped)

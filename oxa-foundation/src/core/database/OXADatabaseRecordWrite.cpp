@@ -135,7 +135,8 @@ OXAString OXADatabase::QuoteText(const OXAString& text_i)
     return quoted;
 }
 
-bool OXADatabase::GetValueLiteral(const OXADatabaseField& field_i, bool keyForm_i, OXAString& literal_o)
+bool OXADatabase::GetValueLiteral(const OXADatabaseField& field_i, bool keyForm_i, OXAString& literal_o,
+                                  OXADatabaseDialect dialect_i)
 {
     const OXAUInt8 kind = field_i.GetKind();
     if (Descriptor::IsTextKind(kind)) {
@@ -175,7 +176,7 @@ bool OXADatabase::GetValueLiteral(const OXADatabaseField& field_i, bool keyForm_
         const OXABooleanField* truth = OXADatabaseField::CastTo<OXABooleanField>(&field_i);
         if (!truth)
             return false;
-        literal_o = truth->GetValue() ? "1" : "0";
+        literal_o = OXADatabaseDialects::BitLiteral(dialect_i, truth->GetValue());
         return true;
     }
     return false;
@@ -278,7 +279,7 @@ OXAUInt32 OXADatabase::ODBCAddNewRecord()
     std::vector<OXAString> literals;
     for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
         OXAString literal;
-        if ((field->GetFlags() & Descriptor::kAutoUniqueFlag) || !GetValueLiteral(*field, false, literal))
+        if ((field->GetFlags() & Descriptor::kAutoUniqueFlag) || !GetValueLiteral(*field, false, literal, myDialect))
             continue;
         write.Add(literals.empty() ? " (" : ",");
         write.Add(field->GetSQLString());
@@ -310,7 +311,7 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
     for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
         const OXAString column = field->GetSQLString();
         if (column.CompareTo(uniqueIDName, kOXAIgnoreCase) == kOXAEqual) {
-            if (!GetValueLiteral(*field, true, keyLiteral)) {
+            if (!GetValueLiteral(*field, true, keyLiteral, myDialect)) {
                 myLastError = kUniqueIDKindRefusedText;
                 return kStatusWrongType;
             }
@@ -318,7 +319,7 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
             continue;
         }
         OXAString literal;
-        if ((field->GetFlags() & Descriptor::kAutoUniqueFlag) || !GetValueLiteral(*field, false, literal))
+        if ((field->GetFlags() & Descriptor::kAutoUniqueFlag) || !GetValueLiteral(*field, false, literal, myDialect))
             continue;
         if (!first)
             write.Add(",");
@@ -390,13 +391,13 @@ OXAUInt32 OXADatabase::GetKeyLiteral(const OXADatabaseField& field_i, const void
     }
     if (!keyIsText) {
         literal_o = keyText;
-        return 0;
-    }
-    // A text key for a numeric column is pasted only as a number of its kind.
-    if (!CheckNumberText(keyText, !integral, literal_o)) {
+    } else if (!CheckNumberText(keyText, !integral, literal_o)) {
+        // A text key for a numeric column is pasted only as a number of its kind.
         myLastError = kBufferTypeRefusedText;
         return kStatusWrongType;
     }
+    if (kind == Descriptor::kBitKind && (literal_o == "1" || literal_o == "0"))
+        literal_o = OXADatabaseDialects::BitLiteral(myDialect, literal_o == "1");
     return 0;
 }
 

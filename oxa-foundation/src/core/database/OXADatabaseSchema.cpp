@@ -124,9 +124,11 @@ OXAUInt32 OXADatabase::FieldInfo(const OXAString& name_i, OXAUInt32& flags_io, O
     bool sized = false;
     OXAUInt32 length = Descriptor::GetLength(flags_io);
     switch (Descriptor::GetKind(flags_io)) {
-    case Descriptor::kNumericKind: case Descriptor::kDecimalKind: case Descriptor::kSQLFloatKind:
-    case Descriptor::kRealKind: case Descriptor::kDoubleKind:
+    case Descriptor::kNumericKind: case Descriptor::kDecimalKind:
         sized = true;
+        break;
+    case Descriptor::kSQLFloatKind: case Descriptor::kRealKind: case Descriptor::kDoubleKind:
+        sized = OXADatabaseDialects::SizesFloats(myDialect);
         break;
     case Descriptor::kCharKind: case Descriptor::kTimeKind: case Descriptor::kTimestampKind:
     case Descriptor::kVarCharKind: case Descriptor::kBinaryKind: case Descriptor::kVarBinaryKind:
@@ -169,7 +171,8 @@ OXAUInt32 OXADatabase::FieldInfo(const OXAString& name_i, OXAUInt32& flags_io, O
         definition += " NULL";
     if ((mySupportFlags & kSupportAnswersAlterTable) && (flags_io & Descriptor::kUniqueFlag)) {
         flags_io |= Descriptor::kIndexedFlag;
-        definition += WithoutBackquotesAndHyphens(" CONSTRAINT " + column + "UNQ UNIQUE");
+        definition += " CONSTRAINT " + OXADatabaseDialects::UniqueConstraintName(myDialect, GetSQLName(), column) +
+                      " UNIQUE";
     }
     definition_io += definition;
     return 0;
@@ -234,7 +237,9 @@ OXAUInt32 OXADatabase::ODBCAddField(const OXAString& normalizedName_i, const OXA
     SchemaChanging();
     OXAUInt32 flags = flags_i;
     OXAUInt32 status = 0;
-    if (flags & Descriptor::kUniqueFlag) {
+    // A driver that adds a unique column as asked needs no new table.
+    const bool rebuilds = myDialect != OXADatabaseDialect::kPostgreSQL;
+    if ((flags & Descriptor::kUniqueFlag) && rebuilds) {
         bool swapped = false;
         status = RebuildTable(nullptr, normalizedName_i, flags, "AddField", swapped);
         if (!swapped)
@@ -246,10 +251,15 @@ OXAUInt32 OXADatabase::ODBCAddField(const OXAString& normalizedName_i, const OXA
         WriteToLog(sql, OXALogFile::kNoteEvent);
         if (!Succeeded(ExecuteDefinition(sql, "AddField")))
             return kStatusDriverRefused;
+        const OXAString comment = OXADatabaseDialects::FractionDigitsComment(
+            myDialect, GetSQLName(), GetColumnName(normalizedName_i),
+            Descriptor::IsFloatKind(Descriptor::GetKind(flags)) ? Descriptor::GetLength(flags) : 0);
+        if (comment.IsNotEmpty() && !Succeeded(ExecuteDefinition(comment, "AddField")))
+            return kStatusDriverRefused;
     }
     AddFieldToList(normalizedName_i, flags);
     // A rebuilt table holds the fields' columns only, in list order.
-    if (flags_i & Descriptor::kUniqueFlag)
+    if ((flags_i & Descriptor::kUniqueFlag) && rebuilds)
         NumberColumnsByList();
     if (flags & Descriptor::kIndexedFlag) {
         const OXAString indexName = WithoutBackquotesAndHyphens("index" + GetSQLName() + "_" + normalizedName_i);
@@ -280,7 +290,7 @@ OXAUInt32 OXADatabase::ODBCDeleteField(const OXAString& normalizedName_i)
     if (mySupportFlags & kSupportDropColumn) {
         if (field->GetFlags() & Descriptor::kUniqueFlag) {
             const OXAString sql = "ALTER TABLE " + GetSQLName() + " DROP CONSTRAINT " +
-                                  WithoutBackquotesAndHyphens(normalizedName_i + "UNQ");
+                                  OXADatabaseDialects::UniqueConstraintName(myDialect, GetSQLName(), normalizedName_i);
             if (!Succeeded(ExecuteDefinition(sql, "DeleteField")))
                 return kStatusDriverRefused;
         }
@@ -334,8 +344,7 @@ OXAUInt32 OXADatabase::RebuildTable(const OXADatabaseField* dropped_i, const OXA
             continue;
         OXAString definition;
         if (IsUniqueIDColumn(*field)) {
-            definition = " " + OXAString(kOXADatabaseIDFieldName) + " INTEGER NOT NULL CONSTRAINT " + table +
-                         " PRIMARY KEY";
+            definition = " " + OXADatabaseDialects::IDColumnDefinition(myDialect, "INTEGER", table);
         } else {
             // A column without a definition would be lost: no rebuild.
             OXAUInt32 flags = field->GetFlags();

@@ -284,8 +284,8 @@ OXAUInt32 OXADatabase::AppendConditionSQL(const OXADatabaseField& field_i, const
         OXAString value(value_i);
         bool escaped = false;
         if (like) {
-            sql_io += " LIKE";
-            escaped = EscapeLikePattern(value_i, value);
+            sql_io += OXADatabaseDialects::LikeOperator(myDialect);
+            escaped = EscapeLikePattern(value_i, value) || OXADatabaseDialects::AlwaysNamesEscape(myDialect);
         } else {
             sql_io += ' ';
             sql_io += GetOperatorText(flags_i);
@@ -311,7 +311,7 @@ OXAUInt32 OXADatabase::AppendConditionSQL(const OXADatabaseField& field_i, const
         sql_io += ' ';
         sql_io += name;
         sql_io += " = ";
-        sql_io += bit;
+        sql_io += OXADatabaseDialects::BitLiteral(myDialect, bit == "1");
         return 0;
     }
     // A field of a native kind has no column type to compare with.
@@ -370,6 +370,13 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
         orderClause.TrimRight(1);
         orderClause.Prepend(" ORDER BY ");
         marked.Trim(kTrimSet, kOXAToEnd);
+    } else if (OXADatabaseDialects::OrdersByIdentifier(myDialect)) {
+        // Without an order the server's own may change between two reads:
+        // records come in the order they were added, as on SQLite.
+        if (const OXADatabaseField* identifier = FindUniqueIDField()) {
+            orderClause = " ORDER BY ";
+            orderClause += identifier->GetSQLString();
+        }
     }
 
     OXAString condition;

@@ -14,8 +14,11 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
+
 
 namespace {
 
@@ -64,7 +67,8 @@ bool GetLayoutEntry(const OXADatabaseField& field_i, OXAString& entry_o)
     case kIntegerTransfer: code = "I"; break;
     case kUIntegerTransfer: code = "U"; break;
     case kFloatTransfer: code = "N," + length; break;
-    case kNumberTransfer: code = kind == Descriptor::kBigIntKind ? OXAString("I") : "N," + length; break;
+    // A 64-bit integer is no "I" (32 bits on import): a number without fraction.
+    case kNumberTransfer: code = "N," + length; break;
     case kTextTransfer: code = "T," + length; break;
     case kLongTextTransfer: code = "L"; break;
     default: return false;
@@ -79,6 +83,18 @@ bool GetLayoutEntry(const OXADatabaseField& field_i, OXAString& entry_o)
     return true;
 }
 
+// The shortest text that reads back as the same double.
+OXAString ShortestFloatText(double value_i)
+{
+    char text[40];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value_i);
+        if (std::strtod(text, nullptr) == value_i)
+            break;
+    }
+    return OXAString(text);
+}
+
 // The value of a loaded field as the file writes it.
 OXAString GetTransferValue(const OXADatabaseField& field_i)
 {
@@ -90,6 +106,9 @@ OXAString GetTransferValue(const OXADatabaseField& field_i)
     if (const OXAUIntegerField* integer = OXADatabaseField::CastTo<OXAUIntegerField>(&field_i))
         return OXAStringUtility::GetStringRepresentation(static_cast<OXAUInt32>(integer->GetValue()));
     if (const OXAFloatField* number = OXADatabaseField::CastTo<OXAFloatField>(&field_i)) {
+        // A float without a number of fraction digits keeps all of them.
+        if (length == 0)
+            return ShortestFloatText(number->GetValue());
         OXANumber value(50, static_cast<int>(length));
         value = number->GetValue();
         return value.GetStringRepresentation(length, true);
@@ -187,7 +206,8 @@ bool AcceptsLayoutKind(OXAUInt8 layoutKind_i, OXAUInt8 fieldKind_i)
                fieldKind_i == D::kBigIntKind;
     case D::kNumberKind:
         return fieldKind_i == D::kNumberKind || fieldKind_i == D::kNumericKind || fieldKind_i == D::kDecimalKind ||
-               fieldKind_i == D::kSQLFloatKind || fieldKind_i == D::kRealKind || fieldKind_i == D::kDoubleKind;
+               fieldKind_i == D::kSQLFloatKind || fieldKind_i == D::kRealKind || fieldKind_i == D::kDoubleKind ||
+               fieldKind_i == D::kBigIntKind;
     case D::kTextKind:
         return fieldKind_i == D::kTextKind || fieldKind_i == D::kCharKind || fieldKind_i == D::kVarCharKind ||
                fieldKind_i == D::kLongVarCharKind;
@@ -234,7 +254,9 @@ OXAUInt32 OXADatabase::Export(const OXAString& path_i, const OXAString& fieldLis
             piece.Trim(kTrimSet, kOXAToEnd);
             const OXADatabaseField* found = nullptr;
             for (const OXADatabaseField* field = myFirstField.get(); field && !found; field = field->GetNextField())
-                if (field->GetName() == piece)
+                if (field->GetName() == piece ||
+                    (OXADatabaseDialects::FoldsNames(myDialect) &&
+                     field->GetName().CompareTo(piece, kOXAIgnoreCase) == kOXAEqual))
                     found = field;
             if (!found) {
                 myLastError = piece;

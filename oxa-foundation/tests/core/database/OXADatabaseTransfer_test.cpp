@@ -134,8 +134,31 @@ TEST_F(OXADatabaseTransfer, NumbersAreWrittenWithTheirFieldsFractionDigits)
     ASSERT_EQ(0u, values.AddNewRecord());
     OXAUInt32 count = 0;
     ASSERT_EQ(0u, values.Export(Path("values.txt").c_str(), "", count));
-    EXPECT_EQ(std::string(kMarker) + "(N,2)price\t(N,0)whole\t(B)flag\n3.14\t3\tT\n-2.01\t3\tF\n",
+    // A float without fraction digits of its own loses none.
+    EXPECT_EQ(std::string(kMarker) + "(N,2)price\t(N,0)whole\t(B)flag\n3.14\t3.14159\tT\n-2.01\t2.5\tF\n",
               ReadFile(Path("values.txt")));
+}
+
+TEST_F(OXADatabaseTransfer, WideIntegersComeBackFromAnImportUnchanged)
+{
+    RunSQL({"CREATE TABLE wide (OXAIDFIELD INTEGER PRIMARY KEY, big BIGINT)",
+            "INSERT INTO wide (big) VALUES (12345678901)", "INSERT INTO wide (big) VALUES (-1)"});
+    ASSERT_TRUE(myManager->ScanAllDatabases());
+    OXADatabase* wide = nullptr;
+    ASSERT_EQ(0u, myManager->OpenDatabase("wide", wide, 2, false));
+    OXAUInt32 count = 0;
+    ASSERT_EQ(0u, wide->Export(Path("wide.txt").c_str(), "", count));
+    EXPECT_EQ(std::string(kMarker) + "(N,0)big\n12345678901\n-1\n", ReadFile(Path("wide.txt")));
+
+    OXADatabase& copy = Table("copy", {});
+    ASSERT_EQ(0u, copy.Import(Path("wide.txt").c_str(), count));
+    EXPECT_EQ(2u, count);
+    EXPECT_EQ((std::vector<std::string>{"12345678901", "-1"}),
+              Rows("SELECT CAST(big AS INTEGER) FROM copy ORDER BY OXAIDFIELD"));
+    // Into the table it came from as well.
+    ASSERT_EQ(0u, wide->DeleteAllRecords());
+    ASSERT_EQ(0u, wide->Import(Path("wide.txt").c_str(), count));
+    EXPECT_EQ((std::vector<std::string>{"12345678901", "-1"}), Rows("SELECT big FROM wide ORDER BY OXAIDFIELD"));
 }
 
 TEST_F(OXADatabaseTransfer, AnExportImportedIntoAnEmptyTableMakesItsFieldsAndComesBackUnchanged)

@@ -1,0 +1,148 @@
+#include "OXADatabaseDialect.h"
+
+#include "OXADatabaseField.h"
+
+#include <string>
+
+namespace {
+
+OXAString WithoutQuotesAndHyphens(const OXAString& text_i)
+{
+    OXAString text(text_i);
+    text.ReplaceAll('`', OXAString());
+    text.ReplaceAll('"', OXAString());
+    text.ReplaceAll('-', OXAString());
+    return text;
+}
+
+} // namespace
+
+namespace OXADatabaseDialects {
+
+OXADatabaseDialect FromDBMSName(const OXAString& name_i)
+{
+    if (name_i.CompareTo("SQLite", kOXAIgnoreCase) == kOXAEqual)
+        return OXADatabaseDialect::kSQLite;
+    if (name_i.CompareTo("PostgreSQL", kOXAIgnoreCase) == kOXAEqual)
+        return OXADatabaseDialect::kPostgreSQL;
+    return OXADatabaseDialect::kOther;
+}
+
+OXAString Statement(OXADatabaseDialect dialect_i, const OXAString& sql_i)
+{
+    if (dialect_i != OXADatabaseDialect::kPostgreSQL || !sql_i.Contains('`'))
+        return sql_i;
+    std::string text(sql_i.GetCStringAccess(), sql_i.GetLength());
+    bool inLiteral = false, inName = false;
+    for (char& byte : text) {
+        if (byte == '\'' && !inName) {
+            // A doubled quote inside a literal toggles twice.
+            inLiteral = !inLiteral;
+        } else if (byte == '`' && !inLiteral) {
+            byte = '"';
+            inName = !inName;
+        } else if (inName && byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<char>(byte - 'A' + 'a');
+        }
+    }
+    return OXAString(text.data(), static_cast<OXAUInt32>(text.size()));
+}
+
+OXAString IDColumnDefinition(OXADatabaseDialect dialect_i, const OXAString& type_i, const OXAString& table_i)
+{
+    OXAString definition(kOXADatabaseIDFieldName);
+    definition += " ";
+    if (dialect_i == OXADatabaseDialect::kPostgreSQL) {
+        // The key's index is named by the server after the table.
+        definition += "SERIAL PRIMARY KEY";
+        return definition;
+    }
+    definition += type_i;
+    definition += " NOT NULL CONSTRAINT ";
+    definition += table_i;
+    definition += " PRIMARY KEY";
+    return definition;
+}
+
+OXAString UniqueConstraintName(OXADatabaseDialect dialect_i, const OXAString& table_i, const OXAString& column_i)
+{
+    if (dialect_i == OXADatabaseDialect::kPostgreSQL)
+        return WithoutQuotesAndHyphens(table_i + "_" + column_i + "UNQ");
+    return WithoutQuotesAndHyphens(column_i + "UNQ");
+}
+
+bool SizesFloats(OXADatabaseDialect dialect_i)
+{
+    return dialect_i != OXADatabaseDialect::kPostgreSQL;
+}
+
+OXAString FractionDigitsComment(OXADatabaseDialect dialect_i, const OXAString& table_i, const OXAString& column_i,
+                                OXAUInt32 digits_i)
+{
+    if (SizesFloats(dialect_i) || digits_i == 0)
+        return OXAString();
+    OXAString sql("COMMENT ON COLUMN ");
+    sql += table_i;
+    sql += ".";
+    sql += column_i;
+    sql += " IS 'OXA(";
+    sql += OXAString(std::to_string(digits_i).c_str());
+    sql += ")'";
+    return sql;
+}
+
+OXAString FractionDigitsQuery(OXADatabaseDialect dialect_i, const OXAString& table_i, const OXAString& column_i)
+{
+    if (SizesFloats(dialect_i))
+        return OXAString();
+    // Names keep to the name rules: no quote of either kind can be in them.
+    OXAString sql("SELECT col_description(attrelid, attnum) FROM pg_attribute WHERE attrelid = '");
+    sql += Statement(dialect_i, table_i);
+    sql += "'::regclass AND attname = '";
+    sql += column_i;
+    sql += "'";
+    return sql;
+}
+
+bool OrdersByIdentifier(OXADatabaseDialect dialect_i)
+{
+    return dialect_i == OXADatabaseDialect::kPostgreSQL;
+}
+
+bool FoldsNames(OXADatabaseDialect dialect_i)
+{
+    return dialect_i == OXADatabaseDialect::kPostgreSQL;
+}
+
+OXAUInt32 FractionDigitsFromComment(const OXAString& comment_i)
+{
+    const std::string text(comment_i.GetCStringAccess(), comment_i.GetLength());
+    if (text.size() < 6 || text.compare(0, 4, "OXA(") != 0 || text.back() != ')')
+        return 0;
+    OXAUInt32 digits = 0;
+    for (size_t i = 4; i + 1 < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9' || digits > 1000)
+            return 0;
+        digits = digits * 10 + static_cast<OXAUInt32>(text[i] - '0');
+    }
+    return digits;
+}
+
+OXAString BitLiteral(OXADatabaseDialect dialect_i, bool value_i)
+{
+    if (dialect_i == OXADatabaseDialect::kPostgreSQL)
+        return value_i ? "'1'" : "'0'";
+    return value_i ? "1" : "0";
+}
+
+const char* LikeOperator(OXADatabaseDialect dialect_i)
+{
+    return dialect_i == OXADatabaseDialect::kPostgreSQL ? " ILIKE" : " LIKE";
+}
+
+bool AlwaysNamesEscape(OXADatabaseDialect dialect_i)
+{
+    return dialect_i == OXADatabaseDialect::kPostgreSQL;
+}
+
+} // namespace OXADatabaseDialects
