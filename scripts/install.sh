@@ -40,3 +40,21 @@ fi
 echo "Installed $(basename "$package"). Pages ending in .oxa are served by mod_oxa;"
 echo "the administration pages are /serveradmin.oxa, user \"admin\", password from"
 echo "OXA_ADMIN_PASSWORD in /etc/apache2/envvars (set one there, then reload Apache)."
+
+# A page that shows the install works, in the server's document root unless
+# one of that name is already there.
+docroot=$($SUDO apache2ctl -S 2>/dev/null | sed -n 's/^Main DocumentRoot: "\(.*\)"$/\1/p')
+docroot=${docroot:-/var/www/html}
+check=oxa-works.oxa
+if [ -d "$docroot" ] && [ ! -e "$docroot/$check" ]; then
+  printf '%s\n' '<!DOCTYPE html>' '<title>OXA works</title>' \
+    '<p>OXA works: this page was made on <oxaDate> at <oxaTime>.</p>' \
+    "<p>Put your pages (ending in .oxa) in $docroot.</p>" | $SUDO tee "$docroot/$check" >/dev/null
+  $SUDO chmod 644 "$docroot/$check"
+fi
+fetch='import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=10).read().decode())'
+if python3 -c "$fetch" "http://localhost/$check" 2>/dev/null | grep -q "made on [^ <]*[0-9]"; then
+  echo "OXA works: open http://localhost/$check (pages go in $docroot)."
+else
+  echo "http://localhost/$check did not answer as expected: see /var/log/apache2/error.log."
+fi

@@ -72,7 +72,7 @@ int oxa_module_handler(request_rec* request_i, ModuleOXAServerConfig* config_io)
             core.GetLogFile().AddFailure(OXAString("Reloading the preferences failed: ")
                                          + exception.GetStringRepresentation());
         }
-        ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, request_i, "PID %d reload cfg %d", static_cast<int>(getpid()),
+        ap_log_rerror(APLOG_MARK, APLOG_NOTICE, 0, request_i, "PID %d reload cfg %d", static_cast<int>(getpid()),
                       static_cast<int>(LastConfigSerial));
     }
 
@@ -142,6 +142,11 @@ void WriteToClient(const char* bytes_i, OXAUInt32 count_i, request_rec* request_
 }
 
 } // namespace
+
+void ModuleOXACore::LogRequestWarning(request_rec* request_i, const OXAString& message_i)
+{
+    ap_log_rerror(APLOG_MARK, APLOG_WARNING, 0, request_i, "%s", message_i.GetCStringAccess());
+}
 
 bool ModuleOXACore::SendDataStreamToClient(const OXAString& data_i, void* request_i)
 {

@@ -61,6 +61,9 @@ public:
     // below it, "." and ".." segments dropped so that it stays below.
     static OXAString MapURLBelowFolder(const OXAFolderSpecification& folder_i, const OXAString& url_i,
                                        bool addDelimiter_i);
+    // One line in Apache's error log at warning level, with the time and
+    // the client as Apache writes them.
+    static void LogRequestWarning(request_rec* request_i, const OXAString& message_i);
     // Display messages have nowhere to go under Apache.
     void HandleDisplayMessage(const OXAString&, OXAUInt32) const override {}
 

@@ -34,6 +34,9 @@ public:
         return myModuleCore.SendResponse(stream_i, myRequest);
     }
 
+    // Into Apache's error log, where the server's administrator looks.
+    void LogPageProblem(const OXAString& message_i) override { ModuleOXACore::LogRequestWarning(myRequest, message_i); }
+
     OXAString MapURLToOSSpecificPhysicalPath(const OXAString& url_i) override
     {
         return ModuleOXACore::MapURLBelowFolder(this->GetWebServerRootFolderSpecification(), url_i, false);

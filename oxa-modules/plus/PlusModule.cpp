@@ -28,7 +28,7 @@ const OXAModuleTag kTags[] = {
 
 const OXAModuleAction kActions[] = {
     // name   handler   the name the host hands back
-    {"Quiz", nullptr, &ourQuizAction},
+    {"Quiz", ProcessQuizAction, &ourQuizAction},
 };
 
 const OXAModuleDescription kPlusModule = {

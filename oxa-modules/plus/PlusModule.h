@@ -3,7 +3,8 @@
 //   <oxaAuthenticateDB>                        members (AuthenticateDB.h)
 //   <oxaGuestbookDB>...</oxaGuestbookDB>       guest books (GuestbookDB.h)
 //   <oxaQuiz>: quiz grading and administration (Quiz.h)
-//   <oxaPoll> and the "Quiz" action: registered; not carried out yet
+//   <oxaPoll>: polls (Poll.h)
+//   the "Quiz" action: the grade report of a printed quiz (Quiz.h)
 #ifndef PLUSMODULE_H
 #define PLUSMODULE_H
 

@@ -3,7 +3,7 @@
 //   collect  name [username]   counts the posted votes; writes nothing
 //   tally    name [username] [postArgumentName] [responseName] [color]
 //            [responseNameCellWidth]   the results as bar graphs (PollTally.cpp)
-//   admin    not available yet: 'MNAu'
+//   admin    [username]   the administration of the owner's polls (PollAdmin.cpp)
 //
 // A submission counts each response at most once per post argument, however
 // often it names it; "VoteCount" rises by one when it counted anything.
@@ -175,13 +175,6 @@ OXAAPI_Status Poll_RunCollect_CollectData(OXAModuleInfo* info_i, const DatabaseS
     return OXAGlueDBUpdateRecord(info_i, id);
 }
 
-OXAAPI_Status RunAdmin(OXAModuleInfo* info_i)
-{
-    OXAGlueSetErrorInformation(info_i, "The poll administration is not available yet.",
-                               "This version of the Plus Module collects and tallies polls only.");
-    return kOXAStatusNotAuthorized;
-}
-
 } // namespace
 
 OXAAPI_Status Poll_RunCollect(OXAModuleInfo* info_i, const DatabaseServices& services_i)
@@ -229,7 +222,7 @@ OXAAPI_Status ProcessPoll(OXAModuleInfo* info_i, OXAString& output_io)
         return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotInitialized);
 
     if (mode.CompareTo("admin", kOXAIgnoreCase) == kOXAEqual)
-        return RunAdmin(info_i);
+        return Poll_RunAdmin(info_i, services, output_io);
     if (mode.CompareTo("collect", kOXAIgnoreCase) == kOXAEqual) {
         const OXAAPI_Status status = Poll_RunCollect(info_i, services);
         output_io.Empty();

@@ -35,6 +35,8 @@ extern const char kPollDefaultUsername[];
 extern const char kPollPostArgumentListDelimiter[];
 extern const char kPollResponseListDelimiter[];
 extern const char kPollFieldNameDelimiter[];
+// "Red", "Blue", "Green", "Yellow", "Orange", "Purple", "Black", "White".
+extern const char* const kPollDefaultColors[8];
 
 // The handler of <oxaPoll>.
 OXAAPI_Status ProcessPoll(OXAModuleInfo* info_i, OXAString& output_io);
@@ -80,6 +82,18 @@ OXAAPI_Status Poll_OpenDefinitions(OXAModuleInfo* info_i, const DatabaseServices
 // and reads it. The status of a failed search, else 0 with found_o.
 OXAAPI_Status Poll_FindDefinition(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i, const OXAString& name_i,
                                   const OXAString& owner_i, PollDefinition& definition_o, bool& found_o);
+// Adds the definition record of a new, inactive poll with empty lists and
+// the default options (bars 500 by 15, total votes, no protection, the
+// default colours); the first failing status.
+OXAAPI_Status Poll_CreateDefinition(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i, const OXAString& name_i,
+                                    const OXAString& owner_i);
+// Write into the current definition record (found by Poll_FindDefinition)
+// and update it: "Active"; the two lists (one response list per post
+// argument); the display options. The first failing status (for the
+// options, the update's).
+OXAAPI_Status Poll_WriteActive(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i, bool active_i);
+OXAAPI_Status Poll_WriteLists(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i, const PollDefinition& definition_i);
+OXAAPI_Status Poll_WriteOptions(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i, const PollDefinition& definition_i);
 // "The specified poll is undefined." for the error page; 'MGen'.
 OXAAPI_Status Poll_ReportUndefined(OXAModuleInfo* info_i);
 // Opens the poll's vote table; a new one gets its five fixed fields (the
@@ -104,9 +118,31 @@ public:
     PollLock(OXAModuleInfo* info_i, OXASInt32 definitionID_i);
 };
 
+// Brings the poll's vote fields in line with its responses: removes the
+// fields of removed_i that exist, then adds as integer fields those of
+// added_i that do not (a field in both comes back unset). A table holding
+// records keeps every record and every count of the fields that stay; the
+// change runs under the poll's lock. 0 when nothing needed changing;
+// otherwise the first failing status (the records are put back all the same).
+OXAAPI_Status Poll_ChangeVoteFields(OXAModuleInfo* info_i, const DatabaseServices& services_i,
+                                    const PollDefinition& definition_i, const std::vector<OXAString>& removed_i,
+                                    const std::vector<OXAString>& added_i);
+
 // Mode "collect" (Poll.cpp) and mode "tally" (PollTally.cpp); the services
 // are started.
 OXAAPI_Status Poll_RunCollect(OXAModuleInfo* info_i, const DatabaseServices& services_i);
 OXAAPI_Status Poll_RunTally(OXAModuleInfo* info_i, const DatabaseServices& services_i, OXAString& output_io);
+// Mode "admin" (PollAdmin.cpp): the administrator's gate, then the pressed
+// button's change and the page after it.
+OXAAPI_Status Poll_RunAdmin(OXAModuleInfo* info_i, const DatabaseServices& services_i, OXAString& output_io);
+// The display options page of the posted poll (empty without a posted poll
+// name) and its save (PollAdminOptions.cpp).
+OXAString Poll_RunAdmin_DisplayPollOptions(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i);
+OXAAPI_Status Poll_RunAdmin_SavePollOptions(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i);
+// The administration's shared pieces: the owner (tag parameter "username",
+// default "Admin"), a posted field, and a button of the pages.
+OXAString Poll_AdminOwner(OXAModuleInfo* info_i);
+bool Poll_IsPosted(OXAModuleInfo* info_i, const char* name_i, OXAString& value_o);
+OXAString Poll_AdminButton(OXAUInt32 code_i, const char* label_i);
 
 #endif

@@ -105,7 +105,20 @@ void ReadDefinition(OXAModuleInfo* info_i, OXAUInt32 id_i, PollDefinition& defin
         definition_o.colors[i] = OXAGlueDBGetLongTextFieldValue(info_i, id_i, kColors[i]);
 }
 
+OXAString JoinList(const std::vector<OXAString>& entries_i, const char* delimiter_i)
+{
+    OXAString list;
+    for (size_t i = 0; i < entries_i.size(); ++i) {
+        if (i != 0)
+            list << delimiter_i;
+        list << entries_i[i];
+    }
+    return list;
+}
+
 } // namespace
+
+const char* const kPollDefaultColors[8] = {"Red", "Blue", "Green", "Yellow", "Orange", "Purple", "Black", "White"};
 
 const std::vector<OXAString>& PollDefinition::ResponsesAt(size_t position_i) const
 {
@@ -158,6 +171,74 @@ OXAAPI_Status Poll_FindDefinition(OXAModuleInfo* info_i, OXAUInt32 definitionsID
         }
     }
     return kOXAStatusSuccess;
+}
+
+OXAAPI_Status Poll_CreateDefinition(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i, const OXAString& name_i,
+                                    const OXAString& owner_i)
+{
+    const OXAUInt32 id = definitionsID_i;
+    OXAAPI_Status status = OXAGlueDBCreateRecord(info_i, id);
+    const auto step = [&](OXAAPI_Status next_i) {
+        if (status == kOXAStatusSuccess)
+            status = next_i;
+    };
+    step(OXAGlueDBSetTextFieldValue(info_i, id, kPollDefField_PollName, name_i));
+    step(OXAGlueDBSetTextFieldValue(info_i, id, kPollDefField_Username, owner_i));
+    step(OXAGlueDBSetBooleanFieldValue(info_i, id, kActive, false));
+    step(OXAGlueDBSetIntegerFieldValue(info_i, id, kTallyMethod, 0));
+    step(OXAGlueDBSetIntegerFieldValue(info_i, id, kBarGraphLength, 500));
+    step(OXAGlueDBSetIntegerFieldValue(info_i, id, kBarGraphWidth, 15));
+    step(OXAGlueDBSetBooleanFieldValue(info_i, id, kIPProtection, false));
+    step(OXAGlueDBSetIntegerFieldValue(info_i, id, kMaximumIPsRetained, 0));
+    step(OXAGlueDBSetBooleanFieldValue(info_i, id, kCookieProtection, false));
+    step(OXAGlueDBSetIntegerFieldValue(info_i, id, kCookieExpiration, 0));
+    step(OXAGlueDBSetIntegerFieldValue(info_i, id, kColorCycle, 0));
+    step(OXAGlueDBSetIntegerFieldValue(info_i, id, kColorCycleMethod, 0));
+    if (status != kOXAStatusSuccess)
+        return status;
+    for (size_t i = 0; i < 8; ++i)
+        OXAGlueDBSetLongTextFieldValue(info_i, id, kColors[i], kPollDefaultColors[i]);
+    return OXAGlueDBAddRecord(info_i, id);
+}
+
+OXAAPI_Status Poll_WriteActive(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i, bool active_i)
+{
+    if (const OXAAPI_Status status = OXAGlueDBSetBooleanFieldValue(info_i, definitionsID_i, kActive, active_i))
+        return status;
+    return OXAGlueDBUpdateRecord(info_i, definitionsID_i);
+}
+
+OXAAPI_Status Poll_WriteLists(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i, const PollDefinition& definition_i)
+{
+    std::vector<OXAString> lists;
+    for (size_t i = 0; i < definition_i.postArguments.size(); ++i)
+        lists.push_back(JoinList(definition_i.ResponsesAt(i), kPollResponseListDelimiter));
+    if (const OXAAPI_Status status =
+            OXAGlueDBSetLongTextFieldValue(info_i, definitionsID_i, kPostArgumentNames,
+                                           JoinList(definition_i.postArguments, kPollPostArgumentListDelimiter)))
+        return status;
+    if (const OXAAPI_Status status = OXAGlueDBSetLongTextFieldValue(info_i, definitionsID_i, kResponseNames,
+                                                                    JoinList(lists, kPollPostArgumentListDelimiter)))
+        return status;
+    return OXAGlueDBUpdateRecord(info_i, definitionsID_i);
+}
+
+OXAAPI_Status Poll_WriteOptions(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i, const PollDefinition& definition_i)
+{
+    const OXAUInt32 id = definitionsID_i;
+    // The single writes' statuses are not looked at: the update's counts.
+    OXAGlueDBSetIntegerFieldValue(info_i, id, kTallyMethod, definition_i.tallyMethod);
+    OXAGlueDBSetIntegerFieldValue(info_i, id, kBarGraphLength, static_cast<int>(definition_i.barGraphLength));
+    OXAGlueDBSetIntegerFieldValue(info_i, id, kBarGraphWidth, static_cast<int>(definition_i.barGraphWidth));
+    OXAGlueDBSetIntegerFieldValue(info_i, id, kColorCycle, static_cast<int>(definition_i.colorCycle));
+    OXAGlueDBSetIntegerFieldValue(info_i, id, kColorCycleMethod, definition_i.colorCycleMethod);
+    OXAGlueDBSetBooleanFieldValue(info_i, id, kIPProtection, definition_i.ipProtection);
+    OXAGlueDBSetIntegerFieldValue(info_i, id, kMaximumIPsRetained, static_cast<int>(definition_i.maximumIPsRetained));
+    OXAGlueDBSetBooleanFieldValue(info_i, id, kCookieProtection, definition_i.cookieProtection);
+    OXAGlueDBSetIntegerFieldValue(info_i, id, kCookieExpiration, definition_i.cookieExpiration);
+    for (size_t i = 0; i < 8; ++i)
+        OXAGlueDBSetLongTextFieldValue(info_i, id, kColors[i], definition_i.colors[i]);
+    return OXAGlueDBUpdateRecord(info_i, id);
 }
 
 OXAAPI_Status Poll_ReportUndefined(OXAModuleInfo* info_i)

@@ -16,6 +16,7 @@
 #define QUIZ_H
 
 #include "OXAModuleDatabase.h"
+#include "OXAModuleKeys.h"
 #include "OXANumber.h"
 
 extern const char kQuizQuestionDatabase_Name[];
@@ -104,6 +105,24 @@ OXAAPI_Status Quiz_RunAdmin_UpdateCustomQuizQuestion(OXAModuleInfo* info_i, Quiz
 OXAString Quiz_RunAdmin_ConfirmCustomQuizQuestionDeletion(OXAModuleInfo* info_i, QuizTables& tables_i);
 OXAAPI_Status Quiz_RunAdmin_DeleteCustomQuizQuestion(OXAModuleInfo* info_i, QuizTables& tables_i);
 
+// Printing a composite quiz (QuizPrint.cpp), its grade tables' lists and
+// export (QuizGrades.cpp).
+OXAString Quiz_RunAdmin_DisplayPrintOptions(OXAModuleInfo* info_i, QuizTables& tables_i);
+OXAAPI_Status Quiz_RunAdmin_PrintCompositeQuiz(OXAModuleInfo* info_i, QuizTables& tables_i);
+OXAString Quiz_RunAdmin_ListQuizGradeDatabases(OXAModuleInfo* info_i, QuizTables& tables_i);
+OXAString Quiz_RunAdmin_ListQuizGrades(OXAModuleInfo* info_i, QuizTables& tables_i);
+OXAString Quiz_RunAdmin_DisplayGradeExportOptions(OXAModuleInfo* info_i, QuizTables& tables_i);
+OXAAPI_Status Quiz_RunAdmin_ExportQuizGrades(OXAModuleInfo* info_i, QuizTables& tables_i);
+// The page after an export: its options again when no file name was posted.
+OXAString Quiz_RunAdmin_PageAfterExport(OXAModuleInfo* info_i, QuizTables& tables_i);
+// The "Quiz" action: the grade report of one printed quiz (QuizAction.cpp).
+OXAAPI_Status ProcessQuizAction(OXAModuleInfo* info_i, OXAString& output_io);
+// The quiz link key, and the grade report link of a grade table with the
+// tag's ODBC values sealed under it (empty when the key is unusable).
+extern const OXAModuleKeyName kQuizLinkKey;
+OXAString Quiz_GradeReportLink(OXAModuleInfo* info_i, const OXAString& quizName_i, const OXAString& gradeTable_i,
+                               const OXAString& source_i, const OXAString& user_i, const OXAString& password_i);
+
 // What the administration pages share: the button prefix, the page frame
 // and the writers of buttons and inputs.
 extern const char kQuizAdminPostArgumentPrefix_Action[];
@@ -111,6 +130,8 @@ OXAString Quiz_AdminButton(OXAUInt32 code_i, const char* label_i);
 // "<center>" and the table every page sits in; its closing bytes.
 OXAString Quiz_AdminPageStart();
 OXAString Quiz_AdminPageEnd();
+// The administration's main page.
+OXAString Quiz_AdminMainPage();
 // A text input holding the value made safe.
 OXAString Quiz_AdminTextInput(const char* name_i, const OXAString& value_i, int size_i, int maxLength_i);
 // A posted value, the default when absent; and whether it was posted.

@@ -52,20 +52,20 @@ const Action kActions[] = {
     {OXA_FCC("Grab"), kBank,    false, nullptr,                                  nullptr},
     {OXA_FCC("Hope"), kBank,    false, nullptr,                                  nullptr},
     {OXA_FCC("Huge"), kBoth,    false, nullptr,                                  nullptr},
-    {OXA_FCC("Iron"), kStorage, false, nullptr,                                  nullptr},
+    {OXA_FCC("Iron"), kStorage, false, nullptr,                                  Quiz_RunAdmin_DisplayPrintOptions},
     {OXA_FCC("Isle"), kNone,    false, nullptr,                                  nullptr},
     {OXA_FCC("July"), kBoth,    false, nullptr,                                  nullptr},
     {OXA_FCC("Junk"), kBank,    true,  nullptr,                                  nullptr},
     {OXA_FCC("Kink"), kBoth,    true,  nullptr,                                  nullptr},
     {OXA_FCC("Kite"), kStorage, false, nullptr,                                  Quiz_RunAdmin_ListCustomQuizzes},
-    {OXA_FCC("Limp"), kStorage, false, nullptr,                                  nullptr},
+    {OXA_FCC("Limp"), kStorage, false, nullptr,                                  Quiz_RunAdmin_ListQuizGradeDatabases},
     {OXA_FCC("Luck"), kStorage, true,  Quiz_RunAdmin_CreateCustomQuiz,           Quiz_RunAdmin_ListCustomQuizzes},
-    {OXA_FCC("Meat"), kStorage, false, nullptr,                                  nullptr},
+    {OXA_FCC("Meat"), kStorage, false, nullptr,                                  Quiz_RunAdmin_ListQuizGrades},
     {OXA_FCC("Mint"), kNone,    false, nullptr,                                  Quiz_RunAdmin_ConfirmCustomQuizDeletion},
     {OXA_FCC("Nuts"), kStorage, true,  Quiz_RunAdmin_DeleteCustomQuiz,           Quiz_RunAdmin_ListCustomQuizzes},
-    {OXA_FCC("Oral"), kStorage, false, nullptr,                                  nullptr},
+    {OXA_FCC("Oral"), kStorage, false, nullptr,                                  Quiz_RunAdmin_DisplayGradeExportOptions},
     {OXA_FCC("Orko"), kStorage, false, nullptr,                                  Quiz_RunAdmin_ListCustomQuizQuestions},
-    {OXA_FCC("Play"), kStorage, true,  nullptr,                                  nullptr},
+    {OXA_FCC("Play"), kStorage, true,  Quiz_RunAdmin_ExportQuizGrades,           Quiz_RunAdmin_PageAfterExport},
     {OXA_FCC("Pure"), kStorage, true,  Quiz_RunAdmin_CreateCustomQuizQuestion,   Quiz_RunAdmin_ListCustomQuizQuestions},
     {OXA_FCC("Quit"), kStorage, true,  Quiz_RunAdmin_UpdateCustomQuizQuestion,   Quiz_RunAdmin_ListCustomQuizQuestions},
     {OXA_FCC("Rank"), kNone,    false, nullptr,                                  Quiz_RunAdmin_ConfirmCustomQuizQuestionDeletion},
@@ -75,7 +75,7 @@ const Action kActions[] = {
     {OXA_FCC("Vase"), kNone,    false, nullptr,                                  nullptr},
     {OXA_FCC("Wood"), kStorage, true,  nullptr,                                  nullptr},
     {OXA_FCC("Xena"), kBoth,    true,  nullptr,                                  nullptr},
-    {OXA_FCC("Yank"), kStorage, true,  nullptr,                                  nullptr},
+    {OXA_FCC("Yank"), kStorage, true,  Quiz_RunAdmin_PrintCompositeQuiz,         nullptr},
     {OXA_FCC("Zero"), kStorage, false, nullptr,                                  nullptr},
 };
 // clang-format on
@@ -130,6 +130,11 @@ OXAString DisplayMain()
 OXAString Quiz_AdminButton(OXAUInt32 code_i, const char* label_i)
 {
     return OXAModuleSubmitButton(kQuizAdminPostArgumentPrefix_Action, code_i, label_i);
+}
+
+OXAString Quiz_AdminMainPage()
+{
+    return DisplayMain();
 }
 
 OXAString Quiz_AdminPageStart()

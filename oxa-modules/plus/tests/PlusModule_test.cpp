@@ -138,9 +138,9 @@ TEST_F(PlusModuleTest, ThePreferencesPageHasABoxPerTagAndItsSaveSwitchesThem)
     EXPECT_EQ("[]", myHost.RunPage("[<oxaGuestbookDB>entry</oxaGuestbookDB>]").body);
 }
 
-TEST_F(PlusModuleTest, TheQuizActionIsNotAvailableAndOtherNamesAnswerNothing)
+TEST_F(PlusModuleTest, TheQuizActionAsksForTheAdministratorAndOtherNamesAnswerNothing)
 {
-    EXPECT_EQ("", myHost.RunAction("/Quiz.oxamodule"));
+    EXPECT_NE(std::string::npos, myHost.RunAction("/Quiz.oxamodule").find("Status: 401"));
     EXPECT_EQ("", myHost.RunAction("/Other.oxamodule"));
     EXPECT_TRUE(myHost.Terminate());
 }

@@ -34,7 +34,6 @@ TEST_F(PollTest, EachModeAndItsErrorTexts)
         {"[<oxaPoll mode=\"TALLY\" name=\"Nothing\">]", "Please verify the poll name is spelled properly."},
         {"[<oxaPoll mode=\"collect\">]", "missing its &quot;name&quot; parameter."},
         {"[<oxaPoll mode=\"tally\">]", "missing its &quot;name&quot; parameter."},
-        {"[<oxaPoll mode=\"admin\">]", "The poll administration is not available yet."},
         // The database services start before the mode is looked at.
         {"[<oxaPoll mode=\"vote\" odbcDataSource=\"a,b\">]", "The database system could not be initialized."},
     };

@@ -4,8 +4,6 @@
 // elapsed time and the one-submission-per-ID rule.
 #include "QuizTestSupport.h"
 
-#include <sqlite3.h>
-
 #include <ctime>
 #include <regex>
 
@@ -82,15 +80,6 @@ protected:
         QuizGradeTest::SetUp();
         // The storage's fields come with its first use.
         Body("<oxaQuiz name=\"none\" type=\"Custom\">", {});
-    }
-    void Execute(const std::string& sql_i)
-    {
-        sqlite3* database = nullptr;
-        ASSERT_EQ(SQLITE_OK, sqlite3_open(myHost.RegionDatabase().c_str(), &database));
-        char* error = nullptr;
-        EXPECT_EQ(SQLITE_OK, sqlite3_exec(database, sql_i.c_str(), nullptr, nullptr, &error)) << sql_i << error;
-        sqlite3_free(error);
-        sqlite3_close(database);
     }
     void Seed(const std::string& token_i, bool withID_i, bool withLimit_i)
     {

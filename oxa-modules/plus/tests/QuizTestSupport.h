@@ -11,6 +11,10 @@
 #include "core/preferences/OXAPreferences.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -84,6 +88,24 @@ protected:
         return page;
     }
 
+    // Runs one SQL statement on the region's SQLite file.
+    void Execute(const std::string& sql_i)
+    {
+        sqlite3* database = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(myHost.RegionDatabase().c_str(), &database));
+        char* error = nullptr;
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(database, sql_i.c_str(), nullptr, nullptr, &error)) << sql_i << error;
+        sqlite3_free(error);
+        sqlite3_close(database);
+    }
+    // The bytes of a file below the web root; "(no file)" when there is none.
+    std::string WebFile(const std::string& path_i)
+    {
+        std::ifstream file(myHost.WebRoot() + "/" + path_i, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        return file ? bytes.str() : "(no file)";
+    }
     std::vector<std::string> Query(const std::string& sql_i)
     {
         return OXATestSQLiteQuery(myHost.RegionDatabase(), sql_i);

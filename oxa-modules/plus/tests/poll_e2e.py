@@ -90,8 +90,7 @@ class Votes(ServerTestCase):
             PageCase("unknown", COLLECT.format(name="Nobody's"),
                      body_contains=["The specified poll is undefined.",
                                     "Please verify the poll name is spelled properly."]),
-            PageCase("admin", '<oxaPoll mode="admin">',
-                     body_contains=["The poll administration is not available yet."]),
+            PageCase("admin without credentials", '<oxaPoll mode="admin">', status=401),
         ])
 
     def test_an_address_votes_once_while_it_is_kept(self):

@@ -23,6 +23,11 @@ class StartUp(unittest.TestCase):
     def test_start_makes_the_folders_and_reports_started(self):
         with OXAServer(modules=[]) as server:
             self.assertEqual(server.start_messages().count("OXA Started"), 1, server.start_messages())
+            # A first start on defaults is a note, once; no warning that a file failed to load.
+            self.assertEqual(server.request("GET", "/missing.oxa").status, 404)
+            log = server.oxa_log()
+            self.assertEqual(log.count("NOTE:\tNo preferences file yet"), 1, log)
+            self.assertNotIn("Unable to load preferences", log)
             for folder in (server.installation_folder, server.support_folder, server.logs_folder,
                            server.modules_folder):
                 self.assertTrue(os.path.isdir(folder), folder)
@@ -113,6 +118,17 @@ class Pages(ServerTestCase):
             PageCase("a module tag's output ending in a lone <", '[<oxaE2EEcho query="q">',
                      path="/echo-lt.oxa?q=x%3C", body="[x<"),
         ])
+
+    def test_an_unreadable_tag_is_one_line_in_the_error_log(self):
+        self.server.write_page("unquoted.oxa", "a<oxaE2EEcho query=q\nmore>b")
+        self.assertEqual(self.server.request("GET", "/unquoted.oxa").status, 200)
+        log = self.server.error_log()
+        lines = [line for line in log.splitlines() if "/unquoted.oxa" in line]
+        self.assertEqual(len(lines), 1, log)
+        # Apache's own line: time and level first, then the page and the tag's start.
+        self.assertRegex(lines[0], r'^\[[^]]+\] \[oxa:warn\] .*URL: "/unquoted\.oxa"  TAG: "<oxaE2EEcho query=q more>')
+        self.assertNotIn("FILE:", log)
+        self.assertNotIn("STATE WARNING", log)
 
     def test_head_gets_headers_only(self):
         self.server.write_page("head.oxa", "<p>some body</p>")

@@ -195,6 +195,8 @@ private:
     static bool IsAdministrationURL(const OXAString& url_i, const char* segment_i, const char* alternate_i);
 
     OXAUInt16 myPageCounter = 0;
+    // A first start without a preferences file is told once, not at every load.
+    bool myStartOnDefaultsNoted = false;
     mutable OXALogFile myMainLog;
     mutable OXALogFile myTagUseLog;
 

@@ -94,6 +94,10 @@ public:
     virtual OXAString GetProcessedStream() = 0;
     // Delivers the stream to the client.
     virtual bool SendStreamToDestination(const OXAString& stream_i) = 0;
+    // A fault in the page its builder should see (one line, no line ends):
+    // the core's main log as a warning here; a web server's front end puts
+    // it into the server's own log with the time and the request.
+    virtual void LogPageProblem(const OXAString& message_i);
 
     // CGI variables ----------------------------------------------------------
     void SetCGIEnvironmentVariables(const OXACGIEnvironmentVariables& variables_i) { myCGIVariables = variables_i; }

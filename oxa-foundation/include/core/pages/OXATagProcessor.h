@@ -231,6 +231,8 @@ private:
     // Output past the page output bound: logged, saved as 'MOpF', and the
     // output stops the page.
     void RefuseOutput(const OXAString& tagName_i, const OXAString& tagText_i, OXAString& output_o);
+    // A tag that could not be parsed: one line for the page's builder.
+    void ReportUnreadableTag(const OXAString& tagText_i);
     // A paired tag's start, body and closing tag joined into the start token.
     void JoinPairedTag(TokenListEntry* start_i, TokenListEntry*& last_io);
     // The token dropped: empty text, consumed.

@@ -243,7 +243,7 @@ OXAUInt32 OXADatabase::ODBCAddField(const OXAString& normalizedName_i, const OXA
         OXAString sql = "ALTER TABLE " + GetSQLName() + " ADD ";
         if (OXAUInt32 refused = FieldInfo(normalizedName_i, flags, sql))
             return refused;
-        WriteToLog(sql, OXALogFile::kErrorEvent);
+        WriteToLog(sql, OXALogFile::kNoteEvent);
         if (!Succeeded(ExecuteDefinition(sql, "AddField")))
             return kStatusDriverRefused;
     }

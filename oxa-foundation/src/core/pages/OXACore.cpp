@@ -28,6 +28,8 @@ const char kPrimaryLoadFailedMessage[] =
     "Unable to load preferences from primary preferences file.  Attempting to load from backup.";
 const char kBackupLoadedMessage[] = "Preferences successfully loaded from backup preferences file.";
 const char kBackupLoadFailedMessage[] = "Unable to load preferences from backup preferences file.  Running on defaults.";
+const char kNoPreferencesFileMessage[] = "No preferences file yet: running on defaults; the administration pages save them to ";
+const char kNoPreferencesFileEnding[] = ".";
 
 // The process id, read once per process: a page id is made for every
 // request. A forked child reads its own again (the fork handler forgets it).
@@ -189,6 +191,22 @@ void OXACore::LoadPreferencesFromDisk()
     const OXAFileSpecification primary = GetPreferencesFileSpecification(true);
     if (ReadPreferencesFile(primary))
         return;
+    // No file at all is a first start, not a failure: the defaults hold until
+    // the administration pages save them.
+    bool backupPresent = true;
+    try {
+        backupPresent = GetBackupFileSpecification(primary).Exists();
+    } catch (const OXAException&) {
+        // Something of another kind stands there.
+    }
+    if (!primary.Exists() && !backupPresent) {
+        if (!myStartOnDefaultsNoted)
+            myMainLog.Add(OXALogFile::kNoteEvent | OXALogFile::kForcedEvent,
+                          OXAString(kNoPreferencesFileMessage) + primary.GetOperatingSystemPathname()
+                              + kNoPreferencesFileEnding);
+        myStartOnDefaultsNoted = true;
+        return;
+    }
     myMainLog.Add(OXALogFile::kWarningEvent | OXALogFile::kForcedEvent, kPrimaryLoadFailedMessage);
 
     // The failed read emptied the domains and stored the primary's checksum:

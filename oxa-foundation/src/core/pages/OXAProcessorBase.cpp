@@ -411,3 +411,8 @@ void OXAProcessorBase::DisplayWebServerMessage(const OXAString& message_i) const
 {
     myCore.DisplayMessage(message_i, 0);
 }
+
+void OXAProcessorBase::LogPageProblem(const OXAString& message_i)
+{
+    myCore.GetLogFile().AddWarning(message_i);
+}

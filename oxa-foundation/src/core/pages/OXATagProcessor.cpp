@@ -403,7 +403,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     myFoundToken = nullptr;
     myFoundTag = nullptr;
     if (tagEnd == 0) {
-        OXA_STATE_WARNING("OXA tag was not processed properly");
+        ReportUnreadableTag(token->token.text);
         SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, name,
                       token->token.text, OXAString());
         resetCounter_o = false;
@@ -462,6 +462,23 @@ void OXATagProcessor::RefuseDeepInclude(const OXAString& tagText_i, OXAString& o
     SaveErrorData(kOXAStatusInfiniteLoop, kIncludeNestingExplanation, kInfiniteLoopCorrectiveAction, OXAString(),
                   tagText_i, OXAString());
     output_o = kStopTagText;
+}
+
+void OXATagProcessor::ReportUnreadableTag(const OXAString& tagText_i)
+{
+    // The page and the tag's start, enough to find it; control bytes (line
+    // ends, request text marks) become blanks so that it stays one line.
+    constexpr OXAUInt32 kShownBytes = 80;
+    const OXAUInt32 length = tagText_i.GetLength();
+    const char* bytes = tagText_i.GetCStringAccess();
+    OXAString shown;
+    for (OXAUInt32 i = 0; i < length && i < kShownBytes; ++i)
+        shown += static_cast<unsigned char>(bytes[i]) < 0x20 || bytes[i] == 0x7F ? ' ' : bytes[i];
+    if (length > kShownBytes)
+        shown += "...";
+    OXAString message("OXA tag could not be read (a parameter without quotes or a quote left open?).  URL: \"");
+    message << myWebPageProcessor.GetURL() << "\"  TAG: \"" << shown << "\"";
+    myWebPageProcessor.LogPageProblem(message);
 }
 
 void OXATagProcessor::RefuseOutput(const OXAString& tagName_i, const OXAString& tagText_i, OXAString& output_o)

@@ -159,8 +159,8 @@ class OXADatabaseTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/oxa-database-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = (std::filesystem::temp_directory_path() / "oxa-database-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
         myRoot = pattern;
         std::filesystem::create_directories(ModulesFolder());
         std::filesystem::create_directories(DatabaseFolder());

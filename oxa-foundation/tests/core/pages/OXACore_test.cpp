@@ -103,6 +103,7 @@ const std::string kPrimaryFailed =
     "Unable to load preferences from primary preferences file.  Attempting to load from backup.";
 const std::string kBackupLoaded = "Preferences successfully loaded from backup preferences file.";
 const std::string kBackupFailed = "Unable to load preferences from backup preferences file.  Running on defaults.";
+const std::string kNoFileYet = "No preferences file yet: running on defaults; the administration pages save them to ";
 
 } // namespace
 
@@ -114,8 +115,12 @@ TEST_F(OXACoreTest, StartsAndStopsInAFreshInstallationFolder)
     EXPECT_EQ(core.GetLogFile().GetEventFlags(), OXALogFile::kDefaultEventFlags);
 
     core.Startup();
-    // No file yet: both loads fail, and the server runs on the default tree.
-    EXPECT_EQ(MainLog(), Line("WARNING", kPrimaryFailed) + Line("WARNING", kBackupFailed));
+    // No file yet: the server runs on the default tree and says so once, as a
+    // note naming the file it will be saved to, however often it loads.
+    const std::string firstStart = Line("NOTE", kNoFileYet + Primary() + ".");
+    EXPECT_EQ(MainLog(), firstStart);
+    core.LoadPreferencesFromDisk();
+    EXPECT_EQ(MainLog(), firstStart);
     EXPECT_EQ(myDisplay.str(), "*** OXA: OXA 3.2.3 started\n");
     EXPECT_EQ(core.GetLogFile().GetEventFlags(), 28);
     EXPECT_EQ(core.GetTagUseLogFile().GetEventFlags(), 28);
@@ -128,7 +133,7 @@ TEST_F(OXACoreTest, StartsAndStopsInAFreshInstallationFolder)
     core.Shutdown();
     EXPECT_TRUE(core.ShutdownIsInProgress());
     // The shutdown note is below the default mask.
-    EXPECT_EQ(MainLog(), Line("WARNING", kPrimaryFailed) + Line("WARNING", kBackupFailed));
+    EXPECT_EQ(MainLog(), firstStart);
 
     myDisplay.str("");
     core.DisplayMessage("after", 0);
@@ -176,15 +181,17 @@ TEST_F(OXACoreTest, WithoutAReadableFileTheTreeKeepsItsDefaults)
     {
         const char* name;
         std::function<void(const std::string& primary, const std::string& backup)> prepare;
+        bool firstStart; // nothing there at all: a note, not a failure
     } cases[] = {
-        {"both missing", [](const std::string&, const std::string&) {}},
+        {"both missing", [](const std::string&, const std::string&) {}, true},
         {"both unreadable",
          [](const std::string& primary_i, const std::string& backup_i) {
              WriteTestFile(primary_i, "<OXA3>\n</OXA3>\n");
              WriteTestFile(backup_i, "");
-         }},
+         },
+         false},
         {"a folder in place of the backup",
-         [](const std::string&, const std::string& backup_i) { fs::create_directories(backup_i); }},
+         [](const std::string&, const std::string& backup_i) { fs::create_directories(backup_i); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +200,8 @@ TEST_F(OXACoreTest, WithoutAReadableFileTheTreeKeepsItsDefaults)
         fs::create_directories(Files());
         c.prepare(Primary(), Backup());
         Core().LoadPreferencesFromDisk();
-        EXPECT_EQ(MainLog(), Line("WARNING", kPrimaryFailed) + Line("WARNING", kBackupFailed));
+        EXPECT_EQ(MainLog(), c.firstStart ? Line("NOTE", kNoFileYet + Primary() + ".")
+                                          : Line("WARNING", kPrimaryFailed) + Line("WARNING", kBackupFailed));
         EXPECT_EQ(Written(Core().myPreferences), kFreshFile);
     }
 }
