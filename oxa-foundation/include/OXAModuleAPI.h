@@ -35,6 +35,19 @@ typedef OXAUInt32 OXAAPI_DatabaseFunction;
 // The only value of _OXAAPI_ModuleProcessingInfo::version_i.
 constexpr OXAUInt64 kOXAModuleInterfaceVersion = 0x01000000u;
 
+// version_i of the 'MTag' record handed to a module that announced
+// kOXACapabilityTagBlock: the record is an _OXAAPI_ModuleTagProcessingInfo.
+// Every other record, and every record to a module that did not announce it,
+// carries kOXAModuleInterfaceVersion.
+constexpr OXAUInt64 kOXAModuleInterfaceVersionTagBlock = 0x01010000u;
+
+// Capabilities a module announces at 'MIni' in the value word of
+// kOXAServerRegisterModuleName (a module that passes no value word announces
+// none and sees the protocol without them). A host that does not know a bit
+// ignores it, so a module checks version_i before it reads a tag block.
+constexpr OXAUInt32 kOXACapabilityTagBlock = 0x01;     // 'MTag' brings the tag block
+constexpr OXAUInt32 kOXACapabilityRegionSwitch = 0x02; // the block holds the region switch
+
 // The name under which every module exports its entry point.
 constexpr const char* kOXAModuleEntryPointName = "ProcessOXARequest";
 
@@ -79,6 +92,54 @@ struct _OXAAPI_ModuleProcessingInfo
 };
 
 typedef OXAAPI_Status (*OXAAPI_ProcessOXARequestProc)(_OXAAPI_ModuleProcessingInfo* info_i);
+
+// The tag block: what a module that announced kOXACapabilityTagBlock receives
+// with 'MTag' (see kOXAModuleInterfaceVersionTagBlock), so that it reads the
+// tag without calling back. Every text is a range of one buffer, text: the
+// tag as written (its start tag, and for a paired tag the body and the
+// closing tag). No range ends with a NUL: a reader takes exactly its length.
+// The block and its buffer belong to the host and live until 'MTag' returns.
+struct _OXAAPI_TagParameter
+{
+    // OXAStringID::CalculateID of the name with kOXAIgnoreCase: the identifier
+    // 'MTPm' finds a name by, so that a name read here answers as there.
+    OXAUInt32 id;
+    OXAUInt32 nameOffset;
+    OXAUInt32 nameLength;
+    OXAUInt32 valueOffset;
+    OXAUInt32 valueLength;
+};
+
+struct _OXAAPI_TagBlock
+{
+    const char* text;
+    OXAUInt32 textLength;
+    // The tag's name as written ('MTag').
+    OXAUInt32 nameOffset;
+    OXAUInt32 nameLength;
+    // The body ('MTBd'); empty for a tag without a closing tag.
+    OXAUInt32 bodyOffset;
+    OXAUInt32 bodyLength;
+    // The parameters in written order ('MTPI'; 'MTPC' is the count).
+    OXAUInt32 parameterCount;
+    const _OXAAPI_TagParameter* parameters;
+    // The region switch: the module's private preference of the region
+    // named after the tag ('MGPr' for the tag's name), when the module
+    // announced kOXACapabilityRegionSwitch too. switchText is null when the
+    // region has no such preference (or the switch was not asked for);
+    // otherwise it points at switchLength bytes followed by a NUL.
+    const char* switchText;
+    OXAUInt32 switchLength;
+};
+
+// The record of 'MTag' to a module that announced kOXACapabilityTagBlock:
+// the usual record, its version_i kOXAModuleInterfaceVersionTagBlock, and
+// the tag block after it. Every service of 'MTag' still answers as before.
+struct _OXAAPI_ModuleTagProcessingInfo
+{
+    _OXAAPI_ModuleProcessingInfo info;
+    const _OXAAPI_TagBlock* tagBlock_i;
+};
 
 // Defined by each module, undecorated. Everything else a module holds is built
 // with hidden visibility; this declaration alone makes the definition visible.

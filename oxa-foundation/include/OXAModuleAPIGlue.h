@@ -48,6 +48,30 @@ unsigned int RealType(unsigned int descriptor_i);
 
 // ---------------------------------------------------------------------------
 // The current tag ('MTag' only)
+//
+// A module that announced kOXACapabilityTagBlock (OXAGlueRegisterModuleName
+// with capabilities) and was handed the tag block reads the tag from it: the
+// functions below then give the same answers without calling the host.
+
+// The tag block of this call; null unless the host handed one with 'MTag'.
+inline const _OXAAPI_TagBlock* OXAGlueGetTagBlock(const _OXAAPI_ModuleProcessingInfo* info_i)
+{
+    if (info_i->version_i != kOXAModuleInterfaceVersionTagBlock || info_i->message_i != kOXAMessageProcessTag)
+        return nullptr;
+    return reinterpret_cast<const _OXAAPI_ModuleTagProcessingInfo*>(info_i)->tagBlock_i;
+}
+// The block's parameter named by that identifier (OXAStringID::CalculateID
+// with kOXAIgnoreCase) at occurrence_i (0 for the first); null when fewer
+// have it.
+const _OXAAPI_TagParameter* OXAGlueFindBlockParameter(const _OXAAPI_TagBlock& block_i, OXAUInt32 id_i,
+                                                      OXAUInt32 occurrence_i);
+// The identifier the host finds a parameter name by: the name's bytes up to
+// its first NUL, letter case ignored.
+OXAUInt32 OXAGlueParameterNameID(const char* name_i, OXAUInt32 length_i);
+inline OXAUInt32 OXAGlueParameterNameID(const OXAStringID& name_i)
+{
+    return OXAGlueParameterNameID(name_i.GetCStringAccess(), name_i.GetStringLength());
+}
 
 // The tag's name; a tag with the empty name on failure.
 OXATag OXAGlueGetTag(_OXAAPI_ModuleProcessingInfo* info_i);
@@ -186,6 +210,9 @@ OXAString OXAGlueGetRegionDataFolderPath(_OXAAPI_ModuleProcessingInfo* info_i, O
 // Registration ('MIni'; tags and actions also 'MTag' and 'MAct')
 
 bool OXAGlueRegisterModuleName(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i);
+// The same, announcing the module's capabilities (kOXACapability... bits).
+bool OXAGlueRegisterModuleName(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i,
+                               OXAUInt32 capabilities_i);
 bool OXAGlueRegisterModuleVersion(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& version_i);
 bool OXAGlueRegisterModuleAuthor(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& author_i);
 bool OXAGlueRegisterModuleDeveloperID(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& developerID_i);

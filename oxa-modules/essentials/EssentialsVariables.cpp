@@ -208,8 +208,8 @@ bool SetPageVariable(OXAModuleInfo* info_i, const OXAModuleParameterText& name_i
 }
 
 // The tag's body without kBlankSet's bytes at either end, NUL-terminated.
-// The calls of OXAGlueGetTagBody, but a short body is read into the call's
-// frame instead of a string.
+// The calls of OXAGlueGetTagBody (none with a tag block), but a short body is
+// read into the call's frame instead of a string.
 class TrimmedTagBody
 {
 public:
@@ -218,8 +218,20 @@ public:
         char* buffer = myBytes;
         OXAUInt32 offered = kFirstSize;
         OXAUInt32 size = offered;
-        OXAAPI_Status status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTagBody, buffer, &size,
-                                                                nullptr, nullptr, nullptr);
+        OXAAPI_Status status = kOXAStatusSuccess;
+        if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
+            // The block's body, copied so that it can be terminated.
+            size = block->bodyLength;
+            if (size > offered) {
+                offered = size;
+                myLonger.reset(new char[offered + 1]);
+                buffer = myLonger.get();
+            }
+            std::memcpy(buffer, block->text + block->bodyOffset, size);
+        } else {
+            status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTagBody, buffer, &size, nullptr,
+                                                      nullptr, nullptr);
+        }
         if (status == kOXAStatusBufferTooSmall) {
             offered = size;
             // One byte more than offered, for the terminating NUL.

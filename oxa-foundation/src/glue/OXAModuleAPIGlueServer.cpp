@@ -57,6 +57,12 @@ bool OXAGlueRegisterModuleName(_OXAAPI_ModuleProcessingInfo* info_i, OXAString c
     return SendText(info_i, kOXAServerRegisterModuleName, name_i);
 }
 
+bool OXAGlueRegisterModuleName(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& name_i,
+                               OXAUInt32 capabilities_i)
+{
+    return OXAGlueCall::SendTexts(info_i, kOXAServerRegisterModuleName, &name_i, nullptr, &capabilities_i);
+}
+
 bool OXAGlueRegisterModuleVersion(_OXAAPI_ModuleProcessingInfo* info_i, OXAString const& version_i)
 {
     return SendText(info_i, kOXAServerRegisterModuleVersion, version_i);

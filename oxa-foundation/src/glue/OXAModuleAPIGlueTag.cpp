@@ -4,6 +4,8 @@
 #include "OXAGlueCall.h"
 #include "OXAStringUtility.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr OXAUInt32 kNameSize = 32;
@@ -57,10 +59,43 @@ void TakeTagParameter(OXAGlueCall& call_i, OXANumber& value_o)
         value_o = call_i.GetText(2);
 }
 
+// The same readings of a value in a tag block: exactly its bytes.
+template <class T>
+void TakeBlockValue(const char* bytes_i, OXAUInt32 length_i, T& value_o)
+{
+    Convert(OXAString(bytes_i, length_i), value_o);
+}
+void TakeBlockValue(const char* bytes_i, OXAUInt32 length_i, OXAString& value_o)
+{
+    value_o.Assign(bytes_i, length_i);
+}
+void TakeBlockValue(const char* bytes_i, OXAUInt32 length_i, OXANumber& value_o)
+{
+    // Read up to the first NUL, as the host's answer is.
+    char text[64];
+    if (length_i < sizeof text) {
+        std::memcpy(text, bytes_i, length_i);
+        text[length_i] = '\0';
+        value_o = text;
+    } else {
+        value_o = OXAString(bytes_i, length_i);
+    }
+}
+
 template <class T>
 bool GetTypedTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i,
                           T& value_o, const T& default_i)
 {
+    if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
+        const _OXAAPI_TagParameter* parameter =
+            OXAGlueFindBlockParameter(*block, OXAGlueParameterNameID(name_i), index_i);
+        if (!parameter) {
+            value_o = default_i;
+            return false;
+        }
+        TakeBlockValue(block->text + parameter->valueOffset, parameter->valueLength, value_o);
+        return true;
+    }
     OXAGlueCall call(info_i, kOXAServerGetTagParameter);
     if (!RunTagParameter(call, name_i, index_i)) {
         value_o = default_i;
@@ -92,6 +127,24 @@ bool GetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, const OXAStri
 // ---------------------------------------------------------------------------
 // The current tag
 
+const _OXAAPI_TagParameter* OXAGlueFindBlockParameter(const _OXAAPI_TagBlock& block_i, OXAUInt32 id_i,
+                                                      OXAUInt32 occurrence_i)
+{
+    for (OXAUInt32 i = 0; i < block_i.parameterCount; ++i) {
+        const _OXAAPI_TagParameter& parameter = block_i.parameters[i];
+        if (parameter.id == id_i && occurrence_i-- == 0)
+            return &parameter;
+    }
+    return nullptr;
+}
+
+OXAUInt32 OXAGlueParameterNameID(const char* name_i, OXAUInt32 length_i)
+{
+    const void* nul = std::memchr(name_i, '\0', length_i);
+    const OXAUInt32 length = nul ? static_cast<OXAUInt32>(static_cast<const char*>(nul) - name_i) : length_i;
+    return OXAStringID::CalculateID(name_i, length, kOXAIgnoreCase);
+}
+
 OXATag OXAGlueGetTag(_OXAAPI_ModuleProcessingInfo* info_i)
 {
     return OXATag(OXAGlueGetTagName(info_i));
@@ -99,11 +152,15 @@ OXATag OXAGlueGetTag(_OXAAPI_ModuleProcessingInfo* info_i)
 
 OXAString OXAGlueGetTagName(_OXAAPI_ModuleProcessingInfo* info_i)
 {
+    if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i))
+        return OXAString(block->text + block->nameOffset, block->nameLength);
     return OXAGlueCall::GetAnswer(info_i, kOXAServerGetTag, kNameSize);
 }
 
 OXAString OXAGlueGetTagBody(_OXAAPI_ModuleProcessingInfo* info_i)
 {
+    if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i))
+        return OXAString(block->text + block->bodyOffset, block->bodyLength);
     // The host writes the body straight into the result's own storage.
     OXAString body;
     OXAUInt32 size = kTagBodySize;
@@ -126,15 +183,37 @@ OXAString OXAGlueGetTagBody(_OXAAPI_ModuleProcessingInfo* info_i)
 
 unsigned int OXAGlueGetTagParameterCount(_OXAAPI_ModuleProcessingInfo* info_i)
 {
+    if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i))
+        return block->parameterCount;
     return OXAGlueCall::GetWord(info_i, kOXAServerGetTagParameterCount);
 }
+
+namespace {
+
+// The name and value texts of the parameter at index_i: from the block, or
+// by the host's pair answer.
+bool GetParameterPair(_OXAAPI_ModuleProcessingInfo* info_i, OXAUInt32 index_i, OXAString& name_o,
+                      OXAString& value_o)
+{
+    if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
+        if (index_i >= block->parameterCount)
+            return false;
+        const _OXAAPI_TagParameter& parameter = block->parameters[index_i];
+        name_o.Assign(block->text + parameter.nameOffset, parameter.nameLength);
+        value_o.Assign(block->text + parameter.valueOffset, parameter.valueLength);
+        return true;
+    }
+    return OXAGlueCall::GetPairAnswer(info_i, kOXAServerGetTagParameterByIndex, index_i, kNameSize, name_o, value_o);
+}
+
+} // namespace
 
 bool OXAGlueGetTagParameterByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& index_i,
                                    OXAStringID& name_o, OXAString& value_o)
 {
     OXAString name;
     OXAString value;
-    if (!OXAGlueCall::GetPairAnswer(info_i, kOXAServerGetTagParameterByIndex, index_i, kNameSize, name, value))
+    if (!GetParameterPair(info_i, index_i, name, value))
         return false;
     name_o = OXAStringID(name, kOXAIgnoreCase);
     value_o = value;
@@ -146,7 +225,7 @@ bool OXAGlueGetTagParameterByIndex(_OXAAPI_ModuleProcessingInfo* info_i, unsigne
 {
     OXAString name;
     OXAString value;
-    if (!OXAGlueCall::GetPairAnswer(info_i, kOXAServerGetTagParameterByIndex, index_i, kNameSize, name, value))
+    if (!GetParameterPair(info_i, index_i, name, value))
         return false;
     name_o = OXAStringID(name, kOXAIgnoreCase);
     value_o = OXAStringID(value, kOXAIgnoreCase);

@@ -874,3 +874,73 @@ TEST(OXAGlueCall, ANumberParameterReadsUpToAnEmbeddedNulAsFromAString)
     EXPECT_EQ(OXAString(bytes, sizeof bytes - 1), text);
     EXPECT_EQ(5u, text.GetLength());
 }
+
+// ---------------------------------------------------------------------------
+// The tag block
+
+namespace {
+
+// "v" is a value at the text's first byte, "1234567" one that ends with it,
+// and "oxa"'s value is empty, right past the last byte.
+//   0 v | 1 Name | 5 oxaTag | 11 body | 15 NAME | 19 1234567 | 26
+const char kBlockText[] = "vNameoxaTagbodyNAME1234567";
+
+OXAFakeTagBlock& EdgeBlock(OXAFakeTagBlock& block_io)
+{
+    return block_io.Name(5, 6).Body(11, 4).Parameter(1, 4, 0, 1).Parameter(15, 4, 19, 7).Parameter(5, 3, 26, 0);
+}
+
+} // namespace
+
+TEST(OXAModuleAPIGlue, TagBlockAnswersEveryTagReadWithoutCallingTheHostUpToTheBuffersEdges)
+{
+    OXAFakeModuleHost host;
+    OXAFakeTagBlock block(kBlockText);
+    _OXAAPI_ModuleProcessingInfo* info = host.InfoWithBlock(EdgeBlock(block).Get());
+
+    EXPECT_EQ("oxaTag", std::string(OXAGlueGetTagName(info).GetCStringAccess()));
+    EXPECT_EQ(OXATag("oxaTag"), OXAGlueGetTag(info));
+    EXPECT_EQ("body", std::string(OXAGlueGetTagBody(info).GetCStringAccess()));
+    EXPECT_EQ(3u, OXAGlueGetTagParameterCount(info));
+
+    struct Case
+    {
+        const char* name;
+        OXAUInt32 occurrence;
+        bool found;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"name", 0, true, "v"}, {"NAME", 1, true, "1234567"}, {"Name", 2, false, "default"},
+        {"OXA", 0, true, ""},   {"oxa", 1, false, "default"}, {"nam", 0, false, "default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.occurrence));
+        OXAString text;
+        EXPECT_EQ(c.found,
+                  OXAGlueGetTagParameter(info, OXAStringID(c.name, kOXAIgnoreCase), c.occurrence, text,
+                                         OXAString("default")));
+        EXPECT_EQ(c.text, std::string(text.GetCStringAccess(), text.GetLength()));
+    }
+    int number = 0;
+    EXPECT_TRUE(OXAGlueGetTagParameter(info, kName, 1, number, -1));
+    EXPECT_EQ(1234567, number);
+    OXANumber exact;
+    EXPECT_TRUE(OXAGlueGetTagParameter(info, kName, 1, exact, OXANumber()));
+    EXPECT_EQ(OXANumber("1234567"), exact);
+    OXAStringID name;
+    OXAString value;
+    ASSERT_TRUE(OXAGlueGetTagParameterByIndex(info, 1, name, value));
+    EXPECT_EQ("NAME", std::string(name.GetCStringAccess()));
+    EXPECT_EQ("1234567", std::string(value.GetCStringAccess()));
+    ASSERT_TRUE(OXAGlueGetTagParameterByIndex(info, 2, name, value));
+    EXPECT_EQ("oxa", std::string(name.GetCStringAccess()));
+    EXPECT_TRUE(value.IsEmpty());
+    EXPECT_FALSE(OXAGlueGetTagParameterByIndex(info, 3, name, value));
+    EXPECT_EQ("", host.Selectors());
+
+    // The plain record of the same host still asks the host.
+    host.AnswerText("asked");
+    EXPECT_EQ("asked", std::string(OXAGlueGetTagBody(host.Info()).GetCStringAccess()));
+    EXPECT_EQ("MTBd", host.Selectors());
+}

@@ -101,12 +101,16 @@ OXAAPI_Status OXADatabaseFaultEntry(_OXAAPI_ModuleProcessingInfo* info_i,
 {
     if (!info_i || !info_i->OXADatabaseSupportFunction)
         return entry_i(info_i);
-    _OXAAPI_ModuleProcessingInfo faulty = *info_i;
+    // The whole record, with the tag block after it when the host gave one.
+    _OXAAPI_ModuleTagProcessingInfo faulty{};
+    faulty.info = *info_i;
+    if (info_i->version_i == kOXAModuleInterfaceVersionTagBlock)
+        faulty.tagBlock_i = reinterpret_cast<const _OXAAPI_ModuleTagProcessingInfo*>(info_i)->tagBlock_i;
     ourHostDatabase = info_i->OXADatabaseSupportFunction;
-    faulty.OXADatabaseSupportFunction = FaultyDatabase;
+    faulty.info.OXADatabaseSupportFunction = FaultyDatabase;
     ourCallCounts.clear();
     ourTrace.clear();
-    const OXAAPI_Status status = entry_i(&faulty);
+    const OXAAPI_Status status = entry_i(&faulty.info);
     WriteTrace();
     return status;
 }

@@ -1,5 +1,7 @@
 #include "OXAFakeModuleHost.h"
 
+#include "OXAStringID.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -125,6 +127,60 @@ OXAFakeModuleHost::OXAFakeModuleHost(OXAAPI_Message message_i)
     myInfo.message_i = message_i;
     myInfo.OXAServerSupportFunction = &Dispatch;
     myInfo.OXADatabaseSupportFunction = &DispatchDatabase;
+}
+
+_OXAAPI_ModuleProcessingInfo* OXAFakeModuleHost::InfoWithBlock(const _OXAAPI_TagBlock& block_i)
+{
+    myTagInfo.info = myInfo;
+    myTagInfo.info.version_i = kOXAModuleInterfaceVersionTagBlock;
+    myTagInfo.info.message_i = kOXAMessageProcessTag;
+    myTagInfo.tagBlock_i = &block_i;
+    return &myTagInfo.info;
+}
+
+OXAFakeTagBlock::OXAFakeTagBlock(const std::string& text_i) : myText(text_i.begin(), text_i.end())
+{
+    std::memset(&myBlock, 0, sizeof myBlock);
+}
+
+OXAFakeTagBlock& OXAFakeTagBlock::Name(OXAUInt32 offset_i, OXAUInt32 length_i)
+{
+    myBlock.nameOffset = offset_i;
+    myBlock.nameLength = length_i;
+    return *this;
+}
+
+OXAFakeTagBlock& OXAFakeTagBlock::Body(OXAUInt32 offset_i, OXAUInt32 length_i)
+{
+    myBlock.bodyOffset = offset_i;
+    myBlock.bodyLength = length_i;
+    return *this;
+}
+
+OXAFakeTagBlock& OXAFakeTagBlock::Parameter(OXAUInt32 nameOffset_i, OXAUInt32 nameLength_i, OXAUInt32 valueOffset_i,
+                                            OXAUInt32 valueLength_i)
+{
+    const OXAUInt32 id = OXAStringID::CalculateID(myText.data() + nameOffset_i, nameLength_i, kOXAIgnoreCase);
+    myParameters.push_back(_OXAAPI_TagParameter{id, nameOffset_i, nameLength_i, valueOffset_i, valueLength_i});
+    return *this;
+}
+
+OXAFakeTagBlock& OXAFakeTagBlock::Switch(const std::string& text_i)
+{
+    mySwitch = text_i;
+    myHasSwitch = true;
+    return *this;
+}
+
+const _OXAAPI_TagBlock& OXAFakeTagBlock::Get()
+{
+    myBlock.text = myText.data();
+    myBlock.textLength = static_cast<OXAUInt32>(myText.size());
+    myBlock.parameterCount = static_cast<OXAUInt32>(myParameters.size());
+    myBlock.parameters = myParameters.data();
+    myBlock.switchText = myHasSwitch ? mySwitch.c_str() : nullptr;
+    myBlock.switchLength = static_cast<OXAUInt32>(mySwitch.size());
+    return myBlock;
 }
 
 void OXAFakeModuleHost::AnswerText(const std::string& text_i)

@@ -54,6 +54,9 @@ public:
     OXAFakeModuleHost& operator=(const OXAFakeModuleHost&) = delete;
 
     _OXAAPI_ModuleProcessingInfo* Info() { return &myInfo; }
+    // The same record as a module that announced the tag block gets it with
+    // 'MTag': its calls come here as well.
+    _OXAAPI_ModuleProcessingInfo* InfoWithBlock(const _OXAAPI_TagBlock& block_i);
     void SetMessage(OXAAPI_Message message_i) { myInfo.message_i = message_i; }
 
     // Scripted answers: every call answered with the text into the first
@@ -107,6 +110,34 @@ private:
     };
     std::vector<Refusal> myRefusals;
     _OXAAPI_ModuleProcessingInfo myInfo;
+    _OXAAPI_ModuleTagProcessingInfo myTagInfo;
+};
+
+// A tag block for tests: the tag text in a heap block of exactly its size
+// (no NUL after it, so that the sanitizer build catches a read past a
+// range), the ranges given by offset and length, each parameter's
+// identifier made from its name as the host makes it.
+class OXAFakeTagBlock
+{
+public:
+    explicit OXAFakeTagBlock(const std::string& text_i);
+    OXAFakeTagBlock(const OXAFakeTagBlock&) = delete;
+    OXAFakeTagBlock& operator=(const OXAFakeTagBlock&) = delete;
+
+    OXAFakeTagBlock& Name(OXAUInt32 offset_i, OXAUInt32 length_i);
+    OXAFakeTagBlock& Body(OXAUInt32 offset_i, OXAUInt32 length_i);
+    OXAFakeTagBlock& Parameter(OXAUInt32 nameOffset_i, OXAUInt32 nameLength_i, OXAUInt32 valueOffset_i,
+                               OXAUInt32 valueLength_i);
+    // The region switch's text (kept with its NUL, as the host hands it).
+    OXAFakeTagBlock& Switch(const std::string& text_i);
+    const _OXAAPI_TagBlock& Get();
+
+private:
+    std::vector<char> myText;
+    std::vector<_OXAAPI_TagParameter> myParameters;
+    std::string mySwitch;
+    bool myHasSwitch = false;
+    _OXAAPI_TagBlock myBlock;
 };
 
 // The host's buffer protocol: 'MBtS' with the size needed (NUL included)

@@ -15,14 +15,17 @@
 //      assertion format with the module's source path ("NULL POINTER
 //      ASSERTION: processingInfo->connID_i") and aborts the process.
 //   2. Starts with an empty output text and answers the message:
-//      'MIni'  registers the name, version, author (developer ID), version
-//              tracker address, every tag and every action, in that order,
+//      'MIni'  registers the name (announcing the tag block, with the
+//              region switch when the module has one), version, author
+//              (developer ID), version tracker address, every tag and
+//              every action, in that order,
 //              each call made even after one failed; the host's normalised
 //              action names go into the action rows' held names; then the
 //              initialize hook. 0 when every call succeeded, else 'MUnk'.
 //      'MTag'  the per-region switch (a region preference named like the
 //              tag, read with the default "yes", equal to "no" exactly:
-//              nothing runs, 0), then the first tag row whose name equals
+//              nothing runs, 0; from the tag block when the host handed
+//              one, like the name), then the first tag row whose name equals
 //              the tag ignoring letter case: its handler's status. No row:
 //              the otherTag hook's status, or 0.
 //      'MAct'  the first action row whose held name equals the action's
@@ -217,7 +220,8 @@ OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAM
 // variable), read as the glue reads it (the same host calls, the same answer:
 // OXAGlueGetTagParameter, OXAGlueGetPageVariable) but into the object itself
 // when it is short: for a text a handler compares or passes on, where a
-// string would only be made and dropped.
+// string would only be made and dropped. A tag parameter is read from the
+// tag block when the call brought one, without calling the host.
 class OXAModuleNamedText
 {
 public:
@@ -236,6 +240,9 @@ public:
     OXAString GetString() const { return OXAString(myText, myLength); }
 
 private:
+    // The found text, copied and terminated.
+    void Take(const char* text_i, OXAUInt32 length_i);
+
     static constexpr OXAUInt32 kFirstSize = 32;
     char myBytes[kFirstSize + 1];
     std::unique_ptr<char[]> myLonger;

@@ -150,7 +150,11 @@ void AppendBlock(const OXAString& block_i, OXAString& page_io)
 OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString&)
 {
     CheckDescription(module_i);
-    bool registered = RegisterText(info_i, OXAGlueRegisterModuleName, module_i.name);
+    // Every tag reads its block instead of calling back; the switch comes
+    // with it where the module has one.
+    const OXAUInt32 capabilities =
+        kOXACapabilityTagBlock | (module_i.regionSwitch == kOXAModuleRegionSwitch ? kOXACapabilityRegionSwitch : 0);
+    bool registered = OXAGlueRegisterModuleName(info_i, module_i.name, capabilities);
     registered = RegisterText(info_i, OXAGlueRegisterModuleVersion, module_i.version) && registered;
     registered = RegisterText(info_i, OXAGlueRegisterModuleAuthor, module_i.author) && registered;
     registered = RegisterText(info_i, OXAGlueRegisterModuleDeveloperID, module_i.developerID) && registered;
@@ -178,6 +182,10 @@ public:
     {
         // A failed read leaves the empty name.
         myBytes[0] = '\0';
+        if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
+            Take(block->text + block->nameOffset, block->nameLength);
+            return;
+        }
         OXAUInt32 size = sizeof myBytes;
         const OXAAPI_Status status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTag, myBytes,
                                                                       &size, nullptr, nullptr, nullptr);
@@ -211,6 +219,18 @@ public:
     }
 
 private:
+    void Take(const char* name_i, OXAUInt32 length_i)
+    {
+        if (length_i < sizeof myBytes) {
+            std::memcpy(myBytes, name_i, length_i);
+            myBytes[length_i] = '\0';
+        } else {
+            myLongName.Assign(name_i, length_i);
+            myText = myLongName.GetCStringAccess();
+        }
+        myLength = length_i;
+    }
+
     char myBytes[64];
     OXAString myLongName;
     const char* myText = myBytes;
@@ -338,6 +358,10 @@ const OXAModuleTag* FindTagRow(const OXAModuleDescription& module_i, const Calle
 // glue reads a named value: short values stay in the reader.
 bool IsSwitchedOff(OXAModuleInfo* info_i, const CalledTagName& name_i)
 {
+    // A block asked for with the switch carries it.
+    if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i))
+        return block->switchText && block->switchLength == sizeof kDisabled - 1 &&
+               std::memcmp(block->switchText, kDisabled, block->switchLength) == 0;
     const OXAModuleNamedText value(info_i, kOXAServerGetPreference, name_i.GetText(), name_i.GetLength(), nullptr);
     // A failed read counts as "yes".
     return value.IsFound() && value.GetLength() == sizeof kDisabled - 1 &&
@@ -514,6 +538,15 @@ OXAModuleNamedText::OXAModuleNamedText(OXAModuleInfo* info_i, OXAAPI_ServerFunct
                                        OXAUInt32 nameLength_i, const OXAUInt32* value_i)
 {
     myBytes[0] = '\0';
+    if (selector_i == kOXAServerGetTagParameter) {
+        if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
+            const _OXAAPI_TagParameter* parameter = OXAGlueFindBlockParameter(
+                *block, OXAGlueParameterNameID(name_i, nameLength_i), value_i ? *value_i : 0);
+            if (parameter)
+                Take(block->text + parameter->valueOffset, parameter->valueLength);
+            return;
+        }
+    }
     // The calls of the glue's reading: the name as it is, a first buffer of
     // kFirstSize, the value word in the call's frame; after 'MBtS' once more
     // with a buffer of the size the host asked for, the words as the host
@@ -541,5 +574,19 @@ OXAModuleNamedText::OXAModuleNamedText(OXAModuleInfo* info_i, OXAAPI_ServerFunct
     myLength = size < bufferSize ? size : bufferSize;
     buffer[myLength] = '\0';
     myText = buffer;
+    myFound = true;
+}
+
+void OXAModuleNamedText::Take(const char* text_i, OXAUInt32 length_i)
+{
+    char* buffer = myBytes;
+    if (length_i > kFirstSize) {
+        myLonger.reset(new char[length_i + 1]);
+        buffer = myLonger.get();
+    }
+    std::memcpy(buffer, text_i, length_i);
+    buffer[length_i] = '\0';
+    myText = buffer;
+    myLength = length_i;
     myFound = true;
 }

@@ -543,6 +543,78 @@ TEST(OXAModuleParameterTextTest, ReadsWhatTheGlueReadsWithTheSameCalls)
     }
 }
 
+TEST(OXAModuleParameterTextTest, ReadsTheTagBlockToItsEdgesWithoutCallingTheHost)
+{
+    const OXAStringID name("Param", kOXAIgnoreCase);
+    // A value at the text's first byte, values around the first buffer's
+    // size, and an empty one right past the last byte.
+    const std::string text = "v" + std::string("Param") + std::string(32, 'b') + "PARAM" + std::string(33, 'c') +
+                             "param";
+    OXAFakeTagBlock block(text);
+    block.Name(1, 5).Parameter(1, 5, 0, 1).Parameter(38, 5, 6, 32).Parameter(76, 5, 43, 33).Parameter(
+        76, 5, static_cast<OXAUInt32>(text.size()), 0);
+    OXAFakeModuleHost host;
+    _OXAAPI_ModuleProcessingInfo* info = host.InfoWithBlock(block.Get());
+    const std::string expected[] = {"v", std::string(32, 'b'), std::string(33, 'c'), ""};
+    for (OXAUInt32 index = 0; index <= 4; ++index) {
+        const OXAModuleParameterText value(info, name, index);
+        OXAString glue;
+        EXPECT_EQ(index < 4, OXAGlueGetTagParameter(info, name, index, glue, OXAString())) << index;
+        EXPECT_EQ(index < 4, value.IsFound()) << index;
+        EXPECT_EQ(index < 4 ? expected[index] : "", std::string(value.GetText(), value.GetLength())) << index;
+        EXPECT_EQ(Std(glue), Std(value.GetString())) << index;
+        EXPECT_EQ(value.GetLength(), std::strlen(value.GetText())) << index;
+    }
+    EXPECT_EQ("", host.Selectors());
+}
+
+// ---------------------------------------------------------------------------
+// The tag block
+
+TEST_F(OXAModuleSkeletonTest, TheModuleAnnouncesTheTagBlockAndTheSwitchOnlyWhenItHasOne)
+{
+    EXPECT_EQ(kOXAStatusSuccess, Send(kFullModule, myHost, kOXAMessageInitialize));
+    ASSERT_EQ(1u, myHost.CallsOf(kOXAServerRegisterModuleName).size());
+    EXPECT_EQ(kOXACapabilityTagBlock | kOXACapabilityRegionSwitch,
+              myHost.CallsOf(kOXAServerRegisterModuleName)[0].valueIn);
+    OXAFakeModuleHost bare(kOXAMessageInitialize);
+    EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(kBareModule, bare.Info()));
+    EXPECT_EQ(kOXACapabilityTagBlock, bare.CallsOf(kOXAServerRegisterModuleName)[0].valueIn);
+}
+
+TEST_F(OXAModuleSkeletonTest, WithATagBlockTheNameAndTheSwitchComeFromItAndTheHostIsOnlyWrittenTo)
+{
+    struct Case
+    {
+        const OXAModuleDescription* module;
+        std::string tag;
+        const char* switchText; // null: the region has none
+        bool runs;
+    };
+    const Case cases[] = {
+        {&kFullModule, "oxaTest", nullptr, true}, {&kFullModule, "oxaTest", "no", false},
+        {&kFullModule, "oxaTest", "No", true},    {&kFullModule, "oxaTest", "no ", true},
+        {&kFullModule, "oxaTest", "", true},      {&kFullModule, "OXATEST", "no", false},
+        {&kFullModule, "oxaOther", "yes", true},  {&kNamedModule, kLongTagName, nullptr, true},
+        {&kNamedModule, kLongTagName, "no", false},
+        // Without the switch the module never looks at it.
+        {&kBareModule, "oxaBare", "no", true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const std::string label = c.tag + " " + (c.switchText ? c.switchText : "(none)");
+        OXAFakeTagBlock block(c.tag);
+        block.Name(0, static_cast<OXAUInt32>(c.tag.size()));
+        if (c.switchText)
+            block.Switch(c.switchText);
+        OXAFakeModuleHost host;
+        EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(*c.module, host.InfoWithBlock(block.Get()))) << label;
+        EXPECT_EQ(c.runs ? "tag output" : "", host.written) << label;
+        EXPECT_EQ(c.runs ? std::vector<std::string>{"tag " + c.tag} : std::vector<std::string>{}, ourTrace) << label;
+        EXPECT_EQ(c.runs ? "MWtS" : "", host.Selectors()) << label;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Rows without a handler
 

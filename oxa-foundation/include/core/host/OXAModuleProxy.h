@@ -103,6 +103,10 @@ public:
     void SetDeveloperID(const OXAString& developerID_i) { myDeveloperID = developerID_i; }
     void SetAuthor(const OXAString& author_i) { myAuthor = author_i; }
     void SetVersionTrackerURL(const OXAString& url_i) { myVersionTrackerURL = url_i; }
+    // The capabilities (kOXACapability...) the module announced with its
+    // name; none until it does, none again after each load.
+    void SetCapabilities(OXAUInt32 capabilities_i) { myCapabilities = capabilities_i; }
+    OXAUInt32 GetCapabilities() const { return myCapabilities; }
     OXAString GetName() const { return myName; }
     OXAString GetVersionNumber() const { return myVersionNumber; }
     OXAString GetDeveloperID() const { return myDeveloperID; }
@@ -170,8 +174,9 @@ private:
     // The body of a module thread: the module's procedure, then the count.
     static void RunThread(std::shared_ptr<Threads> threads_i, OXAAPI_ThreadProc proc_i, void* data_i);
 
-    // Fills the processing record for the connection and calls the module.
-    OXAAPI_Status CallModule(_OXAModuleConnectionInfo& connection_io);
+    // Fills the processing record for the connection and calls the module;
+    // with a tag block, the 'MTag' record that carries it.
+    OXAAPI_Status CallModule(_OXAModuleConnectionInfo& connection_io, const _OXAAPI_TagBlock* tagBlock_i = nullptr);
     // The same with a database manager made for this call only.
     OXAAPI_Status CallModuleWithPrivateDatabase(_OXAModuleConnectionInfo& connection_io);
     // Closes the library and forgets the entry point; the tag registrations
@@ -196,6 +201,7 @@ private:
     OXAString myAuthor;
     OXAString myVersionTrackerURL;
     OXAUInt32 myID;
+    OXAUInt32 myCapabilities = 0;
     bool myRegistered = false;
     bool myEnabled = false;
     std::shared_ptr<Threads> myThreads;

@@ -59,6 +59,10 @@ OXAAPI_Status OXAServerGetURLParentFolderPath(OXAServerServiceCall& call_i);
 OXAAPI_Status OXAServerSetPreference(OXAServerServiceCall& call_i);
 OXAAPI_Status OXAServerGetPreference(OXAServerServiceCall& call_i);
 OXAAPI_Status OXAServerRemovePreference(OXAServerServiceCall& call_i);
+// What 'MGPr' answers for the name of the connection's tag: the region's
+// switch of the tag that a tag block carries. False when there is none.
+bool OXAServerFindTagSwitch(_OXAModuleConnectionInfo& connection_i, const _OXAAPI_TagBlock& block_i,
+                            OXAString& value_o);
 // Domain, region and language ('MADN', 'MARP', 'MGDL').
 OXAAPI_Status OXAServerGetAdminDomainName(OXAServerServiceCall& call_i);
 OXAAPI_Status OXAServerGetAdminRegionPath(OXAServerServiceCall& call_i);

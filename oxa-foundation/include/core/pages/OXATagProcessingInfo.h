@@ -32,6 +32,7 @@
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
 #include "OXAHTTPResponse.h"
+#include "OXAModuleAPI.h"
 #include "OXANumber.h"
 #include "OXAObject.h"
 #include "OXAString.h"
@@ -57,19 +58,13 @@ public:
     static constexpr VariableScope kPageScope = OXA_FCC("Page");
 
     // The parameters in written order, each with its name's case-insensitive
-    // identifier; the first kInPlaceParameters need no heap.
+    // identifier, in one run of entries (a module's tag block points at it);
+    // the first kInPlaceParameters need no heap.
     class ParameterList
     {
     public:
         // Plain words, so that the record's slots cost nothing to make.
-        struct Entry
-        {
-            OXAUInt32 id;
-            OXAUInt32 nameOffset;
-            OXAUInt32 nameLength;
-            OXAUInt32 valueOffset;
-            OXAUInt32 valueLength;
-        };
+        typedef _OXAAPI_TagParameter Entry;
         static constexpr OXAUInt32 kInPlaceParameters = 8;
 
         ParameterList() = default;
@@ -80,16 +75,14 @@ public:
         void Add(OXAUInt32 id_i, const OXATagParameterInfo& place_i);
         // The occurrence_i-th entry with that identifier; null when fewer have it.
         const Entry* Find(OXAUInt32 id_i, OXAUInt32 occurrence_i) const;
+        // Every entry, GetEntryCount() of them, one after the other.
+        const Entry* GetEntries() const { return myCount <= kInPlaceParameters ? myInPlace : myMore.data(); }
         // Null at or past the count.
-        const Entry* At(OXAUInt32 index_i) const
-        {
-            if (index_i >= myCount)
-                return nullptr;
-            return index_i < kInPlaceParameters ? &myInPlace[index_i] : &myMore[index_i - kInPlaceParameters];
-        }
+        const Entry* At(OXAUInt32 index_i) const { return index_i < myCount ? GetEntries() + index_i : nullptr; }
 
     private:
         Entry myInPlace[kInPlaceParameters];
+        // Past kInPlaceParameters: every entry, the first ones copied over.
         std::vector<Entry> myMore;
         OXAUInt32 myCount = 0;
     };
@@ -143,6 +136,11 @@ public:
     bool GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i, OXANumber& value_o) const;
     bool GetTagParameter(const OXAStringID& name_i, OXANumber& value_o, const OXANumber& default_i) const;
     bool GetTagParameter(unsigned int index_i, OXAStringID& name_o, OXANumber& value_o) const;
+
+    // The tag block of a module that takes it: the ranges of the tag text
+    // (its switch text left null); valid while this record and its tag text
+    // are unchanged.
+    void FillTagBlock(_OXAAPI_TagBlock& block_o) const;
 
     // Error information ------------------------------------------------------
     // The texts a module reports for a failing tag.

@@ -9,6 +9,7 @@
 #include "OXAModuleManager.h"
 #include "OXAServerMemoryFunctions.h"
 #include "OXAServerSupport.h"
+#include "OXAServerSupportServices.h"
 #include "OXAStringUtility.h"
 #include "OXATag.h"
 #include "OXATagProcessingInfo.h"
@@ -158,18 +159,21 @@ OXAString OXAModuleProxy::GetMessageAboutModule(const char* before_i, const char
     return OXAString(before_i) + myName + after_i;
 }
 
-OXAAPI_Status OXAModuleProxy::CallModule(_OXAModuleConnectionInfo& connection_io)
+OXAAPI_Status OXAModuleProxy::CallModule(_OXAModuleConnectionInfo& connection_io,
+                                         const _OXAAPI_TagBlock* tagBlock_i)
 {
     OXA_ASSERT_POINTER(myEntryPoint);
     connection_io.moduleProxy = this;
-    _OXAAPI_ModuleProcessingInfo info{};
-    info.version_i = kOXAModuleInterfaceVersion;
+    _OXAAPI_ModuleTagProcessingInfo record{};
+    _OXAAPI_ModuleProcessingInfo& info = record.info;
+    info.version_i = tagBlock_i ? kOXAModuleInterfaceVersionTagBlock : kOXAModuleInterfaceVersion;
     info.connID_i = &connection_io;
     info.message_i = connection_io.message;
     info.OXAServerSupportFunction = OXAServerSupportFunctionProc;
     info.OXADatabaseSupportFunction = OXADatabaseSupportFunctionProc;
     info.OXAServerAllocateMemory = OXAServerAllocateMemoryProc;
     info.OXAServerDeallocateMemory = OXAServerDeallocateMemoryProc;
+    record.tagBlock_i = tagBlock_i;
     return myEntryPoint(&info);
 }
 
@@ -255,6 +259,8 @@ bool OXAModuleProxy::Load()
         myEntryPoint = entryPoint;
         OXAModuleManager::NoteDispatchChange();
         entryPointFound = true;
+        // A reloaded library announces afresh.
+        myCapabilities = 0;
 
         _OXAModuleConnectionInfo connection;
         connection.message = kOXAMessageInitialize;
@@ -343,7 +349,21 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                 connection.regionPreferences = &region_i;
                 connection.tagProcessingInfo = &tag_i;
                 connection.db = &tag_i.GetDatabaseManager();
-                status = CallModule(connection);
+                connection.moduleProxy = this;
+                if (myCapabilities & kOXACapabilityTagBlock) {
+                    _OXAAPI_TagBlock block;
+                    tag_i.FillTagBlock(block);
+                    // Kept here until the call returns.
+                    OXAString switchText;
+                    if ((myCapabilities & kOXACapabilityRegionSwitch) &&
+                        OXAServerFindTagSwitch(connection, block, switchText)) {
+                        block.switchText = switchText.GetCStringAccess();
+                        block.switchLength = switchText.GetLength();
+                    }
+                    status = CallModule(connection, &block);
+                } else {
+                    status = CallModule(connection);
+                }
                 if (status == kOXAStatusSuccess)
                     output_o = std::move(connection.output);
             }

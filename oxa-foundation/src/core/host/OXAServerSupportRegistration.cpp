@@ -35,8 +35,14 @@ OXAAPI_Status SetIdentityText(const OXAServerServiceCall& call_i, void (OXAModul
 
 } // namespace
 
+// The capabilities the host serves; a bit it does not know is not kept.
+constexpr OXAUInt32 kServedCapabilities = kOXACapabilityTagBlock | kOXACapabilityRegionSwitch;
+
 OXAAPI_Status OXAServerRegisterModuleName(OXAServerServiceCall& call_i)
 {
+    // The value word, when the module sends one, announces its capabilities.
+    if (call_i.myValue)
+        GetProxy(call_i).SetCapabilities(*call_i.myValue & kServedCapabilities);
     return SetIdentityText(call_i, &OXAModuleProxy::SetName);
 }
 

@@ -32,10 +32,15 @@ OXAModuleProxy& GetProxy(OXAServerServiceCall& call_i)
 
 // The module's container of private items in the current region, made on
 // first use.
+OXAPreferencesContainer& GetPrivatePreferences(_OXAModuleConnectionInfo& connection_i)
+{
+    OXARegionPreferences& region = *connection_i.regionPreferences;
+    return *region.GetModulePreferences(connection_i.moduleProxy->GetPreferencesKey()).GetPrivatePreferencesContainer();
+}
+
 OXAPreferencesContainer& GetPrivatePreferences(OXAServerServiceCall& call_i)
 {
-    OXARegionPreferences& region = *call_i.GetConnection().regionPreferences;
-    return *region.GetModulePreferences(GetProxy(call_i).GetPreferencesKey()).GetPrivatePreferencesContainer();
+    return GetPrivatePreferences(call_i.GetConnection());
 }
 
 // What a thread last found for a (region, module, name): every module tag
@@ -56,22 +61,27 @@ struct RememberedPreferenceLookup {
 constexpr OXAUInt32 kRememberedPreferenceLookups = 64;
 thread_local RememberedPreferenceLookup ourRememberedPreferenceLookups[kRememberedPreferenceLookups];
 
-OXAPreferencesItem* FindPrivatePreference(OXAServerServiceCall& call_i)
+// The private item whose name has the case-insensitive identifier nameID_i.
+OXAPreferencesItem* FindPrivatePreference(_OXAModuleConnectionInfo& connection_i, OXAUInt32 nameID_i)
 {
     // Read before the lookup: a change made while it runs leaves its answer
     // behind a count that has moved on.
     const OXAUInt64 changeCount = OXAPreferencesBaseObject::GetChangeCount();
-    const OXARegionPreferences* region = call_i.GetConnection().regionPreferences;
-    const OXAUInt32 moduleID = GetProxy(call_i).GetPreferencesKey().GetAttributesList().GetID();
-    const OXAUInt32 nameID = call_i.GetCaselessID1();
-    RememberedPreferenceLookup& slot = ourRememberedPreferenceLookups[nameID % kRememberedPreferenceLookups];
+    const OXARegionPreferences* region = connection_i.regionPreferences;
+    const OXAUInt32 moduleID = connection_i.moduleProxy->GetPreferencesKey().GetAttributesList().GetID();
+    RememberedPreferenceLookup& slot = ourRememberedPreferenceLookups[nameID_i % kRememberedPreferenceLookups];
     if (slot.valid && slot.changeCount == changeCount && slot.region == region && slot.moduleID == moduleID &&
-        slot.nameID == nameID)
+        slot.nameID == nameID_i)
         return slot.item;
     // Items are found by identifier: the name is only hashed.
-    OXAPreferencesItem* item = GetPrivatePreferences(call_i).FindItem(OXAStringID::ForID(nameID));
-    slot = RememberedPreferenceLookup{region, changeCount, item, moduleID, nameID, true};
+    OXAPreferencesItem* item = GetPrivatePreferences(connection_i).FindItem(OXAStringID::ForID(nameID_i));
+    slot = RememberedPreferenceLookup{region, changeCount, item, moduleID, nameID_i, true};
     return item;
+}
+
+OXAPreferencesItem* FindPrivatePreference(OXAServerServiceCall& call_i)
+{
+    return FindPrivatePreference(call_i.GetConnection(), call_i.GetCaselessID1());
 }
 
 // The segments of a path, split at every "/" (empty ones kept).
@@ -123,6 +133,21 @@ OXAAPI_Status OXAServerGetPreference(OXAServerServiceCall& call_i)
     OXAString value;
     item->GetValue(value);
     return call_i.ReturnText2(value);
+}
+
+bool OXAServerFindTagSwitch(_OXAModuleConnectionInfo& connection_i, const _OXAAPI_TagBlock& block_i,
+                            OXAString& value_o)
+{
+    // The name's bytes up to a NUL, as 'MGPr' reads the name it is sent.
+    const char* name = block_i.text + block_i.nameOffset;
+    const void* nul = std::memchr(name, '\0', block_i.nameLength);
+    const OXAUInt32 length = nul ? static_cast<OXAUInt32>(static_cast<const char*>(nul) - name) : block_i.nameLength;
+    const OXAPreferencesItem* item =
+        FindPrivatePreference(connection_i, OXAStringID::CalculateID(name, length, kOXAIgnoreCase));
+    if (!item)
+        return false;
+    item->GetValue(value_o);
+    return true;
 }
 
 OXAAPI_Status OXAServerRemovePreference(OXAServerServiceCall& call_i)

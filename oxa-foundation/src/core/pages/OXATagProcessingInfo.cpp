@@ -20,10 +20,13 @@ void OXATagProcessingInfo::ParameterList::Add(OXAUInt32 id_i, const OXATagParame
 {
     const Entry entry{id_i, place_i.myNameOffset, place_i.myNameLength, place_i.myValueOffset,
                       place_i.myValueLength};
-    if (myCount < kInPlaceParameters)
+    if (myCount < kInPlaceParameters) {
         myInPlace[myCount] = entry;
-    else
+    } else {
+        if (myCount == kInPlaceParameters)
+            myMore.assign(myInPlace, myInPlace + kInPlaceParameters);
         myMore.push_back(entry);
+    }
     ++myCount;
 }
 
@@ -46,6 +49,20 @@ OXATagParameterInfo GetPlace(const OXATagProcessingInfo::ParameterList::Entry& e
 }
 
 } // namespace
+
+void OXATagProcessingInfo::FillTagBlock(_OXAAPI_TagBlock& block_o) const
+{
+    block_o.text = myTagText.GetCStringAccess();
+    block_o.textLength = myTagText.GetLength();
+    block_o.nameOffset = myTagNameOffset;
+    block_o.nameLength = myTagNameLength;
+    block_o.bodyOffset = myTagBodyOffset;
+    block_o.bodyLength = myTagBodyLength;
+    block_o.parameterCount = myTagParameterList.GetEntryCount();
+    block_o.parameters = myTagParameterList.GetEntries();
+    block_o.switchText = nullptr;
+    block_o.switchLength = 0;
+}
 
 // Buffer operations -----------------------------------------------------------
 

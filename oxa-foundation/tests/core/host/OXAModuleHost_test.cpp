@@ -108,6 +108,39 @@ TEST_F(OXAModuleHostEndToEndTest, NewestRegistrationAnswersUnlessTheRegionOrDoma
     }
 }
 
+// A module that announces the tag block reads in it what the services
+// answer; one that does not gets neither block nor another record.
+TEST_F(OXAModuleHostEndToEndTest, TheTagBlockHoldsWhatTheServicesAnswerAndOnlyForAModuleThatAskedForIt)
+{
+    ScopedEnvironment announcing("OXA_TEST_MODULE_ALPHA", "block:MIni");
+    StartWithAlphaThenBeta();
+    struct Case
+    {
+        const char* myPage;
+        const char* myBlock;
+    };
+    const Case cases[] = {
+        {"<oxaAlpha>", "oxaAlpha||0|none"},
+        {"<oxaAlpha first=\"1\" Second=\"\" FIRST=\"x y\">", "oxaAlpha||3,first=1#0,Second=#0,FIRST=x y#1|none"},
+        {"<OXAALPHA x=\"y\">the body</OXAALPHA>", "OXAALPHA|the body|1,x=y#0|none"},
+        // Stored by the first call, carried by the next.
+        {"<oxaAlpha switch=\"no\">", "oxaAlpha||1,switch=no#0|none"},
+        {"<oxaAlpha>", "oxaAlpha||0|no"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.myPage);
+        const std::string page = Page(std::string("[") + c.myPage + "]");
+        EXPECT_NE(std::string::npos, page.find(std::string(";block=") + c.myBlock + ";services=" + c.myBlock + "]"))
+            << page;
+    }
+    // Beta did not ask: the tag it answers shows no block.
+    const std::string shared = Page("[<oxaShared a=\"b\">]");
+    EXPECT_NE(std::string::npos, shared.find("[Beta;MRMN=MTag;empty=")) << shared;
+    EXPECT_EQ(std::string::npos, shared.find(";block=")) << shared;
+    EXPECT_EQ(kOXACapabilityTagBlock | kOXACapabilityRegionSwitch, Proxy("oxatest-alpha.so")->GetCapabilities());
+    EXPECT_EQ(0u, Proxy("oxatest-beta.so")->GetCapabilities());
+}
+
 TEST_F(OXAModuleHostEndToEndTest, ExceptionInAModuleIsLoggedAndThePageGoesOnToItsErrorReport)
 {
     StartWithAlphaThenBeta();

@@ -18,7 +18,12 @@
 // The environment variable OXA_TEST_MODULE_<VARIANT> adjusts it for a test:
 // "fail:XXXX" answers the message XXXX with 'MUnF' (after the registrations,
 // for 'MIni'), "throw:XXXX" throws the module's own foundation exception
-// from it. With OXA_TEST_MODULE_TRACE naming a file, every message appends
+// from it, "block:MIni" announces the tag block with the region switch; a
+// tag that brings a block then also writes ";block=<what the block holds>
+// ;services=<what the services answer for the same>" (name, body, each
+// parameter by index and by name and occurrence, the switch), and a tag
+// with a parameter "switch" then stores its value as the region's switch
+// of the tag. With OXA_TEST_MODULE_TRACE naming a file, every message appends
 // "<variant> <message> <1 when version_i is right>" to it.
 #include "OXAModuleAPI.h"
 #include "OXAObject.h"
@@ -100,7 +105,9 @@ void Trace(const _OXAAPI_ModuleProcessingInfo* info_i)
 OXAAPI_Status Initialize(const Call& call_i)
 {
     OXAString name(kVariant);
-    call_i.SendText(kOXAServerRegisterModuleName, (name + " Module").GetCStringAccess());
+    OXAUInt32 capabilities = kOXACapabilityTagBlock | kOXACapabilityRegionSwitch;
+    call_i.SendText(kOXAServerRegisterModuleName, (name + " Module").GetCStringAccess(),
+                    Asks("block", kOXAMessageInitialize) ? &capabilities : nullptr);
     call_i.SendText(kOXAServerRegisterModuleVersion, strcmp(kVariant, "Alpha") == 0 ? "1.0 beta" : "2.0");
     call_i.SendText(kOXAServerRegisterModuleAuthor, (name + " Author").GetCStringAccess());
     call_i.SendText(kOXAServerRegisterModuleDeveloperID, strcmp(kVariant, "Alpha") == 0 ? "42" : "43");
@@ -117,6 +124,79 @@ OXAAPI_Status Initialize(const Call& call_i)
     return Asks("fail", kOXAMessageInitialize) ? kOXAStatusUnknownFunction : kOXAStatusSuccess;
 }
 
+OXAString Decimal(OXAUInt32 number_i)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%u", number_i);
+    return OXAString(text);
+}
+
+// A text of the block.
+OXAString Range(const _OXAAPI_TagBlock& block_i, OXAUInt32 offset_i, OXAUInt32 length_i)
+{
+    return OXAString(block_i.text + offset_i, length_i);
+}
+
+// A service's text answer for the name (data1) into data2, or "-" when it fails.
+OXAString Answer(const Call& call_i, OXAAPI_ServerFunction selector_i, const OXAString& name_i, OXAUInt32 value_i)
+{
+    char name[128];
+    snprintf(name, sizeof name, "%s", name_i.GetCStringAccess());
+    OXAUInt32 nameSize = sizeof name;
+    char answer[256];
+    OXAUInt32 size = sizeof answer;
+    if (call_i.myInfo->OXAServerSupportFunction(call_i.myInfo->connID_i, selector_i, name, &nameSize, answer, &size,
+                                                &value_i) != kOXAStatusSuccess)
+        return "-";
+    return OXAString(answer, size);
+}
+
+// The block read whole, and the same read through the services.
+void ReportBlock(const Call& call_i, const _OXAAPI_TagBlock& block_i, OXAString& report_io)
+{
+    OXAString block = Range(block_i, block_i.nameOffset, block_i.nameLength);
+    block << "|" << Range(block_i, block_i.bodyOffset, block_i.bodyLength) << "|";
+    OXAString services;
+    char bytes[256];
+    OXAUInt32 size = sizeof bytes;
+    call_i.Send(kOXAServerGetTag, bytes, &size);
+    services << OXAString(bytes, size) << "|";
+    size = sizeof bytes;
+    call_i.Send(kOXAServerGetTagBody, bytes, &size);
+    services << OXAString(bytes, size) << "|";
+    OXAUInt32 count = 0;
+    call_i.Send(kOXAServerGetTagParameterCount, nullptr, nullptr, &count);
+    block << Decimal(block_i.parameterCount);
+    services << Decimal(count);
+    for (OXAUInt32 i = 0; i < block_i.parameterCount; ++i) {
+        const _OXAAPI_TagParameter& parameter = block_i.parameters[i];
+        const OXAString name = Range(block_i, parameter.nameOffset, parameter.nameLength);
+        OXAUInt32 occurrence = 0;
+        for (OXAUInt32 before = 0; before < i; ++before)
+            occurrence += block_i.parameters[before].id == parameter.id;
+        block << "," << name << "=" << Range(block_i, parameter.valueOffset, parameter.valueLength) << "#"
+              << Decimal(occurrence);
+        char nameBytes[64];
+        OXAUInt32 nameSize = sizeof nameBytes;
+        size = sizeof bytes;
+        OXAUInt32 index = i;
+        call_i.myInfo->OXAServerSupportFunction(call_i.myInfo->connID_i, kOXAServerGetTagParameterByIndex, nameBytes,
+                                                &nameSize, bytes, &size, &index);
+        services << "," << OXAString(nameBytes, nameSize) << "=" << OXAString(bytes, size) << "#" << Decimal(occurrence);
+        // By name in another letter case, at the occurrence the block gives.
+        OXAString other = name;
+        other.ConvertToUppercase();
+        if (Answer(call_i, kOXAServerGetTagParameter, other, occurrence) !=
+            Range(block_i, parameter.valueOffset, parameter.valueLength))
+            services << "(by name differs)";
+    }
+    block << "|" << (block_i.switchText ? OXAString(block_i.switchText, block_i.switchLength) : OXAString("none"));
+    const OXAString tagName = Range(block_i, block_i.nameOffset, block_i.nameLength);
+    const OXAString switchAnswer = Answer(call_i, kOXAServerGetPreference, tagName, 0);
+    services << "|" << (switchAnswer == "-" ? OXAString("none") : switchAnswer);
+    report_io << ";block=" << block << ";services=" << services;
+}
+
 OXAAPI_Status ProcessTag(const Call& call_i)
 {
     OXAString report(kVariant);
@@ -127,6 +207,22 @@ OXAAPI_Status ProcessTag(const Call& call_i)
     snprintf(address, sizeof(address), "%p", static_cast<const void*>(OXAString().GetCStringAccess()));
     report += ";empty=";
     report += address;
+    if (call_i.myInfo->version_i == kOXAModuleInterfaceVersionTagBlock) {
+        const _OXAAPI_TagBlock& block =
+            *reinterpret_cast<const _OXAAPI_ModuleTagProcessingInfo*>(call_i.myInfo)->tagBlock_i;
+        ReportBlock(call_i, block, report);
+        const OXAString setting = Answer(call_i, kOXAServerGetTagParameter, "switch", 0);
+        if (setting != "-") {
+            char name[64];
+            snprintf(name, sizeof name, "%s", Range(block, block.nameOffset, block.nameLength).GetCStringAccess());
+            OXAUInt32 nameSize = sizeof name;
+            char value[64];
+            snprintf(value, sizeof value, "%s", setting.GetCStringAccess());
+            OXAUInt32 valueSize = sizeof value;
+            call_i.myInfo->OXAServerSupportFunction(call_i.myInfo->connID_i, kOXAServerSetPreference, name, &nameSize,
+                                                    value, &valueSize, nullptr);
+        }
+    }
     return call_i.Write(report);
 }
 
