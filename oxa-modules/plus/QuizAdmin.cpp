@@ -76,7 +76,7 @@ const Action kActions[] = {
     {OXA_FCC("Vase"), kNone,    false, nullptr,                                 Quiz_RunAdmin_ConfirmCompositeQuizDeletion},
     {OXA_FCC("Wood"), kStorage, true,  Quiz_RunAdmin_DeleteCompositeQuiz,       Quiz_RunAdmin_ListCompositeQuizzes},
     {OXA_FCC("Xena"), kBoth,    true,  Quiz_RunAdmin_RegenerateCompositeQuiz,   Quiz_RunAdmin_ListCompositeQuizzes},
-    {OXA_FCC("Yank"), kStorage, true,  Quiz_RunAdmin_PrintCompositeQuiz,         nullptr},
+    {OXA_FCC("Yank"), kStorage, true,  Quiz_RunAdmin_PrintCompositeQuiz,         Quiz_RunAdmin_ListCompositeQuizzes},
     {OXA_FCC("Zero"), kStorage, false, nullptr,                                 Quiz_RunAdmin_ListCompositeQuizQuestions},
 };
 // clang-format on

@@ -8,6 +8,7 @@
 // is dropped; the temporary file replaces the old one only once the new
 // table is made. Question, choice and image texts are the administrator's
 // and go into the fragment as stored.
+#include "QuizBank.h"
 #include "QuizGradeTable.h"
 
 #include "OXAModuleAdministration.h"
@@ -251,11 +252,11 @@ OXAAPI_Status RebuildGradeTable(OXAModuleInfo* info_i, const OXAString& name_i, 
 
 } // namespace
 
-OXAString Quiz_RunAdmin_DisplayPrintOptions(OXAModuleInfo* info_i, QuizTables&)
+OXAString Quiz_RunAdmin_DisplayPrintOptions(OXAModuleInfo* info_i, QuizTables& tables_io)
 {
     OXAString quizName;
     if (!Quiz_IsPosted(info_i, kQuizAdminPostArgument_QuizName, quizName))
-        return Quiz_AdminMainPage();
+        return Quiz_RunAdmin_ListCompositeQuizzes(info_i, tables_io);
     OXAString html = Quiz_AdminPageStart();
     html << "\r\n<tr><td bgcolor=\"#999999\" colspan=\"2\"><b>&quot;" << OXAModuleSafeText(quizName)
          << "&quot; Composite Quiz</b></td></tr>"
