@@ -108,12 +108,18 @@ TEST_F(BannerAdAdminTest, StoredTextsShowAsTextAndAQuotedNameFindsOnlyItself)
         EXPECT_FALSE(Holds(page, "<oxaStop>")) << action;
         EXPECT_TRUE(Holds(page, "&lt;script&gt;")) << action;
     }
-    const std::string found = Post("Search Now", {{"Client", "Bob's"}}).body;
-    EXPECT_TRUE(Holds(found, "name=\"oxaBannerAd_RecordID\" value=\"" + quoted + "\"")) << found;
-    size_t rows = 0;
-    for (size_t at = 0; (at = found.find("name=\"oxaBannerAd_RecordID\"", at)) != std::string::npos; ++at)
-        ++rows;
-    EXPECT_EQ(1u, rows);
+    // A field whose name holds a blank is posted by the search form as the table names it.
+    const std::string form = Post("Search", {}).body;
+    EXPECT_TRUE(Holds(form, "name=\"Ad_Name\"")) << form;
+    for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>>{{"Client", "Bob's"},
+                                                                                        {"Ad_Name", "Bob's ad"}}) {
+        const std::string found = Post("Search Now", {{field, value}}).body;
+        EXPECT_TRUE(Holds(found, "name=\"oxaBannerAd_RecordID\" value=\"" + quoted + "\"")) << field << found;
+        size_t rows = 0;
+        for (size_t at = 0; (at = found.find("name=\"oxaBannerAd_RecordID\"", at)) != std::string::npos; ++at)
+            ++rows;
+        EXPECT_EQ(1u, rows) << field;
+    }
 }
 
 TEST_F(BannerAdAdminTest, ExportThenImportIntoAnEmptiedTableKeepsEveryField)
