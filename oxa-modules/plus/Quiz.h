@@ -132,6 +132,13 @@ OXAString Quiz_AdminPageStart();
 OXAString Quiz_AdminPageEnd();
 // The administration's main page.
 OXAString Quiz_AdminMainPage();
+// The question before a quiz of the posted name is deleted: "Yes" posts
+// deleteCode_i, "No" listCode_i.
+OXAString Quiz_AdminConfirmQuizDeletion(OXAModuleInfo* info_i, OXAUInt32 deleteCode_i, OXAUInt32 listCode_i);
+// Adds the definition record of a quiz of that type to the storage table
+// id_i (a composite quiz's with a new token in its QuestionID).
+OXAAPI_Status Quiz_AddDefinitionRecord(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& quizName_i,
+                                       const OXAString& username_i, OXASInt32 type_i);
 // A text input holding the value made safe.
 OXAString Quiz_AdminTextInput(const char* name_i, const OXAString& value_i, int size_i, int maxLength_i);
 // A posted value, the default when absent; and whether it was posted.

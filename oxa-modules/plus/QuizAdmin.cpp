@@ -9,6 +9,7 @@
 // yet open their tables and show the main page.
 #include "Quiz.h"
 #include "QuizBank.h"
+#include "QuizGradeTable.h"
 
 #include "OXAModuleAdministration.h"
 #include "OXAModuleAPIGlue.h"
@@ -136,6 +137,40 @@ OXAString Quiz_AdminButton(OXAUInt32 code_i, const char* label_i)
 OXAString Quiz_AdminMainPage()
 {
     return DisplayMain();
+}
+
+OXAString Quiz_AdminConfirmQuizDeletion(OXAModuleInfo* info_i, OXAUInt32 deleteCode_i, OXAUInt32 listCode_i)
+{
+    const OXAString quizName = Quiz_Posted(info_i, kQuizAdminPostArgument_QuizName);
+    OXAString html = Quiz_AdminPageStart();
+    html << "\r\n<tr><td colspan=\"2\" align=\"center\">Are you sure you want to delete the &quot;"
+         << OXAModuleSafeText(quizName) << "&quot; quiz?</td></tr>"
+         << "\r\n<tr><form method=\"post\"><td width=\"50%\" align=\"center\">" << Quiz_AdminButton(deleteCode_i, "Yes")
+         << "</td><td width=\"50%\" align=\"center\">" << Quiz_AdminButton(listCode_i, "No")
+         << OXAModuleHiddenField(kQuizAdminPostArgument_QuizName, quizName) << "</td></form></tr>"
+         << Quiz_AdminPageEnd();
+    return html;
+}
+
+OXAAPI_Status Quiz_AddDefinitionRecord(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& quizName_i,
+                                       const OXAString& username_i, OXASInt32 type_i)
+{
+    OXAAPI_Status status = OXAGlueDBCreateRecord(info_i, id_i);
+    if (!status)
+        status = OXAGlueDBSetTextFieldValue(info_i, id_i, kQuizField_QuizName, quizName_i);
+    if (!status)
+        status = OXAGlueDBSetTextFieldValue(info_i, id_i, kQuizField_Username, username_i);
+    if (!status && type_i == kQuizType_Composite)
+        status = OXAGlueDBSetTextFieldValue(info_i, id_i, kQuizField_QuestionID, Quiz_GenerateToken(info_i));
+    if (!status)
+        status = OXAGlueDBSetNumberFieldValue(info_i, id_i, kQuizField_PointValue, OXANumber(0));
+    if (!status)
+        status = OXAGlueDBSetBooleanFieldValue(info_i, id_i, kQuizField_DefinitionRecord, true);
+    if (!status)
+        status = OXAGlueDBSetIntegerFieldValue(info_i, id_i, kQuizField_Type, static_cast<int>(type_i));
+    if (!status)
+        status = OXAGlueDBAddRecord(info_i, id_i);
+    return status;
 }
 
 OXAString Quiz_AdminPageStart()

@@ -206,32 +206,12 @@ OXAAPI_Status Quiz_RunAdmin_CreateCustomQuiz(OXAModuleInfo* info_i, QuizTables& 
         return status;
     if (!records.empty())
         return kOXAStatusSuccess;
-    OXAAPI_Status status = OXAGlueDBCreateRecord(info_i, id);
-    if (!status)
-        status = OXAGlueDBSetTextFieldValue(info_i, id, kQuizField_QuizName, quizName);
-    if (!status)
-        status = OXAGlueDBSetTextFieldValue(info_i, id, kQuizField_Username, username);
-    if (!status)
-        status = OXAGlueDBSetNumberFieldValue(info_i, id, kQuizField_PointValue, OXANumber(0));
-    if (!status)
-        status = OXAGlueDBSetBooleanFieldValue(info_i, id, kQuizField_DefinitionRecord, true);
-    if (!status)
-        status = OXAGlueDBSetIntegerFieldValue(info_i, id, kQuizField_Type, static_cast<int>(kQuizType_Custom));
-    if (!status)
-        status = OXAGlueDBAddRecord(info_i, id);
-    return status;
+    return Quiz_AddDefinitionRecord(info_i, id, quizName, username, kQuizType_Custom);
 }
 
 OXAString Quiz_RunAdmin_ConfirmCustomQuizDeletion(OXAModuleInfo* info_i, QuizTables&)
 {
-    const OXAString quizName = Quiz_Posted(info_i, kQuizName);
-    OXAString html = Quiz_AdminPageStart();
-    html << "\r\n<tr><td colspan=\"2\" align=\"center\">Are you sure you want to delete the &quot;"
-         << OXAModuleSafeText(quizName) << "&quot; quiz?</td></tr>"
-         << "\r\n<tr>" << kFormStart << "<td width=\"50%\" align=\"center\">" << Quiz_AdminButton(kDeleteQuiz, "Yes")
-         << "</td><td width=\"50%\" align=\"center\">" << Quiz_AdminButton(kListQuizzes, "No")
-         << OXAModuleHiddenField(kQuizName, quizName) << "</td></form></tr>" << Quiz_AdminPageEnd();
-    return html;
+    return Quiz_AdminConfirmQuizDeletion(info_i, kDeleteQuiz, kListQuizzes);
 }
 
 OXAAPI_Status Quiz_RunAdmin_DeleteCustomQuiz(OXAModuleInfo* info_i, QuizTables& tables_i)

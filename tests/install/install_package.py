@@ -214,8 +214,11 @@ class PackageTest(unittest.TestCase):
 
     @unittest.skipUnless(shutil.which("lintian"), "lintian is not installed")
     def test_lintian_finds_no_error(self):
-        result = subprocess.run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", self.package],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        # lintian leaves a cache folder in the temporary folder: give it one of ours.
+        with tempfile.TemporaryDirectory() as scratch:
+            result = subprocess.run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", self.package],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                    env=dict(os.environ, TMPDIR=scratch))
         self.assertEqual(result.returncode, 0, result.stdout)
 
 
