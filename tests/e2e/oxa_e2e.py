@@ -640,9 +640,9 @@ class OXAServer:
     def url(self, path, listener=0):
         return f"http://127.0.0.1:{self.ports[listener]}{path}"
 
-    def connection(self, listener=0, source=None):
+    def connection(self, listener=0, source=None, timeout=30):
         """source: the client's own loopback address (127.0.0.x), when not 127.0.0.1."""
-        return http.client.HTTPConnection("127.0.0.1", self.ports[listener], timeout=30,
+        return http.client.HTTPConnection("127.0.0.1", self.ports[listener], timeout=timeout,
                                           source_address=(source, 0) if source else None)
 
     def request(self, method, path, body=None, headers=None, connection=None, host=None, listener=0, source=None):

@@ -98,7 +98,13 @@ class Checkout(ServerTestCase):
         if body is not None:
             headers["Content-Type"] = "application/x-www-form-urlencoded"
             body = urllib.parse.urlencode(body)
-        return self.server.request("POST" if body else "GET", path, body=body, headers=headers, listener=1)
+        # The page may wait out the basket site's 30 s reply time: the client waits longer.
+        connection = self.server.connection(listener=1, timeout=90)
+        try:
+            return self.server.request("POST" if body else "GET", path, body=body, headers=headers,
+                                       connection=connection)
+        finally:
+            connection.close()
 
     def test_the_form_follows_the_gathering_method_of_the_basket_site(self):
         for options, present, absent in (
