@@ -57,7 +57,7 @@ constexpr int kLargestPageSize = 50;
 constexpr long long kLastPage = 1000000;
 // The letters A to Z.
 constexpr OXAUInt32 kMostAnswers = 26;
-// Suffixes tried for an identifier the clock gave another record.
+// Insertions tried when a concurrent save takes the identifier first.
 constexpr OXAUInt32 kMostIdentifierTries = 50;
 
 const char kFormStart[] = "<form method=\"post\">";
@@ -153,9 +153,12 @@ OXAAPI_Status AddWithNewIdentifier(OXAModuleInfo* info_i, OXAUInt32 id_i, const 
 {
     const OXAString stamp = OXAJulianDay().GetRealValue().GetStringRepresentation();
     OXAAPI_Status status = kOXAStatusValueNotUnique;
-    for (OXAUInt32 attempt = 1; attempt <= kMostIdentifierTries && status == kOXAStatusValueNotUnique; ++attempt) {
+    // Suffixes held by stored records are passed over without limit (there
+    // are finitely many); only insertions refused by a concurrent save count.
+    OXAUInt32 attempts = 0;
+    for (OXAUInt32 suffix = 1; attempts < kMostIdentifierTries && status == kOXAStatusValueNotUnique; ++suffix) {
         const OXAString identifier =
-            attempt == 1 ? stamp : stamp + "-" + OXAStringUtility::GetStringRepresentation(attempt);
+            suffix == 1 ? stamp : stamp + "-" + OXAStringUtility::GetStringRepresentation(suffix);
         // The engine may answer a unique field's refusal as any failure:
         // a held identifier is passed over before the insertion.
         bool taken = false;
@@ -164,6 +167,7 @@ OXAAPI_Status AddWithNewIdentifier(OXAModuleInfo* info_i, OXAUInt32 id_i, const 
             return searched;
         if (taken)
             continue;
+        ++attempts;
         status = OXAGlueDBCreateRecord(info_i, id_i);
         if (!status)
             status = OXAGlueDBSetTextFieldValue(info_i, id_i, kQuizField_Username, username_i);
