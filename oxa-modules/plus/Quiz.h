@@ -18,6 +18,8 @@
 #include "OXAModuleDatabase.h"
 #include "OXAModuleKeys.h"
 #include "OXANumber.h"
+#include <map>
+#include <string>
 
 extern const char kQuizQuestionDatabase_Name[];
 extern const char kQuizDatabase_Name[];
@@ -132,6 +134,13 @@ OXAString Quiz_AdminPageStart();
 OXAString Quiz_AdminPageEnd();
 // The administration's main page.
 OXAString Quiz_AdminMainPage();
+// The start of a quiz list page (title column, a name input with "Create"
+// posting createCode_i, and "Back").
+OXAString Quiz_AdminQuizListStart(const char* title_i, OXAUInt32 createCode_i);
+// The names of the owner's quizzes of that type in the storage table id_i,
+// keyed by the lower-cased name (the first found stays).
+std::map<std::string, OXAString> Quiz_AdminQuizNames(OXAModuleInfo* info_i, OXAUInt32 id_i,
+                                                     const OXAString& username_i, OXASInt32 type_i);
 // The question before a quiz of the posted name is deleted: "Yes" posts
 // deleteCode_i, "No" listCode_i.
 OXAString Quiz_AdminConfirmQuizDeletion(OXAModuleInfo* info_i, OXAUInt32 deleteCode_i, OXAUInt32 listCode_i);

@@ -13,6 +13,7 @@
 
 #include "OXAModuleAdministration.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleSearchValues.h"
 #include "OXAStringUtility.h"
 
 const char kQuizAdminPostArgumentPrefix_Action[] = "1oxaQuizAction=";
@@ -137,6 +138,42 @@ OXAString Quiz_AdminButton(OXAUInt32 code_i, const char* label_i)
 OXAString Quiz_AdminMainPage()
 {
     return DisplayMain();
+}
+
+OXAString Quiz_AdminQuizListStart(const char* title_i, OXAUInt32 createCode_i)
+{
+    OXAString html = Quiz_AdminPageStart();
+    html << "\r\n<tr><td bgcolor=\"#999999\" width=\"50%\"><b>" << title_i
+         << "</b></td><td bgcolor=\"#999999\" width=\"50%\"><b>Operation</b></td></tr>"
+         << "\r\n<tr><form method=\"post\"><td>"
+         << Quiz_AdminTextInput(kQuizAdminPostArgument_QuizName, OXAString(), 30, 25) << "</td><td>"
+         << Quiz_AdminButton(createCode_i, "Create") << "&nbsp;" << Quiz_AdminButton(kActionMain, "Back")
+         << "</td></form></tr>";
+    return html;
+}
+
+std::map<std::string, OXAString> Quiz_AdminQuizNames(OXAModuleInfo* info_i, OXAUInt32 id_i,
+                                                     const OXAString& username_i, OXASInt32 type_i)
+{
+    std::map<std::string, OXAString> quizzes;
+    OXAGlueDBClearSearchResults(info_i, id_i);
+    OXAString search = OXAModuleSearchCondition(kQuizField_Username, username_i);
+    search << " AND " << kQuizField_DefinitionRecord << "='1' AND " << kQuizField_Type << "='"
+           << OXAStringUtility::GetStringRepresentation(type_i) << "'";
+    if (OXAGlueDBExecuteSearch(info_i, id_i, search) != kOXAStatusSuccess)
+        return quizzes;
+    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id_i); moved == kOXAStatusSuccess;
+         moved = OXAGlueDBMoveNextRecord(info_i, id_i)) {
+        // The search ignores letter case: only the owner's own records count.
+        const OXAString name = OXAGlueDBGetTextFieldValue(info_i, id_i, kQuizField_QuizName);
+        if (name.IsEmpty() || OXAGlueDBGetTextFieldValue(info_i, id_i, kQuizField_Username) != username_i)
+            continue;
+        OXAString lower(name);
+        lower.ConvertToLowercase();
+        quizzes.emplace(std::string(lower.GetCStringAccess(), lower.GetLength()), name);
+    }
+    OXAGlueDBClearSearchResults(info_i, id_i);
+    return quizzes;
 }
 
 OXAString Quiz_AdminConfirmQuizDeletion(OXAModuleInfo* info_i, OXAUInt32 deleteCode_i, OXAUInt32 listCode_i)

@@ -256,12 +256,14 @@ std::vector<OXAString> Quiz_SplitAnswerList(const OXAString& list_i)
     std::vector<OXAString> parts;
     if (list_i.IsEmpty())
         return parts;
-    const std::string text(list_i.GetCStringAccess(), list_i.GetLength());
-    const std::string delimiter(kQuizAnswerListDelimiter);
-    size_t start = 0;
-    for (size_t found; (found = text.find(delimiter, start)) != std::string::npos; start = found + delimiter.size())
-        parts.push_back(OXAString(text.substr(start, found - start).c_str()));
-    parts.push_back(OXAString(text.substr(start).c_str()));
+    const OXAUInt32 delimiter = static_cast<OXAUInt32>(std::char_traits<char>::length(kQuizAnswerListDelimiter));
+    OXAUInt32 start = 0;
+    OXAUInt32 found = 0;
+    while (list_i.Find(kQuizAnswerListDelimiter, start, kOXAToEnd, 0, found)) {
+        parts.push_back(list_i.GetSubstring(start, found - start));
+        start = found + delimiter;
+    }
+    parts.push_back(list_i.GetSubstring(start, list_i.GetLength() - start));
     return parts;
 }
 

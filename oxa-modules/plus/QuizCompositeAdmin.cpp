@@ -102,29 +102,9 @@ OXAString Quiz_RunAdmin_ListCompositeQuizzes(OXAModuleInfo* info_i, QuizTables& 
 {
     const OXAUInt32 id = tables_i.storage;
     const OXAString username = Quiz_GetUsername(info_i);
-    OXAString html = Quiz_AdminPageStart();
-    html << "\r\n<tr>" << kHeaderCell << " width=\"50%\"><b>Composite Quiz Name</b></td>" << kHeaderCell
-         << " width=\"50%\"><b>Operation</b></td></tr>"
-         << "\r\n<tr>" << kFormStart << "<td>" << Quiz_AdminTextInput(kQuizName, OXAString(), 30, 25) << "</td><td>"
-         << Quiz_AdminButton(kCreateQuiz, "Create") << "&nbsp;" << Quiz_AdminButton(kActionMain, "Back")
-         << "</td></form></tr>";
-
-    std::map<std::string, OXAString> quizzes;
-    OXAGlueDBClearSearchResults(info_i, id);
-    OXAString search = OXAModuleSearchCondition(kQuizField_Username, username);
-    search << " AND " << kQuizField_DefinitionRecord << "='1' AND " << kQuizField_Type << "='2'";
-    if (OXAGlueDBExecuteSearch(info_i, id, search) == kOXAStatusSuccess) {
-        for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id); moved == kOXAStatusSuccess;
-             moved = OXAGlueDBMoveNextRecord(info_i, id)) {
-            const OXAString name = OXAGlueDBGetTextFieldValue(info_i, id, kQuizField_QuizName);
-            if (name.IsEmpty() || OXAGlueDBGetTextFieldValue(info_i, id, kQuizField_Username) != username)
-                continue;
-            OXAString lower(name);
-            lower.ConvertToLowercase();
-            quizzes.emplace(std::string(lower.GetCStringAccess(), lower.GetLength()), name);
-        }
-        OXAGlueDBClearSearchResults(info_i, id);
-    }
+    OXAString html = Quiz_AdminQuizListStart("Composite Quiz Name", kCreateQuiz);
+    const std::map<std::string, OXAString> quizzes =
+        Quiz_AdminQuizNames(info_i, id, username, static_cast<OXASInt32>(kQuizType_Composite));
     OXAUInt32 row = 0;
     for (const auto& quiz : quizzes) {
         const char* colour = Quiz_AdminRowColour(row++);

@@ -9,6 +9,7 @@
 // 25 bytes changes nothing, since the stored text would no longer match it.
 // What is stored or posted reaches the page as text only.
 #include "Quiz.h"
+#include "QuizBank.h"
 
 #include "OXAModuleAdministration.h"
 #include "OXAModuleAPIGlue.h"
@@ -49,21 +50,9 @@ constexpr long long kLastPage = 1000000;
 const char kFormStart[] = "<form method=\"post\">";
 const char kHeaderCell[] = "<td bgcolor=\"#999999\"";
 
-const char* RowColour(OXAUInt32 row_i)
-{
-    return row_i % 2 == 0 ? "#cccccc" : "#aaaaaa";
-}
-
 OXAString Decimal(long long value_i)
 {
     return OXAStringUtility::GetStringRepresentation(static_cast<OXASInt32>(value_i));
-}
-
-std::string Lowercase(const OXAString& text_i)
-{
-    OXAString lower(text_i);
-    lower.ConvertToLowercase();
-    return std::string(lower.GetCStringAccess(), lower.GetLength());
 }
 
 OXAString NumberCondition(const OXANumber& number_i)
@@ -163,28 +152,12 @@ OXAString Quiz_RunAdmin_ListCustomQuizzes(OXAModuleInfo* info_i, QuizTables& tab
 {
     const OXAUInt32 id = tables_i.storage;
     const OXAString username = Quiz_GetUsername(info_i);
-    OXAString html = Quiz_AdminPageStart();
-    html << "\r\n<tr>" << kHeaderCell << " width=\"50%\"><b>Custom Quiz Name</b></td>" << kHeaderCell
-         << " width=\"50%\"><b>Operation</b></td></tr>"
-         << "\r\n<tr>" << kFormStart << "<td>" << Quiz_AdminTextInput(kQuizName, OXAString(), 30, 25) << "</td><td>"
-         << Quiz_AdminButton(kCreateQuiz, "Create") << "&nbsp;" << Quiz_AdminButton(kActionMain, "Back")
-         << "</td></form></tr>";
-
-    // Keyed by the lower-cased name; the first name found stays.
-    std::map<std::string, OXAString> quizzes;
-    OXAGlueDBClearSearchResults(info_i, id);
-    OXAString search = OXAModuleSearchCondition(kQuizField_Username, username);
-    search << " AND " << kQuizField_DefinitionRecord << "='1' AND " << kQuizField_Type << "='1'";
-    if (OXAGlueDBExecuteSearch(info_i, id, search) == kOXAStatusSuccess)
-        for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, id); moved == kOXAStatusSuccess;
-             moved = OXAGlueDBMoveNextRecord(info_i, id)) {
-            const OXAString name = OXAGlueDBGetTextFieldValue(info_i, id, kQuizField_QuizName);
-            if (!name.IsEmpty() && OXAGlueDBGetTextFieldValue(info_i, id, kQuizField_Username) == username)
-                quizzes.emplace(Lowercase(name), name);
-        }
+    OXAString html = Quiz_AdminQuizListStart("Custom Quiz Name", kCreateQuiz);
+    const std::map<std::string, OXAString> quizzes =
+        Quiz_AdminQuizNames(info_i, id, username, static_cast<OXASInt32>(kQuizType_Custom));
     OXAUInt32 row = 0;
     for (const auto& quiz : quizzes) {
-        const char* colour = RowColour(row++);
+        const char* colour = Quiz_AdminRowColour(row++);
         html << "\r\n<tr>" << kFormStart << "<td bgcolor=\"" << colour << "\">" << OXAModuleSafeText(quiz.second)
              << OXAModuleHiddenField(kQuizName, quiz.second) << "</td><td bgcolor=\"" << colour
              << "\"><table><tr><td>" << Quiz_AdminButton(kListQuestions, "Edit") << "</td><td>"
@@ -276,7 +249,7 @@ OXAString Quiz_RunAdmin_ListCustomQuizQuestions(OXAModuleInfo* info_i, QuizTable
                 continue;
             }
             const OXAString number = last.GetStringRepresentation();
-            const char* colour = RowColour(shown++);
+            const char* colour = Quiz_AdminRowColour(shown++);
             html << "\r\n<tr>" << kFormStart << "<td bgcolor=\"" << colour << "\">"
                  << OXAModuleHiddenField(kQuizName, quizName) << OXAModuleHiddenField(kPageNumber, pageText)
                  << OXAModuleHiddenField(kQuestionNumber, number) << OXAModuleSafeText(number)

@@ -24,7 +24,6 @@ const char kLayoutDoubleColumn[] = "DoubleColumn";
 const char kTimeLimitHours[] = "oxaQuiz_TimeLimitHours";
 const char kTimeLimitMinutes[] = "oxaQuiz_TimeLimitMinutes";
 const char kTimeLimitSeconds[] = "oxaQuiz_TimeLimitSeconds";
-const char kAnswerListDelimiter[] = "__,__";
 const char kNoTimeLimit[] = "00:00:00";
 
 constexpr OXAUInt32 kPrint = OXA_FCC("Yank");
@@ -144,22 +143,6 @@ OXAString Tabs(OXAUInt32 depth_i)
     return tabs;
 }
 
-std::vector<OXAString> SplitAnswers(const OXAString& list_i)
-{
-    std::vector<OXAString> choices;
-    if (list_i.IsEmpty())
-        return choices;
-    const OXAUInt32 delimiter = sizeof kAnswerListDelimiter - 1;
-    OXAUInt32 start = 0;
-    OXAUInt32 found = 0;
-    while (list_i.Find(kAnswerListDelimiter, start, kOXAToEnd, 0, found)) {
-        choices.push_back(list_i.GetSubstring(start, found - start));
-        start = found + delimiter;
-    }
-    choices.push_back(list_i.GetSubstring(start, list_i.GetLength() - start));
-    return choices;
-}
-
 // One question's markup at its position; the current record of the storage.
 OXAString QuestionMarkup(OXAModuleInfo* info_i, OXAUInt32 id_i, OXAUInt32 position_i, bool double_i)
 {
@@ -181,7 +164,7 @@ OXAString QuestionMarkup(OXAModuleInfo* info_i, OXAUInt32 id_i, OXAUInt32 positi
          << "\n" << row << "<tr><td valign=\"top\"><b>"
          << OXAGlueDBGetNumberFieldValue(info_i, id_i, kQuizField_QuestionNumber).GetStringRepresentation()
          << ")</b></td><td><b>" << OXAGlueDBGetLongTextFieldValue(info_i, id_i, "Question") << "</b></td></tr>";
-    const std::vector<OXAString> choices = SplitAnswers(OXAGlueDBGetLongTextFieldValue(info_i, id_i, "AnswerList"));
+    const std::vector<OXAString> choices = Quiz_SplitAnswerList(OXAGlueDBGetLongTextFieldValue(info_i, id_i, "AnswerList"));
     const auto letter = [](size_t index_i) { return OXAString(static_cast<char>('A' + index_i)); };
     if (choices.size() == 1) {
         html << "\n" << row << "<tr><td>&nbsp;</td><td><input type=\"text\" name=\"" << id
