@@ -218,10 +218,12 @@ OXAString& OXAString::operator=(OXAString&& other_i) noexcept
         std::swap(myStringRepresentation, other_i.myStringRepresentation);
         return *this;
     }
-    // An inline value is copied, not swapped: the other string is left empty.
-    myStringRepresentation->DecrementReferenceCount();
-    myStringRepresentation = OXAStringRepresentation::GetEmptyStringRepresentation();
+    // An inline value is copied, not swapped by pointer; the strings still
+    // trade values (identifiers that move their names count on it).
+    OXAString mine;
+    mine.TakeValue(*this);
     TakeValue(other_i);
+    other_i.TakeValue(mine);
     return *this;
 }
 

@@ -499,8 +499,7 @@ TEST(OXAStringCore, ShortAndLongValuesMoveAndCopyAlike)
             OXAString b(second.c_str());
             a = std::move(b);
             EXPECT_EQ(second, Bytes(a)) << first << "/" << second;
-            b = "reused";  // NOLINT: a moved-from string takes a new value
-            EXPECT_EQ("reused", Bytes(b));
+            EXPECT_EQ(first, Bytes(b)) << first << "/" << second;  // NOLINT: the move swaps
             OXAString moved(std::move(a));
             EXPECT_EQ(second, Bytes(moved));
             EXPECT_TRUE(a.IsEmpty());  // NOLINT: moved-from is empty
