@@ -172,20 +172,22 @@ class MemberAdministration(ServerTestCase):
         self.assertEqual("member59", input_value(self.press(last, ">>"), "Username"))
         self.assertEqual("", input_value(last, "Password"))
 
-        # Added with times as hour, minute and AM/PM; shown back the same.
+        # Added with times as hour, minute and AM/PM (the member's window
+        # of the day: the whole day, so that the member logs in whenever the
+        # test runs); shown back the same.
         blank = self.press(last, "New")
         added = self.press(blank, "Submit Record", {
             "Username": "newbie", "Password": "New pw1", "Groups": "g0",
-            "oxaAuthenticateDB_StartHour": "7", "oxaAuthenticateDB_StartMinute": "5",
-            "oxaAuthenticateDB_StartMeridian": "PM", "oxaAuthenticateDB_EndHour": "12",
-            "oxaAuthenticateDB_EndMinute": "0", "oxaAuthenticateDB_EndMeridian": "AM"})
+            "oxaAuthenticateDB_StartHour": "12", "oxaAuthenticateDB_StartMinute": "0",
+            "oxaAuthenticateDB_StartMeridian": "AM", "oxaAuthenticateDB_EndHour": "11",
+            "oxaAuthenticateDB_EndMinute": "59", "oxaAuthenticateDB_EndMeridian": "PM"})
         self.assertIn("Record successfully added.", added)
-        self.assertEqual((1905, 0), (self.stored("newbie", "Start_Time"), self.stored("newbie", "End_Time")))
+        self.assertEqual((0, 2359), (self.stored("newbie", "Start_Time"), self.stored("newbie", "End_Time")))
         results = self.press(search, "Search Now", {"Username": "newbie"})
         self.assertEqual([self.member_id("newbie")], record_ids(results))
         form = self.press(results, "View", {"oxaAuthenticateDB_RecordID": str(self.member_id("newbie"))})
         fields = FormReader(form).fields
-        self.assertEqual(["07", "05", "PM", "12", "00", "AM"],
+        self.assertEqual(["12", "00", "AM", "11", "59", "PM"],
                          [dict(fields)[f"oxaAuthenticateDB_{which}{part}"]
                           for which in ("Start", "End") for part in ("Hour", "Minute", "Meridian")])
 
@@ -195,7 +197,7 @@ class MemberAdministration(ServerTestCase):
         self.assertTrue(self.logs_in("newbie", "Changed 2"))
         self.assertFalse(self.logs_in("newbie", "New pw1"))
         self.press(changed, "Save", {"Email Address": "n@x.test"})
-        self.assertEqual(("n@x.test", "vip", 1905), tuple(self.stored("newbie", field)
+        self.assertEqual(("n@x.test", "vip", 0), tuple(self.stored("newbie", field)
                                                           for field in ("Email_Address", "Groups", "Start_Time")))
         self.assertTrue(self.logs_in("newbie", "Changed 2"))
 
