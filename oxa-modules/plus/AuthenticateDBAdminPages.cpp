@@ -37,6 +37,7 @@ private:
         settings.unorderableFields = {kAuthDBDatabaseFieldPassword};
         settings.unlistedFields = {kAuthDBDatabaseFieldPassword};
         settings.filteredFields = {kAuthDBDatabaseFieldPassword};
+        settings.unknownKindName = "unknown";
         settings.unknownKindText = "(Unknown field type - gah)";
         settings.textAreaRows = 3;
         settings.tableName = kAuthDBDatabaseName;

@@ -513,6 +513,17 @@ TEST_F(MemberAdminTest, NoPageShowsAPasswordAndTheSearchFormLeavesOutDatesAndTim
     }
 }
 
+TEST_F(MemberAdminTest, TheSearchFormGivesFieldsAddedByHandTheMemberInputs)
+{
+    AddMembers();
+    Execute("ALTER TABLE __OXADB__Authentication__ ADD COLUMN Notes TEXT");
+    Execute("ALTER TABLE __OXADB__Authentication__ ADD COLUMN Visits BIGINT");
+    const std::string search = Post("Search", {}).body;
+    EXPECT_TRUE(Holds(search, "<textarea name=\"Notes\" rows=\"3\" cols=\"30\"></textarea>")) << search;
+    EXPECT_TRUE(Holds(search, "Visits: </td><td><i>unknown</i></td>")) << search;
+    EXPECT_TRUE(Holds(search, "value=\"Visits\"></td><td>(Unknown field type - gah)</td>")) << search;
+}
+
 TEST_F(MemberAdminTest, APasswordCriterionCountsPagesAndListsOnlyItsMembers)
 {
     // Every third of twelve members shares a password.

@@ -100,6 +100,7 @@ public:
         // case): the result list counts, pages and shows only the records
         // kept.
         std::vector<const char*> filteredFields;
+        const char* unknownKindName = "";                     // the kind cell of such a kind
         const char* unknownKindText = "(Unknown field type)"; // the value cell of a kind without input
         int textAreaRows = 10;                      // the search form's long-text inputs
         const char* tableName = "";                // named by the deletion failure

@@ -776,10 +776,11 @@ OXAAPI_Status OXAModuleRecordBrowser::SearchForm(OXAString& output_io)
                 output_io << "<td align=\"center\">" << RadioButton(order, field.name, false)
                           << "</td><td align=\"center\"><input type=\"checkbox\" name=\"" << ArgumentName("Desc")
                           << "\" value=\"" << name << "\"></td>";
-            static const char* const kKindNames[] = {"boolean", "integer", "uinteger", "float", "", "text",
-                                                     "long text", ""};
+            static const char* const kKindNames[] = {"boolean", "integer", "uinteger", "float", nullptr, "text",
+                                                     "long text", nullptr};
+            const char* kindName = kKindNames[static_cast<int>(kind)];
             output_io << "<td align=\"right\" bgcolor=\"" << colour << "\">" << name << ": </td><td><i>"
-                      << kKindNames[static_cast<int>(kind)] << "</i></td><td align=\"center\"><input "
+                      << (kindName ? kindName : mySettings.unknownKindName) << "</i></td><td align=\"center\"><input "
                       << "type=\"checkbox\" name=\"" << ArgumentName("Not") << "\" value=\"" << name << "\"></td><td>";
             switch (kind) {
             case OXAModuleValueClass::kBoolean:
