@@ -72,7 +72,8 @@ protected:
     {
         std::smatch match;
         if (!std::regex_search(page_i, match,
-                               std::regex("name=\"oxaAuthenticateDB_" + which_i + "Meridian\" value=\"(AM|PM)\" checked")))
+                               std::regex("name=\"oxaAuthenticateDB_" + which_i +
+                                          "Meridian\" value=\"(AM|PM)\" checked")))
             return "(none)";
         return match[1];
     }
@@ -537,7 +538,8 @@ TEST_F(MemberAdminTest, APasswordCriterionCountsPagesAndListsOnlyItsMembers)
             names.push_back((*it)[1]);
         return names;
     };
-    const std::string first = Post("Search Now", {{"Password", "common"}, {"oxaAuthenticateDB_ResultsPerPage", "3"}}).body;
+    const std::string first =
+        Post("Search Now", {{"Password", "common"}, {"oxaAuthenticateDB_ResultsPerPage", "3"}}).body;
     EXPECT_EQ(std::vector<std::string>({"m10", "m13", "m16"}), rows(first)) << first;
     EXPECT_TRUE(Holds(first, "value=\"Next\"")) << first;
     const std::string second = Post("Next", {{"Password", "common"},

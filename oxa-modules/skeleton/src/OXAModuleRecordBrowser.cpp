@@ -257,7 +257,8 @@ OXAAPI_Status OXAModuleRecordBrowser::RefuseChangeFromAnotherSite(OXAModuleInfo*
     if (!OXAGlueGetPostArgument(info_i, OXAString(prefix_i) + "Action", 0, word, OXAString()) || word.IsEmpty())
         return kOXAStatusSuccess;
     const OXAStringID posted(word, kOXAIgnoreCase);
-    for (const char* change : {"Submit Record", "Save", "DeleteRecord", "DeleteAllRecords", "Import Now", "Export Now"}) {
+    for (const char* change :
+         {"Submit Record", "Save", "DeleteRecord", "DeleteAllRecords", "Import Now", "Export Now"}) {
         if (posted == OXAStringID(change, kOXAIgnoreCase)) {
             if (OXAModuleRefusesChangeFromAnotherSite(info_i))
                 return OXAModuleReportChangeFromAnotherSite(info_i);
