@@ -1,7 +1,9 @@
 // Helpers shared by the database engine's tests: a temporary installation
 // with the driver link in its Modules folder and a region database folder, a
 // log to read back, a recorder of every SQL text, a plain ODBC connection to
-// the same file for setting up and checking rows, and a connected manager.
+// the same file for setting up and checking rows, and a connected manager;
+// and the fixture of cases that run on each backend, SQLite and a PostgreSQL
+// server of the test program's own.
 #ifndef OXADATABASETESTSUPPORT_H
 #define OXADATABASETESTSUPPORT_H
 
@@ -9,6 +11,7 @@
 #include "OXADatabaseManager.h"
 #include "OXAFolderSpecification.h"
 #include "OXALogFile.h"
+#include "support/OXAPostgreSQLServer.h"
 #include "OXAODBCStatementObserver.h"
 
 #include <gtest/gtest.h>
@@ -248,5 +251,78 @@ protected:
     OXATestStatementRecorder myRecorder;
     std::vector<std::unique_ptr<OXADatabaseManager>> myManagers;
 };
+
+enum class OXATestBackend { kSQLite, kPostgreSQL };
+
+// "SQLite" or "PostgreSQL": the last part of a case's name, by which the
+// PostgreSQL cases of a program run together in one test.
+inline std::string OXATestBackendName(const ::testing::TestParamInfo<OXATestBackend>& info_i)
+{
+    return info_i.param == OXATestBackend::kSQLite ? "SQLite" : "PostgreSQL";
+}
+
+// A case on each backend: on PostgreSQL it has a database of its own on the
+// program's server, named by a data source of the same name.
+class OXADatabaseBackendTest : public OXADatabaseTest, public ::testing::WithParamInterface<OXATestBackend>
+{
+protected:
+    void SetUp() override
+    {
+        OXADatabaseTest::SetUp();
+        if (OnPostgreSQL()) {
+            // A machine without the server fails here: it is installed for the tests.
+            std::string error;
+            OXAPostgreSQLServer* server = OXAPostgreSQLServer::Shared(error);
+            ASSERT_NE(nullptr, server) << error;
+            myDataSource = server->NewDatabase();
+            ASSERT_FALSE(myDataSource.empty());
+        }
+    }
+
+    bool OnPostgreSQL() const { return GetParam() == OXATestBackend::kPostgreSQL; }
+
+    // A new connected manager of the backend.
+    OXADatabaseManager& Manager()
+    {
+        if (!OnPostgreSQL())
+            return Connected();
+        myManagers.push_back(
+            std::make_unique<OXADatabaseManager>(OXAString(myDataSource.c_str()), OXAString(), OXAString()));
+        OXADatabaseManager& manager = *myManagers.back();
+        manager.SetLogFile(*myLog);
+        manager.SetStatementObserver(&myRecorder);
+        EXPECT_EQ(0u, manager.Initialize(OXAString(DatabaseFolder().c_str()))) << LogText();
+        return manager;
+    }
+
+    // The connection string of a plain connection to the backend's database.
+    std::string BackendConnectionString() const
+    {
+        return OnPostgreSQL() ? "DSN=" + myDataSource + ";" : ConnectionString();
+    }
+
+    // Runs SQL texts on a plain connection to the backend's database; each
+    // must succeed.
+    void RunBackendSQL(const std::vector<std::string>& statements_i)
+    {
+        OXATestODBCConnection setup(BackendConnectionString());
+        for (const std::string& sql : statements_i)
+            ASSERT_TRUE(SQL_SUCCEEDED(setup.Run(sql))) << sql;
+    }
+
+    // The SQLite text, or the PostgreSQL one where it differs (non-null).
+    const char* Expected(const char* sqlite_i, const char* postgresql_i) const
+    {
+        return OnPostgreSQL() && postgresql_i ? postgresql_i : sqlite_i;
+    }
+
+    std::string myDataSource;
+};
+
+// Runs a suite of OXADatabaseBackendTest cases on both backends.
+#define OXA_ON_EACH_DATABASE(suite_i)                                                                          \
+    INSTANTIATE_TEST_SUITE_P(Databases, suite_i,                                                               \
+                             ::testing::Values(OXATestBackend::kSQLite, OXATestBackend::kPostgreSQL),         \
+                             OXATestBackendName)
 
 #endif
