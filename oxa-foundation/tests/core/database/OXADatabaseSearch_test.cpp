@@ -132,10 +132,12 @@ TEST_P(OXADatabaseSearchTest, SearchesBecomeTheirExactSelect)
     const Case cases[] = {
         {"F='ab*' AND NOT G>='3' OR F='*x' ORDER BY G desc, F",
          "SELECT * FROM T WHERE F LIKE 'ab%' AND NOT G >= 3 OR F LIKE '%x' ORDER BY  G DESC, F",
-         "SELECT * FROM t WHERE f ILIKE 'ab%' ESCAPE '!' AND NOT g >= 3 OR f ILIKE '%x' ESCAPE '!' ORDER BY  g DESC, f"},
+         "SELECT * FROM t WHERE f ILIKE 'ab%' ESCAPE '!' AND NOT g >= 3 OR f ILIKE '%x' ESCAPE '!' "
+         "ORDER BY  g DESC, f"},
         {"f='ab*' and not g>='3' or F='*x' order by G DESC, f",
          "SELECT * FROM T WHERE F LIKE 'ab%' AND NOT G >= 3 OR F LIKE '%x' ORDER BY  G DESC, F",
-         "SELECT * FROM t WHERE f ILIKE 'ab%' ESCAPE '!' AND NOT g >= 3 OR f ILIKE '%x' ESCAPE '!' ORDER BY  g DESC, f"},
+         "SELECT * FROM t WHERE f ILIKE 'ab%' ESCAPE '!' AND NOT g >= 3 OR f ILIKE '%x' ESCAPE '!' "
+         "ORDER BY  g DESC, f"},
         {"", "SELECT * FROM T", "SELECT * FROM t ORDER BY oxaidfield"},
         {"ORDER BY G", "SELECT * FROM T ORDER BY  G", "SELECT * FROM t ORDER BY  g"},
         {"ORDER BY G asc, F Desc", "SELECT * FROM T ORDER BY  G ASC, F DESC",
@@ -144,7 +146,8 @@ TEST_P(OXADatabaseSearchTest, SearchesBecomeTheirExactSelect)
          "SELECT * FROM t WHERE f ILIKE 'War AND Peace' ESCAPE '!' ORDER BY oxaidfield"},
         {"F='it''s'", "SELECT * FROM T WHERE F LIKE 'it''s'",
          "SELECT * FROM t WHERE f ILIKE 'it''s' ESCAPE '!' ORDER BY oxaidfield"},
-        {"F='*'", "SELECT * FROM T WHERE F LIKE '%%'", "SELECT * FROM t WHERE f ILIKE '%%' ESCAPE '!' ORDER BY oxaidfield"},
+        {"F='*'", "SELECT * FROM T WHERE F LIKE '%%'",
+         "SELECT * FROM t WHERE f ILIKE '%%' ESCAPE '!' ORDER BY oxaidfield"},
         {"G='*'", "SELECT * FROM T WHERE G is NULL", "SELECT * FROM t WHERE g is NULL ORDER BY oxaidfield"},
         {"D<''", "SELECT * FROM T WHERE D is NULL", "SELECT * FROM t WHERE d is NULL ORDER BY oxaidfield"},
         {"NOT G='3'", "SELECT * FROM T WHERE NOT G = 3", "SELECT * FROM t WHERE NOT g = 3 ORDER BY oxaidfield"},
@@ -235,7 +238,8 @@ TEST_P(OXADatabaseSearchTest, ValuesThatAreNoNumbersOfTheirFieldAreRefused)
     }
     EXPECT_TRUE(myRecorder.myStatements.empty());
     // The earlier search's texts stay; its cursor is closed.
-    EXPECT_EQ(Expected("SELECT * FROM T WHERE G > 1", "SELECT * FROM t WHERE g > 1 ORDER BY oxaidfield"), Text(myTable->GetSearchStatement()));
+    EXPECT_EQ(Expected("SELECT * FROM T WHERE G > 1", "SELECT * FROM t WHERE g > 1 ORDER BY oxaidfield"),
+              Text(myTable->GetSearchStatement()));
     EXPECT_EQ(Expected(" WHERE G > 1", " WHERE g > 1"), Text(myTable->GetSearchCondition()));
     EXPECT_EQ(4u, myTable->GetResultCount());
 }
@@ -268,7 +272,8 @@ TEST_P(OXADatabaseSearchTest, SearchesThatCannotBeBuiltRunNothing)
     }
     EXPECT_TRUE(myRecorder.myStatements.empty());
     EXPECT_EQ(Expected("SELECT * FROM T WHERE F LIKE 'abc'",
-                       "SELECT * FROM t WHERE f ILIKE 'abc' ESCAPE '!' ORDER BY oxaidfield"), Text(myTable->GetSearchStatement()));
+                       "SELECT * FROM t WHERE f ILIKE 'abc' ESCAPE '!' ORDER BY oxaidfield"),
+              Text(myTable->GetSearchStatement()));
     // No row was loaded by the failures.
     EXPECT_EQ("abc", Text(myTable->GetTextFieldValue("F")));
 }
@@ -278,16 +283,19 @@ TEST_P(OXADatabaseSearchTest, ADriverFailureIsLoggedWithoutItsValues)
     RunBackendSQL({"DROP TABLE T"}); // behind the engine's back
     EXPECT_EQ(OXA_FCC("MODr"), myTable->ExecuteSearch("F='secret' AND G='42'"));
     EXPECT_EQ(Expected("no such table: T (1)",
-                       "ERROR: relation \"t\" does not exist;\nError while executing the query"), Text(myTable->GetExtendedErrorInformation()));
+                       "ERROR: relation \"t\" does not exist;\nError while executing the query"),
+              Text(myTable->GetExtendedErrorInformation()));
     const std::vector<std::string> log = LogMessages();
     ASSERT_EQ(2u, log.size()) << LogText();
     EXPECT_EQ(Expected("ODBC: (-1) SQLExecDirect failed.  Function: ExecuteSearch  SQL: SELECT * FROM T WHERE F LIKE ? "
                        "AND G = ?",
-                       "ODBC: (-1) SQLExecDirect failed.  Function: ExecuteSearch  SQL: SELECT * FROM t WHERE f ILIKE ? "
-                       "ESCAPE ? AND g = ? ORDER BY oxaidfield"),
+                       "ODBC: (-1) SQLExecDirect failed.  Function: ExecuteSearch  SQL: SELECT * FROM t WHERE f "
+                       "ILIKE ? ESCAPE ? AND g = ? ORDER BY oxaidfield"),
               log[0]);
     EXPECT_EQ(Expected("ODBC: (ExecuteSearch) no such table: T (1)",
-                       "ODBC: (ExecuteSearch) ERROR: relation \"t\" does not exist; Error while executing the query"), log[1]);
+                       "ODBC: (ExecuteSearch) ERROR: relation \"t\" does not exist; Error while executing the "
+                       "query"),
+              log[1]);
     EXPECT_TRUE(myTable->GetSearchStatement().IsEmpty());
     EXPECT_EQ(OXA_FCC("MODr"), myTable->MoveNextRecord());
 }

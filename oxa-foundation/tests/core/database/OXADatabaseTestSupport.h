@@ -11,7 +11,8 @@
 #include "OXADatabaseManager.h"
 #include "OXAFolderSpecification.h"
 #include "OXALogFile.h"
-#include "support/OXAPostgreSQLServer.h"
+#include "support/OXATestBackend.h"
+#include "support/OXATestODBCConnection.h"
 #include "OXAODBCStatementObserver.h"
 
 #include <gtest/gtest.h>
@@ -89,70 +90,6 @@ public:
         myStatements.clear();
         myResults.clear();
     }
-};
-
-// A plain connection (outside the engine) for setting up and reading rows.
-class OXATestODBCConnection
-{
-public:
-    explicit OXATestODBCConnection(const std::string& connectionString_i)
-    {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &myEnvironment);
-        SQLSetEnvAttr(myEnvironment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, myEnvironment, &myConnection);
-        SQLRETURN result =
-            SQLDriverConnect(myConnection, nullptr, (SQLCHAR*)connectionString_i.c_str(), SQL_NTS, nullptr, 0,
-                             nullptr, SQL_DRIVER_NOPROMPT);
-        EXPECT_TRUE(SQL_SUCCEEDED(result)) << connectionString_i;
-    }
-    ~OXATestODBCConnection()
-    {
-        SQLDisconnect(myConnection);
-        SQLFreeHandle(SQL_HANDLE_DBC, myConnection);
-        SQLFreeHandle(SQL_HANDLE_ENV, myEnvironment);
-    }
-    OXATestODBCConnection(const OXATestODBCConnection&) = delete;
-    OXATestODBCConnection& operator=(const OXATestODBCConnection&) = delete;
-
-    SQLRETURN Run(const std::string& sql_i)
-    {
-        SQLHSTMT statement;
-        SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &statement);
-        SQLRETURN result = SQLExecDirect(statement, (SQLCHAR*)sql_i.c_str(), SQL_NTS);
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
-        return result;
-    }
-
-    // Rows of a query, each column as text ("NULL" for NULL), joined by "|".
-    std::vector<std::string> Rows(const std::string& sql_i)
-    {
-        std::vector<std::string> rows;
-        SQLHSTMT statement;
-        SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &statement);
-        EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(statement, (SQLCHAR*)sql_i.c_str(), SQL_NTS))) << sql_i;
-        SQLSMALLINT columns = 0;
-        SQLNumResultCols(statement, &columns);
-        while (SQL_SUCCEEDED(SQLFetch(statement))) {
-            std::string row;
-            for (SQLSMALLINT c = 1; c <= columns; ++c) {
-                char value[512];
-                SQLLEN indicator = 0;
-                SQLGetData(statement, c, SQL_C_CHAR, value, sizeof value, &indicator);
-                if (c > 1)
-                    row += "|";
-                row += indicator == SQL_NULL_DATA ? std::string("NULL") : std::string(value);
-            }
-            rows.push_back(row);
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
-        return rows;
-    }
-
-    SQLHDBC GetConnection() const { return myConnection; }
-
-private:
-    SQLHENV myEnvironment = SQL_NULL_HENV;
-    SQLHDBC myConnection = SQL_NULL_HDBC;
 };
 
 // A temporary installation: <root>/OXA-Files/Modules with the driver link,
@@ -252,15 +189,6 @@ protected:
     std::vector<std::unique_ptr<OXADatabaseManager>> myManagers;
 };
 
-enum class OXATestBackend { kSQLite, kPostgreSQL };
-
-// "SQLite" or "PostgreSQL": the last part of a case's name, by which the
-// PostgreSQL cases of a program run together in one test.
-inline std::string OXATestBackendName(const ::testing::TestParamInfo<OXATestBackend>& info_i)
-{
-    return info_i.param == OXATestBackend::kSQLite ? "SQLite" : "PostgreSQL";
-}
-
 // A case on each backend: on PostgreSQL it has a database of its own on the
 // program's server, named by a data source of the same name.
 class OXADatabaseBackendTest : public OXADatabaseTest, public ::testing::WithParamInterface<OXATestBackend>
@@ -269,14 +197,8 @@ protected:
     void SetUp() override
     {
         OXADatabaseTest::SetUp();
-        if (OnPostgreSQL()) {
-            // A machine without the server fails here: it is installed for the tests.
-            std::string error;
-            OXAPostgreSQLServer* server = OXAPostgreSQLServer::Shared(error);
-            ASSERT_NE(nullptr, server) << error;
-            myDataSource = server->NewDatabase();
-            ASSERT_FALSE(myDataSource.empty());
-        }
+        if (OnPostgreSQL())
+            OXATestNewPostgreSQLDatabase(myDataSource);
     }
 
     bool OnPostgreSQL() const { return GetParam() == OXATestBackend::kPostgreSQL; }
@@ -318,11 +240,5 @@ protected:
 
     std::string myDataSource;
 };
-
-// Runs a suite of OXADatabaseBackendTest cases on both backends.
-#define OXA_ON_EACH_DATABASE(suite_i)                                                                          \
-    INSTANTIATE_TEST_SUITE_P(Databases, suite_i,                                                               \
-                             ::testing::Values(OXATestBackend::kSQLite, OXATestBackend::kPostgreSQL),         \
-                             OXATestBackendName)
 
 #endif
