@@ -8,7 +8,8 @@
 // search and its paged result list, the record form with first, previous,
 // next (and last) navigation, the blank form and the added record, the
 // update, the two deletion questions and their answers, the count page, and
-// the export and import of the table's transfer file into the page's folder.
+// the export and import of the table's transfer file into the page's folder
+// (a line of the file the table refuses is counted, the others still added).
 // An unknown word appends "Unexpected state!" above the search form.
 //
 // A module subclasses the browser and gives what differs:
@@ -80,6 +81,12 @@ struct OXAModuleTimeInputs
     bool pm = false;
 };
 
+// An import that refused refused_i lines of its file: 'MGen' with the texts
+// "3 lines of the import file were refused; the other <records_i> were
+// imported." and advice_i; success when none was refused.
+OXAAPI_Status OXAModuleReportRefusedLines(OXAModuleInfo* info_i, OXAUInt32 refused_i, const char* records_i,
+                                          const char* advice_i);
+
 class OXAModuleRecordBrowser
 {
 public:
@@ -89,6 +96,7 @@ public:
         bool offersLast = false;                   // the "Last" button and action
         std::vector<const char*> unsearchableFields; // left out of the search form (any letter case)
         const char* tableName = "";                // named by the deletion failure
+        const char* records = "records";           // "ads": what the import's refusal names
     };
 
     OXAModuleRecordBrowser(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const Settings& settings_i);
@@ -153,6 +161,7 @@ private:
     OXAAPI_Status TransferPath(bool export_i, OXAString& path_o);
     OXAAPI_Status Export();
     OXAAPI_Status Import();
+    OXAAPI_Status ImportFailed(OXAAPI_Status status_i);
 
     void AppendHeading(OXAString& output_io, const OXAString& title_i, bool withCount_i) const;
     void AppendFormStart(OXAString& output_io, bool centred_i) const;
