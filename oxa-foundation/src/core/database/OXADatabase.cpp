@@ -419,8 +419,10 @@ OXAUInt32 OXADatabase::ODBCCloseDatabase()
     return 0;
 }
 
-OXAUInt32 OXADatabase::SetLocking(const OXAUInt16& /*mode_i*/)
+OXAUInt32 OXADatabase::SetLocking(const OXAUInt16& mode_i)
 {
+    myLockingMode = mode_i;
+    myReadLiterals.clear();
     return 0;
 }
 

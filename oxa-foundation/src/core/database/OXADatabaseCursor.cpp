@@ -107,6 +107,25 @@ SQLLEN GetStepSize(double difference_i)
 
 OXAUInt32 OXADatabase::ODBCPopulateFields(void* statement_i, const unsigned int& identifier_i)
 {
+    const OXAUInt32 status = LoadRow(statement_i, identifier_i);
+    if (myLockingMode == kLockingValues)
+        RememberReadValues();
+    return status;
+}
+
+void OXADatabase::RememberReadValues()
+{
+    myReadLiterals.clear();
+    myReadListVersion = myFieldListVersion;
+    for (const OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
+        OXAString literal;
+        GetValueLiteral(*field, false, literal, myDialect);
+        myReadLiterals.push_back(literal);
+    }
+}
+
+OXAUInt32 OXADatabase::LoadRow(void* statement_i, const unsigned int& identifier_i)
+{
     SQLHSTMT statement = static_cast<SQLHSTMT>(statement_i);
     if (myRowBinding && statement == myODBCStatement && identifier_i == 0) {
         if (myRowBinding->GetListVersion() == myFieldListVersion)
