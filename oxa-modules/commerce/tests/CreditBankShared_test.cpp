@@ -2,15 +2,12 @@
 // server's lock holds only across its own processes, so only the database
 // can keep two servers' changes of one account from overwriting each other.
 #include "CommerceTestSupport.h"
-#include "OXAPostgreSQLEnvironment.h"
+#include "OXATestBackend.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-[[maybe_unused]] ::testing::Environment* const theEnvironment =
-    ::testing::AddGlobalTestEnvironment(new OXAPostgreSQLEnvironment);
 
 class CreditBankSharedTest : public CommerceTest
 {
@@ -19,9 +16,8 @@ class CreditBankSharedTest : public CommerceTest
 // Two regions stand for two servers: each its own data folder, one database.
 TEST_F(CreditBankSharedTest, CreditsChangedThroughTwoServersAtOnceAreAllKept)
 {
-    ASSERT_NE(nullptr, OXAPostgreSQLServer::Current()) << OXAPostgreSQLEnvironment::Error();
-    const std::string source = OXAPostgreSQLServer::Current()->NewDatabase();
-    ASSERT_FALSE(source.empty());
+    std::string source;
+    ASSERT_NO_FATAL_FAILURE(OXATestNewPostgreSQLDatabase(source));
     myHost.AddRegion("/second/");
     const std::string tag = "<oxaCreditBank odbcDataSource=\"" + source + "\" ";
     ASSERT_EQ("Yes", Output(tag + "mode=\"addUser\" group=\"g\" username=\"ann\" amount=\"1000\">"));

@@ -2,7 +2,7 @@
 // keeps its own region folder (and so its own lock files), so only the
 // database can keep two servers' visits from overwriting each other.
 #include "OXAModuleTestHost.h"
-#include "OXAPostgreSQLEnvironment.h"
+#include "OXATestBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,11 @@
 
 namespace {
 
-[[maybe_unused]] ::testing::Environment* const theEnvironment =
-    ::testing::AddGlobalTestEnvironment(new OXAPostgreSQLEnvironment);
-
 // Two regions stand for two servers: each its own data folder, one database.
 TEST(EssentialsCounterShared, VisitsThroughTwoServersAtOnceAreAllCounted)
 {
-    ASSERT_NE(nullptr, OXAPostgreSQLServer::Current()) << OXAPostgreSQLEnvironment::Error();
-    const std::string source = OXAPostgreSQLServer::Current()->NewDatabase();
-    ASSERT_FALSE(source.empty());
+    std::string source;
+    ASSERT_NO_FATAL_FAILURE(OXATestNewPostgreSQLDatabase(source));
     OXAModuleTestHost host;
     ASSERT_TRUE(host.Install(OXA_MODULE_UNDER_TEST));
     host.AddRegion("/second/");

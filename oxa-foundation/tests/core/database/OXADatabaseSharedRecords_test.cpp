@@ -4,33 +4,22 @@
 #include "OXADatabaseTestSupport.h"
 
 #include "OXADatabaseFieldDescriptor.h"
-#include "support/OXAPostgreSQLEnvironment.h"
+#include "support/OXATestBackend.h"
 
 namespace {
 
 typedef OXADatabaseFieldDescriptor D;
 
-[[maybe_unused]] ::testing::Environment* const theEnvironment =
-    ::testing::AddGlobalTestEnvironment(new OXAPostgreSQLEnvironment);
-
-enum class Backend { kSQLite, kPostgreSQL };
-
-std::string BackendName(const ::testing::TestParamInfo<Backend>& info_i)
-{
-    return info_i.param == Backend::kSQLite ? "SQLite" : "PostgreSQL";
-}
-
 } // namespace
 
-class OXADatabaseSharedRecords : public OXADatabaseTest, public ::testing::WithParamInterface<Backend>
+class OXADatabaseSharedRecords : public OXADatabaseTest, public ::testing::WithParamInterface<OXATestBackend>
 {
 protected:
     void SetUp() override
     {
         OXADatabaseTest::SetUp();
-        if (GetParam() == Backend::kPostgreSQL) {
-            ASSERT_NE(nullptr, OXAPostgreSQLServer::Current()) << OXAPostgreSQLEnvironment::Error();
-            myDataSource = OXAPostgreSQLServer::Current()->NewDatabase();
+        if (GetParam() == OXATestBackend::kPostgreSQL) {
+            ASSERT_NO_FATAL_FAILURE(OXATestNewPostgreSQLDatabase(myDataSource));
             ASSERT_FALSE(myDataSource.empty());
         }
         OXADatabaseManager& maker = Server();
@@ -50,7 +39,7 @@ protected:
     // A connection of its own, as another server's.
     OXADatabaseManager& Server()
     {
-        if (GetParam() == Backend::kSQLite)
+        if (GetParam() == OXATestBackend::kSQLite)
             return Connected();
         myManagers.push_back(
             std::make_unique<OXADatabaseManager>(OXAString(myDataSource.c_str()), OXAString(), OXAString()));
@@ -119,5 +108,4 @@ TEST_P(OXADatabaseSharedRecords, WithoutValueLockingTheLastWriteWins)
     EXPECT_EQ(1, StoredHits());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, OXADatabaseSharedRecords,
-                         ::testing::Values(Backend::kSQLite, Backend::kPostgreSQL), BackendName);
+OXA_ON_EACH_DATABASE(OXADatabaseSharedRecords);
