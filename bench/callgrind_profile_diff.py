@@ -19,7 +19,7 @@ def costs(counts, inclusive):
     found = {}
     for line in text.splitlines():
         match = re.match(r"\s*([\d,]+)\s+(?:\([^)]*\)\s+)?(\S.*?)(?: \[[^]]*\])?$", line)
-        if match and ":" in match.group(2):
+        if match and ":" in match.group(2) and not match.group(2).startswith(("=>", "<")):
             found[match.group(2)] = found.get(match.group(2), 0) + int(match.group(1).replace(",", ""))
     return found
 
