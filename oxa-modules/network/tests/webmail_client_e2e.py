@@ -8,7 +8,7 @@ mailboxes kept in the region's data folder, out of web space, an older
 folder beside the page moved there on first use; POP passwords stored
 sealed, older clear ones still read; no page holding a POP password; two
 main pages of one user at once against a scripted POP3 server
-that answers both together; and the README's road for a new site: the web
+that answers both together; and the documented road for a new site: the web
 mail administrator adds the user and sets the region's POP server, the user
 signs in and gives the login name and password."""
 
@@ -523,7 +523,7 @@ class ConcurrentChecks(WebMailTestCase):
 
 
 class ReadmeRoad(ServerTestCase):
-    """The README's web mail section followed as a new site would: the web
+    """The web mail section of docs/modules/network.md followed as a new site would: the web
     mail administrator (here the domain administrator's login) adds a user and
     sets the region's POP server; the user signs in with curl and gives the
     POP login name and password; the main page shows the fetched mail. One

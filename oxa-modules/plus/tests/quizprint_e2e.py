@@ -8,9 +8,9 @@ grades and opens the grade report."""
 import datetime
 import os
 import re
-import sqlite3
 
 from oxa_e2e import ADMINISTRATOR, ServerTestCase, basic_credentials, main
+from plus_pages import AdministrationPages
 
 ADMIN_PAGE = "/quiz/admin.oxa"
 STORAGE = "__OXADB__Quiz_Storage__"
@@ -53,7 +53,8 @@ QUESTIONS = [
 SPACER = "\n\t</tr>\n\t<tr><td>&nbsp;</td></tr>"
 
 
-class PrintedQuizzes(ServerTestCase):
+class PrintedQuizzes(AdministrationPages, ServerTestCase):
+    admin_page = ADMIN_PAGE
     server_options = {"servers": 1, "pages": {
         ADMIN_PAGE.lstrip("/"): '<oxaQuiz mode="admin">',
         "quiz/composite.oxa": "[<oxaQuiz name=\"Geo's\">]",
@@ -74,27 +75,6 @@ class PrintedQuizzes(ServerTestCase):
             self.execute(f"INSERT INTO {STORAGE} (QuizName, Username, QuestionNumber, QuestionID, Question, "
                          "AnswerList, Answer, PointValue, DefinitionRecord, Type) VALUES (?, 'Admin', ?, ?, ?, ?, ?, "
                          "1, 0, 2)", ("Geo's", number, qid, text, choices, answer))
-
-    def press(self, button, fields=(), credentials=ADMINISTRATOR):
-        headers = {"Authorization": basic_credentials(*credentials)} if credentials else {}
-        return self.server.post_form(ADMIN_PAGE, list(fields) + [(button, "label")], headers=headers)
-
-    def page(self, button, fields=()):
-        answer = self.press(button, fields)
-        self.assertEqual(answer.status, 200, answer)
-        return answer.text
-
-    def query(self, sql):
-        with sqlite3.connect(self.server.region_database()) as database:
-            return database.execute(sql).fetchall()
-
-    def execute(self, sql, parameters=()):
-        database = sqlite3.connect(self.server.region_database())
-        try:
-            database.execute(sql, parameters)
-            database.commit()
-        finally:
-            database.close()
 
     def tables(self):
         return self.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")

@@ -641,6 +641,9 @@ OXAUInt32 OXADatabase::ODBCGetErrorInfo(const SQLRETURN& result_i, const OXAStri
             diagnostic += functionName_i;
             diagnostic += ") ";
             diagnostic += myLastError;
+            // A log entry is one line; PostgreSQL's messages have several.
+            diagnostic.ReplaceAll('\r', OXAString());
+            diagnostic.ReplaceAll('\n', OXAString(" "));
             WriteToLog(diagnostic, level);
         }
     }

@@ -1,5 +1,5 @@
 // The sample tag module: the smallest module written on the module skeleton,
-// and the example that the README's "Writing a tag module" walks through.
+// and the example that docs/writing-modules.md walks through.
 //
 //   <oxaSample name="World">            Hello, World!
 //   .../SampleHello.oxamodule?name=Ada   a text/plain answer: Hello, Ada!
