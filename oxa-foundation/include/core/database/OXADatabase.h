@@ -486,6 +486,9 @@ private:
                             OXAUInt32 noMatch_i);
     // sqliteCounts_i: "SELECT Count(*)" also where the driver reports no
     // COUNT but the database is SQLite.
+    // The count through the statement kept prepared for the text on the
+    // kept connection; false when it could not be had that way.
+    bool CountWithKeptStatement(const OXAString& sql_i, OXAUInt32& count_o);
     OXAUInt32 CountRows(const char* functionName_i, const OXAString& condition_i, bool reportFetch_i,
                         bool sqliteCounts_i, OXAUInt32& count_o);
     // Row loading through bound columns (OXADatabaseRowBinding): after a
