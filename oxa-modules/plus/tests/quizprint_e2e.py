@@ -140,7 +140,7 @@ class PrintedQuizzes(AdministrationPages, ServerTestCase):
                          + "\n\t<tr>" + QUESTIONS[0] + QUESTIONS[1] + SPACER + "\n\t<tr>" + QUESTIONS[2]
                          + "\n</table>\r\n")
         self.assertEqual(self.grade_fields(), ["OXAIDFIELD", "ID", "Grade", "IsKey", "QA", "QB", "QC"])
-        self.assertEqual(self.query(f"SELECT COUNT(*) FROM {GRADES} WHERE IsKey = 0"), [(0,)])
+        self.assertEqual(self.query(f"SELECT IsKey, QA, QB, QC FROM {GRADES}"), [(1, "Paris", "B", "C")])
 
     def test_a_print_outside_the_region_keeps_the_grades(self):
         self.print_quiz([("oxaQuiz_LastName", "yes")])
@@ -153,7 +153,7 @@ class PrintedQuizzes(AdministrationPages, ServerTestCase):
             self.assertEqual(self.printed(), before)
         self.assertFalse(os.path.exists(os.path.join(self.server.document_root, "..", "outside.txt")))
         self.print_quiz([("oxaQuiz_ID", "yes")])
-        self.assertEqual(self.query(f"SELECT COUNT(*) FROM {GRADES} WHERE IsKey = 0"), [(0,)])
+        self.assertEqual(self.query(f"SELECT IsKey, QA FROM {GRADES}"), [(1, "Paris")])
         self.assertIn('name="oxaQuiz_ID"', self.printed())
 
     def test_lists_reports_and_exports_the_grades(self):
