@@ -24,6 +24,7 @@ import argparse
 import glob
 import os
 import re
+import shutil
 import sqlite3
 import statistics
 import subprocess
@@ -197,9 +198,10 @@ def callgrind_wrapper(folder):
     return wrapper
 
 
-def child_instructions(server, path, folder, requests):
+def child_instructions(server, path, folder, requests, keep=None):
     """The instructions of a child that served requests requests of the path
-    on one connection and exited (MaxConnectionsPerChild 1)."""
+    on one connection and exited (MaxConnectionsPerChild 1); its counts are
+    copied to keep when given."""
     connection = server.connection()
     try:
         for _ in range(requests):
@@ -216,6 +218,8 @@ def child_instructions(server, path, folder, requests):
             with open(counts) as data:
                 for line in data:
                     if line.startswith("totals:"):
+                        if keep:
+                            shutil.copyfile(counts, keep)
                         return int(line.split()[1])
         except FileNotFoundError:
             pass
@@ -223,13 +227,16 @@ def child_instructions(server, path, folder, requests):
     raise RuntimeError(f"no counts from child {child}")
 
 
-def instructions_per_request(server, path, folder, requests):
+def instructions_per_request(server, path, folder, requests, profiles=None):
     """The instructions one request of the path costs a child once it
     served one: the difference of a child that served 1 + requests and one
     that served 1, over requests (the child's start and first request
-    cancel out)."""
-    return (child_instructions(server, path, folder, 1 + requests) -
-            child_instructions(server, path, folder, 1)) / requests
+    cancel out). With profiles (a folder and a name), both children's
+    counts are kept there as NAME.1 and NAME.REQUESTS+1 for
+    callgrind_profile_diff.py."""
+    keep = [os.path.join(profiles[0], f"{profiles[1]}.{n}") if profiles else None for n in (1 + requests, 1)]
+    return (child_instructions(server, path, folder, 1 + requests, keep[0]) -
+            child_instructions(server, path, folder, 1, keep[1])) / requests
 
 
 def main():
@@ -243,13 +250,16 @@ def main():
     parser.add_argument("--instructions", action="store_true")
     parser.add_argument("--syscalls", action="store_true")
     parser.add_argument("--requests", type=int, default=50, help="requests counted by callgrind and strace")
+    parser.add_argument("--profiles", help="a folder keeping the callgrind counts of each measured child")
+    parser.add_argument("--rates", action=argparse.BooleanOptionalAction, default=True,
+                        help="measure rates with wrk (--no-rates: only the counts)")
     options = parser.parse_args()
     options.servers = 8
     os.environ["OXA_E2E_MOD_OXA"] = os.path.abspath(options.mod_oxa)
 
     with start_server(options) as server:
         forms = install_pages(server)
-        measured = measure_rates(server, forms, options)
+        measured = measure_rates(server, forms, options) if options.rates else {}
         calls = count_system_calls(server, options.requests, [path.lstrip("/") for page in ("small",)
                                    for form, path in forms[page].items() if form != "static"]) \
             if options.syscalls else {}
@@ -263,21 +273,28 @@ def main():
                     forms = install_pages(server)
                     for page, paths in forms.items():
                         for form, path in paths.items():
+                            profiles = (options.profiles, f"{page}-{form.replace(' ', '-')}") \
+                                if options.profiles else None
                             instructions[(page, form)] = instructions_per_request(server, path, folder,
-                                                                                   options.requests)
+                                                                                   options.requests, profiles)
             finally:
                 del os.environ["OXA_E2E_APACHE"]
 
     lines = [f"{'page':9s} {'form':15s} {'requests/s':>11s} {'range (min-max)':>17s} {'CPU us/req':>11s} "
              f"{'/pdo':>6s} {'/pdo pers.':>10s}" + (f" {'instr/req':>12s}" if instructions else "")]
     for page, paths in forms.items():
-        median = {form: statistics.median(r for r, _ in measured[(page, form)]) for form in paths}
+        median = {form: statistics.median(r for r, _ in measured[(page, form)]) for form in paths} \
+            if measured else {}
         for form in paths:
-            values = measured[(page, form)]
-            low, high = min(r for r, _ in values), max(r for r, _ in values)
-            cost = statistics.median(c for _, c in values)
-            line = (f"{page:9s} {form:15s} {median[form]:11.1f} {low:8.0f}-{high:<8.0f} {cost:11.1f} "
-                    f"{median[form] / median['pdo']:6.2f} {median[form] / median['pdo persistent']:10.2f}")
+            line = f"{page:9s} {form:15s} "
+            if measured:
+                values = measured[(page, form)]
+                low, high = min(r for r, _ in values), max(r for r, _ in values)
+                cost = statistics.median(c for _, c in values)
+                line += (f"{median[form]:11.1f} {low:8.0f}-{high:<8.0f} {cost:11.1f} "
+                         f"{median[form] / median['pdo']:6.2f} {median[form] / median['pdo persistent']:10.2f}")
+            else:
+                line += f"{'-':>11s} {'-':>17s} {'-':>11s} {'-':>6s} {'-':>10s}"
             if instructions:
                 line += f" {instructions[(page, form)]:12.0f}"
             lines.append(line)

@@ -13,6 +13,8 @@ endif()
 # One test program per <dir>/*_test.cpp, so that a test file that fails to
 # build or crashes does not take the others with it. DEPENDS: what the tests
 # need built first (test modules); DEFINITIONS: compile definitions for them.
+# A program whose cases run on a PostgreSQL server gets one more test,
+# <program>.PostgreSQL, that runs all those cases in one process.
 function(oxa_add_unit_tests dir)
   if(NOT OXA_BUILD_TESTS)
     return()
@@ -30,8 +32,18 @@ function(oxa_add_unit_tests dir)
     if(ARG_DEFINITIONS)
       target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ${OXA_TEST_PROPERTIES})
+    # Cases on a PostgreSQL server (named ".../PostgreSQL") run together in
+    # one test, so that the program starts its server once, not per case.
+    file(STRINGS ${src} postgresql_cases REGEX "PostgreSQL|ON_EACH_DATABASE" LIMIT_COUNT 1)
+    if(postgresql_cases)
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "-*/PostgreSQL"
+                           PROPERTIES ${OXA_TEST_PROPERTIES})
+      add_test(NAME ${target}.PostgreSQL COMMAND ${target} --gtest_filter=*/PostgreSQL)
+      set_tests_properties(${target}.PostgreSQL PROPERTIES ${OXA_TEST_PROPERTIES})
+    else()
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+                           PROPERTIES ${OXA_TEST_PROPERTIES})
+    endif()
   endforeach()
 endfunction()
 

@@ -322,6 +322,10 @@ constexpr OXAUInt32 kOXADBOpenReadsForwardOnly = 0x00010000u;
 constexpr OXAAPI_DatabaseFunction kOXADBCloseDatabase = OXA_FCC("MDCl");
 constexpr OXAAPI_DatabaseFunction kOXADBGetErrorInfo = OXA_FCC("MDEI");
 constexpr OXAAPI_DatabaseFunction kOXADBSetLocking = OXA_FCC("MLck");
+// A locking mode: an update of a record read with it set writes only while
+// the fields it changes still hold what was read, and answers 'MNtF' when
+// another connection changed them in between (read again and repeat).
+constexpr OXAUInt32 kOXADBLockingValues = 4;
 // Fields.
 constexpr OXAAPI_DatabaseFunction kOXADBGetFieldCount = OXA_FCC("MFCt");
 constexpr OXAAPI_DatabaseFunction kOXADBGetFieldInfoByIndex = OXA_FCC("MFII");

@@ -55,6 +55,7 @@ private:
                                        kBannerAdDatabaseField_ClickThrus,      kBannerAdDatabaseField_Next,
                                        kBannerAdDatabaseField_NextAll};
         settings.tableName = kBannerAdDatabase_Name;
+        settings.records = "ads";
         return settings;
     }
 

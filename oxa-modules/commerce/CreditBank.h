@@ -13,7 +13,9 @@
 // read-test-write of credits, and every insertion that must first see what
 // is there (a group's record, a taken user name), runs under the credit
 // bank's lock (CreditBankLock), which holds across the server's processes;
-// it does not hold across servers that share one data source.
+// servers that share one data source hold no common lock, so credits are
+// written only while the account still holds what was read, and read again
+// otherwise.
 //
 // Everything here runs during one tag call on its thread; nothing is kept
 // between calls.

@@ -21,6 +21,8 @@ constexpr OXAUInt32 kMostCreditDigits = 10;
 // Groups made in one second get stamps "S", "S-2", "S-3" ...; a stamp is
 // taken only by a group made at that moment (or an account so named).
 constexpr OXAUInt32 kMostStampTries = 100;
+// Writes refused because another server changed the account first.
+constexpr OXAUInt32 kMostWriteTries = 200;
 
 const OXAModuleField kFields[] = {
     {kCreditBankDatabaseField_Group, 0x02060019},           // indexed text of 25
@@ -68,6 +70,9 @@ OXAAPI_Status FindGroupRecord(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXASt
 CreditBankTable::CreditBankTable(OXAModuleInfo* info_i)
     : OXAModuleOpenedTable(info_i, kCreditBankDatabase_Name, kLayout)
 {
+    // Credits are written only while they still hold what was read.
+    if (Status() == kOXAStatusSuccess)
+        OXAGlueDBSetLocking(info_i, ID(), kOXADBLockingValues);
 }
 
 CreditBankLock::CreditBankLock(OXAModuleInfo* info_i)
@@ -152,18 +157,27 @@ CreditBankChangeResult CreditBank_ChangeCredits(OXAModuleInfo* info_i, OXAUInt32
                                                 OXASInt32 amount_i, OXAAPI_Status& status_o)
 {
     status_o = kOXAStatusSuccess;
-    const OXASInt64 credits = OXAGlueDBGetIntegerFieldValue(info_i, id_i, kCreditBankDatabaseField_Credits);
-    const OXASInt64 changed = change_i == kCreditBankSet     ? amount_i
-                              : change_i == kCreditBankRaise ? credits + amount_i
-                                                             : credits - amount_i;
-    if (changed < 0 || changed > kCreditBankMostCredits)
-        return kCreditBankRefused;
-    status_o = OXAGlueDBSetIntegerFieldValue(info_i, id_i, kCreditBankDatabaseField_Credits,
-                                             static_cast<int>(changed));
-    if (!status_o)
-        status_o = OXAGlueDBUpdateRecord(info_i, id_i);
-    if (!status_o)
-        return kCreditBankChanged;
+    const OXAString username = OXAGlueDBGetTextFieldValue(info_i, id_i, kCreditBankDatabaseField_Username);
+    // Another server on the database may change the account between the
+    // read and the write: the write is then refused, and the account read
+    // again and changed from what it now holds.
+    for (OXAUInt32 attempt = 0; attempt < kMostWriteTries; ++attempt) {
+        const OXASInt64 credits = OXAGlueDBGetIntegerFieldValue(info_i, id_i, kCreditBankDatabaseField_Credits);
+        const OXASInt64 changed = change_i == kCreditBankSet     ? amount_i
+                                  : change_i == kCreditBankRaise ? credits + amount_i
+                                                                 : credits - amount_i;
+        if (changed < 0 || changed > kCreditBankMostCredits)
+            return kCreditBankRefused;
+        status_o = OXAGlueDBSetIntegerFieldValue(info_i, id_i, kCreditBankDatabaseField_Credits,
+                                                 static_cast<int>(changed));
+        if (!status_o)
+            status_o = OXAGlueDBUpdateRecord(info_i, id_i);
+        if (!status_o)
+            return kCreditBankChanged;
+        bool found = false;
+        if (status_o != kOXAStatusNotFound || CreditBank_FindAccount(info_i, id_i, username, found) || !found)
+            break;
+    }
     OXAGlueSetErrorInformation(info_i, "The credits could not be changed.", kWebmasterAdvice);
     return kCreditBankWriteFailed;
 }

@@ -6,8 +6,10 @@
 // Two visits at once must both count, also from two server processes: the
 // table's making, the read and the update of a counter run under one lock
 // across the server's processes (the lock file beside the region's
-// database). Counter names reach the search quoted, and only a record whose
-// Name equals the name, byte for byte, is the counter.
+// database); servers sharing one database write a hit only while the
+// counter still holds what they read, and read it again otherwise. Counter
+// names reach the search quoted, and only a record whose Name equals the
+// name, byte for byte, is the counter.
 #include "EssentialsModule.h"
 
 #include "OXAInterProcessLock.h"
@@ -17,6 +19,7 @@
 #include "OXAStringUtility.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -54,6 +57,8 @@ constexpr OXAUInt32 kValueFieldDescriptor = 0x00020000;          // integer
 constexpr OXAUInt32 kLastVisitingIPFieldDescriptor = 0x000600FA; // text of 250
 constexpr OXAUInt32 kSharedOpenMode = 2;
 constexpr OXAUInt32 kExclusiveOpenMode = 3;
+// Writes refused because another server changed the counter first.
+constexpr OXAUInt32 kMostWriteTries = 200;
 
 // The administration page's posted fields and buttons.
 const char kAdminActionField[] = "OXACounter2_AdminAction";
@@ -122,21 +127,36 @@ OXAAPI_Status Counter_BuildCounterDatabase(OXAModuleInfo* info_i, OXAUInt32& dat
 {
     OXAGlueDBCloseDatabase(info_i, databaseID_io);
     databaseID_io = 0;
+    struct Field {
+        const char* name;
+        OXAUInt32 descriptor;
+    };
+    const Field kFields[] = {{kNameField, kNameFieldDescriptor},
+                             {kValueField, kValueFieldDescriptor},
+                             {kLastVisitingIPField, kLastVisitingIPFieldDescriptor}};
+    // Another server on the database may add the same fields at the same
+    // time: a refused field is looked for again in the table read afresh.
     OXAAPI_Status status = kOXAStatusSuccess;
-    OXAUInt32 exclusive = 0;
-    if (OXAGlueDBOpenDatabase(info_i, kCounterDatabaseName, kExclusiveOpenMode, exclusive, kIDField)
-        == kOXAStatusSuccess) {
-        status = OXAGlueDBAddField(info_i, exclusive, kNameField, kNameFieldDescriptor);
-        if (!status)
-            status = OXAGlueDBAddField(info_i, exclusive, kValueField, kValueFieldDescriptor);
-        if (!status)
-            status = OXAGlueDBAddField(info_i, exclusive, kLastVisitingIPField, kLastVisitingIPFieldDescriptor);
-        OXAGlueDBCloseDatabase(info_i, exclusive);
-        if (status) {
-            OXAGlueSetErrorInformation(info_i, "A failure occurred while adding fields to the database.",
-                                       kContactWebmaster);
-            return kOXAStatusGeneralError;
+    for (size_t round = 0; round <= std::size(kFields); ++round) {
+        OXAUInt32 exclusive = 0;
+        if (OXAGlueDBOpenDatabase(info_i, kCounterDatabaseName, kExclusiveOpenMode, exclusive, kIDField)
+            != kOXAStatusSuccess)
+            break;
+        status = kOXAStatusSuccess;
+        for (const Field& field : kFields) {
+            OXAUInt32 descriptor = 0;
+            if (OXAGlueDBGetFieldInfo(info_i, exclusive, OXAString(field.name), descriptor) != kOXAStatusSuccess
+                && (status = OXAGlueDBAddField(info_i, exclusive, field.name, field.descriptor)))
+                break;
         }
+        OXAGlueDBCloseDatabase(info_i, exclusive);
+        if (!status)
+            break;
+    }
+    if (status) {
+        OXAGlueSetErrorInformation(info_i, "A failure occurred while adding fields to the database.",
+                                   kContactWebmaster);
+        return kOXAStatusGeneralError;
     }
     OXAGlueDBOpenDatabase(info_i, kCounterDatabaseName, kSharedOpenMode, databaseID_io, kIDField);
     return status;
@@ -146,24 +166,41 @@ OXAAPI_Status Counter_RunProcess_GetCounterValue(OXAModuleInfo* info_i, OXAUInt3
                                                  bool increment_i, bool ignoreClientIPAddress_i, OXAUInt32& value_o)
 {
     const OXAString address = OXAGlueGetCGIEnvironmentVariable(info_i, "REMOTE_ADDR");
-    bool found = false;
-    if (OXAAPI_Status status = FindCounter(info_i, id_i, name_i, found))
-        return status;
-    if (!found) {
-        value_o = increment_i ? 1 : 0;
-        return AddCounter(info_i, id_i, name_i, value_o, &address);
+    // Another server on the database may make or change the counter between
+    // the read and the write: the write is then refused and the counter
+    // read again. Each refusal means another visit was counted.
+    OXAAPI_Status status = kOXAStatusSuccess;
+    bool addRefused = false;
+    for (OXAUInt32 attempt = 0; attempt < kMostWriteTries; ++attempt) {
+        bool found = false;
+        if (const OXAAPI_Status searched = FindCounter(info_i, id_i, name_i, found))
+            return searched;
+        if (!found) {
+            // A refused insertion repeats only once another made the counter
+            // (the name's unique index refuses a second maker).
+            if (addRefused)
+                return status;
+            value_o = increment_i ? 1 : 0;
+            status = AddCounter(info_i, id_i, name_i, value_o, &address);
+            if (!status)
+                return status;
+            addRefused = true;
+            continue;
+        }
+        value_o = OXAGlueDBGetUIntegerFieldValue(info_i, id_i, kValueField);
+        const OXAString last = OXAGlueDBGetTextFieldValue(info_i, id_i, kLastVisitingIPField);
+        const bool counts = ignoreClientIPAddress_i || last.CompareTo(address, kOXAIgnoreCase) != kOXAEqual;
+        if (!increment_i || !counts)
+            return kOXAStatusSuccess;
+        ++value_o;
+        status = OXAGlueDBSetIntegerFieldValue(info_i, id_i, kValueField, value_o);
+        if (!status)
+            status = OXAGlueDBSetTextFieldValue(info_i, id_i, kLastVisitingIPField, address);
+        if (!status)
+            status = OXAGlueDBUpdateRecord(info_i, id_i);
+        if (status != kOXAStatusNotFound)
+            return status;
     }
-    value_o = OXAGlueDBGetUIntegerFieldValue(info_i, id_i, kValueField);
-    const OXAString last = OXAGlueDBGetTextFieldValue(info_i, id_i, kLastVisitingIPField);
-    const bool counts = ignoreClientIPAddress_i || last.CompareTo(address, kOXAIgnoreCase) != kOXAEqual;
-    if (!increment_i || !counts)
-        return kOXAStatusSuccess;
-    ++value_o;
-    OXAAPI_Status status = OXAGlueDBSetIntegerFieldValue(info_i, id_i, kValueField, value_o);
-    if (!status)
-        status = OXAGlueDBSetTextFieldValue(info_i, id_i, kLastVisitingIPField, address);
-    if (!status)
-        status = OXAGlueDBUpdateRecord(info_i, id_i);
     return status;
 }
 
@@ -460,6 +497,8 @@ OXAAPI_Status ProcessCounter(OXAModuleInfo* info_i, OXAString& output_io)
         status = Counter_BuildCounterDatabase(info_i, id);
     if (status == kOXAStatusSuccess && id != 0) {
         if (mode == kProcessMode) {
+            // A hit is a read-change-write; setting a value is a plain write.
+            OXAGlueDBSetLocking(info_i, id, kOXADBLockingValues);
             status = Counter_RunProcess(info_i, id, output_io);
         } else if (mode == kAdminMode) {
             status = Counter_RunAdmin(info_i, id, output_io);

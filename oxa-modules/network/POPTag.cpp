@@ -424,8 +424,11 @@ OXAAPI_Status POP_CollectMail(OXAModuleInfo* info_i, OXAUInt32& count_o, OXAUInt
             if (!IsDecimal(number) || !IsUniqueID(uniqueID))
                 continue;
 
-            // The record claims the unique ID first: a known message (or a
-            // request storing it at the same moment) fails the add.
+            // A known message is passed over; the record then claims the
+            // unique ID first, so a request storing it at the same moment
+            // fails the add.
+            if (MoveToMessageRecord(info_i, databaseID_i, uniqueID))
+                continue;
             if (OXAGlueDBCreateRecord(info_i, databaseID_i) != kOXAStatusSuccess ||
                 OXAGlueDBSetTextFieldValue(info_i, databaseID_i, kUniqueIDField, uniqueID) != kOXAStatusSuccess ||
                 OXAGlueDBAddRecord(info_i, databaseID_i) != kOXAStatusSuccess)

@@ -1,6 +1,7 @@
-// The member administration (<oxaAuthenticateDB mode="admin">): the record
-// changes behind its pages and the member transfer file. The pages call
-// these; each sets the error texts when it fails and writes no HTML.
+// The member administration (<oxaAuthenticateDB mode="admin">): its pages on
+// the skeleton's record browser (AuthenticateDBAdminPages.cpp), the record
+// changes behind them and the member transfer file. The changes set the
+// error texts when they fail and write no HTML.
 //
 // Passwords are write-only here: a form's password input is empty, and an
 // update that leaves it empty keeps the stored one. The transfer file holds
@@ -49,6 +50,13 @@ bool AuthDB_GetPosted(OXAModuleInfo* info_i, const char* name_i, OXAString& valu
 // Address", "Groups"); absent ones empty. The dates and times are left.
 void AuthDB_GetPostedMemberTexts(OXAModuleInfo* info_i, AuthDBMemberValues& member_io);
 
+// The checks adding (adding_i) and updating share: user name required, a
+// password for an added member, at most 31 bytes.
+OXAAPI_Status AuthDB_RunAdmin_CheckMember(OXAModuleInfo* info_i, const AuthDBMemberValues& member_i, bool adding_i);
+// The posted "oxaAuthenticateDB_RecordID": 'MNtF' when absent, 'MInv' when
+// it is no record ID (error texts with the suggestion).
+OXAAPI_Status AuthDB_GetPostedRecordID(OXAModuleInfo* info_i, const char* suggestion_i, OXAUInt32& recordID_o);
+
 // Adds the member: user name and password required, the password at most
 // 31 bytes, a name already there in any letter case refused.
 OXAAPI_Status AuthDB_RunAdmin_AddRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
@@ -58,8 +66,6 @@ OXAAPI_Status AuthDB_RunAdmin_AddRecord(OXAModuleInfo* info_i, OXAUInt32 databas
 // keeps the stored one.
 OXAAPI_Status AuthDB_RunAdmin_UpdateRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAUInt32 recordID_i,
                                            const OXAString& oldUsername_i, const AuthDBMemberValues& member_i);
-OXAAPI_Status AuthDB_RunAdmin_DeleteRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAUInt32 recordID_i);
-OXAAPI_Status AuthDB_RunAdmin_DeleteAllRecords(OXAModuleInfo* info_i, OXAUInt32 databaseID_i);
 
 // The transfer file named by "oxaAuthenticateDB_ExportFilename" /
 // "oxaAuthenticateDB_ImportFilename" in the page's folder
@@ -69,7 +75,8 @@ OXAAPI_Status AuthDB_RunAdmin_DeleteAllRecords(OXAModuleInfo* info_i, OXAUInt32 
 OXAAPI_Status AuthDB_RunAdmin_ExportRecords(OXAModuleInfo* info_i, OXAUInt32 databaseID_i);
 OXAAPI_Status AuthDB_RunAdmin_ImportRecords(OXAModuleInfo* info_i, OXAUInt32 databaseID_i);
 
-// The tag in mode "admin": the administrator's gate, then the posted action.
+// The tag in mode "admin": the administrator's gate, then the posted action
+// and its page.
 OXAAPI_Status AuthDB_RunAdmin(OXAModuleInfo* info_i, OXAString& output_io);
 
 #endif

@@ -16,6 +16,7 @@
 #include "OXAFileSpecification.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleFiles.h"
+#include "OXAModuleRecordBrowser.h"
 #include "OXAModuleSearchValues.h"
 #include "OXAStringUtility.h"
 #include "OXATextFile.h"
@@ -249,12 +250,7 @@ OXAAPI_Status AuthDB_RunAdmin_ImportRecords(OXAModuleInfo* info_i, OXAUInt32 dat
         if (result == kLineRefused)
             ++refused;
     }
-    if (refused == 0)
-        return kOXAStatusSuccess;
-    const OXAString count = OXAStringUtility::GetStringRepresentation(static_cast<OXAUInt32>(refused));
-    return Report(info_i, kOXAStatusGeneralError,
-                  count + (refused == 1 ? " line of the import file was" : " lines of the import file were") +
-                      " refused; the other members were imported.",
-                  "Please correct the refused lines (each needs a user name, a password and numbers for the "
-                  "dates and times) and import the file again.");
+    return OXAModuleReportRefusedLines(info_i, refused, "members",
+                                       "Please correct the refused lines (each needs a user name, a password and "
+                                       "numbers for the dates and times) and import the file again.");
 }

@@ -22,7 +22,8 @@ int CompareKeys(const OXAStringID& left_i, const OXAStringID& right_i)
 bool OXASBRuleStamp::operator==(const OXASBRuleStamp& other_i) const
 {
     return exists == other_i.exists && device == other_i.device && inode == other_i.inode &&
-           changed.tv_sec == other_i.changed.tv_sec && changed.tv_nsec == other_i.changed.tv_nsec;
+           changed.tv_sec == other_i.changed.tv_sec && changed.tv_nsec == other_i.changed.tv_nsec &&
+           shared.CompareTo(other_i.shared) == kOXAEqual;
 }
 
 template <class Contents>

@@ -50,13 +50,16 @@ struct OXASBTaxRule
     OXAString scope, percent, location, nextRule;
 };
 
-// What a request saw of the region's rule stamp (one stat).
+// What a request saw of the region's rule stamp (one stat), and of the
+// stamp record in the rules' database (which servers sharing that database
+// all see).
 struct OXASBRuleStamp
 {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
     struct timespec changed = {0, 0};
+    OXAString shared;
 
     bool operator==(const OXASBRuleStamp& other_i) const;
 };

@@ -614,6 +614,10 @@ OXAAPI_Status SB_RunAdmin_ManageRules(OXAModuleInfo* info_i, const DatabaseServi
     } else if (action_i == admin_i.deleteCode) {
         outcome = DeleteRule(info_i, id, kind, name);
     }
+    // Servers sharing the rules' database follow its stamp record.
+    if (action_i == admin_i.saveCode || action_i == admin_i.addSegmentCode || action_i == admin_i.removeSegmentCode
+        || action_i == admin_i.deleteCode)
+        SB_BumpSharedRuleStamp(info_i, services_i);
     if (outcome.message.IsNotEmpty())
         output_io << SB_RunAdmin_FailureNote(outcome.message.GetCStringAccess());
     if (editor)

@@ -84,7 +84,7 @@ OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServ
                                        const OXAString& customerLocations_i, bool totalsAsText_i,
                                        SBVisitorText visitorText_i)
 {
-    const OXAStringID region = SB_PrepareRuleRegion(info_i);
+    const OXAStringID region = SB_PrepareRuleRegion(info_i, services_i);
     // Opened only when a rule is not in the cache yet.
     struct
     {

@@ -347,10 +347,49 @@ OXAString SB_RuleStampPath(OXAModuleInfo* info_i)
     return folder + (folder.EndsWith('/') ? "" : "/") + "Rules.stamp";
 }
 
-OXAStringID SB_PrepareRuleRegion(OXAModuleInfo* info_i)
+namespace {
+
+const char kRuleStampDatabase_Name[] = "__OXADB__SB_Rule_Stamp__";
+const char kRuleStampField[] = "Stamp";
+const OXAModuleField kRuleStampFields[] = {{kRuleStampField, 0x00060040}}; // text of 64
+const OXAModuleTableLayout kRuleStampLayout = {kRuleStampFields, nullptr, true};
+
+// A text no other bump makes: the process, the moment.
+OXAString NewStampText()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return OXAStringUtility::GetStringRepresentation(static_cast<OXAUInt32>(getpid())) + " " +
+           OXAStringUtility::GetStringRepresentation(static_cast<OXAUInt32>(now.tv_sec)) + "." +
+           OXAStringUtility::GetStringRepresentation(static_cast<OXAUInt32>(now.tv_nsec));
+}
+
+// The stamp record (the first one made) current in the opened stamp table;
+// found_o false when there is none. False when the table cannot be read.
+bool ReadSharedStamp(OXAModuleInfo* info_i, const DatabaseServices& services_i, OpenedDatabase& table_io,
+                     bool& found_o)
+{
+    found_o = false;
+    if (OXAModuleOpenTable(info_i, services_i, table_io, kRuleStampDatabase_Name, kRuleStampLayout) !=
+            kOXAStatusSuccess ||
+        OXAGlueDBExecuteSearch(info_i, table_io.ID(), "ORDER BY OXAIDFIELD") != kOXAStatusSuccess)
+        return false;
+    found_o = OXAGlueDBMoveFirstRecord(info_i, table_io.ID()) == kOXAStatusSuccess;
+    return true;
+}
+
+OXAStringID PrepareRuleRegion(OXAModuleInfo* info_i, const DatabaseServices* services_i)
 {
     const OXAStringID region(OXAGlueGetAdminDomainName(info_i) + OXAGlueGetAdminRegionPath(info_i), kOXAIgnoreCase);
     OXASBRuleStamp stamp;
+    if (services_i) {
+        OpenedDatabase table(info_i);
+        bool found = false;
+        if (!ReadSharedStamp(info_i, *services_i, table, found))
+            stamp.shared = "unread " + NewStampText();
+        else if (found)
+            stamp.shared = OXAGlueDBGetTextFieldValue(info_i, table.ID(), kRuleStampField);
+    }
     const OXAString path = SB_RuleStampPath(info_i);
     struct stat status;
     if (path.IsNotEmpty() && stat(path.GetCStringAccess(), &status) == 0) {
@@ -363,29 +402,49 @@ OXAStringID SB_PrepareRuleRegion(OXAModuleInfo* info_i)
     return region;
 }
 
+} // namespace
+
+OXAStringID SB_PrepareRuleRegion(OXAModuleInfo* info_i)
+{
+    return PrepareRuleRegion(info_i, nullptr);
+}
+
+OXAStringID SB_PrepareRuleRegion(OXAModuleInfo* info_i, const DatabaseServices& services_i)
+{
+    return PrepareRuleRegion(info_i, &services_i);
+}
+
 bool SB_BumpRuleStamp(OXAModuleInfo* info_i)
 {
     const OXAString path = SB_RuleStampPath(info_i);
     bool written = false;
     if (path.IsNotEmpty()) {
         OXAInterProcessLock lock(path + ".lock");
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
         // A new file each time: its identity and change time move.
-        written = lock.IsHeld() &&
-                  OXAFileReplacement::Save(OXAFileSpecification(path),
-                                           OXAStringUtility::GetStringRepresentation(static_cast<OXAUInt32>(getpid())) +
-                                               " " +
-                                               OXAStringUtility::GetStringRepresentation(
-                                                   static_cast<OXAUInt32>(now.tv_sec)) +
-                                               "." +
-                                               OXAStringUtility::GetStringRepresentation(
-                                                   static_cast<OXAUInt32>(now.tv_nsec)) +
-                                               "\n");
+        written = lock.IsHeld() && OXAFileReplacement::Save(OXAFileSpecification(path), NewStampText() + "\n");
     }
     if (!written)
         OXAGlueAddErrorToServerLog(info_i, "The shopping basket's rule stamp could not be written: other processes "
                                            "may use the old rules until they end.");
+    return written;
+}
+
+bool SB_BumpSharedRuleStamp(OXAModuleInfo* info_i, const DatabaseServices& services_i)
+{
+    OpenedDatabase table(info_i);
+    bool found = false;
+    bool written = ReadSharedStamp(info_i, services_i, table, found);
+    if (written) {
+        OXAAPI_Status status = found ? kOXAStatusSuccess : OXAGlueDBCreateRecord(info_i, table.ID());
+        if (!status)
+            status = OXAGlueDBSetTextFieldValue(info_i, table.ID(), kRuleStampField, NewStampText());
+        if (!status)
+            status = found ? OXAGlueDBUpdateRecord(info_i, table.ID()) : OXAGlueDBAddRecord(info_i, table.ID());
+        written = status == kOXAStatusSuccess;
+    }
+    if (!written)
+        OXAGlueAddErrorToServerLog(info_i, "The shopping basket's rule stamp record could not be written: other "
+                                           "servers may use the old rules.");
     return written;
 }
 

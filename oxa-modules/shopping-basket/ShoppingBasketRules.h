@@ -50,10 +50,19 @@ private:
 // stamp: when it moved since this process read the region's rules, they are
 // dropped. Once per request, before the evaluations.
 OXAStringID SB_PrepareRuleRegion(OXAModuleInfo* info_i);
+// The same, and a look at the stamp record of the rules' database: another
+// server on that database moves it when it changes a rule. A record that
+// cannot be read drops the region's rules.
+OXAStringID SB_PrepareRuleRegion(OXAModuleInfo* info_i, const DatabaseServices& services_i);
 // After any change to a rule table: rewrites the region's rule stamp, so
 // that every process reads the region's rules again; false when it could
 // not be written (logged).
 bool SB_BumpRuleStamp(OXAModuleInfo* info_i);
+// After any change to a rule table: rewrites the stamp record in the rules'
+// database (the table "__OXADB__SB_Rule_Stamp__"), so that every server on
+// that database reads the rules again; false when it could not be written
+// (logged).
+bool SB_BumpSharedRuleStamp(OXAModuleInfo* info_i, const DatabaseServices& services_i);
 // The stamp's file: "Rules.stamp" in the region's data folder "SB".
 OXAString SB_RuleStampPath(OXAModuleInfo* info_i);
 

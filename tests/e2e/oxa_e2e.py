@@ -27,7 +27,10 @@ Paths come from the environment that CTest sets (see oxa_add_e2e_test):
 OXA_E2E_APACHE (the apache2 program), OXA_E2E_APACHE_MODULES (Apache's own
 modules), OXA_E2E_MOD_OXA (the front end), OXA_E2E_TAG_MODULES (tag modules
 to install, ":"-separated), OXA_E2E_PRELOAD (libraries to preload into Apache,
-for sanitizer builds).
+for sanitizer builds). Set by hand: OXA_E2E_KEEP keeps each temporary folder;
+OXA_E2E_LOGS=<folder> copies each server's error log and core logs there
+(one folder per server, with the test script's name) before the temporary
+folder goes, so that a whole run's log lines can be reviewed.
 
 With OXA_E2E_PRELOAD set (the sanitizer build), every process of the server
 writes its AddressSanitizer and LeakSanitizer reports into the folder
@@ -50,6 +53,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -450,6 +454,8 @@ class OXAServer:
         try:
             self.stop()
             reports = self.sanitizer_reports()
+            if os.environ.get("OXA_E2E_LOGS"):
+                self.copy_logs(os.environ["OXA_E2E_LOGS"])
         finally:
             if os.environ.get("OXA_E2E_KEEP"):
                 print("kept", self.folder)
@@ -460,6 +466,19 @@ class OXAServer:
         if reports:
             print(reports)
         return False
+
+    def copy_logs(self, folder):
+        """Copies Apache's error log and the core's logs into a folder of
+        their own below folder, beside the name of the test script, for a
+        review of what a whole run logged."""
+        target = os.path.join(folder, os.path.basename(self.folder))
+        os.makedirs(target, exist_ok=True)
+        with open(os.path.join(target, "script"), "w") as script:
+            script.write(os.path.basename(sys.argv[0]) + "\n")
+        if os.path.isfile(self.error_log_path):
+            shutil.copy(self.error_log_path, target)
+        if os.path.isdir(self.logs_folder):
+            shutil.copytree(self.logs_folder, os.path.join(target, "oxa-logs"), dirs_exist_ok=True)
 
     def sanitizer_reports(self):
         """Every sanitizer report that the server's processes wrote."""

@@ -2,8 +2,10 @@
 // free port on 127.0.0.1, run as the unprivileged "postgres" user when the
 // tests run as root, and an odbc.ini (named by ODBCINI) with one data source
 // per database made through it, on the ANSI driver with BoolsAsChar=0 and
-// LowerCaseIdentifier=1. One server serves a whole test binary: start it from
-// a gtest Environment; it stops and its folder goes at the end.
+// LowerCaseIdentifier=1. One server serves a whole test program (Shared():
+// started by the first case that asks, stopped at exit); each case takes a
+// database of its own. A watcher process stops the server and removes its
+// folder when the program ends in any way, a crash or a kill included.
 //
 // A machine without PostgreSQL or its ODBC driver fails the start: the tests
 // that need it must not pass by skipping.
@@ -11,15 +13,20 @@
 #define OXAPOSTGRESQLSERVER_H
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,11 +36,20 @@ public:
     static constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so";
     static constexpr const char* kRole = "oxa";
 
-    // The server of the test binary; null before Start.
-    static OXAPostgreSQLServer*& Current()
+    // The server of the test program, started on the first call; null (and
+    // why in error_o) when it cannot start.
+    static OXAPostgreSQLServer* Shared(std::string& error_o)
     {
-        static OXAPostgreSQLServer* theServer = nullptr;
-        return theServer;
+        static std::unique_ptr<OXAPostgreSQLServer> theServer;
+        static std::string theError;
+        if (!theServer && theError.empty()) {
+            theServer = std::make_unique<OXAPostgreSQLServer>();
+            theError = theServer->Start();
+            if (!theError.empty())
+                theServer.reset();
+        }
+        error_o = theError;
+        return theServer.get();
     }
 
     // Empty on success, else why the server could not start.
@@ -44,10 +60,14 @@ public:
             return "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb)";
         if (!std::filesystem::exists(kDriver))
             return std::string("the PostgreSQL ODBC driver is missing: ") + kDriver;
-        char pattern[] = "/tmp/oxa-postgresql-XXXXXX";
-        if (!mkdtemp(pattern))
+        std::string pattern = (std::filesystem::temp_directory_path() / "oxa-postgresql-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
             return "no temporary folder";
         myFolder = pattern;
+        myOwner = getpid();
+        myBinaries = bin;
+        if (!StartWatcher())
+            return "no watcher process";
         if (geteuid() == 0) {
             const passwd* user = getpwnam("postgres");
             if (!user)
@@ -66,7 +86,6 @@ public:
         if (Run({bin + "/pg_ctl", "-D", data, "-o", options, "-l", myFolder + "/server.log", "-w", "start"},
                 myFolder + "/pg_ctl.log") != 0)
             return "the server did not start (" + myFolder + "/server.log)";
-        myBinaries = bin;
         myRunning = true;
         setenv("ODBCINI", (myFolder + "/odbc.ini").c_str(), 1);
         WriteODBCIni();
@@ -75,6 +94,9 @@ public:
 
     void Stop()
     {
+        // A forked child that exits leaves the server to its parent.
+        if (getpid() != myOwner)
+            return;
         if (myRunning)
             Run({myBinaries + "/pg_ctl", "-D", myFolder + "/data", "-m", "immediate", "stop"},
                 myFolder + "/pg_ctl.log");
@@ -108,11 +130,70 @@ public:
                    myFolder + "/psql.log");
     }
 
+    // The rows a query gives through psql, one line each, columns joined by
+    // "|"; empty when it fails.
+    std::string Query(const std::string& database_i, const std::string& sql_i)
+    {
+        const std::string output = myFolder + "/query.out";
+        std::filesystem::remove(output);
+        if (Run({myBinaries + "/psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", "127.0.0.1", "-p",
+                 std::to_string(myPort), "-U", kRole, "-d", database_i, "-c", sql_i},
+                output) != 0)
+            return std::string();
+        std::ifstream file(output);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    // Stops the server, dropping every connection, and starts it again on
+    // the same port; whether it runs again.
+    bool Restart()
+    {
+        return Run({myBinaries + "/pg_ctl", "-D", myFolder + "/data", "-m", "fast", "-l", myFolder + "/server.log",
+                    "-w", "restart"},
+                   myFolder + "/pg_ctl.log") == 0;
+    }
+
     int GetPort() const { return myPort; }
     std::string GetFolder() const { return myFolder; }
     std::string GetODBCIniPath() const { return myFolder + "/odbc.ini"; }
 
 private:
+    // A process outside the program's process group that waits for the
+    // program to end (its end of a pipe closes) and then stops the server
+    // and removes the folder, if the program has not done so itself.
+    bool StartWatcher() const
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        const pid_t child = fork();
+        if (child == 0) {
+            setsid();
+            if (fork() != 0)
+                _exit(0);
+            close(ends[1]);
+            std::signal(SIGINT, SIG_IGN);
+            std::signal(SIGTERM, SIG_IGN);
+            std::signal(SIGHUP, SIG_IGN);
+            char ignored;
+            ssize_t got;
+            do
+                got = read(ends[0], &ignored, 1);
+            while (got > 0 || (got < 0 && errno == EINTR));
+            if (std::filesystem::exists(myFolder + "/data/postmaster.pid"))
+                Run({myBinaries + "/pg_ctl", "-D", myFolder + "/data", "-m", "immediate", "stop"}, "/dev/null");
+            std::error_code error;
+            std::filesystem::remove_all(myFolder, error);
+            _exit(0);
+        }
+        close(ends[0]);
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child)
+            return false;
+        myWatcherPipe = ends[1];
+        return true;
+    }
+
     static std::string FindBinaries()
     {
         std::string best;
@@ -184,9 +265,11 @@ private:
     std::string myFolder;
     std::string myBinaries;
     std::string myUser;
+    pid_t myOwner = 0;
     int myPort = 0;
     bool myRunning = false;
     int myDatabaseCount = 0;
+    mutable int myWatcherPipe = -1;
     std::vector<std::string> myDatabases;
 };
 

@@ -1,10 +1,14 @@
 // What the database module's unit tests share: the module loaded in the
 // module test host, pages of <oxaModifyDatabase> tags, the error page's
-// texts, and the region's SQLite file read directly with sqlite3.
+// texts, and the region's SQLite file read directly with sqlite3; or the
+// same on a PostgreSQL database of the case's own (DatabaseModuleBackendTest).
 #ifndef DATABASEMODULETESTSUPPORT_H
 #define DATABASEMODULETESTSUPPORT_H
 
+#include "ConsoleOXACore.h"
 #include "OXAModuleTestHost.h"
+#include "OXATestBackend.h"
+#include "OXATestODBCConnection.h"
 #include "OXATestSQLiteQuery.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +75,46 @@ protected:
     std::string DatabaseFile() { return myHost.RegionDatabase(); }
 
     OXAModuleTestHost myHost;
+};
+
+// A case on each database: on PostgreSQL the region's driver string names
+// the case's data source, and Query and Execute go through ODBC.
+class DatabaseModuleBackendTest : public DatabaseModuleTest, public ::testing::WithParamInterface<OXATestBackend>
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseModuleTest::SetUp();
+        if (OnPostgreSQL()) {
+            OXATestNewPostgreSQLDatabase(myDataSource);
+            myHost.Core().SetODBCDriverString(OXAString(("DSN=" + myDataSource + ";").c_str()));
+        }
+    }
+
+    bool OnPostgreSQL() const { return GetParam() == OXATestBackend::kPostgreSQL; }
+
+    std::vector<std::string> Query(const std::string& sql_i)
+    {
+        if (!OnPostgreSQL())
+            return DatabaseModuleTest::Query(sql_i);
+        OXATestODBCConnection connection("DSN=" + myDataSource + ";");
+        return connection.Rows(sql_i);
+    }
+    bool Execute(const std::string& sql_i)
+    {
+        if (!OnPostgreSQL())
+            return DatabaseModuleTest::Execute(sql_i);
+        OXATestODBCConnection connection("DSN=" + myDataSource + ";");
+        return SQL_SUCCEEDED(connection.Run(sql_i));
+    }
+
+    // The SQLite text, or the PostgreSQL one where it differs (non-null).
+    const char* Expected(const char* sqlite_i, const char* postgresql_i) const
+    {
+        return OnPostgreSQL() && postgresql_i ? postgresql_i : sqlite_i;
+    }
+
+    std::string myDataSource;
 };
 
 // The error page shows the message and the advice of a failed tag.

@@ -18,12 +18,12 @@ std::string SearchTag(const TagAttributes& attributes_i, const std::string& body
 const char* const kPagingVariables[] = {"r_ResultCount", "r_FirstIndex", "r_LastIndex", "r_PrevPage",
                                         "r_Page",        "r_NextPage",   "r_LastPage"};
 
-class OXADatabaseSearchTest : public DatabaseModuleTest
+class OXADatabaseSearchTest : public DatabaseModuleBackendTest
 {
 protected:
     void SetUp() override
     {
-        DatabaseModuleTest::SetUp();
+        DatabaseModuleBackendTest::SetUp();
         Output({{"mode", "createDatabase"}, {"databaseName", "Items"}});
         const struct
         {
@@ -74,7 +74,7 @@ protected:
     }
 };
 
-TEST_F(OXADatabaseSearchTest, PagesAndTheirSevenVariables)
+TEST_P(OXADatabaseSearchTest, PagesAndTheirSevenVariables)
 {
     const struct
     {
@@ -126,7 +126,7 @@ TEST_F(OXADatabaseSearchTest, PagesAndTheirSevenVariables)
 
 // Pages are slices of the whole ordered listing, also where the order has
 // ties, with or without an index on the sorted field.
-TEST_F(OXADatabaseSearchTest, PagesAreSlicesOfTheWholeListing)
+TEST_P(OXADatabaseSearchTest, PagesAreSlicesOfTheWholeListing)
 {
     const auto listing = [this](const TagAttributes& attributes_i) {
         const std::string body = myHost.RunPage("[" + SearchTag(attributes_i, "&oxaDBFieldName;|") + "]").body;
@@ -164,7 +164,7 @@ TEST_F(OXADatabaseSearchTest, PagesAreSlicesOfTheWholeListing)
     }
 }
 
-TEST_F(OXADatabaseSearchTest, TheRegionsLimitCapsOnlyAGivenPageSize)
+TEST_P(OXADatabaseSearchTest, TheRegionsLimitCapsOnlyAGivenPageSize)
 {
     const struct
     {
@@ -193,7 +193,7 @@ TEST_F(OXADatabaseSearchTest, TheRegionsLimitCapsOnlyAGivenPageSize)
     EXPECT_EQ("I10|I11|I12|", Found({{"resultsPerPage", "500"}, {"page", "4"}}));
 }
 
-TEST_F(OXADatabaseSearchTest, CriteriaFromValuesVariablesAndArguments)
+TEST_P(OXADatabaseSearchTest, CriteriaFromValuesVariablesAndArguments)
 {
     myHost.Request().query = "g=b&g=c&q=it%27s";
     myHost.Request().AddPostField("p", "c");
@@ -241,7 +241,7 @@ TEST_F(OXADatabaseSearchTest, CriteriaFromValuesVariablesAndArguments)
     EXPECT_NE(std::string::npos, page.body.find("{I07}")) << page.body;
 }
 
-TEST_F(OXADatabaseSearchTest, PlaceholdersPrintEachKind)
+TEST_P(OXADatabaseSearchTest, PlaceholdersPrintEachKind)
 {
     Update("I01", {{"fieldName", "Price"}, {"fieldValue", "3.5"}, {"fieldName", "Flag"}, {"fieldValue", "yes"},
                    {"fieldName", "Note"}, {"fieldValue", "long & <b>bold</b>"}});
@@ -282,7 +282,7 @@ TEST_F(OXADatabaseSearchTest, PlaceholdersPrintEachKind)
     }
 }
 
-TEST_F(OXADatabaseSearchTest, TheBodysTagsRunOncePerRecordAfterFilling)
+TEST_P(OXADatabaseSearchTest, TheBodysTagsRunOncePerRecordAfterFilling)
 {
     Output({{"mode", "createDatabase"}, {"databaseName", "Log"}});
     Output({{"mode", "addField"}, {"databaseName", "Log"}, {"fieldName", "Entry"}, {"fieldType", "Text"}});
@@ -292,7 +292,7 @@ TEST_F(OXADatabaseSearchTest, TheBodysTagsRunOncePerRecordAfterFilling)
     EXPECT_EQ((std::vector<std::string>{"I03-3", "I06-6", "I09-9"}), Query("SELECT Entry FROM Log ORDER BY Entry"));
 }
 
-TEST_F(OXADatabaseSearchTest, StoredValuesNeverRunAsTagsNorExpandAgain)
+TEST_P(OXADatabaseSearchTest, StoredValuesNeverRunAsTagsNorExpandAgain)
 {
     Output({{"mode", "createDatabase"}, {"databaseName", "Log"}});
     Output({{"mode", "addField"}, {"databaseName", "Log"}, {"fieldName", "Entry"}, {"fieldType", "Text"}});
@@ -307,7 +307,7 @@ TEST_F(OXADatabaseSearchTest, StoredValuesNeverRunAsTagsNorExpandAgain)
     EXPECT_TRUE(Query("SELECT Entry FROM Log").empty());
 }
 
-TEST_F(OXADatabaseSearchTest, AMissingDatabaseIsMadeEmptyAndShowsNothing)
+TEST_P(OXADatabaseSearchTest, AMissingDatabaseIsMadeEmptyAndShowsNothing)
 {
     const OXAModuleTestPage page =
         myHost.RunPage("[" + SearchTag({{"databaseName", "Fresh"}, {"resultVariableName", "r"}}, "&oxaDBField;") +
@@ -315,11 +315,12 @@ TEST_F(OXADatabaseSearchTest, AMissingDatabaseIsMadeEmptyAndShowsNothing)
     // The body is never read, so its faulty placeholder goes unnoticed.
     EXPECT_EQ("[]", page.body);
     EXPECT_EQ("0", Variable(page, "r_ResultCount"));
-    EXPECT_EQ((std::vector<std::string>{"Fresh"}),
-              Query("SELECT name FROM sqlite_master WHERE type='table' AND name='Fresh'"));
+    EXPECT_EQ((std::vector<std::string>{Expected("Fresh", "fresh")}),
+              Query(Expected("SELECT name FROM sqlite_master WHERE type='table' AND name='Fresh'",
+                             "SELECT table_name FROM information_schema.tables WHERE table_name='fresh'")));
 }
 
-TEST_F(OXADatabaseSearchTest, EachFailureShowsItsTexts)
+TEST_P(OXADatabaseSearchTest, EachFailureShowsItsTexts)
 {
     const char* const kPrecisionMessage = "The &quot;displayPrecision&quot; parameter was formatted incorrectly.";
     const char* const kPrecisionAdvice =
@@ -367,5 +368,7 @@ TEST_F(OXADatabaseSearchTest, EachFailureShowsItsTexts)
     EXPECT_EQ(std::string::npos, myHost.MainLog().find("displayPrecision"));
     Output({{"mode", "deleteDatabase"}, {"databaseName", "Items"}});
 }
+
+OXA_ON_EACH_DATABASE(OXADatabaseSearchTest);
 
 } // namespace

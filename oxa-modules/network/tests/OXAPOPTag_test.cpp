@@ -291,6 +291,8 @@ TEST_F(OXAPOPTagTest, OnlyNewStoredMessagesAreRetrievedAndDeleted)
     EXPECT_EQ("USER anna\r\nPASS s3cret\r\nUIDL\r\nQUIT\r\n", keptServer.Finish()[0]);
     for (const Message& message : mailbox.Messages())
         EXPECT_TRUE(message.deleted) << message.uniqueID;
+    // Passing over a known message is no failure.
+    EXPECT_EQ(std::string::npos, myHost.MainLog().find("ERROR")) << myHost.MainLog();
 }
 
 // A retrieval that did not arrive whole leaves no record, is not counted

@@ -1,15 +1,18 @@
-// <oxaAuthenticateDB mode="admin">: the record changes and the member
-// transfer file, posted as the administration's forms post them, through
-// pages in the module test host, with the region's SQLite file and the
-// transfer files read back. Members prove their passwords by logging in on
-// a protected page.
+// <oxaAuthenticateDB mode="admin">: the record changes, the member pages'
+// differences from the skeleton's record browser and the member transfer
+// file, posted as the administration's forms post them, through pages in
+// the module test host, with the region's SQLite file and the transfer
+// files read back. Members prove their passwords by logging in on a
+// protected page.
 #include "MemberTestSupport.h"
 
 #include "ConsoleOXACore.h"
+#include "OXAJulianDay.h"
 #include "core/preferences/OXADomainPreferences.h"
 #include "core/preferences/OXAPreferences.h"
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -47,11 +50,36 @@ protected:
         myHost.ResetRequest();
         return page;
     }
-    // The page's error text, or "done" when the change succeeded.
+    // "done" when the action succeeded (its page comes before the page's
+    // own text), else the page with its error text.
     std::string Answer(const std::string& action_i, const Fields& fields_i)
     {
         const OXAModuleTestPage page = Post(action_i, fields_i);
-        return page.body == "done" ? page.body : page.body + " (" + std::to_string(page.status) + ")";
+        const bool done = page.status == 200 && page.body.size() >= 4 &&
+                          page.body.compare(page.body.size() - 4, 4, "done") == 0;
+        return done ? "done" : page.body + " (" + std::to_string(page.status) + ")";
+    }
+    // The value of the page's input of that name ("(none)" without one).
+    static std::string Input(const std::string& page_i, const std::string& name_i)
+    {
+        std::smatch match;
+        if (!std::regex_search(page_i, match, std::regex("name=\"" + name_i + "\"[^>]* value=\"([^\"]*)\"")))
+            return "(none)";
+        return match[1];
+    }
+    // The meridian radio button checked on the page.
+    static std::string Meridian(const std::string& page_i, const std::string& which_i)
+    {
+        std::smatch match;
+        if (!std::regex_search(page_i, match,
+                               std::regex("name=\"oxaAuthenticateDB_" + which_i +
+                                          "Meridian\" value=\"(AM|PM)\" checked")))
+            return "(none)";
+        return match[1];
+    }
+    static std::string Day(OXAUInt32 month_i, OXAUInt32 day_i, OXAUInt32 year_i)
+    {
+        return std::to_string(OXAJulianDay(month_i, day_i, year_i, 0, 0, 0).GetValue());
     }
     bool LogsIn(const std::string& user_i, const std::string& password_i)
     {
@@ -81,10 +109,17 @@ protected:
                                                    {"Password", "Secret1"},
                                                    {"Email Address", "ann@example.test"},
                                                    {"Groups", "staff"},
-                                                   {"Start Date", "2451545"},
-                                                   {"End Date", "2500000"},
-                                                   {"Start Time", "0"},
-                                                   {"End Time", "2359"}}));
+                                                   {"oxaAuthenticateDB_StartMonth", "1"},
+                                                   {"oxaAuthenticateDB_StartDay", "1"},
+                                                   {"oxaAuthenticateDB_StartYear", "2000"},
+                                                   {"oxaAuthenticateDB_EndMonth", "12"},
+                                                   {"oxaAuthenticateDB_EndDay", "31"},
+                                                   {"oxaAuthenticateDB_EndYear", "2099"},
+                                                   {"oxaAuthenticateDB_StartHour", "12"},
+                                                   {"oxaAuthenticateDB_StartMeridian", "AM"},
+                                                   {"oxaAuthenticateDB_EndHour", "11"},
+                                                   {"oxaAuthenticateDB_EndMinute", "59"},
+                                                   {"oxaAuthenticateDB_EndMeridian", "PM"}}));
         ASSERT_EQ("done", Answer("submit record", {{"Username", "bob"}, {"Password", "pw\\2"}}));
     }
     std::string File(const std::string& name_i)
@@ -112,15 +147,19 @@ TEST_F(MemberAdminTest, WithoutCredentialsOrFromAnotherSiteNothingChanges)
     const std::string refused = Answer("Submit Record", {{"Username", "eve"}, {"Password", "x"}});
     EXPECT_TRUE(Holds(refused, "The change was posted from another site and was not made.")) << refused;
     EXPECT_EQ("", myHost.RegionDatabase());
-    // The pages come with the record browser.
-    const std::string search = Answer("Search", {});
-    EXPECT_TRUE(Holds(search, "not available in this version")) << search;
+    // Without credentials no page is shown either.
+    myHost.Request().SetCredentials("nobody", "");
+    const OXAModuleTestPage search = Post("Search", {});
+    EXPECT_EQ(401, search.status);
+    EXPECT_FALSE(Holds(search.body, "Record Search")) << search.body;
 }
 
 TEST_F(MemberAdminTest, AddStoresTheMemberOrRefusesWithItsReason)
 {
     AddMembers();
-    EXPECT_EQ(std::vector<std::string>({"ann|ann@example.test|staff|2451545|2500000|0|2359", "bob|||0|0|0|0"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"ann|ann@example.test|staff|" + Day(1, 1, 2000) + "|" + Day(12, 31, 2099) + "|0|2359",
+                   "bob|||0|0|0|0"}),
               Members());
     EXPECT_FALSE(Holds(StoredPassword("ann"), "Secret1"));
     EXPECT_TRUE(LogsIn("bob", "pw\\2"));
@@ -134,7 +173,8 @@ TEST_F(MemberAdminTest, AddStoresTheMemberOrRefusesWithItsReason)
         {{{"Username", "cy"}}, "Sorry, but a password is required."},
         {{{"Username", "cy"}, {"Password", std::string(32, 'p')}}, "The specified password is too long."},
         {{{"Username", "ANN"}, {"Password", "x"}}, "Sorry, but that username already exists in the specified group."},
-        {{{"Username", "a*"}, {"Password", "x"}, {"Start Date", "12x"}}, "A date or time of the record is not a number."},
+        // The texts are checked before the dates.
+        {{{"Password", "x"}, {"oxaAuthenticateDB_StartMonth", "13"}}, "Sorry, but a username is required."},
     };
     for (const auto& refusal : refusals) {
         const std::string answer = Answer("Submit Record", refusal.fields);
@@ -156,7 +196,9 @@ TEST_F(MemberAdminTest, SaveKeepsAnEmptyPasswordAndChecksOnlyAChangedName)
                                       {"oxaAuthenticateDB_OldUsername", "ann"},
                                       {"Username", "Ann"},
                                       {"Groups", "staff,web"},
-                                      {"End Time", "2359"}}));
+                                      {"oxaAuthenticateDB_EndHour", "11"},
+                                      {"oxaAuthenticateDB_EndMinute", "59"},
+                                      {"oxaAuthenticateDB_EndMeridian", "pm"}}));
     EXPECT_EQ("Ann||staff,web|0|0|0|2359", Members().at(0));
     EXPECT_TRUE(LogsIn("Ann", "Secret1"));
 
@@ -180,11 +222,11 @@ TEST_F(MemberAdminTest, SaveKeepsAnEmptyPasswordAndChecksOnlyAChangedName)
     EXPECT_FALSE(LogsIn("ann2", "Secret1"));
     EXPECT_TRUE(LogsIn("bob", "pw\\2"));
 
-    for (const char* id : {"", "1x", "-1"}) {
-        const std::string answer = Answer("Save", {{"oxaAuthenticateDB_RecordID", id}, {"Username", "z"}});
-        EXPECT_TRUE(Holds(answer, *id ? "The record ID is not valid." : "A record ID was not provided.")) << answer;
-    }
-    EXPECT_NE("done", Answer("Save", {{"oxaAuthenticateDB_RecordID", "999"}, {"Username", "z"}}));
+    // No record, or text that is no record ID: nothing is written.
+    for (const char* id : {"", "1x", "-1", "999"})
+        EXPECT_NE("done", Answer("Save", {{"oxaAuthenticateDB_RecordID", id}, {"Username", "z"}})) << id;
+    EXPECT_TRUE(Holds(Answer("Save", {{"oxaAuthenticateDB_RecordID", "1x"}, {"Username", "z"}}),
+                      "The record ID is not valid."));
     EXPECT_EQ(2u, Members().size());
 }
 
@@ -209,7 +251,8 @@ TEST_F(MemberAdminTest, DeletionsNeedTheirYes)
         EXPECT_EQ("done", Answer(step.action, step.fields)) << step.action;
         EXPECT_EQ(step.left, Members().size()) << step.action;
     }
-    const std::string answer = Answer("DeleteRecord", {{"oxaAuthenticateDB_Confirmation", "Yes"}});
+    // The question needs the record.
+    const std::string answer = Answer("Delete", {});
     EXPECT_TRUE(Holds(answer, "A record ID was not provided.")) << answer;
     EXPECT_TRUE(Holds(answer, "Please select a record for deletion.")) << answer;
 }
@@ -223,7 +266,8 @@ TEST_F(MemberAdminTest, ExportWritesTheLayoutWithPlainPasswordsAndReplacesTheFil
                                       {"Groups", "a\tb\\c"}}));
     Write("members.txt", "old contents that are longer than the new file will ever be");
     ASSERT_EQ("done", Answer("Export Now", {{"oxaAuthenticateDB_ExportFilename", " \tmembers.txt \r\n"}}));
-    EXPECT_EQ(std::string(kHeader) + "ann\tSecret1\tann@example.test\tstaff\t2451545\t2500000\t0\t2359\r\n" +
+    EXPECT_EQ(std::string(kHeader) + "ann\tSecret1\tann@example.test\tstaff\t" + Day(1, 1, 2000) + "\t" +
+                  Day(12, 31, 2099) + "\t0\t2359\r\n" +
                   "bob\tpw\\\\2\t\ta\\tb\\\\c\t0\t0\t0\t0\r\n",
               File("members.txt"));
     struct stat information;
@@ -325,6 +369,194 @@ TEST_F(MemberAdminTest, ImportReadsTolerantlyAndReportsRefusedLinesWithoutLosing
     EXPECT_EQ(ann, StoredPassword("ann"));
     EXPECT_TRUE(LogsIn("cy", "c1"));
     EXPECT_TRUE(LogsIn("hal", "h1"));
+}
+
+TEST_F(MemberAdminTest, TimesAndDatesAreStoredAsEnteredAndShownBack)
+{
+    const struct
+    {
+        const char* hour;
+        const char* minute;
+        const char* meridian;
+        const char* stored; // or the refusal
+        const char* shown;  // hour:minute meridian on the record form
+    } times[] = {
+        {"12", "", "AM", "0", "12:00 AM"},
+        {"12", "30", "am", "30", "12:30 AM"},
+        {"12", "0", "PM", "1200", "12:00 PM"},
+        {"0", "0", "PM", "1200", "12:00 PM"},
+        {"12", "30", "pm", "1230", "12:30 PM"},
+        {"7", "5", "PM", "1905", "07:05 PM"},
+        {"11", "59", "PM", "2359", "11:59 PM"},
+        {"7", "5", "XM", "705", "07:05 AM"}, // another meridian leaves the hour
+        {"13", "0", "AM", "The specified numeric hour was invalid.", nullptr},
+        {"1", "60", "PM", "The specified numeric minute was invalid.", nullptr},
+    };
+    int number = 0;
+    for (const auto& t : times) {
+        const std::string name = "t" + std::to_string(++number);
+        const std::string answer = Answer("Submit Record", {{"Username", name},
+                                                            {"Password", "pw"},
+                                                            {"oxaAuthenticateDB_StartHour", t.hour},
+                                                            {"oxaAuthenticateDB_StartMinute", t.minute},
+                                                            {"oxaAuthenticateDB_StartMeridian", t.meridian}});
+        if (!t.shown) {
+            EXPECT_TRUE(Holds(answer, t.stored)) << t.hour << ":" << t.minute << "\n" << answer;
+            EXPECT_EQ("(none)", RecordID(name));
+            continue;
+        }
+        ASSERT_EQ("done", answer) << t.hour << ":" << t.minute;
+        EXPECT_EQ(std::vector<std::string>({t.stored}),
+                  Query("SELECT Start_Time FROM __OXADB__Authentication__ WHERE Username = '" + name + "'"));
+        const std::string form = Post("View", {{"oxaAuthenticateDB_RecordID", RecordID(name)}}).body;
+        EXPECT_EQ(t.shown, Input(form, "oxaAuthenticateDB_StartHour") + ":" +
+                               Input(form, "oxaAuthenticateDB_StartMinute") + " " + Meridian(form, "Start"));
+    }
+
+    const struct
+    {
+        const char* month;
+        const char* day;
+        const char* year;
+        std::string stored; // or the refusal
+        const char* shown;  // month/day/year on the record form
+    } dates[] = {
+        {"", "", "", "0", "0/0/0"},
+        {"0", "0", "0", "0", "0/0/0"},
+        {"2", "29", "2003", Day(2, 29, 2003), nullptr},
+        {"12", "31", "10000", Day(12, 31, 10000), "12/31/10000"},
+        {"3", "7", "2004", Day(3, 7, 2004), "03/07/2004"},
+        {"0", "5", "2004", "The specified date was incomplete.", nullptr},
+        {"2", "30", "2004", "The specified numeric day was invalid.", nullptr},
+        {"4", "31", "2004", "The specified numeric day was invalid.", nullptr},
+        {"12", "31", "10001", "The specified numeric year was invalid.", nullptr},
+        // Every check runs: the last failing one's texts stand.
+        {"13", "32", "10001", "Please specify a valid numeric year.", nullptr},
+        {"13", "32", "2004", "Please specify a valid numeric day.", nullptr},
+    };
+    for (const auto& d : dates) {
+        const std::string name = "d" + std::to_string(++number);
+        const std::string answer = Answer("Submit Record", {{"Username", name},
+                                                            {"Password", "pw"},
+                                                            {"oxaAuthenticateDB_EndMonth", d.month},
+                                                            {"oxaAuthenticateDB_EndDay", d.day},
+                                                            {"oxaAuthenticateDB_EndYear", d.year}});
+        const std::string label = std::string(d.month) + "/" + d.day + "/" + d.year;
+        if (d.stored.find("pecif") != std::string::npos) {
+            EXPECT_TRUE(Holds(answer, d.stored)) << label << "\n" << answer;
+            EXPECT_EQ("(none)", RecordID(name));
+            continue;
+        }
+        ASSERT_EQ("done", answer) << label;
+        EXPECT_EQ(std::vector<std::string>({d.stored}),
+                  Query("SELECT End_Date FROM __OXADB__Authentication__ WHERE Username = '" + name + "'"));
+        if (!d.shown)
+            continue;
+        const std::string form = Post("View", {{"oxaAuthenticateDB_RecordID", RecordID(name)}}).body;
+        EXPECT_EQ(d.shown, Input(form, "oxaAuthenticateDB_EndMonth") + "/" + Input(form, "oxaAuthenticateDB_EndDay") +
+                               "/" + Input(form, "oxaAuthenticateDB_EndYear"));
+    }
+}
+
+TEST_F(MemberAdminTest, SavingTheFormUnchangedKeepsEveryValue)
+{
+    AddMembers();
+    const std::vector<std::string> before = Members();
+    const std::string form = Post("View", {{"oxaAuthenticateDB_RecordID", RecordID("ann")}}).body;
+    Fields fields = {{"oxaAuthenticateDB_RecordID", RecordID("ann")},
+                     {"oxaAuthenticateDB_StartMeridian", Meridian(form, "Start")},
+                     {"oxaAuthenticateDB_EndMeridian", Meridian(form, "End")}};
+    for (const char* name : {"Username", "Password", "Email Address", "Groups", "oxaAuthenticateDB_OldUsername"})
+        fields.push_back({name, Input(form, name)});
+    for (const char* which : {"Start", "End"}) {
+        for (const char* part : {"Month", "Day", "Year", "Hour", "Minute"}) {
+            const std::string name = std::string("oxaAuthenticateDB_") + which + part;
+            fields.push_back({name, Input(form, name)});
+        }
+    }
+    ASSERT_EQ("done", Answer("Save", fields));
+    EXPECT_EQ(before, Members());
+    EXPECT_TRUE(LogsIn("ann", "Secret1"));
+}
+
+TEST_F(MemberAdminTest, NoPageShowsAPasswordAndTheSearchFormLeavesOutDatesAndTimes)
+{
+    AddMembers();
+    const std::string ann = RecordID("ann");
+    const std::string cipher = StoredPassword("ann");
+    const std::string form = Post("View", {{"oxaAuthenticateDB_RecordID", ann}}).body;
+    EXPECT_EQ("ann", Input(form, "Username"));
+    EXPECT_EQ("ann", Input(form, "oxaAuthenticateDB_OldUsername"));
+    EXPECT_EQ("", Input(form, "Password"));
+    EXPECT_TRUE(Holds(form, "value=\"Last\"")) << form;
+
+    const std::string search = Post("Search", {}).body;
+    for (const char* left : {"Start Date:", "End Date:", "Start Time:", "End Time:"})
+        EXPECT_FALSE(Holds(search, left)) << left;
+    // The password is searched, never ordered by.
+    EXPECT_TRUE(Holds(search, "name=\"oxaAuthenticateDB_Not\" value=\"Password\"")) << search;
+    EXPECT_FALSE(Holds(search, "value=\"Password\"><input type=\"checkbox\" name=\"oxaAuthenticateDB_Desc\""));
+    EXPECT_FALSE(Holds(search, "name=\"oxaAuthenticateDB_OrderField1\" value=\"Password\""));
+    EXPECT_TRUE(Holds(search, "name=\"oxaAuthenticateDB_OrderField1\" value=\"Username\"")) << search;
+    const std::string ordered = Answer("Search Now", {{"oxaAuthenticateDB_OrderField1", "Password"}});
+    EXPECT_EQ("done", ordered);
+
+    const std::string results = Post("Search Now", {}).body;
+    EXPECT_FALSE(Holds(results, "<th>Password</th>")) << results;
+    EXPECT_TRUE(Holds(results, "<th>Username</th>")) << results;
+    const std::string count = Post("Count", {}).body;
+    EXPECT_TRUE(Holds(count, "There are <b>2</b> records")) << count;
+    EXPECT_FALSE(Holds(count, "value=\"Last\"")) << count;
+    for (const std::string& page : {form, search, results, count, Post("First", {}).body, Post("Last", {}).body,
+                                    Post("New", {}).body}) {
+        EXPECT_FALSE(Holds(page, "Secret1")) << page;
+        EXPECT_FALSE(Holds(page, cipher)) << page;
+    }
+}
+
+TEST_F(MemberAdminTest, TheSearchFormGivesFieldsAddedByHandTheMemberInputs)
+{
+    AddMembers();
+    Execute("ALTER TABLE __OXADB__Authentication__ ADD COLUMN Notes TEXT");
+    Execute("ALTER TABLE __OXADB__Authentication__ ADD COLUMN Visits BIGINT");
+    const std::string search = Post("Search", {}).body;
+    EXPECT_TRUE(Holds(search, "<textarea name=\"Notes\" rows=\"3\" cols=\"30\"></textarea>")) << search;
+    EXPECT_TRUE(Holds(search, "Visits: </td><td><i>unknown</i></td>")) << search;
+    EXPECT_TRUE(Holds(search, "value=\"Visits\"></td><td>(Unknown field type - gah)</td>")) << search;
+}
+
+TEST_F(MemberAdminTest, APasswordCriterionCountsPagesAndListsOnlyItsMembers)
+{
+    // Every third of twelve members shares a password.
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ("done", Answer("Submit Record", {{"Username", "m" + std::to_string(10 + i)},
+                                                   {"Password", i % 3 ? "own" + std::to_string(i) : "common"}}));
+    const auto rows = [](const std::string& page_i) {
+        std::vector<std::string> names;
+        const std::regex row("<td align=\"left\">&nbsp;(m[0-9]+)</td>");
+        for (auto it = std::sregex_iterator(page_i.begin(), page_i.end(), row); it != std::sregex_iterator(); ++it)
+            names.push_back((*it)[1]);
+        return names;
+    };
+    const std::string first =
+        Post("Search Now", {{"Password", "common"}, {"oxaAuthenticateDB_ResultsPerPage", "3"}}).body;
+    EXPECT_EQ(std::vector<std::string>({"m10", "m13", "m16"}), rows(first)) << first;
+    EXPECT_TRUE(Holds(first, "value=\"Next\"")) << first;
+    const std::string second = Post("Next", {{"Password", "common"},
+                                             {"oxaAuthenticateDB_ResultsPage", "1"},
+                                             {"oxaAuthenticateDB_ResultsPerPage", "3"}})
+                                   .body;
+    EXPECT_EQ(std::vector<std::string>({"m19"}), rows(second)) << second;
+    EXPECT_FALSE(Holds(second, "value=\"Next\"")) << second;
+    EXPECT_TRUE(Holds(second, "value=\"Prev\"")) << second;
+
+    const std::string others = Post("Search Now", {{"Password", "common"}, {"oxaAuthenticateDB_Not", "Password"}}).body;
+    EXPECT_EQ(8u, rows(others).size()) << others;
+    // With another field's criterion both hold.
+    const std::string one = Post("Search Now", {{"Password", "own4"}, {"Username", "m14"}}).body;
+    EXPECT_EQ(std::vector<std::string>({"m14"}), rows(one)) << one;
+    EXPECT_TRUE(rows(Post("Search Now", {{"Password", "own4"}, {"Username", "m15"}}).body).empty());
+    EXPECT_TRUE(Holds(Post("Search Now", {{"Password", "nobody's"}}).body, "No records found."));
 }
 
 } // namespace

@@ -9,10 +9,10 @@ name with a quote editing only its own poll. Checked in the region's SQLite
 file."""
 
 import re
-import sqlite3
 import urllib.parse
 
-from oxa_e2e import ADMINISTRATOR, ServerTestCase, basic_credentials, main
+from oxa_e2e import ServerTestCase, main
+from plus_pages import AdministrationPages
 
 ADMIN_PAGE = "/poll/admin.oxa"
 DEFINITIONS = "__OXADB__PollDefs__"
@@ -36,28 +36,13 @@ def field(post_argument, response):
     return f"{post_argument}_OXA_{IDENTIFIERS[response]}"
 
 
-class PollAdministration(ServerTestCase):
+class PollAdministration(AdministrationPages, ServerTestCase):
+    admin_page = ADMIN_PAGE
     server_options = {"servers": 1, "pages": {
         ADMIN_PAGE.lstrip("/"): '<oxaPoll mode="admin">',
         "poll/vote.oxa": '[<oxaPoll name="Lunch">]',
         "poll/tally.oxa": '[<oxaPoll mode="tally" name="Lunch">]',
     }}
-
-    def press(self, button=None, fields=(), credentials=ADMINISTRATOR, headers=None):
-        fields = list(fields) + ([(button, "label")] if button else [])
-        headers = dict(headers or {})
-        if credentials:
-            headers["Authorization"] = basic_credentials(*credentials)
-        return self.server.post_form(ADMIN_PAGE, fields, headers=headers)
-
-    def page(self, button=None, fields=()):
-        answer = self.press(button, fields)
-        self.assertEqual(answer.status, 200, answer)
-        return answer.text
-
-    def query(self, sql, parameters=()):
-        with sqlite3.connect(self.server.region_database()) as database:
-            return database.execute(sql, parameters).fetchall()
 
     def columns(self, table):
         return [row[1] for row in self.query(f"PRAGMA table_info({table})")]

@@ -8,9 +8,9 @@ time-out; a definition whose token is no token reaches no table."""
 
 import datetime
 import re
-import sqlite3
 
-from oxa_e2e import ADMINISTRATOR, ServerTestCase, basic_credentials, main
+from oxa_e2e import ServerTestCase, main
+from plus_pages import AdministrationPages
 
 ADMIN_PAGE = "/quiz/admin.oxa"
 STORAGE = "__OXADB__Quiz_Storage__"
@@ -38,7 +38,8 @@ def listed_questions(page):
                       r'<td[^>]*><input type="text" name="oxaQuiz_PointValue" value="([^"]*)"', page)
 
 
-class Quizzes(ServerTestCase):
+class Quizzes(AdministrationPages, ServerTestCase):
+    admin_page = ADMIN_PAGE
     server_options = {"servers": 1, "pages": {
         ADMIN_PAGE.lstrip("/"): '<oxaQuiz mode="admin">',
         "quiz/grade.oxa": '[<oxaQuiz name="Capitals" type="Custom">]',
@@ -46,30 +47,6 @@ class Quizzes(ServerTestCase):
         "quiz/quote.oxa": "[<oxaQuiz name=\"Cap'itals\" type=\"Custom\">]",
         "quiz/badmode.oxa": '<oxaQuiz mode="grades" name="Capitals">after',
     }}
-
-    def press(self, button=None, fields=(), credentials=ADMINISTRATOR, headers=None):
-        fields = list(fields) + ([(button, "label")] if button else [])
-        headers = dict(headers or {})
-        if credentials:
-            headers["Authorization"] = basic_credentials(*credentials)
-        return self.server.post_form(ADMIN_PAGE, fields, headers=headers)
-
-    def page(self, button=None, fields=()):
-        answer = self.press(button, fields)
-        self.assertEqual(answer.status, 200, answer)
-        return answer.text
-
-    def query(self, sql, parameters=()):
-        with sqlite3.connect(self.server.region_database()) as database:
-            return database.execute(sql, parameters).fetchall()
-
-    def execute(self, sql, parameters=()):
-        database = sqlite3.connect(self.server.region_database())
-        try:
-            database.execute(sql, parameters)
-            database.commit()
-        finally:
-            database.close()
 
     def grade(self, path, fields):
         answer = self.server.post_form(path, fields)

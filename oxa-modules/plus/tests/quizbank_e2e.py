@@ -9,7 +9,8 @@ and deletes it. The region's SQLite file is read with Python's sqlite3."""
 import re
 import sqlite3
 
-from oxa_e2e import ADMINISTRATOR, ServerTestCase, basic_credentials, main
+from oxa_e2e import ServerTestCase, main
+from plus_pages import AdministrationPages
 
 ADMIN_PAGE = "/quiz/admin.oxa"
 BANK = "__OXADB__QuizQuestionDB__"
@@ -43,24 +44,9 @@ def choices(page):
     return re.findall(r'<textarea name="oxaQuiz_AnswerChoice[A-Z]" rows="1" cols="50">([^<]*)</textarea>', page)
 
 
-class QuestionBank(ServerTestCase):
+class QuestionBank(AdministrationPages, ServerTestCase):
+    admin_page = ADMIN_PAGE
     server_options = {"servers": 1, "pages": {ADMIN_PAGE.lstrip("/"): '<oxaQuiz mode="admin">'}}
-
-    def press(self, button=None, fields=(), credentials=ADMINISTRATOR, headers=None):
-        fields = list(fields) + ([(button, "label")] if button else [])
-        headers = dict(headers or {})
-        if credentials:
-            headers["Authorization"] = basic_credentials(*credentials)
-        return self.server.post_form(ADMIN_PAGE, fields, headers=headers)
-
-    def page(self, button=None, fields=()):
-        answer = self.press(button, fields)
-        self.assertEqual(answer.status, 200, answer)
-        return answer.text
-
-    def query(self, sql, parameters=()):
-        with sqlite3.connect(self.server.region_database()) as database:
-            return database.execute(sql, parameters).fetchall()
 
     def save(self, category, question, answers, difficulty="3", question_id=""):
         fields = [("oxaQuiz_Category", category), ("oxaQuiz_Question", question), ("oxaQuiz_Answer", "A"),

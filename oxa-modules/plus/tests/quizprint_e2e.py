@@ -8,9 +8,9 @@ grades and opens the grade report."""
 import datetime
 import os
 import re
-import sqlite3
 
 from oxa_e2e import ADMINISTRATOR, ServerTestCase, basic_credentials, main
+from plus_pages import AdministrationPages
 
 ADMIN_PAGE = "/quiz/admin.oxa"
 STORAGE = "__OXADB__Quiz_Storage__"
@@ -53,7 +53,8 @@ QUESTIONS = [
 SPACER = "\n\t</tr>\n\t<tr><td>&nbsp;</td></tr>"
 
 
-class PrintedQuizzes(ServerTestCase):
+class PrintedQuizzes(AdministrationPages, ServerTestCase):
+    admin_page = ADMIN_PAGE
     server_options = {"servers": 1, "pages": {
         ADMIN_PAGE.lstrip("/"): '<oxaQuiz mode="admin">',
         "quiz/composite.oxa": "[<oxaQuiz name=\"Geo's\">]",
@@ -74,27 +75,6 @@ class PrintedQuizzes(ServerTestCase):
             self.execute(f"INSERT INTO {STORAGE} (QuizName, Username, QuestionNumber, QuestionID, Question, "
                          "AnswerList, Answer, PointValue, DefinitionRecord, Type) VALUES (?, 'Admin', ?, ?, ?, ?, ?, "
                          "1, 0, 2)", ("Geo's", number, qid, text, choices, answer))
-
-    def press(self, button, fields=(), credentials=ADMINISTRATOR):
-        headers = {"Authorization": basic_credentials(*credentials)} if credentials else {}
-        return self.server.post_form(ADMIN_PAGE, list(fields) + [(button, "label")], headers=headers)
-
-    def page(self, button, fields=()):
-        answer = self.press(button, fields)
-        self.assertEqual(answer.status, 200, answer)
-        return answer.text
-
-    def query(self, sql):
-        with sqlite3.connect(self.server.region_database()) as database:
-            return database.execute(sql).fetchall()
-
-    def execute(self, sql, parameters=()):
-        database = sqlite3.connect(self.server.region_database())
-        try:
-            database.execute(sql, parameters)
-            database.commit()
-        finally:
-            database.close()
 
     def tables(self):
         return self.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")
@@ -160,7 +140,7 @@ class PrintedQuizzes(ServerTestCase):
                          + "\n\t<tr>" + QUESTIONS[0] + QUESTIONS[1] + SPACER + "\n\t<tr>" + QUESTIONS[2]
                          + "\n</table>\r\n")
         self.assertEqual(self.grade_fields(), ["OXAIDFIELD", "ID", "Grade", "IsKey", "QA", "QB", "QC"])
-        self.assertEqual(self.query(f"SELECT COUNT(*) FROM {GRADES} WHERE IsKey = 0"), [(0,)])
+        self.assertEqual(self.query(f"SELECT IsKey, QA, QB, QC FROM {GRADES}"), [(1, "Paris", "B", "C")])
 
     def test_a_print_outside_the_region_keeps_the_grades(self):
         self.print_quiz([("oxaQuiz_LastName", "yes")])
@@ -173,7 +153,7 @@ class PrintedQuizzes(ServerTestCase):
             self.assertEqual(self.printed(), before)
         self.assertFalse(os.path.exists(os.path.join(self.server.document_root, "..", "outside.txt")))
         self.print_quiz([("oxaQuiz_ID", "yes")])
-        self.assertEqual(self.query(f"SELECT COUNT(*) FROM {GRADES} WHERE IsKey = 0"), [(0,)])
+        self.assertEqual(self.query(f"SELECT IsKey, QA FROM {GRADES}"), [(1, "Paris")])
         self.assertIn('name="oxaQuiz_ID"', self.printed())
 
     def test_lists_reports_and_exports_the_grades(self):

@@ -142,6 +142,37 @@ TEST_F(OXAShoppingBasketTagTest, ACookieBasketTakesThePostedProductsAndShowsThem
     EXPECT_EQ(std::string::npos, myHost.RunPage(kLines).body.find('[')) << "no lines";
 }
 
+TEST_F(OXAShoppingBasketTagTest, ARuleChangedByAnotherServerOnTheDatabaseIsUsedOnceItsStampRecordMoved)
+{
+    // The line's rule looked for makes the rule table.
+    const OXAModuleTestPage first = Post({{BuyField("productID=\"W1\" price=\"10.00\" priceRule=\"changing\""), "1"}});
+    UseCookie(first);
+    ASSERT_TRUE(Execute("INSERT INTO __OXADB__SB_Price_Rules__ (Name, SegmentCount, Scope, StartValue, EndValue, "
+                        "PriceBreak, Scale, Step, Scheme) VALUES ('changing', 1, 'item', '1', '0', '1', 'dollars', "
+                        "'0', 'quantity')"));
+    std::string shown = myHost.RunPage(kLines).body;
+    EXPECT_EQ("[W1 1 9.00 0.00]", shown);
+    // Another server changes the rule: this server's stamp file stays, the
+    // stamp record in the database moves.
+    const struct
+    {
+        const char* priceBreak;
+        const char* stamp;
+        const char* body;
+    } steps[] = {
+        {"2", "INSERT INTO __OXADB__SB_Rule_Stamp__ (Stamp) VALUES ('another server')", "[W1 1 8.00 0.00]"},
+        {"3", "UPDATE __OXADB__SB_Rule_Stamp__ SET Stamp = 'moved again'", "[W1 1 7.00 0.00]"},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(Execute(std::string("UPDATE __OXADB__SB_Price_Rules__ SET PriceBreak = '") + step.priceBreak +
+                            "' WHERE Name = 'changing'"));
+        EXPECT_EQ(shown, myHost.RunPage(kLines).body) << "cached until the stamp moves";
+        ASSERT_TRUE(Execute(step.stamp));
+        EXPECT_EQ(step.body, myHost.RunPage(kLines).body) << step.stamp;
+        shown = step.body;
+    }
+}
+
 TEST_F(OXAShoppingBasketTagTest, ARefusedFieldOrQuantityAddsNothingAndTheOtherFieldsAreStillTaken)
 {
     const std::string good = BuyField("productID=\"OK\" price=\"1\"");

@@ -118,7 +118,9 @@ struct OXAModuleTableLayout
 // "DB/<name>.build.lock" of the region's data folder, every byte of the name
 // but letters, digits, "_" and "-" written "_"), and looks at the field
 // count again first, so that parallel first requests build and seed the
-// table once. A build that fails
+// table once. Servers sharing one database hold no common lock: a field
+// another server added first is taken as added (the table is read again),
+// and only the build that finds the table empty seeds it. A build that fails
 // after it changed the table drops the table, so that the next call builds
 // it whole; a table that held records is never dropped (fields cannot be
 // added to it).

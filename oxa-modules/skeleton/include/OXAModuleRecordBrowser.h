@@ -8,16 +8,23 @@
 // search and its paged result list, the record form with first, previous,
 // next (and last) navigation, the blank form and the added record, the
 // update, the two deletion questions and their answers, the count page, and
-// the export and import of the table's transfer file into the page's folder.
+// the export and import of the table's transfer file into the page's folder
+// (a line of the file the table refuses is counted, the others still added).
 // An unknown word appends "Unexpected state!" above the search form.
 //
 // A module subclasses the browser and gives what differs:
 //   - Settings: the prefix, whether "Last" is offered, the fields the search
-//     form leaves out, and the table's name for the deletion failure;
+//     form leaves out or offers no order for, the fields the result list
+//     leaves out, the search form's texts, and the table's name for the
+//     deletion failure;
 //   - AppendRecordRows / AppendBlankRows: the rows of the record and blank
 //     forms (LabelCell, TextInput and the date and time inputs help);
 //   - AddRecord / UpdateRecord: the record built from the post (the date and
-//     time conversions below check the inputs).
+//     time conversions below check the inputs);
+//   - KeepsRecord: criteria the search language cannot express (a sealed
+//     value), for the fields named in filteredFields;
+//   - ExportRecords / ImportRecords: a transfer file of the module's own
+//     (the engine's transfer file by default).
 // The module checks the administrator first (OXAModuleRequireAdministrator,
 // before it opens the table), then opens the table and calls Run:
 //
@@ -80,6 +87,12 @@ struct OXAModuleTimeInputs
     bool pm = false;
 };
 
+// An import that refused refused_i lines of its file: 'MGen' with the texts
+// "3 lines of the import file were refused; the other <records_i> were
+// imported." and advice_i; success when none was refused.
+OXAAPI_Status OXAModuleReportRefusedLines(OXAModuleInfo* info_i, OXAUInt32 refused_i, const char* records_i,
+                                          const char* advice_i);
+
 class OXAModuleRecordBrowser
 {
 public:
@@ -88,7 +101,17 @@ public:
         const char* prefix = "";                   // "oxaBannerAd_"
         bool offersLast = false;                   // the "Last" button and action
         std::vector<const char*> unsearchableFields; // left out of the search form (any letter case)
+        std::vector<const char*> unorderableFields;  // searched, never ordered by (any letter case)
+        std::vector<const char*> unlistedFields;     // left out of the result list (any letter case)
+        // Searched by KeepsRecord, never by the search text (any letter
+        // case): the result list counts, pages and shows only the records
+        // kept.
+        std::vector<const char*> filteredFields;
+        const char* unknownKindName = "";                     // the kind cell of such a kind
+        const char* unknownKindText = "(Unknown field type)"; // the value cell of a kind without input
+        int textAreaRows = 10;                      // the search form's long-text inputs
         const char* tableName = "";                // named by the deletion failure
+        const char* records = "records";           // "ads": what the import's refusal names
     };
 
     OXAModuleRecordBrowser(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const Settings& settings_i);
@@ -100,6 +123,12 @@ public:
     // of the action (error texts set where the pages name them); the page
     // text appended before a failure stays.
     OXAAPI_Status Run(OXAString& output_io);
+
+    // Refuses ('MNAu', error texts set) an action that changes the table
+    // (add, update, deletions, import, export) posted from another site; 0
+    // otherwise. Run checks it as well; a module calls it before opening,
+    // and so perhaps building, its table.
+    static OXAAPI_Status RefuseChangeFromAnotherSite(OXAModuleInfo* info_i, const char* prefix_i);
 
     // Rows per page of the result list: the posted text read in base 10
     // (empty: 25), above 100 (a negative number included) 100.
@@ -117,6 +146,13 @@ protected:
     // Writes the post into the current record, which is the posted record,
     // and updates it ("Save"); 0 or the status that ends the request.
     virtual OXAAPI_Status UpdateRecord() = 0;
+    // Whether the current record meets the posted value of a filtered
+    // field (the field's Not box then negates the answer).
+    virtual bool KeepsRecord(const OXAString& field_i, const OXAString& value_i);
+    // "Export Now" / "Import Now" with the posted file name; 0, or the
+    // status that ends the request (error texts set).
+    virtual OXAAPI_Status ExportRecords() { return Export(); }
+    virtual OXAAPI_Status ImportRecords() { return Import(); }
 
     OXAModuleInfo* Info() const { return myInfo; }
     OXAUInt32 DatabaseID() const { return myDatabaseID; }
@@ -150,9 +186,21 @@ private:
     OXAAPI_Status DeleteAllRecords();
     OXAAPI_Status Search();
     OXAString BuildSearch() const;
+    bool IsIn(const std::vector<const char*>& names_i, const OXAString& name_i) const;
+    // The posted criteria of filtered fields, with their Not boxes.
+    struct Filter
+    {
+        OXAString field, value;
+        bool negated;
+    };
+    std::vector<Filter> PostedFilters() const;
+    bool Kept(const std::vector<Filter>& filters_i);
+    // Moves past records the filters drop, from the current one on.
+    OXAAPI_Status SkipDropped(const std::vector<Filter>& filters_i, OXAAPI_Status moved_i);
     OXAAPI_Status TransferPath(bool export_i, OXAString& path_o);
     OXAAPI_Status Export();
     OXAAPI_Status Import();
+    OXAAPI_Status ImportFailed(OXAAPI_Status status_i);
 
     void AppendHeading(OXAString& output_io, const OXAString& title_i, bool withCount_i) const;
     void AppendFormStart(OXAString& output_io, bool centred_i) const;

@@ -33,28 +33,36 @@ OXAString BuildLockPath(OXAModuleInfo* info_i, const OXAString& name_i)
 }
 
 // Adds the layout's fields the table lacks; true when all are there. added_o
-// tells whether one was added (the table then held no records).
-bool AddFields(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAModuleTableLayout& layout_i, bool& added_o)
+// tells whether one was added (the table then held no records). Another
+// server on the same database may add the same field at the same moment: a
+// refused field that the table, read again, holds counts as there.
+bool AddFields(OXAModuleInfo* info_i, OpenedDatabase& database_io, const OXAString& name_i,
+               const OXAModuleTableLayout& layout_i, bool& added_o)
 {
     for (const OXAModuleField& field : layout_i.fields) {
         OXAUInt32 descriptor = 0;
-        if (OXAGlueDBGetFieldInfo(info_i, id_i, OXAString(field.name), descriptor) == kOXAStatusSuccess)
+        if (OXAGlueDBGetFieldInfo(info_i, database_io.ID(), OXAString(field.name), descriptor) == kOXAStatusSuccess)
             continue;
-        if (OXAGlueDBAddField(info_i, id_i, field.name, field.descriptor) != kOXAStatusSuccess)
+        if (OXAGlueDBAddField(info_i, database_io.ID(), field.name, field.descriptor) == kOXAStatusSuccess) {
+            added_o = true;
+            continue;
+        }
+        if (database_io.Open(name_i, kOXAModuleTableBuildMode) != kOXAStatusSuccess ||
+            OXAGlueDBGetFieldInfo(info_i, database_io.ID(), OXAString(field.name), descriptor) != kOXAStatusSuccess)
             return false;
-        added_o = true;
     }
     return true;
 }
 
 // With the table open in the build mode: fields and seed. A failed build
-// that changed the table drops it.
+// that changed the table drops it. Only the build that finds the table
+// empty seeds it (another server may have built and seeded it meanwhile).
 bool Build(OXAModuleInfo* info_i, OpenedDatabase& database_io, const OXAString& name_i,
            const OXAModuleTableLayout& layout_i)
 {
     bool added = false;
-    bool built = AddFields(info_i, database_io.ID(), layout_i, added);
-    if (built && added && layout_i.seed)
+    bool built = AddFields(info_i, database_io, name_i, layout_i, added);
+    if (built && added && layout_i.seed && OXAGlueDBGetRecordCount(info_i, database_io.ID()) == 0)
         built = layout_i.seed(info_i, database_io.ID()) == kOXAStatusSuccess;
     if (!built && added) {
         database_io.Close();

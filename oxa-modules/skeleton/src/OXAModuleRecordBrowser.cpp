@@ -6,9 +6,14 @@
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleFiles.h"
 #include "OXAStringUtility.h"
+#include "OXATextFile.h"
+#include "OXATokenizedString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -251,23 +256,29 @@ OXAModuleRecordBrowser::Action OXAModuleRecordBrowser::ReadAction(OXAString& wor
     return Action::kUnknown;
 }
 
-OXAAPI_Status OXAModuleRecordBrowser::Run(OXAString& output_io)
+OXAAPI_Status OXAModuleRecordBrowser::RefuseChangeFromAnotherSite(OXAModuleInfo* info_i, const char* prefix_i)
 {
     OXAString word;
-    const Action action = ReadAction(word);
-    switch (action) {
-    case Action::kSubmit:
-    case Action::kSave:
-    case Action::kDelete:
-    case Action::kDeleteAll:
-    case Action::kImport:
-    case Action::kExport:
-        if (OXAModuleRefusesChangeFromAnotherSite(myInfo))
-            return OXAModuleReportChangeFromAnotherSite(myInfo);
-        break;
-    default:
-        break;
+    if (!OXAGlueGetPostArgument(info_i, OXAString(prefix_i) + "Action", 0, word, OXAString()) || word.IsEmpty())
+        return kOXAStatusSuccess;
+    const OXAStringID posted(word, kOXAIgnoreCase);
+    for (const char* change :
+         {"Submit Record", "Save", "DeleteRecord", "DeleteAllRecords", "Import Now", "Export Now"}) {
+        if (posted == OXAStringID(change, kOXAIgnoreCase)) {
+            if (OXAModuleRefusesChangeFromAnotherSite(info_i))
+                return OXAModuleReportChangeFromAnotherSite(info_i);
+            break;
+        }
     }
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status OXAModuleRecordBrowser::Run(OXAString& output_io)
+{
+    if (const OXAAPI_Status status = RefuseChangeFromAnotherSite(myInfo, mySettings.prefix))
+        return status;
+    OXAString word;
+    const Action action = ReadAction(word);
     myFields = OXAModuleGetFields(myInfo, myDatabaseID);
     myRecordCount = OXAGlueDBGetRecordCount(myInfo, myDatabaseID);
     return Dispatch(action, output_io);
@@ -350,13 +361,13 @@ OXAAPI_Status OXAModuleRecordBrowser::Dispatch(Action action_i, OXAString& outpu
     case Action::kExportName:
         return FileNamePage(output_io, true);
     case Action::kImport:
-        status = Import();
+        status = ImportRecords();
         if (status)
             return status;
         myRecordCount = OXAGlueDBGetRecordCount(myInfo, myDatabaseID);
         return SearchForm(output_io);
     case Action::kExport:
-        status = Export();
+        status = ExportRecords();
         return status ? status : SearchForm(output_io);
     case Action::kCount:
         OXAGlueDBClearSearchResults(myInfo, myDatabaseID);
@@ -434,7 +445,8 @@ OXAString OXAModuleRecordBrowser::BuildSearch() const
     const std::vector<OXAString> negated = PostedValues(ArgumentName("Not"));
     for (const OXAModuleFieldInfo& field : myFields) {
         OXAString value;
-        if (!OXAGlueGetPostArgument(myInfo, field.name, 0, value, OXAString()) || value.IsEmpty())
+        if (IsIn(mySettings.filteredFields, field.name) ||
+            !OXAGlueGetPostArgument(myInfo, field.name, 0, value, OXAString()) || value.IsEmpty())
             continue;
         if (search.IsNotEmpty())
             search << " AND ";
@@ -447,7 +459,7 @@ OXAString OXAModuleRecordBrowser::BuildSearch() const
     const OXAString order = Posted(ArgumentName("OrderField1"));
     bool known = false;
     for (const OXAModuleFieldInfo& field : myFields)
-        known = known || field.name == order;
+        known = known || (field.name == order && !IsIn(mySettings.unorderableFields, field.name));
     // Only the table's own field names reach the search.
     if (known) {
         search << " ORDER BY " << order;
@@ -459,6 +471,60 @@ OXAString OXAModuleRecordBrowser::BuildSearch() const
         }
     }
     return search;
+}
+
+bool OXAModuleRecordBrowser::IsIn(const std::vector<const char*>& names_i, const OXAString& name_i) const
+{
+    for (const char* name : names_i) {
+        if (SameName(name_i, name))
+            return true;
+    }
+    return false;
+}
+
+bool OXAModuleRecordBrowser::KeepsRecord(const OXAString&, const OXAString&)
+{
+    return true;
+}
+
+std::vector<OXAModuleRecordBrowser::Filter> OXAModuleRecordBrowser::PostedFilters() const
+{
+    std::vector<Filter> filters;
+    if (mySettings.filteredFields.empty())
+        return filters;
+    // An advanced search reads no field's criterion.
+    if (myAdvanced && Posted(ArgumentName("SearchString")).IsNotEmpty())
+        return filters;
+    const std::vector<OXAString> negated = PostedValues(ArgumentName("Not"));
+    for (const OXAModuleFieldInfo& field : myFields) {
+        if (!IsIn(mySettings.filteredFields, field.name))
+            continue;
+        const OXAString value = Posted(field.name);
+        if (value.IsEmpty())
+            continue;
+        // Each Not box of the field negates once, as " NOT " does in a search.
+        bool odd = false;
+        for (const OXAString& name : negated)
+            odd = odd != (name == field.name);
+        filters.push_back({field.name, value, odd});
+    }
+    return filters;
+}
+
+bool OXAModuleRecordBrowser::Kept(const std::vector<Filter>& filters_i)
+{
+    for (const Filter& filter : filters_i) {
+        if (KeepsRecord(filter.field, filter.value) == filter.negated)
+            return false;
+    }
+    return true;
+}
+
+OXAAPI_Status OXAModuleRecordBrowser::SkipDropped(const std::vector<Filter>& filters_i, OXAAPI_Status moved_i)
+{
+    while (!filters_i.empty() && moved_i == kOXAStatusSuccess && !Kept(filters_i))
+        moved_i = OXAGlueDBMoveNextRecord(myInfo, myDatabaseID);
+    return moved_i;
 }
 
 OXAAPI_Status OXAModuleRecordBrowser::Search()
@@ -527,20 +593,157 @@ OXAAPI_Status OXAModuleRecordBrowser::Export()
     return status;
 }
 
+namespace {
+
+bool IsTrueText(const OXAString& value_i)
+{
+    for (const char* word : {"T", "TRUE", "1", "Y", "YES"}) {
+        if (SameName(value_i, word))
+            return true;
+    }
+    return false;
+}
+
+// A transfer file's number: empty (0), or an optional sign, digits and an
+// optional fraction and exponent.
+bool IsTransferNumber(const OXAString& value_i)
+{
+    OXAString text(value_i);
+    text.Trim(kBlanks, kOXAToEnd);
+    if (text.IsEmpty())
+        return true;
+    const char* start = text.GetCStringAccess();
+    const char* digit = start + (*start == '-' || *start == '+');
+    char* end = nullptr;
+    const double number = std::strtod(start, &end);
+    return *digit >= '0' && *digit <= '9' && end == start + text.GetLength() && std::isfinite(number);
+}
+
+// Field names as the layout and the table write them: a blank is an "_".
+bool SameFieldName(OXAString a_i, OXAString b_i)
+{
+    a_i.ReplaceAll(" ", "_");
+    b_i.ReplaceAll(" ", "_");
+    return a_i.CompareTo(b_i, kOXAIgnoreCase) == kOXAEqual;
+}
+
+} // namespace
+
+OXAAPI_Status OXAModuleReportRefusedLines(OXAModuleInfo* info_i, OXAUInt32 refused_i, const char* records_i,
+                                          const char* advice_i)
+{
+    if (refused_i == 0)
+        return kOXAStatusSuccess;
+    OXAGlueSetErrorInformation(info_i,
+                               Decimal(refused_i) +
+                                   (refused_i == 1 ? " line of the import file was" : " lines of the import file were") +
+                                   " refused; the other " + records_i + " were imported.",
+                               advice_i);
+    return kOXAStatusGeneralError;
+}
+
+OXAAPI_Status OXAModuleRecordBrowser::ImportFailed(OXAAPI_Status status_i)
+{
+    const OXAString message =
+        "The database system was unable to import to the &quot;" + OXAModuleSafeText(myName) + "&quot; database.";
+    OXAGlueSetErrorInformation(myInfo, message, kReportAdvice);
+    OXAGlueAddErrorToServerLog(myInfo, message);
+    return status_i;
+}
+
+// The transfer file as the engine writes it (an optional marker line, the
+// layout line, one record per line), read here line by line so that a line
+// the table refuses is counted and the lines after it are still added.
 OXAAPI_Status OXAModuleRecordBrowser::Import()
 {
     OXAString path;
     if (const OXAAPI_Status status = TransferPath(false, path))
         return status;
-    unsigned int count = 0;
-    const OXAAPI_Status status = OXAGlueDBImport(myInfo, myDatabaseID, path, count);
-    if (status == kOXAStatusSuccess)
-        return status;
-    const OXAString message =
-        "The database system was unable to import to the &quot;" + OXAModuleSafeText(myName) + "&quot; database.";
-    OXAGlueSetErrorInformation(myInfo, message, kReportAdvice);
-    OXAGlueAddErrorToServerLog(myInfo, message);
-    return status;
+    std::error_code error;
+    std::unique_ptr<OXATextFile> file;
+    if (!std::filesystem::is_directory(path.GetCStringAccess(), error))
+        file = OXATextFile::Open(OXAFileSpecification(path), OXAFile::kReadOnlyPermission);
+    if (!file)
+        return ImportFailed(kOXAStatusOperationFailed);
+    OXAString layout = file->ReadLine();
+    const bool generated = layout == "!Generated by OXA!";
+    if (generated)
+        layout = file->ReadLine();
+    if (layout.IsEmpty())
+        return ImportFailed(kOXAStatusInvalidFormat);
+    // Each column's field; a column the table lacks is passed over.
+    std::vector<const OXAModuleFieldInfo*> columns;
+    const OXATokenizedString names(layout, "\t");
+    for (OXAUInt32 i = 0; i < names.GetTokenCount(); ++i) {
+        OXAString name = names[i];
+        OXAUInt32 close = 0;
+        if (name.BeginsWith('('))
+            name = name.Find(')', 0, name.GetLength(), 0, close) ? name.GetSubstring(close + 1, kOXAToEnd)
+                                                                  : OXAString();
+        name.Trim(kBlanks, kOXAToEnd);
+        const OXAModuleFieldInfo* column = nullptr;
+        for (const OXAModuleFieldInfo& field : myFields) {
+            if (SameFieldName(field.name, name))
+                column = &field;
+        }
+        columns.push_back(column);
+    }
+
+    // A line with a number that is none is refused before the table sees it;
+    // a line the table refuses is counted too.
+    OXAUInt32 refused = 0;
+    for (OXAString line = file->ReadLine(); line.IsNotEmpty(); line = file->ReadLine()) {
+        const OXATokenizedString values(line, "\t");
+        const OXAUInt32 count = std::min<OXAUInt32>(values.GetTokenCount(), static_cast<OXAUInt32>(columns.size()));
+        bool numbers = true;
+        for (OXAUInt32 i = 0; i < count && numbers; ++i) {
+            if (!columns[i])
+                continue;
+            switch (OXAModuleGetValueClass(columns[i]->descriptor)) {
+            case OXAModuleValueClass::kInteger:
+            case OXAModuleValueClass::kUInteger:
+            case OXAModuleValueClass::kFloat:
+            case OXAModuleValueClass::kNumber:
+                numbers = IsTransferNumber(values[i]);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!numbers) {
+            ++refused;
+            continue;
+        }
+        // Without a new record nothing more can be added; what was added stays.
+        if (const OXAAPI_Status status = OXAGlueDBCreateRecord(myInfo, myDatabaseID))
+            return ImportFailed(status);
+        OXAAPI_Status status = kOXAStatusSuccess;
+        for (OXAUInt32 i = 0; i < count && !status; ++i) {
+            const OXAModuleFieldInfo* column = columns[i];
+            if (!column)
+                continue;
+            OXAString value = values[i];
+            switch (OXAModuleGetValueClass(column->descriptor)) {
+            case OXAModuleValueClass::kBoolean:
+                value = IsTrueText(value) ? "true" : "false";
+                break;
+            case OXAModuleValueClass::kText:
+            case OXAModuleValueClass::kLongText:
+                if (generated)
+                    OXAStringUtility::UnescapeString(value, false);
+                break;
+            default:
+                break;
+            }
+            status = OXAModuleSetValue(myInfo, myDatabaseID, *column, value);
+        }
+        if (!status)
+            status = OXAGlueDBAddRecord(myInfo, myDatabaseID);
+        if (status)
+            ++refused;
+    }
+    return OXAModuleReportRefusedLines(myInfo, refused, mySettings.records,
+                                       "Please correct the refused lines (numbers where the fields hold numbers) and import them again.");
 }
 
 // --- the pages ---------------------------------------------------------------
@@ -602,7 +805,7 @@ void OXAModuleRecordBrowser::AppendButtons(OXAString& output_io, Page page_i, bo
         second = lowerRow;
         break;
     case Page::kCount:
-        first = {{"Search", fr}, {"First", fr}, {"Last", fr && last}, {"New", f}};
+        first = {{"Search", fr}, {"First", fr}, {"New", f}};
         second = lowerRow;
         break;
     case Page::kImport:
@@ -705,24 +908,22 @@ OXAAPI_Status OXAModuleRecordBrowser::SearchForm(OXAString& output_io)
                   << "\"><th>Order</th><th>Rev</th><th>Field</th><th>Type</th><th>Not</th><th>Value</th></tr>";
         const OXAString order = ArgumentName("OrderField1");
         for (const OXAModuleFieldInfo& field : myFields) {
-            bool left = false;
-            for (const char* name : mySettings.unsearchableFields)
-                left = left || SameName(field.name, name);
-            if (left)
+            if (IsIn(mySettings.unsearchableFields, field.name))
                 continue;
             const OXAString name = OXAModuleSafeText(field.name);
             const OXAModuleValueClass kind = OXAModuleGetValueClass(field.descriptor);
             output_io << "\r\n<tr>";
-            if (kind == OXAModuleValueClass::kLongText)
+            if (kind == OXAModuleValueClass::kLongText || IsIn(mySettings.unorderableFields, field.name))
                 output_io << "<td></td><td></td>";
             else
                 output_io << "<td align=\"center\">" << RadioButton(order, field.name, false)
                           << "</td><td align=\"center\"><input type=\"checkbox\" name=\"" << ArgumentName("Desc")
                           << "\" value=\"" << name << "\"></td>";
-            static const char* const kKindNames[] = {"boolean", "integer", "uinteger", "float", "", "text",
-                                                     "long text", ""};
+            static const char* const kKindNames[] = {"boolean", "integer", "uinteger", "float", nullptr, "text",
+                                                     "long text", nullptr};
+            const char* kindName = kKindNames[static_cast<int>(kind)];
             output_io << "<td align=\"right\" bgcolor=\"" << colour << "\">" << name << ": </td><td><i>"
-                      << kKindNames[static_cast<int>(kind)] << "</i></td><td align=\"center\"><input "
+                      << (kindName ? kindName : mySettings.unknownKindName) << "</i></td><td align=\"center\"><input "
                       << "type=\"checkbox\" name=\"" << ArgumentName("Not") << "\" value=\"" << name << "\"></td><td>";
             switch (kind) {
             case OXAModuleValueClass::kBoolean:
@@ -737,10 +938,11 @@ OXAAPI_Status OXAModuleRecordBrowser::SearchForm(OXAString& output_io)
                 output_io << TextInput(field.name, OXAString(), 30);
                 break;
             case OXAModuleValueClass::kLongText:
-                output_io << "<textarea name=\"" << name << "\" rows=\"10\" cols=\"30\"></textarea>";
+                output_io << "<textarea name=\"" << name << "\" rows=\"" << Decimal(mySettings.textAreaRows)
+                          << "\" cols=\"30\"></textarea>";
                 break;
             default:
-                output_io << "(Unknown field type)";
+                output_io << mySettings.unknownKindText;
                 break;
             }
             output_io << "</td></tr>";
@@ -798,17 +1000,24 @@ OXAAPI_Status OXAModuleRecordBrowser::ResultList(OXAString& output_io, Action ac
                                           rows == kMostRowsPerPage ? OXAString("100")
                                           : postedRows.IsEmpty()   ? OXAString("25")
                                                                    : postedRows);
-        OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(myInfo, myDatabaseID);
+        const std::vector<Filter> filters = PostedFilters();
+        OXAAPI_Status moved = SkipDropped(filters, OXAGlueDBMoveFirstRecord(myInfo, myDatabaseID));
         if (moved != kOXAStatusSuccess) {
             output_io << "\r\n<b>No records found.</b>";
         } else {
             output_io << "\r\n<b>Select the record you wish to view:</b>\r\n<table border=\"1\">\r\n<tr bgcolor=\""
                       << OXAModuleSafeText(myColour) << "\"><th></th>";
-            for (const OXAModuleFieldInfo& field : myFields)
-                output_io << "<th>" << OXAModuleSafeText(field.name) << "</th>";
+            for (const OXAModuleFieldInfo& field : myFields) {
+                if (!IsIn(mySettings.unlistedFields, field.name))
+                    output_io << "<th>" << OXAModuleSafeText(field.name) << "</th>";
+            }
             output_io << "</tr>";
             const unsigned long long skip = static_cast<unsigned long long>(page - 1) * static_cast<unsigned long long>(rows);
-            if (skip > 0) {
+            if (skip > 0 && !filters.empty()) {
+                // Only kept records count: walk past the earlier pages' ones.
+                for (unsigned long long passed = 0; passed < skip && moved == kOXAStatusSuccess; ++passed)
+                    moved = SkipDropped(filters, OXAGlueDBMoveNextRecord(myInfo, myDatabaseID));
+            } else if (skip > 0) {
                 // A page past the results has no rows; the engine's jump takes 32 bits.
                 const OXAUInt32 jump = skip > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<OXAUInt32>(skip);
                 const OXAAPI_Status status = OXAGlueDBJump(myInfo, myDatabaseID, jump);
@@ -824,16 +1033,22 @@ OXAAPI_Status OXAModuleRecordBrowser::ResultList(OXAString& output_io, Action ac
                                              OXAGlueDBGetIntegerFieldValue(myInfo, myDatabaseID, "OXAIDFIELD"))),
                                          false)
                           << "</td>";
-                for (const OXAModuleFieldInfo& field : myFields)
-                    output_io << OXAModuleResultCell(myInfo, myDatabaseID, field);
+                for (const OXAModuleFieldInfo& field : myFields) {
+                    if (!IsIn(mySettings.unlistedFields, field.name))
+                        output_io << OXAModuleResultCell(myInfo, myDatabaseID, field);
+                }
                 output_io << "</tr>";
                 listed = true;
-                moved = OXAGlueDBMoveNextRecord(myInfo, myDatabaseID);
+                moved = SkipDropped(filters, OXAGlueDBMoveNextRecord(myInfo, myDatabaseID));
             }
             output_io << "\r\n</table>";
-            // Zero rows a page pages nowhere.
-            later = rows > 0 && static_cast<unsigned long long>(OXAGlueDBGetResultCount(myInfo, myDatabaseID)) >
-                    static_cast<unsigned long long>(page) * static_cast<unsigned long long>(rows);
+            // Zero rows a page pages nowhere; with filters the records
+            // found are not all kept, so the next kept one decides.
+            if (!filters.empty())
+                later = rows > 0 && moved == kOXAStatusSuccess;
+            else
+                later = rows > 0 && static_cast<unsigned long long>(OXAGlueDBGetResultCount(myInfo, myDatabaseID)) >
+                        static_cast<unsigned long long>(page) * static_cast<unsigned long long>(rows);
         }
     }
     AppendHiddenName(output_io);

@@ -102,6 +102,12 @@ public:
     OXAUInt32 CloseDatabase() { return ODBCCloseDatabase(); }
     // Destroys the field list; the statement and any search result stay. 0.
     OXAUInt32 ODBCCloseDatabase();
+    // kLockingValues: UpdateRecord writes the record only while every field
+    // it changes still holds the value this table read, so that of two
+    // servers' read-change-writes of one record only one lands; the other
+    // answers 'MNtF' and its caller reads the record again. Every other mode
+    // writes as before. 0.
+    static constexpr OXAUInt16 kLockingValues = 4; // kOXADBLockingValues of the module interface
     OXAUInt32 SetLocking(const OXAUInt16& mode_i);
 
     // --- names ---------------------------------------------------------------
@@ -480,6 +486,9 @@ private:
                             OXAUInt32 noMatch_i);
     // sqliteCounts_i: "SELECT Count(*)" also where the driver reports no
     // COUNT but the database is SQLite.
+    // The count through the statement kept prepared for the text on the
+    // kept connection; false when it could not be had that way.
+    bool CountWithKeptStatement(const OXAString& sql_i, OXAUInt32& count_o);
     OXAUInt32 CountRows(const char* functionName_i, const OXAString& condition_i, bool reportFetch_i,
                         bool sqliteCounts_i, OXAUInt32& count_o);
     // Row loading through bound columns (OXADatabaseRowBinding): after a
@@ -492,6 +501,9 @@ private:
     void BindSearchColumns();
     void DropRowBinding();
     OXAUInt32 LoadBoundRow();
+    OXAUInt32 LoadRow(void* statement_i, const unsigned int& identifier_i);
+    // The literals of the fields as read, for kLockingValues.
+    void RememberReadValues();
     // The field list changed: bindings and remembered lookups no longer hold.
     void FieldListChanged();
     // The table's shape is about to change: what the kept connection knows
@@ -573,6 +585,11 @@ private:
     std::vector<FieldLookup> myFieldLookups;
     size_t myNextFieldLookup;
     std::unique_ptr<OXADatabaseRowBinding> myRowBinding;
+    OXAUInt16 myLockingMode = 0;
+    // The current record's literals as read (kLockingValues alone), field by
+    // field; empty after CreateBlankRecord.
+    std::vector<OXAString> myReadLiterals;
+    OXAUInt32 myReadListVersion = 0;
     OXAString myLastError;
     std::unique_ptr<OXADatabase> myNextDatabase;
     OXADatabase* myPreviousDatabase;

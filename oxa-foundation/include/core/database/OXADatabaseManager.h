@@ -253,6 +253,8 @@ private:
     void KeepNewConnection(const std::string& key_i);
     // SQLite's schema version on this connection; false when it cannot be read.
     bool ReadSchemaStamp(long long& stamp_o);
+    // Whether a connection's server runs a trivial query.
+    static bool AnswersAStatement(SQLHDBC connection_i);
     void AddListedNamesToKnowledge();
 
     OXADatabaseContext* myContext;

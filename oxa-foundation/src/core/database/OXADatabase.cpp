@@ -419,8 +419,10 @@ OXAUInt32 OXADatabase::ODBCCloseDatabase()
     return 0;
 }
 
-OXAUInt32 OXADatabase::SetLocking(const OXAUInt16& /*mode_i*/)
+OXAUInt32 OXADatabase::SetLocking(const OXAUInt16& mode_i)
 {
+    myLockingMode = mode_i;
+    myReadLiterals.clear();
     return 0;
 }
 
@@ -641,6 +643,9 @@ OXAUInt32 OXADatabase::ODBCGetErrorInfo(const SQLRETURN& result_i, const OXAStri
             diagnostic += functionName_i;
             diagnostic += ") ";
             diagnostic += myLastError;
+            // A log entry is one line; PostgreSQL's messages have several.
+            diagnostic.ReplaceAll('\r', OXAString());
+            diagnostic.ReplaceAll('\n', OXAString(" "));
             WriteToLog(diagnostic, level);
         }
     }

@@ -2,6 +2,7 @@
 // loads rows into the field objects, counts rows, and the typed access to
 // the field values by name.
 #include "OXADatabase.h"
+#include "OXADatabaseConnectionPool.h"
 
 #include "OXADatabaseBufferTypes.h"
 #include "OXADatabaseFieldDescriptor.h"
@@ -106,6 +107,25 @@ SQLLEN GetStepSize(double difference_i)
 // Loading a row
 
 OXAUInt32 OXADatabase::ODBCPopulateFields(void* statement_i, const unsigned int& identifier_i)
+{
+    const OXAUInt32 status = LoadRow(statement_i, identifier_i);
+    if (myLockingMode == kLockingValues)
+        RememberReadValues();
+    return status;
+}
+
+void OXADatabase::RememberReadValues()
+{
+    myReadLiterals.clear();
+    myReadListVersion = myFieldListVersion;
+    for (const OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
+        OXAString literal;
+        GetValueLiteral(*field, false, literal, myDialect);
+        myReadLiterals.push_back(literal);
+    }
+}
+
+OXAUInt32 OXADatabase::LoadRow(void* statement_i, const unsigned int& identifier_i)
 {
     SQLHSTMT statement = static_cast<SQLHSTMT>(statement_i);
     if (myRowBinding && statement == myODBCStatement && identifier_i == 0) {
@@ -558,14 +578,21 @@ OXAUInt32 OXADatabase::CountRows(const char* functionName_i, const OXAString& co
                                  bool sqliteCounts_i, OXAUInt32& count_o)
 {
     count_o = 0;
-    SQLHSTMT statement = AllocateStatement(functionName_i);
-    if (statement == SQL_NULL_HSTMT)
-        return kStatusUnknown;
     OXAUInt32 status = 0;
     const bool aggregate = (mySupportFlags & 0x0800) != 0 || (sqliteCounts_i && myAnswersSQLiteForms);
     OXAString sql(aggregate ? "SELECT Count(*) FROM " : "SELECT * FROM ");
     sql += GetSQLName();
     sql += condition_i;
+    if (aggregate && myAnswersSQLiteForms && myKnowledge && myKnowledge->KeepsShapes()) {
+        // A page counts the same listing request after request: SQLite
+        // keeps the statement compiled on the kept connection.
+        if (CountWithKeptStatement(sql, count_o))
+            return 0;
+        count_o = 0;
+    }
+    SQLHSTMT statement = AllocateStatement(functionName_i);
+    if (statement == SQL_NULL_HSTMT)
+        return kStatusUnknown;
     if (!aggregate) {
         // Only the number of rows matters.
         SQLSetStmtAttr(statement, SQL_ATTR_RETRIEVE_DATA, reinterpret_cast<SQLPOINTER>(SQL_RD_OFF), SQL_IS_UINTEGER);
@@ -600,6 +627,42 @@ OXAUInt32 OXADatabase::CountRows(const char* functionName_i, const OXAString& co
     }
     FreeStatement(statement);
     return status;
+}
+
+bool OXADatabase::CountWithKeptStatement(const OXAString& sql_i, OXAUInt32& count_o)
+{
+    SQLHSTMT statement = myKnowledge->FindPrepared(sql_i);
+    if (statement == SQL_NULL_HSTMT) {
+        if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement)))
+            return false;
+        if (!Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql_i.GetCStringAccess())),
+                                  static_cast<SQLINTEGER>(sql_i.GetLength()))) ||
+            !myKnowledge->KeepPrepared(sql_i, statement)) {
+            SQLFreeHandle(SQL_HANDLE_STMT, statement);
+            return false;
+        }
+    }
+    SQLRETURN result = OXAODBCStatementObserver::ExecutePrepared(myStatementObserver, statement, sql_i);
+    SQLINTEGER count = 0;
+    SQLLEN indicator = 0;
+    if (Succeeded(result))
+        result = SQLFetch(statement);
+    if (Succeeded(result))
+        result = SQLGetData(statement, 1, SQL_C_SLONG, &count, 0, &indicator);
+    // Stepped to its end, the statement waits for the next count holding no
+    // lock (closing alone leaves it active, and a table it read could not
+    // be dropped).
+    if (Succeeded(result) && SQLFetch(statement) != SQL_NO_DATA)
+        result = SQL_ERROR;
+    SQLFreeStmt(statement, SQL_CLOSE);
+    if (Succeeded(result) && indicator != SQL_NULL_DATA && count >= 0) {
+        count_o = static_cast<OXAUInt32>(count);
+        return true;
+    }
+    // Any failure is counted again the long way, which reports it; the
+    // statement is prepared anew next time.
+    myKnowledge->FreePrepared(sql_i);
+    return false;
 }
 
 OXAUInt32 OXADatabase::CountResults(OXAUInt32& count_o)

@@ -313,6 +313,18 @@ bool OXADatabaseManager::ReadSchemaStamp(long long& stamp_o)
     return read;
 }
 
+bool OXADatabaseManager::AnswersAStatement(SQLHDBC connection_i)
+{
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_i, &statement)))
+        return false;
+    static char kQuery[] = "SELECT 1";
+    const bool answered = Succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(kQuery), SQL_NTS)) &&
+                          Succeeded(SQLFetch(statement));
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return answered;
+}
+
 void OXADatabaseManager::KeepNewConnection(const std::string& key_i)
 {
     auto kept = std::make_unique<OXADatabaseKeptConnection>();
@@ -353,6 +365,9 @@ bool OXADatabaseManager::AdoptKeptConnection(std::unique_ptr<OXADatabaseKeptConn
         SQLUINTEGER dead = SQL_CD_FALSE;
         if (Succeeded(SQLGetConnectAttr(kept.connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)))
             usable = dead != SQL_CD_TRUE;
+        // A driver learns that its server went away (a restart, a dropped
+        // session) only by talking to it.
+        usable = usable && AnswersAStatement(kept.connection);
     }
     // Handles of an earlier failed connect give way to the kept ones; the
     // schema stamp is read on the kept connection itself.

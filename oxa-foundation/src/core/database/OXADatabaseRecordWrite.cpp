@@ -191,6 +191,7 @@ void OXADatabase::ClearAllFields()
 OXAUInt32 OXADatabase::CreateBlankRecord()
 {
     ClearAllFields();
+    myReadLiterals.clear();
     return 0;
 }
 
@@ -308,7 +309,12 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
     OXAString keyLiteral;
     bool keyFound = false;
     bool first = true;
-    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
+    // Under kLockingValues: each changed field with the value it was read with.
+    const bool checksValues = myLockingMode == kLockingValues && myReadListVersion == myFieldListVersion
+                              && myReadLiterals.size() == myFieldCount;
+    std::vector<std::pair<OXAString, OXAString>> readValues;
+    size_t index = 0;
+    for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField(), ++index) {
         const OXAString column = field->GetSQLString();
         if (column.CompareTo(uniqueIDName, kOXAIgnoreCase) == kOXAEqual) {
             if (!GetValueLiteral(*field, true, keyLiteral, myDialect)) {
@@ -326,6 +332,8 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
         first = false;
         write.Add(column + "=");
         write.AddValue(literal);
+        if (checksValues && myReadLiterals[index] != literal)
+            readValues.emplace_back(column, myReadLiterals[index]);
     }
     if (!keyFound) {
         myLastError = kNoUniqueIDFieldText;
@@ -333,7 +341,23 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
     }
     write.Add(" WHERE " + uniqueIDName + "=");
     write.AddValue(keyLiteral);
-    return ExecuteWrite("UpdateRecord", write, kStatusNotFound);
+    for (const auto& read : readValues) {
+        if (read.second == "NULL") {
+            write.Add(" AND " + read.first + " IS NULL");
+            continue;
+        }
+        // A NULL column reads as an empty text, 0 or false.
+        const bool mayBeNull = read.second == "''" || read.second == "'0'"
+                               || (read.second[0] != '\'' && OXAStringUtility::GetNumericalRepresentation(read.second) == 0);
+        write.Add(mayBeNull ? " AND (" + read.first + "=" : " AND " + read.first + "=");
+        write.AddValue(read.second);
+        if (mayBeNull)
+            write.Add(" OR " + read.first + " IS NULL)");
+    }
+    const OXAUInt32 status = ExecuteWrite("UpdateRecord", write, kStatusNotFound);
+    if (status == 0 && checksValues)
+        RememberReadValues();
+    return status;
 }
 
 OXAUInt32 OXADatabase::GetKeyLiteral(const OXADatabaseField& field_i, const void* key_i, OXAUInt32 size_i,

@@ -3,45 +3,13 @@
 // the ANSI driver. The same scenario must give the same records on both.
 #include "OXADatabaseTestSupport.h"
 
+#include "OXADatabaseConnectionPool.h"
 #include "OXADatabaseDialect.h"
 #include "OXADatabaseFieldDescriptor.h"
-#include "support/OXAPostgreSQLServer.h"
 
 namespace {
 
 typedef OXADatabaseFieldDescriptor D;
-
-class PostgreSQLEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        myServer = std::make_unique<OXAPostgreSQLServer>();
-        myError = myServer->Start();
-        if (myError.empty())
-            OXAPostgreSQLServer::Current() = myServer.get();
-    }
-    void TearDown() override
-    {
-        OXAPostgreSQLServer::Current() = nullptr;
-        myServer.reset();
-    }
-    static std::string myError;
-
-private:
-    std::unique_ptr<OXAPostgreSQLServer> myServer;
-};
-std::string PostgreSQLEnvironment::myError;
-
-[[maybe_unused]] ::testing::Environment* const theEnvironment =
-    ::testing::AddGlobalTestEnvironment(new PostgreSQLEnvironment);
-
-enum class Backend { kSQLite, kPostgreSQL };
-
-std::string BackendName(const ::testing::TestParamInfo<Backend>& info_i)
-{
-    return info_i.param == Backend::kSQLite ? "SQLite" : "PostgreSQL";
-}
 
 std::string LongText()
 {
@@ -53,36 +21,9 @@ std::string LongText()
 
 } // namespace
 
-class OXADatabaseBackends : public OXADatabaseTest, public ::testing::WithParamInterface<Backend>
+class OXADatabaseBackends : public OXADatabaseBackendTest
 {
 protected:
-    void SetUp() override
-    {
-        OXADatabaseTest::SetUp();
-        if (GetParam() == Backend::kPostgreSQL) {
-            // A machine without the server fails here: it is installed for the tests.
-            ASSERT_NE(nullptr, OXAPostgreSQLServer::Current()) << PostgreSQLEnvironment::myError;
-            myDataSource = OXAPostgreSQLServer::Current()->NewDatabase();
-            ASSERT_FALSE(myDataSource.empty());
-        }
-    }
-
-    bool OnPostgreSQL() const { return GetParam() == Backend::kPostgreSQL; }
-
-    // A new connected manager of the backend.
-    OXADatabaseManager& Manager()
-    {
-        if (!OnPostgreSQL())
-            return Connected();
-        myManagers.push_back(
-            std::make_unique<OXADatabaseManager>(OXAString(myDataSource.c_str()), OXAString(), OXAString()));
-        OXADatabaseManager& manager = *myManagers.back();
-        manager.SetLogFile(*myLog);
-        manager.SetStatementObserver(&myRecorder);
-        EXPECT_EQ(0u, manager.Initialize(OXAString(DatabaseFolder().c_str()))) << LogText();
-        return manager;
-    }
-
     // A table made, opened and given fields (name, descriptor) by a manager.
     OXADatabase* MakeTable(OXADatabaseManager& manager_i, const char* name_i,
                            std::initializer_list<std::pair<const char*, OXAUInt32>> fields_i)
@@ -123,8 +64,6 @@ protected:
         }
         return row_i;
     }
-
-    std::string myDataSource;
 };
 
 TEST_P(OXADatabaseBackends, TheManagerKnowsTheDatabaseBehindTheDriver)
@@ -268,18 +207,86 @@ TEST_P(OXADatabaseBackends, ATableMadeByAnotherConnectionMeanwhileIsTheOneAskedF
     EXPECT_NE(0u, table->GetFieldInfo("n"));
 }
 
-TEST_P(OXADatabaseBackends, ADriverStringThatNamesItsDataSourceIsUsedAsItStands)
+OXA_ON_EACH_DATABASE(OXADatabaseBackends);
+
+// The SQLite driver string names the region's file: only a server database
+// is named by its data source.
+class OXADatabaseOnAServer : public OXADatabaseBackendTest
 {
-    if (!OnPostgreSQL())
-        GTEST_SKIP() << "the SQLite driver string names the region's file";
+protected:
+    void TearDown() override
+    {
+        myManagers.clear();
+        OXADatabaseConnectionPool::OfProcess().CloseAll();
+        OXADatabaseBackendTest::TearDown();
+    }
+
+    // The server processes that serve the case's database, one line each.
+    std::string ServerProcesses()
+    {
+        std::string error;
+        return OXAPostgreSQLServer::Shared(error)->Query(
+            "postgres", "SELECT pid FROM pg_stat_activity WHERE datname='" + myDataSource + "' ORDER BY pid");
+    }
+
+    // One request: a manager that keeps its connection adds a record to
+    // "visits" and reads the count back, then shuts down.
+    void Request(int expectedCount_i)
+    {
+        myManagers.push_back(
+            std::make_unique<OXADatabaseManager>(OXAString(myDataSource.c_str()), OXAString(), OXAString()));
+        OXADatabaseManager& manager = *myManagers.back();
+        manager.SetLogFile(*myLog);
+        manager.SetKeepsConnection(true);
+        ASSERT_EQ(0u, manager.Initialize(OXAString(DatabaseFolder().c_str()))) << LogText();
+        OXADatabase* table = nullptr;
+        ASSERT_EQ(0u, manager.OpenDatabase("visits", table, 0, true)) << LogText();
+        if (table->GetFieldInfo("page") == 0) {
+            ASSERT_EQ(0u, table->AddField("page", Kind(OXADatabaseFieldDescriptor::kTextKind, 20))) << LogText();
+        }
+        ASSERT_EQ(0u, table->CreateBlankRecord());
+        table->SetTextFieldValue("page", "home");
+        ASSERT_EQ(0u, table->AddNewRecord()) << LogText();
+        OXAUInt32 count = 0;
+        ASSERT_EQ(0u, table->ExecuteSearch("page='home'")) << LogText();
+        ASSERT_EQ(0u, table->CountResults(count)) << LogText();
+        EXPECT_EQ(static_cast<OXAUInt32>(expectedCount_i), count);
+        manager.CloseDatabase(table);
+        ASSERT_EQ(0u, manager.ShutDown()) << LogText();
+    }
+};
+
+TEST_P(OXADatabaseOnAServer, AKeptConnectionServesTheNextRequestsAndIsMadeAgainAfterTheServerRestarts)
+{
+    Request(1);
+    const std::string first = ServerProcesses();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(1u, OXADatabaseConnectionPool::OfProcess().GetIdleCount());
+    Request(2);
+    Request(3);
+    EXPECT_EQ(first, ServerProcesses()) << "one connection, the same server process";
+
+    std::string error;
+    ASSERT_TRUE(OXAPostgreSQLServer::Shared(error)->Restart());
+    EXPECT_EQ("", ServerProcesses());
+    Request(4);
+    const std::string again = ServerProcesses();
+    EXPECT_FALSE(again.empty());
+    EXPECT_NE(first, again);
+    Request(5);
+    EXPECT_EQ(again, ServerProcesses());
+}
+
+TEST_P(OXADatabaseOnAServer, ADriverStringThatNamesItsDataSourceIsUsedAsItStands)
+{
     OXADatabaseManager& manager = NewManager("DSN=" + myDataSource + ";");
     ASSERT_EQ(0u, manager.Initialize(OXAString(DatabaseFolder().c_str()))) << LogText();
     EXPECT_EQ("DSN=" + myDataSource + ";", Text(manager.GetODBCDataSource()));
     EXPECT_EQ(OXADatabaseDialect::kPostgreSQL, manager.GetDialect());
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, OXADatabaseBackends, ::testing::Values(Backend::kSQLite, Backend::kPostgreSQL),
-                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Databases, OXADatabaseOnAServer, ::testing::Values(OXATestBackend::kPostgreSQL),
+                         OXATestBackendName);
 
 TEST(OXADatabaseDialect, PostgreSQLQuotesNamesOutsideLiteralsOnly)
 {

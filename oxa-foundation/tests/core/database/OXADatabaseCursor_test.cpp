@@ -22,25 +22,38 @@ constexpr OXAUInt32 kForwardOnlyCursor = 0x1000 | 0x2000;
 
 // Table R: rows 1 to 100, Title "row N", Amount 10 N, Price N + 0.5, Flag
 // for odd N, Big 1000 N, Body "body N".
-class OXADatabaseCursorTest : public OXADatabaseTest
+class OXADatabaseCursorTest : public OXADatabaseBackendTest
 {
 protected:
     void SetUp() override
     {
-        OXADatabaseTest::SetUp();
-        mySetup = std::make_unique<OXATestODBCConnection>(ConnectionString());
-        ASSERT_TRUE(SQL_SUCCEEDED(mySetup->Run("CREATE TABLE R (OXAIDFIELD INTEGER PRIMARY KEY, Title VARCHAR(40), "
-                                               "Amount INTEGER, Price DOUBLE, Flag BIT, Big BIGINT, Body TEXT)")));
-        mySetup->Run("BEGIN");
-        for (int n = 1; n <= 100; ++n) {
-            const std::string row = "INSERT INTO R (Title,Amount,Price,Flag,Big,Body) VALUES ('row " +
-                                    std::to_string(n) + "'," + std::to_string(10 * n) + "," + std::to_string(n) +
-                                    ".5," + std::to_string(n % 2) + "," + std::to_string(1000 * n) + ",'body " +
-                                    std::to_string(n) + "')";
-            ASSERT_TRUE(SQL_SUCCEEDED(mySetup->Run(row)));
+        OXADatabaseBackendTest::SetUp();
+        mySetup = std::make_unique<OXATestODBCConnection>(BackendConnectionString());
+        if (OnPostgreSQL()) {
+            ASSERT_TRUE(SQL_SUCCEEDED(mySetup->Run("CREATE TABLE R (OXAIDFIELD SERIAL PRIMARY KEY, "
+                                                   "Title VARCHAR(40), Amount INTEGER, Price FLOAT8, Flag BOOLEAN, "
+                                                   "Big BIGINT, Body TEXT)")));
+            std::string rows = "INSERT INTO R (Title,Amount,Price,Flag,Big,Body) VALUES ";
+            for (int n = 1; n <= 100; ++n)
+                rows += std::string(n > 1 ? "," : "") + "('row " + std::to_string(n) + "'," +
+                        std::to_string(10 * n) + "," + std::to_string(n) + ".5,'" + std::to_string(n % 2) + "'," +
+                        std::to_string(1000 * n) + ",'body " + std::to_string(n) + "')";
+            ASSERT_TRUE(SQL_SUCCEEDED(mySetup->Run(rows)));
+        } else {
+            ASSERT_TRUE(SQL_SUCCEEDED(mySetup->Run("CREATE TABLE R (OXAIDFIELD INTEGER PRIMARY KEY, "
+                                                   "Title VARCHAR(40), Amount INTEGER, Price DOUBLE, Flag BIT, "
+                                                   "Big BIGINT, Body TEXT)")));
+            mySetup->Run("BEGIN");
+            for (int n = 1; n <= 100; ++n) {
+                const std::string row = "INSERT INTO R (Title,Amount,Price,Flag,Big,Body) VALUES ('row " +
+                                        std::to_string(n) + "'," + std::to_string(10 * n) + "," + std::to_string(n) +
+                                        ".5," + std::to_string(n % 2) + "," + std::to_string(1000 * n) + ",'body " +
+                                        std::to_string(n) + "')";
+                ASSERT_TRUE(SQL_SUCCEEDED(mySetup->Run(row)));
+            }
+            mySetup->Run("COMMIT");
         }
-        mySetup->Run("COMMIT");
-        myManager = &Connected();
+        myManager = &Manager();
         ASSERT_EQ(0u, myManager->OpenDatabase("R", myTable, 0, false));
         ASSERT_NE(nullptr, myTable);
         myTypeMap = myManager->GetODBCTypeMap();
@@ -50,7 +63,7 @@ protected:
     {
         myLimitedTables.clear();
         mySetup.reset();
-        OXADatabaseTest::TearDown();
+        OXADatabaseBackendTest::TearDown();
     }
 
     // R opened again on the setup connection with only the given fetches.
@@ -84,10 +97,12 @@ protected:
     std::vector<std::unique_ptr<OXADatabase>> myLimitedTables;
 };
 
-TEST_F(OXADatabaseCursorTest, TheDriversCursorFetchesAbsoluteAndRelative)
+TEST_P(OXADatabaseCursorTest, TheDriversCursorFetchesAbsoluteAndRelative)
 {
     const OXAUInt32 mode = myTable->GetCursorMode();
-    EXPECT_EQ(static_cast<OXAUInt32>(SQL_CURSOR_STATIC), mode & OXADatabase::kCursorTypeMask);
+    // psqlODBC's scrollable cursor is keyset-driven.
+    EXPECT_EQ(static_cast<OXAUInt32>(OnPostgreSQL() ? SQL_CURSOR_KEYSET_DRIVEN : SQL_CURSOR_STATIC),
+              mode & OXADatabase::kCursorTypeMask);
     EXPECT_NE(0u, mode & OXADatabase::kCursorCanFetchAbsolute);
     EXPECT_NE(0u, mode & OXADatabase::kCursorCanFetchRelative);
 
@@ -120,7 +135,7 @@ TEST_F(OXADatabaseCursorTest, TheDriversCursorFetchesAbsoluteAndRelative)
     EXPECT_EQ("row 2", Text(myTable->GetTextFieldValue("Title")));
 }
 
-TEST_F(OXADatabaseCursorTest, RelativeFetchesAloneReachBothEnds)
+TEST_P(OXADatabaseCursorTest, RelativeFetchesAloneReachBothEnds)
 {
     OXADatabase* table = LimitedTable(kRelativeOnlyCursor);
     EXPECT_EQ(0u, table->GetCursorMode() & OXADatabase::kCursorCanFetchAbsolute);
@@ -138,7 +153,7 @@ TEST_F(OXADatabaseCursorTest, RelativeFetchesAloneReachBothEnds)
     EXPECT_EQ("row 6", Text(table->GetTextFieldValue("Title")));
 }
 
-TEST_F(OXADatabaseCursorTest, AForwardOnlyCursorReachesTheFirstRowOnlyOnce)
+TEST_P(OXADatabaseCursorTest, AForwardOnlyCursorReachesTheFirstRowOnlyOnce)
 {
     OXADatabase* table = LimitedTable(kForwardOnlyCursor);
     EXPECT_EQ(static_cast<OXAUInt32>(SQL_CURSOR_FORWARD_ONLY) | OXADatabase::kCursorCanFetchNext,
@@ -173,7 +188,7 @@ TEST_F(OXADatabaseCursorTest, AForwardOnlyCursorReachesTheFirstRowOnlyOnce)
 // Opened to be read front to back, the table steps through a forward-only
 // cursor; every such open starts at the first row again, and an open
 // without the bit gives the driver's scrollable cursor back.
-TEST_F(OXADatabaseCursorTest, AForwardOnlyReadStartsAgainOnEveryOpen)
+TEST_P(OXADatabaseCursorTest, AForwardOnlyReadStartsAgainOnEveryOpen)
 {
     const OXAUInt32 scrollable = myTable->GetCursorMode();
     for (int round = 0; round < 2; ++round) {
@@ -206,7 +221,7 @@ TEST_F(OXADatabaseCursorTest, AForwardOnlyReadStartsAgainOnEveryOpen)
     EXPECT_EQ(4, Id(myTable));
 }
 
-TEST_F(OXADatabaseCursorTest, MoveToRecordFindsEveryRowOfTheResult)
+TEST_P(OXADatabaseCursorTest, MoveToRecordFindsEveryRowOfTheResult)
 {
     ASSERT_EQ(0u, myTable->ExecuteSearch(""));
     for (OXAUInt32 id : {7u, 1u, 100u, 55u, 56u, 2u, 99u}) {
@@ -234,7 +249,7 @@ TEST_F(OXADatabaseCursorTest, MoveToRecordFindsEveryRowOfTheResult)
     EXPECT_EQ(kEOF, MoveTo(myTable, 7u));
 }
 
-TEST_F(OXADatabaseCursorTest, MoveToRecordConvertsTheKeyByTheFieldsKind)
+TEST_P(OXADatabaseCursorTest, MoveToRecordConvertsTheKeyByTheFieldsKind)
 {
     ASSERT_EQ(0u, myTable->ExecuteSearch(""));
     EXPECT_EQ(0u, MoveTo(myTable, std::string("12")));
@@ -272,9 +287,10 @@ TEST_F(OXADatabaseCursorTest, MoveToRecordConvertsTheKeyByTheFieldsKind)
     EXPECT_EQ("No unique ID field was found.", Text(myTable->GetExtendedErrorInformation()));
 }
 
-TEST_F(OXADatabaseCursorTest, CountsRunOnTheirOwnStatement)
+TEST_P(OXADatabaseCursorTest, CountsRunOnTheirOwnStatement)
 {
-    EXPECT_EQ(0u, myManager->GetODBCSupportFlags() & OXADatabaseManager::kSupportCount);
+    // psqlODBC reports COUNT; SQLite's driver does not.
+    EXPECT_EQ(OnPostgreSQL(), (myManager->GetODBCSupportFlags() & OXADatabaseManager::kSupportCount) != 0);
     EXPECT_EQ(100u, myTable->GetResultCount()); // no search: every row
     EXPECT_EQ(100u, myTable->GetRecordCount());
 
@@ -283,14 +299,18 @@ TEST_F(OXADatabaseCursorTest, CountsRunOnTheirOwnStatement)
     myRecorder.Clear();
     EXPECT_EQ(50u, myTable->GetResultCount());
     // The driver reports no COUNT, but SQLite answers it.
-    EXPECT_EQ((std::vector<std::string>{"SELECT Count(*) FROM R WHERE Amount > 500"}), myRecorder.myStatements);
+    EXPECT_EQ((std::vector<std::string>{
+                  Expected("SELECT Count(*) FROM R WHERE Amount > 500", "SELECT Count(*) FROM r WHERE amount > 500")}),
+              myRecorder.myStatements);
     // A table of a database not known to answer it fetches the rows.
     OXADatabase* fetching = LimitedTable(myManager->GetODBCCursorFlags());
     fetching->SetStatementObserver(&myRecorder);
     ASSERT_EQ(0u, fetching->ExecuteSearch("Amount>'500'"));
     myRecorder.Clear();
     EXPECT_EQ(50u, fetching->GetResultCount());
-    EXPECT_EQ((std::vector<std::string>{"SELECT * FROM R WHERE Amount > 500"}), myRecorder.myStatements);
+    EXPECT_EQ((std::vector<std::string>{
+                  Expected("SELECT * FROM R WHERE Amount > 500", "SELECT Count(*) FROM R WHERE amount > 500")}),
+              myRecorder.myStatements);
     ASSERT_TRUE(SQL_SUCCEEDED(mySetup->Run("INSERT INTO R (Title,Amount) VALUES ('late',9999)")));
     EXPECT_EQ(51u, myTable->GetResultCount());
     EXPECT_EQ(101u, myTable->GetRecordCount());
@@ -307,11 +327,13 @@ TEST_F(OXADatabaseCursorTest, CountsRunOnTheirOwnStatement)
     EXPECT_EQ(0u, count);
     EXPECT_EQ(kDriverRefused, myTable->CountResults(count));
     EXPECT_EQ(0u, myTable->GetRecordCount());
-    EXPECT_NE(std::string::npos, LogText().find("ODBC: (-1) SQLExecDirect failed.  Function: GetRecordCount  SQL: "
-                                                "SELECT * FROM R\n"));
+    EXPECT_NE(std::string::npos, LogText().find(std::string("ODBC: (-1) SQLExecDirect failed.  Function: "
+                                                            "GetRecordCount  SQL: ") +
+                                                Expected("SELECT * FROM R\n", "SELECT Count(*) FROM r\n")))
+        << LogText();
 }
 
-TEST_F(OXADatabaseCursorTest, RowsLoadEveryKindAndNullsClearTheirFields)
+TEST_P(OXADatabaseCursorTest, RowsLoadEveryKindAndNullsClearTheirFields)
 {
     const std::string longText(70000, 'L');
     ASSERT_TRUE(SQL_SUCCEEDED(mySetup->Run("INSERT INTO R (OXAIDFIELD,Title) VALUES (200,'')")));
@@ -342,7 +364,7 @@ TEST_F(OXADatabaseCursorTest, RowsLoadEveryKindAndNullsClearTheirFields)
     EXPECT_TRUE(myTable->GetBooleanFieldValue("Flag"));
 }
 
-TEST_F(OXADatabaseCursorTest, TypedAccessServesOnlyItsKinds)
+TEST_P(OXADatabaseCursorTest, TypedAccessServesOnlyItsKinds)
 {
     typedef OXADatabaseFieldDescriptor D;
     ASSERT_TRUE(myTable->AddFieldToList("Cost", D::MakeKindBits(D::kNumericKind) | 2));
@@ -392,7 +414,7 @@ TEST_F(OXADatabaseCursorTest, TypedAccessServesOnlyItsKinds)
     EXPECT_EQ("Cost", Text(myTable->GetExtendedErrorInformation()));
 }
 
-TEST_F(OXADatabaseCursorTest, ARecordBuiltWithTheSettersReadsBack)
+TEST_P(OXADatabaseCursorTest, ARecordBuiltWithTheSettersReadsBack)
 {
     myTable->CreateBlankRecord();
     ASSERT_EQ(0u, myTable->SetTextFieldValue("Title", "it's new"));
@@ -411,9 +433,11 @@ TEST_F(OXADatabaseCursorTest, ARecordBuiltWithTheSettersReadsBack)
     EXPECT_EQ(kEOF, myTable->MoveNextRecord());
 }
 
+OXA_ON_EACH_DATABASE(OXADatabaseCursorTest);
+
 } // namespace
 
-TEST_F(OXADatabaseCursorTest, RemovedFieldsLeaveTheListLinkedBothWays)
+TEST_P(OXADatabaseCursorTest, RemovedFieldsLeaveTheListLinkedBothWays)
 {
     auto forward = [this] {
         std::string names;
@@ -439,11 +463,18 @@ TEST_F(OXADatabaseCursorTest, RemovedFieldsLeaveTheListLinkedBothWays)
         {"Body", "Title Price Flag Big "},
         {"Flag", "Title Price Big "},
     };
-    ASSERT_EQ("OXAIDFIELD Title Amount Price Flag Big Body ", forward());
+    // PostgreSQL's catalog gives every name in lower case.
+    auto named = [this](std::string names_i) {
+        if (OnPostgreSQL())
+            for (char& letter : names_i)
+                letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        return names_i;
+    };
+    ASSERT_EQ(named("OXAIDFIELD Title Amount Price Flag Big Body "), forward());
     for (const auto& c : cases) {
         EXPECT_TRUE(myTable->RemoveField(c.removed)) << c.removed;
-        EXPECT_EQ(c.left, forward()) << c.removed;
-        EXPECT_EQ(c.left, backward()) << c.removed;
+        EXPECT_EQ(named(c.left), forward()) << c.removed;
+        EXPECT_EQ(named(c.left), backward()) << c.removed;
         EXPECT_EQ(nullptr, myTable->GetFirstField()->GetPreviousField()) << c.removed;
     }
     EXPECT_FALSE(myTable->RemoveField("Amount"));

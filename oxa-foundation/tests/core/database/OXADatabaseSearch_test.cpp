@@ -1,5 +1,5 @@
 // The search language: marking and reading conditions, the exact SELECT of
-// each search against a real SQLite file, refused values, and failures.
+// each search on each database, refused values, and failures.
 #include "OXADatabaseTestSupport.h"
 
 #include <algorithm>
@@ -88,17 +88,23 @@ TEST(OXADatabaseSearchParsing, ConditionsGiveNameValueAndFlags)
 
 // A table T with a text, an integer, a bit, a big integer and a double
 // column, and a few rows.
-class OXADatabaseSearchTest : public OXADatabaseTest
+class OXADatabaseSearchTest : public OXADatabaseBackendTest
 {
 protected:
     void SetUp() override
     {
-        OXADatabaseTest::SetUp();
-        RunSQL({"CREATE TABLE T (OXAIDFIELD INTEGER PRIMARY KEY, F VARCHAR(40), G INTEGER, B BIT, N BIGINT, "
-                "D DOUBLE)",
-                "INSERT INTO T (F,G,B,N,D) VALUES ('abc',1,1,10,1.5), ('a%',2,0,20,2.5), ('xyz',3,1,30,3.5), "
-                "('War AND Peace',4,0,40,4.5), ('it''s',5,1,50,5.5)"});
-        OXADatabaseManager& manager = Connected();
+        OXADatabaseBackendTest::SetUp();
+        if (OnPostgreSQL())
+            RunBackendSQL({"CREATE TABLE T (OXAIDFIELD SERIAL PRIMARY KEY, F VARCHAR(40), G INTEGER, B BOOLEAN, "
+                           "N BIGINT, D FLOAT8)",
+                           "INSERT INTO T (F,G,B,N,D) VALUES ('abc',1,'1',10,1.5), ('a%',2,'0',20,2.5), "
+                           "('xyz',3,'1',30,3.5), ('War AND Peace',4,'0',40,4.5), ('it''s',5,'1',50,5.5)"});
+        else
+            RunSQL({"CREATE TABLE T (OXAIDFIELD INTEGER PRIMARY KEY, F VARCHAR(40), G INTEGER, B BIT, N BIGINT, "
+                    "D DOUBLE)",
+                    "INSERT INTO T (F,G,B,N,D) VALUES ('abc',1,1,10,1.5), ('a%',2,0,20,2.5), ('xyz',3,1,30,3.5), "
+                    "('War AND Peace',4,0,40,4.5), ('it''s',5,1,50,5.5)"});
+        OXADatabaseManager& manager = Manager();
         ASSERT_EQ(0u, manager.OpenDatabase("T", myTable, 0, false));
         ASSERT_NE(nullptr, myTable);
         myRecorder.Clear();
@@ -116,55 +122,73 @@ protected:
     OXADatabase* myTable = nullptr;
 };
 
-TEST_F(OXADatabaseSearchTest, SearchesBecomeTheirExactSelect)
+TEST_P(OXADatabaseSearchTest, SearchesBecomeTheirExactSelect)
 {
     struct Case {
         const char* search;
         const char* sql;
+        const char* postgresql; // where it differs
     };
     const Case cases[] = {
         {"F='ab*' AND NOT G>='3' OR F='*x' ORDER BY G desc, F",
-         "SELECT * FROM T WHERE F LIKE 'ab%' AND NOT G >= 3 OR F LIKE '%x' ORDER BY  G DESC, F"},
+         "SELECT * FROM T WHERE F LIKE 'ab%' AND NOT G >= 3 OR F LIKE '%x' ORDER BY  G DESC, F",
+         "SELECT * FROM t WHERE f ILIKE 'ab%' ESCAPE '!' AND NOT g >= 3 OR f ILIKE '%x' ESCAPE '!' "
+         "ORDER BY  g DESC, f"},
         {"f='ab*' and not g>='3' or F='*x' order by G DESC, f",
-         "SELECT * FROM T WHERE F LIKE 'ab%' AND NOT G >= 3 OR F LIKE '%x' ORDER BY  G DESC, F"},
-        {"", "SELECT * FROM T"},
-        {"ORDER BY G", "SELECT * FROM T ORDER BY  G"},
-        {"ORDER BY G asc, F Desc", "SELECT * FROM T ORDER BY  G ASC, F DESC"},
-        {"F='War AND Peace'", "SELECT * FROM T WHERE F LIKE 'War AND Peace'"},
-        {"F='it''s'", "SELECT * FROM T WHERE F LIKE 'it''s'"},
-        {"F='*'", "SELECT * FROM T WHERE F LIKE '%%'"},
-        {"G='*'", "SELECT * FROM T WHERE G is NULL"},
-        {"D<''", "SELECT * FROM T WHERE D is NULL"},
-        {"NOT G='3'", "SELECT * FROM T WHERE NOT G = 3"},
-        {"NOT F='a'", "SELECT * FROM T WHERE F NOT LIKE 'a'"},
-        {"NOT F<'a'", "SELECT * FROM T WHERE NOT F < 'a'"}, // "F NOT <" is no SQL
-        {"F>='b' AND F<'y'", "SELECT * FROM T WHERE F >= 'b' AND F < 'y'"},
-        {"G<='-2' OR D>'2.25'", "SELECT * FROM T WHERE G <= -2 OR D > 2.25"},
-        {"N>='12.50'", "SELECT * FROM T WHERE N >= 12.5"},
-        {"NOT N='7'", "SELECT * FROM T WHERE NOT N = 7"},
-        {"B='yes' OR B='Nothing' OR B='T'", "SELECT * FROM T WHERE B = 1 OR B = 1 OR B = 1"},
-        {"B='on' OR B='no' OR B>'off'", "SELECT * FROM T WHERE B = 0 OR B = 0 OR B = 0"},
-        {"B='1' OR NOT B='0' OR B='FALSE'", "SELECT * FROM T WHERE B = 1 OR NOT B = 0 OR B = 0"},
-        {"'x' AND G='1'", "SELECT * FROM T"},
+         "SELECT * FROM T WHERE F LIKE 'ab%' AND NOT G >= 3 OR F LIKE '%x' ORDER BY  G DESC, F",
+         "SELECT * FROM t WHERE f ILIKE 'ab%' ESCAPE '!' AND NOT g >= 3 OR f ILIKE '%x' ESCAPE '!' "
+         "ORDER BY  g DESC, f"},
+        {"", "SELECT * FROM T", "SELECT * FROM t ORDER BY oxaidfield"},
+        {"ORDER BY G", "SELECT * FROM T ORDER BY  G", "SELECT * FROM t ORDER BY  g"},
+        {"ORDER BY G asc, F Desc", "SELECT * FROM T ORDER BY  G ASC, F DESC",
+         "SELECT * FROM t ORDER BY  g ASC, f DESC"},
+        {"F='War AND Peace'", "SELECT * FROM T WHERE F LIKE 'War AND Peace'",
+         "SELECT * FROM t WHERE f ILIKE 'War AND Peace' ESCAPE '!' ORDER BY oxaidfield"},
+        {"F='it''s'", "SELECT * FROM T WHERE F LIKE 'it''s'",
+         "SELECT * FROM t WHERE f ILIKE 'it''s' ESCAPE '!' ORDER BY oxaidfield"},
+        {"F='*'", "SELECT * FROM T WHERE F LIKE '%%'",
+         "SELECT * FROM t WHERE f ILIKE '%%' ESCAPE '!' ORDER BY oxaidfield"},
+        {"G='*'", "SELECT * FROM T WHERE G is NULL", "SELECT * FROM t WHERE g is NULL ORDER BY oxaidfield"},
+        {"D<''", "SELECT * FROM T WHERE D is NULL", "SELECT * FROM t WHERE d is NULL ORDER BY oxaidfield"},
+        {"NOT G='3'", "SELECT * FROM T WHERE NOT G = 3", "SELECT * FROM t WHERE NOT g = 3 ORDER BY oxaidfield"},
+        {"NOT F='a'", "SELECT * FROM T WHERE F NOT LIKE 'a'",
+         "SELECT * FROM t WHERE f NOT ILIKE 'a' ESCAPE '!' ORDER BY oxaidfield"},
+        // "F NOT <" is no SQL.
+        {"NOT F<'a'", "SELECT * FROM T WHERE NOT F < 'a'", "SELECT * FROM t WHERE NOT f < 'a' ORDER BY oxaidfield"},
+        {"F>='b' AND F<'y'", "SELECT * FROM T WHERE F >= 'b' AND F < 'y'",
+         "SELECT * FROM t WHERE f >= 'b' AND f < 'y' ORDER BY oxaidfield"},
+        {"G<='-2' OR D>'2.25'", "SELECT * FROM T WHERE G <= -2 OR D > 2.25",
+         "SELECT * FROM t WHERE g <= -2 OR d > 2.25 ORDER BY oxaidfield"},
+        {"N>='12.50'", "SELECT * FROM T WHERE N >= 12.5", "SELECT * FROM t WHERE n >= 12.5 ORDER BY oxaidfield"},
+        {"NOT N='7'", "SELECT * FROM T WHERE NOT N = 7", "SELECT * FROM t WHERE NOT n = 7 ORDER BY oxaidfield"},
+        {"B='yes' OR B='Nothing' OR B='T'", "SELECT * FROM T WHERE B = 1 OR B = 1 OR B = 1",
+         "SELECT * FROM t WHERE b = '1' OR b = '1' OR b = '1' ORDER BY oxaidfield"},
+        {"B='on' OR B='no' OR B>'off'", "SELECT * FROM T WHERE B = 0 OR B = 0 OR B = 0",
+         "SELECT * FROM t WHERE b = '0' OR b = '0' OR b = '0' ORDER BY oxaidfield"},
+        {"B='1' OR NOT B='0' OR B='FALSE'", "SELECT * FROM T WHERE B = 1 OR NOT B = 0 OR B = 0",
+         "SELECT * FROM t WHERE b = '1' OR NOT b = '0' OR b = '0' ORDER BY oxaidfield"},
+        {"'x' AND G='1'", "SELECT * FROM T", "SELECT * FROM t ORDER BY oxaidfield"},
         // The LIKE wildcards of a value are escaped: only "*" is a wildcard.
-        {"F='a%'", "SELECT * FROM T WHERE F LIKE 'a!%' ESCAPE '!'"},
-        {"F='_b!*'", "SELECT * FROM T WHERE F LIKE '!_b!!%' ESCAPE '!'"},
+        {"F='a%'", "SELECT * FROM T WHERE F LIKE 'a!%' ESCAPE '!'",
+         "SELECT * FROM t WHERE f ILIKE 'a!%' ESCAPE '!' ORDER BY oxaidfield"},
+        {"F='_b!*'", "SELECT * FROM T WHERE F LIKE '!_b!!%' ESCAPE '!'",
+         "SELECT * FROM t WHERE f ILIKE '!_b!!%' ESCAPE '!' ORDER BY oxaidfield"},
     };
     for (const Case& c : cases) {
         myRecorder.Clear();
         ASSERT_EQ(0u, myTable->ExecuteSearch(c.search))
             << c.search << ": " << Text(myTable->GetExtendedErrorInformation());
         ASSERT_EQ(1u, myRecorder.myStatements.size()) << c.search;
-        EXPECT_EQ(c.sql, myRecorder.Last()) << c.search;
-        EXPECT_EQ(c.sql, Text(myTable->GetSearchStatement())) << c.search;
+        const std::string sql(Expected(c.sql, c.postgresql));
+        EXPECT_EQ(sql, myRecorder.Last()) << c.search;
+        EXPECT_EQ(sql, Text(myTable->GetSearchStatement())) << c.search;
         // The condition part runs from " WHERE" to the order part.
-        const std::string sql(c.sql);
         const size_t where = std::min(sql.find(" WHERE"), sql.size());
         EXPECT_EQ(sql.substr(where, sql.find(" ORDER BY") - where), Text(myTable->GetSearchCondition())) << c.search;
     }
 }
 
-TEST_F(OXADatabaseSearchTest, ResultsFollowTheLanguage)
+TEST_P(OXADatabaseSearchTest, ResultsFollowTheLanguage)
 {
     struct Case {
         const char* search;
@@ -190,7 +214,7 @@ TEST_F(OXADatabaseSearchTest, ResultsFollowTheLanguage)
     }
 }
 
-TEST_F(OXADatabaseSearchTest, ValuesThatAreNoNumbersOfTheirFieldAreRefused)
+TEST_P(OXADatabaseSearchTest, ValuesThatAreNoNumbersOfTheirFieldAreRefused)
 {
     ASSERT_EQ(0u, myTable->ExecuteSearch("G>'1'"));
     myRecorder.Clear();
@@ -214,12 +238,13 @@ TEST_F(OXADatabaseSearchTest, ValuesThatAreNoNumbersOfTheirFieldAreRefused)
     }
     EXPECT_TRUE(myRecorder.myStatements.empty());
     // The earlier search's texts stay; its cursor is closed.
-    EXPECT_EQ("SELECT * FROM T WHERE G > 1", Text(myTable->GetSearchStatement()));
-    EXPECT_EQ(" WHERE G > 1", Text(myTable->GetSearchCondition()));
+    EXPECT_EQ(Expected("SELECT * FROM T WHERE G > 1", "SELECT * FROM t WHERE g > 1 ORDER BY oxaidfield"),
+              Text(myTable->GetSearchStatement()));
+    EXPECT_EQ(Expected(" WHERE G > 1", " WHERE g > 1"), Text(myTable->GetSearchCondition()));
     EXPECT_EQ(4u, myTable->GetResultCount());
 }
 
-TEST_F(OXADatabaseSearchTest, SearchesThatCannotBeBuiltRunNothing)
+TEST_P(OXADatabaseSearchTest, SearchesThatCannotBeBuiltRunNothing)
 {
     ASSERT_EQ(0u, myTable->ExecuteSearch("F='abc'"));
     ASSERT_EQ(0u, myTable->MoveFirstRecord());
@@ -246,27 +271,36 @@ TEST_F(OXADatabaseSearchTest, SearchesThatCannotBeBuiltRunNothing)
         EXPECT_EQ(c.lastError, Text(myTable->GetExtendedErrorInformation())) << c.search;
     }
     EXPECT_TRUE(myRecorder.myStatements.empty());
-    EXPECT_EQ("SELECT * FROM T WHERE F LIKE 'abc'", Text(myTable->GetSearchStatement()));
+    EXPECT_EQ(Expected("SELECT * FROM T WHERE F LIKE 'abc'",
+                       "SELECT * FROM t WHERE f ILIKE 'abc' ESCAPE '!' ORDER BY oxaidfield"),
+              Text(myTable->GetSearchStatement()));
     // No row was loaded by the failures.
     EXPECT_EQ("abc", Text(myTable->GetTextFieldValue("F")));
 }
 
-TEST_F(OXADatabaseSearchTest, ADriverFailureIsLoggedWithoutItsValues)
+TEST_P(OXADatabaseSearchTest, ADriverFailureIsLoggedWithoutItsValues)
 {
-    RunSQL({"DROP TABLE T"}); // behind the engine's back
+    RunBackendSQL({"DROP TABLE T"}); // behind the engine's back
     EXPECT_EQ(OXA_FCC("MODr"), myTable->ExecuteSearch("F='secret' AND G='42'"));
-    EXPECT_EQ("no such table: T (1)", Text(myTable->GetExtendedErrorInformation()));
+    EXPECT_EQ(Expected("no such table: T (1)",
+                       "ERROR: relation \"t\" does not exist;\nError while executing the query"),
+              Text(myTable->GetExtendedErrorInformation()));
     const std::vector<std::string> log = LogMessages();
     ASSERT_EQ(2u, log.size()) << LogText();
-    EXPECT_EQ("ODBC: (-1) SQLExecDirect failed.  Function: ExecuteSearch  SQL: SELECT * FROM T WHERE F LIKE ? AND "
-              "G = ?",
+    EXPECT_EQ(Expected("ODBC: (-1) SQLExecDirect failed.  Function: ExecuteSearch  SQL: SELECT * FROM T WHERE F LIKE ? "
+                       "AND G = ?",
+                       "ODBC: (-1) SQLExecDirect failed.  Function: ExecuteSearch  SQL: SELECT * FROM t WHERE f "
+                       "ILIKE ? ESCAPE ? AND g = ? ORDER BY oxaidfield"),
               log[0]);
-    EXPECT_EQ("ODBC: (ExecuteSearch) no such table: T (1)", log[1]);
+    EXPECT_EQ(Expected("ODBC: (ExecuteSearch) no such table: T (1)",
+                       "ODBC: (ExecuteSearch) ERROR: relation \"t\" does not exist; Error while executing the "
+                       "query"),
+              log[1]);
     EXPECT_TRUE(myTable->GetSearchStatement().IsEmpty());
     EXPECT_EQ(OXA_FCC("MODr"), myTable->MoveNextRecord());
 }
 
-TEST_F(OXADatabaseSearchTest, ClearingForgetsTheSearch)
+TEST_P(OXADatabaseSearchTest, ClearingForgetsTheSearch)
 {
     ASSERT_EQ(0u, myTable->ExecuteSearch("G>'3'"));
     EXPECT_EQ(2u, myTable->GetResultCount());
@@ -276,5 +310,7 @@ TEST_F(OXADatabaseSearchTest, ClearingForgetsTheSearch)
     EXPECT_EQ(5u, myTable->GetResultCount());
     EXPECT_NE(0u, myTable->MoveNextRecord());
 }
+
+OXA_ON_EACH_DATABASE(OXADatabaseSearchTest);
 
 } // namespace

@@ -1,7 +1,9 @@
 // Helpers shared by the database engine's tests: a temporary installation
 // with the driver link in its Modules folder and a region database folder, a
 // log to read back, a recorder of every SQL text, a plain ODBC connection to
-// the same file for setting up and checking rows, and a connected manager.
+// the same file for setting up and checking rows, and a connected manager;
+// and the fixture of cases that run on each backend, SQLite and a PostgreSQL
+// server of the test program's own.
 #ifndef OXADATABASETESTSUPPORT_H
 #define OXADATABASETESTSUPPORT_H
 
@@ -9,6 +11,8 @@
 #include "OXADatabaseManager.h"
 #include "OXAFolderSpecification.h"
 #include "OXALogFile.h"
+#include "support/OXATestBackend.h"
+#include "support/OXATestODBCConnection.h"
 #include "OXAODBCStatementObserver.h"
 
 #include <gtest/gtest.h>
@@ -86,70 +90,6 @@ public:
         myStatements.clear();
         myResults.clear();
     }
-};
-
-// A plain connection (outside the engine) for setting up and reading rows.
-class OXATestODBCConnection
-{
-public:
-    explicit OXATestODBCConnection(const std::string& connectionString_i)
-    {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &myEnvironment);
-        SQLSetEnvAttr(myEnvironment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, myEnvironment, &myConnection);
-        SQLRETURN result =
-            SQLDriverConnect(myConnection, nullptr, (SQLCHAR*)connectionString_i.c_str(), SQL_NTS, nullptr, 0,
-                             nullptr, SQL_DRIVER_NOPROMPT);
-        EXPECT_TRUE(SQL_SUCCEEDED(result)) << connectionString_i;
-    }
-    ~OXATestODBCConnection()
-    {
-        SQLDisconnect(myConnection);
-        SQLFreeHandle(SQL_HANDLE_DBC, myConnection);
-        SQLFreeHandle(SQL_HANDLE_ENV, myEnvironment);
-    }
-    OXATestODBCConnection(const OXATestODBCConnection&) = delete;
-    OXATestODBCConnection& operator=(const OXATestODBCConnection&) = delete;
-
-    SQLRETURN Run(const std::string& sql_i)
-    {
-        SQLHSTMT statement;
-        SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &statement);
-        SQLRETURN result = SQLExecDirect(statement, (SQLCHAR*)sql_i.c_str(), SQL_NTS);
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
-        return result;
-    }
-
-    // Rows of a query, each column as text ("NULL" for NULL), joined by "|".
-    std::vector<std::string> Rows(const std::string& sql_i)
-    {
-        std::vector<std::string> rows;
-        SQLHSTMT statement;
-        SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &statement);
-        EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(statement, (SQLCHAR*)sql_i.c_str(), SQL_NTS))) << sql_i;
-        SQLSMALLINT columns = 0;
-        SQLNumResultCols(statement, &columns);
-        while (SQL_SUCCEEDED(SQLFetch(statement))) {
-            std::string row;
-            for (SQLSMALLINT c = 1; c <= columns; ++c) {
-                char value[512];
-                SQLLEN indicator = 0;
-                SQLGetData(statement, c, SQL_C_CHAR, value, sizeof value, &indicator);
-                if (c > 1)
-                    row += "|";
-                row += indicator == SQL_NULL_DATA ? std::string("NULL") : std::string(value);
-            }
-            rows.push_back(row);
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
-        return rows;
-    }
-
-    SQLHDBC GetConnection() const { return myConnection; }
-
-private:
-    SQLHENV myEnvironment = SQL_NULL_HENV;
-    SQLHDBC myConnection = SQL_NULL_HDBC;
 };
 
 // A temporary installation: <root>/OXA-Files/Modules with the driver link,
@@ -247,6 +187,58 @@ protected:
     std::unique_ptr<OXALogFile> myLog;
     OXATestStatementRecorder myRecorder;
     std::vector<std::unique_ptr<OXADatabaseManager>> myManagers;
+};
+
+// A case on each backend: on PostgreSQL it has a database of its own on the
+// program's server, named by a data source of the same name.
+class OXADatabaseBackendTest : public OXADatabaseTest, public ::testing::WithParamInterface<OXATestBackend>
+{
+protected:
+    void SetUp() override
+    {
+        OXADatabaseTest::SetUp();
+        if (OnPostgreSQL())
+            OXATestNewPostgreSQLDatabase(myDataSource);
+    }
+
+    bool OnPostgreSQL() const { return GetParam() == OXATestBackend::kPostgreSQL; }
+
+    // A new connected manager of the backend.
+    OXADatabaseManager& Manager()
+    {
+        if (!OnPostgreSQL())
+            return Connected();
+        myManagers.push_back(
+            std::make_unique<OXADatabaseManager>(OXAString(myDataSource.c_str()), OXAString(), OXAString()));
+        OXADatabaseManager& manager = *myManagers.back();
+        manager.SetLogFile(*myLog);
+        manager.SetStatementObserver(&myRecorder);
+        EXPECT_EQ(0u, manager.Initialize(OXAString(DatabaseFolder().c_str()))) << LogText();
+        return manager;
+    }
+
+    // The connection string of a plain connection to the backend's database.
+    std::string BackendConnectionString() const
+    {
+        return OnPostgreSQL() ? "DSN=" + myDataSource + ";" : ConnectionString();
+    }
+
+    // Runs SQL texts on a plain connection to the backend's database; each
+    // must succeed.
+    void RunBackendSQL(const std::vector<std::string>& statements_i)
+    {
+        OXATestODBCConnection setup(BackendConnectionString());
+        for (const std::string& sql : statements_i)
+            ASSERT_TRUE(SQL_SUCCEEDED(setup.Run(sql))) << sql;
+    }
+
+    // The SQLite text, or the PostgreSQL one where it differs (non-null).
+    const char* Expected(const char* sqlite_i, const char* postgresql_i) const
+    {
+        return OnPostgreSQL() && postgresql_i ? postgresql_i : sqlite_i;
+    }
+
+    std::string myDataSource;
 };
 
 #endif

@@ -125,11 +125,15 @@ TEST_F(MemberFaultsTest, ImportOpensTheTableToBuildAndStopsWhenNoRecordCanBeStar
         myHost.ResetRequest();
         return page;
     };
-    EXPECT_EQ("done", post("Export Now", "").body);
+    // A page's own text follows the administration's page.
+    const auto done = [](const OXAModuleTestPage& page_i) {
+        return page_i.body.size() >= 4 && page_i.body.compare(page_i.body.size() - 4, 4, "done") == 0;
+    };
+    EXPECT_TRUE(done(post("Export Now", "")));
     EXPECT_EQ(1u, Count(LastTrace(), "MDOp:2:")) << LastTrace();
     // The second member's record cannot be started: the import ends there,
     // the first stays added.
-    EXPECT_NE("done", post("import now", "MRCr#2=MDbL").body);
+    EXPECT_FALSE(done(post("import now", "MRCr#2=MDbL")));
     EXPECT_EQ(1u, Count(LastTrace(), "MDOp:3:")) << LastTrace();
     EXPECT_EQ(std::vector<std::string>({"ann", "cy"}),
               Query("SELECT Username FROM __OXADB__Authentication__ ORDER BY OXAIDFIELD"));

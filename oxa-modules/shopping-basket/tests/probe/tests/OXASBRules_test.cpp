@@ -320,7 +320,9 @@ TEST_F(OXASBRulesTest, AWarmBasketPageSearchesItsOptionsAndItsLinesAndNoRule)
     std::size_t searches = 0;
     for (std::size_t at = warm.find("MSEc"); at != std::string::npos; at = warm.find("MSEc", at + 1))
         ++searches;
-    EXPECT_EQ(2u, searches) << warm;
+    // The options, the lines and the rules' stamp record that servers sharing
+    // the rules' database follow; no rule.
+    EXPECT_EQ(3u, searches) << warm;
 }
 
 } // namespace

@@ -1,0 +1,111 @@
+// One record read and changed by two connections at once, as by two web
+// servers on one database: under value locking only the first write lands,
+// the second is told the record changed, and nothing is lost.
+#include "OXADatabaseTestSupport.h"
+
+#include "OXADatabaseFieldDescriptor.h"
+#include "support/OXATestBackend.h"
+
+namespace {
+
+typedef OXADatabaseFieldDescriptor D;
+
+} // namespace
+
+class OXADatabaseSharedRecords : public OXADatabaseTest, public ::testing::WithParamInterface<OXATestBackend>
+{
+protected:
+    void SetUp() override
+    {
+        OXADatabaseTest::SetUp();
+        if (GetParam() == OXATestBackend::kPostgreSQL) {
+            ASSERT_NO_FATAL_FAILURE(OXATestNewPostgreSQLDatabase(myDataSource));
+            ASSERT_FALSE(myDataSource.empty());
+        }
+        OXADatabaseManager& maker = Server();
+        ASSERT_EQ(0u, maker.CreateDatabase("Counters", "")) << LogText();
+        OXADatabase* table = nullptr;
+        ASSERT_EQ(0u, maker.OpenDatabase("Counters", table, 2, false)) << LogText();
+        ASSERT_EQ(0u, table->AddField("Name", Kind(D::kVarCharKind, 50)));
+        ASSERT_EQ(0u, table->AddField("Hits", Kind(D::kIntegerKind)));
+        ASSERT_EQ(0u, table->AddField("LastIP", Kind(D::kVarCharKind, 50)));
+        table->CreateBlankRecord();
+        table->SetTextFieldValue("Name", "front");
+        table->SetIntegerFieldValue("Hits", 0);
+        ASSERT_EQ(0u, table->AddNewRecord()) << LogText();
+        maker.CloseDatabase(table);
+    }
+
+    // A connection of its own, as another server's.
+    OXADatabaseManager& Server()
+    {
+        if (GetParam() == OXATestBackend::kSQLite)
+            return Connected();
+        myManagers.push_back(
+            std::make_unique<OXADatabaseManager>(OXAString(myDataSource.c_str()), OXAString(), OXAString()));
+        OXADatabaseManager& manager = *myManagers.back();
+        manager.SetLogFile(*myLog);
+        EXPECT_EQ(0u, manager.Initialize(OXAString(DatabaseFolder().c_str()))) << LogText();
+        return manager;
+    }
+
+    // The counter record made current in a table opened on the manager.
+    OXADatabase* Read(OXADatabaseManager& manager_i, OXAUInt16 locking_i)
+    {
+        OXADatabase* table = nullptr;
+        EXPECT_EQ(0u, manager_i.OpenDatabase("Counters", table, 2, false)) << LogText();
+        if (!table)
+            return nullptr;
+        table->SetODBCUniqueIDFieldName("OXAIDFIELD");
+        table->SetLocking(locking_i);
+        EXPECT_EQ(0u, table->ExecuteSearch("Name='front'")) << LogText();
+        EXPECT_EQ(0u, table->MoveFirstRecord()) << LogText();
+        return table;
+    }
+
+    // Adds one hit to the current record and writes it.
+    static OXAUInt32 Hit(OXADatabase* table_i, const char* address_i)
+    {
+        table_i->SetIntegerFieldValue("Hits", table_i->GetIntegerFieldValue("Hits") + 1);
+        table_i->SetTextFieldValue("LastIP", address_i);
+        return table_i->UpdateRecord();
+    }
+
+    int StoredHits()
+    {
+        OXADatabase* table = Read(Server(), 0);
+        return table ? table->GetIntegerFieldValue("Hits") : -1;
+    }
+
+    std::string myDataSource;
+};
+
+TEST_P(OXADatabaseSharedRecords, TheSecondOfTwoInterleavedWritesIsRefusedAndLandsWhenRepeated)
+{
+    OXADatabase* first = Read(Server(), OXADatabase::kLockingValues);
+    OXADatabase* second = Read(Server(), OXADatabase::kLockingValues);
+    ASSERT_TRUE(first && second);
+    // LastIP is NULL as read: a NULL column counts as the value read.
+    ASSERT_EQ(0u, Hit(first, "10.0.0.1")) << LogText();
+    EXPECT_EQ(OXA_FCC("MNtF"), Hit(second, "10.0.0.2"));
+    EXPECT_EQ(1, StoredHits());
+
+    ASSERT_EQ(0u, second->ExecuteSearch("Name='front'"));
+    ASSERT_EQ(0u, second->MoveFirstRecord());
+    EXPECT_EQ(0u, Hit(second, "10.0.0.2")) << LogText();
+    // The write made what was written the value read: the next one lands.
+    EXPECT_EQ(0u, Hit(second, "10.0.0.3")) << LogText();
+    EXPECT_EQ(3, StoredHits());
+}
+
+TEST_P(OXADatabaseSharedRecords, WithoutValueLockingTheLastWriteWins)
+{
+    OXADatabase* first = Read(Server(), 0);
+    OXADatabase* second = Read(Server(), 0);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(0u, Hit(first, "10.0.0.1"));
+    ASSERT_EQ(0u, Hit(second, "10.0.0.2"));
+    EXPECT_EQ(1, StoredHits());
+}
+
+OXA_ON_EACH_DATABASE(OXADatabaseSharedRecords);

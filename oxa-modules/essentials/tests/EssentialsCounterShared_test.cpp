@@ -1,0 +1,54 @@
+// oxaCounter on one PostgreSQL database shared by two servers: each server
+// keeps its own region folder (and so its own lock files), so only the
+// database can keep two servers' visits from overwriting each other.
+#include "OXAModuleTestHost.h"
+#include "OXATestBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Two regions stand for two servers: each its own data folder, one database.
+TEST(EssentialsCounterShared, VisitsThroughTwoServersAtOnceAreAllCounted)
+{
+    std::string source;
+    ASSERT_NO_FATAL_FAILURE(OXATestNewPostgreSQLDatabase(source));
+    OXAModuleTestHost host;
+    ASSERT_TRUE(host.Install(OXA_MODULE_UNDER_TEST));
+    host.AddRegion("/second/");
+    const std::string tag = "<oxaCounter name=\"busy\" odbcDataSource=\"" + source + "\"";
+
+    // The first visits also make the table, from both servers at once.
+    constexpr int kProcesses = 6;
+    constexpr int kVisits = 20;
+    std::vector<pid_t> children;
+    for (int child = 0; child < kProcesses; ++child) {
+        const pid_t pid = fork();
+        ASSERT_NE(-1, pid);
+        if (pid == 0) {
+            const std::string server = child % 2 ? "/second/" : "/";
+            bool shown = true;
+            for (int visit = 0; visit < kVisits; ++visit) {
+                const std::string body =
+                    host.RunPage(tag + ">", server + "busy" + std::to_string(child) + ".oxa").body;
+                shown = shown && !body.empty() && body.find_first_not_of("0123456789") == std::string::npos;
+            }
+            _exit(shown ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(std::to_string(kProcesses * kVisits), host.RunPage(tag + " increment=\"no\">").body);
+}
+
+} // namespace
