@@ -18,6 +18,7 @@
 #include "OXAModuleDatabase.h"
 #include "OXAModuleKeys.h"
 #include "OXANumber.h"
+#include "OXAStringUtility.h"
 #include <map>
 #include <string>
 
@@ -132,6 +133,20 @@ OXAString Quiz_AdminButton(OXAUInt32 code_i, const char* label_i);
 // "<center>" and the table every page sits in; its closing bytes.
 OXAString Quiz_AdminPageStart();
 OXAString Quiz_AdminPageEnd();
+// The administration pages' form start and header cell.
+constexpr char kQuizAdminFormStart[] = "<form method=\"post\">";
+constexpr char kQuizAdminHeaderCell[] = "<td bgcolor=\"#999999\"";
+// A number as the pages write it; the letter of answer index_i (0 is "A").
+inline OXAString Quiz_Decimal(long long value_i)
+{
+    return OXAStringUtility::GetStringRepresentation(static_cast<OXASInt32>(value_i));
+}
+inline OXAString Quiz_Letter(OXAUInt32 index_i)
+{
+    OXAString letter;
+    letter += static_cast<char>('A' + index_i);
+    return letter;
+}
 // The administration's main page.
 OXAString Quiz_AdminMainPage();
 // The start of a quiz list page (title column, a name input with "Create"

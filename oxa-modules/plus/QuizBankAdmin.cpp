@@ -60,24 +60,9 @@ constexpr OXAUInt32 kMostAnswers = 26;
 // Insertions tried when a concurrent save takes the identifier first.
 constexpr OXAUInt32 kMostIdentifierTries = 50;
 
-const char kFormStart[] = "<form method=\"post\">";
-const char kHeaderCell[] = "<td bgcolor=\"#999999\"";
-
-OXAString Decimal(long long value_i)
-{
-    return OXAStringUtility::GetStringRepresentation(static_cast<OXASInt32>(value_i));
-}
-
-OXAString Letter(OXAUInt32 index_i)
-{
-    OXAString letter;
-    letter += static_cast<char>('A' + index_i);
-    return letter;
-}
-
 OXAString ChoiceField(OXAUInt32 index_i)
 {
-    return OXAString(kAnswerChoice) + Letter(index_i);
+    return OXAString(kAnswerChoice) + Quiz_Letter(index_i);
 }
 
 // The editor's count of answer choices: 1 to 26 (below 1, or no number, 1).
@@ -209,7 +194,7 @@ OXAString Select(const char* name_i, const std::vector<std::pair<OXAString, bool
 OXAString TextArea(const OXAString& name_i, const OXAString& value_i, int rows_i)
 {
     OXAString html("<textarea name=\"");
-    html << OXAModuleSafeText(name_i) << "\" rows=\"" << Decimal(rows_i) << "\" cols=\"50\">"
+    html << OXAModuleSafeText(name_i) << "\" rows=\"" << Quiz_Decimal(rows_i) << "\" cols=\"50\">"
          << OXAModuleSafeText(value_i) << "</textarea>";
     return html;
 }
@@ -218,7 +203,7 @@ OXAString ConfirmationPage(const OXAString& question_i, OXAUInt32 yes_i, OXAUInt
 {
     OXAString html = Quiz_AdminPageStart();
     html << "\r\n<tr><td colspan=\"2\" align=\"center\">" << question_i << "</td></tr>"
-         << "\r\n<tr>" << kFormStart << "<td width=\"50%\" align=\"center\">" << Quiz_AdminButton(yes_i, "Yes")
+         << "\r\n<tr>" << kQuizAdminFormStart << "<td width=\"50%\" align=\"center\">" << Quiz_AdminButton(yes_i, "Yes")
          << "</td><td width=\"50%\" align=\"center\">" << Quiz_AdminButton(no_i, "No") << hidden_i
          << "</td></form></tr>" << Quiz_AdminPageEnd();
     return html;
@@ -283,12 +268,12 @@ OXAString Quiz_AdminPagingRow(OXAUInt32 code_i, const OXAString& context_i, cons
     if (page_i <= 0 && !hasNext_i)
         return OXAString();
     OXAString html("\r\n<tr><td colspan=\"");
-    html << Decimal(columns_i) << "\" align=\"center\"><table><tr>";
+    html << Quiz_Decimal(columns_i) << "\" align=\"center\"><table><tr>";
     if (page_i > 0)
-        html << "<td>" << kFormStart << context_i << OXAModuleHiddenField(pageField_i, Decimal(page_i - 1))
+        html << "<td>" << kQuizAdminFormStart << context_i << OXAModuleHiddenField(pageField_i, Quiz_Decimal(page_i - 1))
              << Quiz_AdminButton(code_i, "<<") << "</form></td>";
     if (hasNext_i)
-        html << "<td>" << kFormStart << context_i << OXAModuleHiddenField(pageField_i, Decimal(page_i + 1))
+        html << "<td>" << kQuizAdminFormStart << context_i << OXAModuleHiddenField(pageField_i, Quiz_Decimal(page_i + 1))
              << Quiz_AdminButton(code_i, ">>") << "</form></td>";
     html << "</tr></table></td></tr>";
     return html;
@@ -297,15 +282,15 @@ OXAString Quiz_AdminPagingRow(OXAUInt32 code_i, const OXAString& context_i, cons
 OXAString Quiz_RunAdmin_ListDatabankCategories(OXAModuleInfo* info_i, QuizTables& tables_i)
 {
     OXAString html = Quiz_AdminPageStart();
-    html << "\r\n<tr>" << kHeaderCell << " width=\"50%\"><b>Category Name</b></td>" << kHeaderCell
+    html << "\r\n<tr>" << kQuizAdminHeaderCell << " width=\"50%\"><b>Category Name</b></td>" << kQuizAdminHeaderCell
          << " width=\"50%\"><b>Operation</b></td></tr>"
-         << "\r\n<tr>" << kFormStart << "<td>" << Quiz_AdminTextInput(kCategory, OXAString(), 30, 25) << "</td><td>"
+         << "\r\n<tr>" << kQuizAdminFormStart << "<td>" << Quiz_AdminTextInput(kCategory, OXAString(), 30, 25) << "</td><td>"
          << Quiz_AdminButton(kCreateCategory, "Create") << "&nbsp;" << Quiz_AdminButton(kActionMain, "Back")
          << "</td></form></tr>";
     OXAUInt32 row = 0;
     for (const auto& category : Quiz_CollectCategories(info_i, tables_i.bank, Quiz_GetUsername(info_i))) {
         const char* colour = Quiz_AdminRowColour(row++);
-        html << "\r\n<tr>" << kFormStart << "<td bgcolor=\"" << colour << "\">"
+        html << "\r\n<tr>" << kQuizAdminFormStart << "<td bgcolor=\"" << colour << "\">"
              << OXAModuleHiddenField(kCategory, category.second) << OXAModuleSafeText(category.second)
              << "</td><td bgcolor=\"" << colour << "\">" << Quiz_AdminButton(kListQuestions, "Edit") << "&nbsp;"
              << Quiz_AdminButton(kConfirmCategoryDeletion, "Delete") << "</td></form></tr>";
@@ -366,13 +351,13 @@ OXAString Quiz_RunAdmin_ListDatabankQuestions(OXAModuleInfo* info_i, QuizTables&
     if (!Quiz_IsPosted(info_i, kCategory, category))
         return Quiz_RunAdmin_ListDatabankCategories(info_i, tables_i);
     const long long page = Quiz_AdminListPage(Quiz_Posted(info_i, kPageNumber, "0"));
-    const OXAString pageText = Decimal(page);
+    const OXAString pageText = Quiz_Decimal(page);
     const int size = Quiz_AdminListSize(info_i);
 
     OXAString html = Quiz_AdminPageStart();
-    html << "\r\n<tr>" << kHeaderCell << "><b>&quot;" << OXAModuleSafeText(category) << "&quot; Questions</b></td>"
-         << kHeaderCell << "><b>Operation</b></td></tr>"
-         << "\r\n<tr>" << kFormStart << "<td colspan=\"2\">" << OXAModuleHiddenField(kCategory, category)
+    html << "\r\n<tr>" << kQuizAdminHeaderCell << "><b>&quot;" << OXAModuleSafeText(category) << "&quot; Questions</b></td>"
+         << kQuizAdminHeaderCell << "><b>Operation</b></td></tr>"
+         << "\r\n<tr>" << kQuizAdminFormStart << "<td colspan=\"2\">" << OXAModuleHiddenField(kCategory, category)
          << OXAModuleHiddenField(kPageNumber, pageText) << Quiz_AdminButton(kEditQuestion, "New") << "&nbsp;"
          << Quiz_AdminButton(kListCategories, "Back") << "</td></form></tr>";
 
@@ -392,7 +377,7 @@ OXAString Quiz_RunAdmin_ListDatabankQuestions(OXAModuleInfo* info_i, QuizTables&
                 continue;
             }
             const char* colour = Quiz_AdminRowColour(shown++);
-            html << "\r\n<tr>" << kFormStart << "<td bgcolor=\"" << colour << "\">"
+            html << "\r\n<tr>" << kQuizAdminFormStart << "<td bgcolor=\"" << colour << "\">"
                  << OXAModuleHiddenField(kCategory, category)
                  << OXAModuleHiddenField(kQuestionID, OXAGlueDBGetTextFieldValue(info_i, id, kQuizField_QuestionID))
                  << OXAModuleHiddenField(kPageNumber, pageText) << OXAModuleHiddenField(kSearchNotifier, "true")
@@ -452,18 +437,18 @@ OXAString Quiz_RunAdmin_DisplayDatabankQuestion(OXAModuleInfo* info_i, QuizTable
 
     OXAString html("<center>\r\n<table width=\"528\" border=\"0\" bgcolor=\"#ffffff\" cellspacing=\"2\" "
                    "cellpadding=\"2\">");
-    html << "\r\n<tr>" << kHeaderCell << " colspan=\"4\"><b>&quot;" << OXAModuleSafeText(category)
+    html << "\r\n<tr>" << kQuizAdminHeaderCell << " colspan=\"4\"><b>&quot;" << OXAModuleSafeText(category)
          << "&quot; Databank Question</b></td></tr>"
-         << "\r\n" << kFormStart << OXAModuleHiddenField(kCategory, category)
+         << "\r\n" << kQuizAdminFormStart << OXAModuleHiddenField(kCategory, category)
          << OXAModuleHiddenField(kPageNumber, Quiz_Posted(info_i, kPageNumber, "0"))
          << OXAModuleHiddenField(kQuestionID, questionID)
          << "\r\n<tr><td>Question:</td><td colspan=\"3\">" << TextArea(kQuestion, edited.question, 4)
          << "</td></tr>";
     std::vector<std::pair<OXAString, bool>> letters;
     for (OXAUInt32 i = 0; i < count; ++i) {
-        html << "\r\n<tr><td>Answer " << Letter(i) << ":</td><td colspan=\"3\">"
+        html << "\r\n<tr><td>Answer " << Quiz_Letter(i) << ":</td><td colspan=\"3\">"
              << TextArea(ChoiceField(i), edited.choices[i], 1) << "</td></tr>";
-        letters.emplace_back(Letter(i), Letter(i).CompareTo(edited.answer, kOXAIgnoreCase) == kOXAEqual);
+        letters.emplace_back(Quiz_Letter(i), Quiz_Letter(i).CompareTo(edited.answer, kOXAIgnoreCase) == kOXAEqual);
     }
     std::vector<std::pair<OXAString, bool>> difficulties;
     for (OXASInt32 level = 1; level <= 10; ++level) {
@@ -475,7 +460,7 @@ OXAString Quiz_RunAdmin_DisplayDatabankQuestion(OXAModuleInfo* info_i, QuizTable
          << "\r\n<tr><td>Difficulty:</td><td colspan=\"3\">" << Select(kDifficulty, difficulties) << "</td></tr>"
          << "\r\n<tr><td>Image Location: </td><td colspan=\"3\">"
          << TextArea(OXAString(kImageLocation), edited.imageLocation, 1)
-         << OXAModuleHiddenField(kAnswerCount, Decimal(count)) << "</td></tr>"
+         << OXAModuleHiddenField(kAnswerCount, Quiz_Decimal(count)) << "</td></tr>"
          << "\r\n<tr><td bgcolor=\"#cccccc\" colspan=\"4\">" << Quiz_AdminButton(kEditQuestion, "Add Answer")
          << "&nbsp;" << Quiz_AdminButton(kEditQuestion, "Remove Answer") << "&nbsp;"
          << Quiz_AdminButton(kSaveQuestion, "Save") << "&nbsp;" << Quiz_AdminButton(kListQuestions, "Cancel")

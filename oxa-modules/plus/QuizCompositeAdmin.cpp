@@ -45,9 +45,6 @@ constexpr OXAUInt32 kStoredTextLength = 25;
 // Draws that may land on drawn positions before the next free one is taken.
 constexpr OXAUInt32 kMostRedraws = 16;
 
-const char kFormStart[] = "<form method=\"post\">";
-const char kHeaderCell[] = "<td bgcolor=\"#999999\"";
-
 // A posted number cut to a whole one within 0 to 2^32 - 1.
 OXAUInt32 Whole(const OXAString& text_i)
 {
@@ -108,7 +105,7 @@ OXAString Quiz_RunAdmin_ListCompositeQuizzes(OXAModuleInfo* info_i, QuizTables& 
     OXAUInt32 row = 0;
     for (const auto& quiz : quizzes) {
         const char* colour = Quiz_AdminRowColour(row++);
-        html << "\r\n<tr>" << kFormStart << "<td bgcolor=\"" << colour << "\">" << OXAModuleSafeText(quiz.second)
+        html << "\r\n<tr>" << kQuizAdminFormStart << "<td bgcolor=\"" << colour << "\">" << OXAModuleSafeText(quiz.second)
              << OXAModuleHiddenField(kQuizName, quiz.second) << "</td><td bgcolor=\"" << colour << "\">"
              << Quiz_AdminButton(kListQuestions, "Edit") << "&nbsp;" << Quiz_AdminButton(kConfirmQuizDeletion, "Delete")
              << "&nbsp;" << Quiz_AdminButton(kGenerationOptions, "Generate") << "&nbsp;"
@@ -169,9 +166,9 @@ OXAString Quiz_RunAdmin_DisplayGenerationOptions(OXAModuleInfo* info_i, QuizTabl
     categories << "</select>";
 
     OXAString html = Quiz_AdminPageStart();
-    html << "\r\n<tr>" << kHeaderCell << " colspan=\"2\"><b>&quot;" << OXAModuleSafeText(quizName)
+    html << "\r\n<tr>" << kQuizAdminHeaderCell << " colspan=\"2\"><b>&quot;" << OXAModuleSafeText(quizName)
          << "&quot; Composite Quiz</b></td></tr>"
-         << "\r\n" << kFormStart << OXAModuleHiddenField(kQuizName, quizName)
+         << "\r\n" << kQuizAdminFormStart << OXAModuleHiddenField(kQuizName, quizName)
          << OptionRow("Question Count:&nbsp;", Quiz_AdminTextInput(kQuestionCount, "20", 3, 3))
          << OptionRow("Question Point Value:&nbsp;", Quiz_AdminTextInput(kPointValue, "5", 3, 3))
          << OptionRow("Category:&nbsp;", categories)

@@ -38,24 +38,9 @@ constexpr OXAUInt32 kListBankQuestions = OXA_FCC("Grab");
 constexpr OXAUInt32 kQuestionOptions = OXA_FCC("Huge");
 constexpr OXAUInt32 kAddQuestion = OXA_FCC("Ache");
 
-const char kFormStart[] = "<form method=\"post\">";
-const char kHeaderCell[] = "<td bgcolor=\"#999999\"";
-
-OXAString Decimal(long long value_i)
-{
-    return OXAStringUtility::GetStringRepresentation(static_cast<OXASInt32>(value_i));
-}
-
-OXAString Letter(OXAUInt32 index_i)
-{
-    OXAString letter;
-    letter += static_cast<char>('A' + index_i);
-    return letter;
-}
-
 OXAString QuizHeader(const OXAString& quizName_i)
 {
-    OXAString cell(kHeaderCell);
+    OXAString cell(kQuizAdminHeaderCell);
     cell << "><font color=\"#ffffff\"><b>" << OXAModuleSafeText(quizName_i) << "</b></font></td>";
     return cell;
 }
@@ -130,7 +115,7 @@ OXAString QuestionRows(OXAModuleInfo* info_i, OXAUInt32 id_i, const char* imageL
     const std::vector<OXAString> choices =
         Quiz_SplitAnswerList(OXAGlueDBGetLongTextFieldValue(info_i, id_i, kQuizQuestionField_AnswerList));
     for (OXAUInt32 i = 0; i < choices.size() && i < 26; ++i)
-        rows << ValueRow(OXAString("Answer ") + Letter(i) + ":", OXAModuleSafeText(choices[i]));
+        rows << ValueRow(OXAString("Answer ") + Quiz_Letter(i) + ":", OXAModuleSafeText(choices[i]));
     rows << ValueRow("Correct Answer:",
                      OXAModuleSafeText(OXAGlueDBGetLongTextFieldValue(info_i, id_i, kQuizField_Answer)))
          << ValueRow("Difficulty:", OXAStringUtility::GetStringRepresentation(static_cast<OXASInt32>(
@@ -150,13 +135,13 @@ OXAString Quiz_RunAdmin_ListCompositeQuizQuestions(OXAModuleInfo* info_i, QuizTa
         return Quiz_RunAdmin_ListCompositeQuizzes(info_i, tables_i);
     const OXAString username = Quiz_GetUsername(info_i);
     const long long page = Quiz_AdminListPage(Quiz_Posted(info_i, kPageNumber, "0"));
-    const OXAString pageText = Decimal(page);
+    const OXAString pageText = Quiz_Decimal(page);
     const int size = Quiz_AdminListSize(info_i);
 
     OXAString html = Quiz_AdminPageStart();
-    html << "\r\n<tr>" << kHeaderCell << "><b>Question #</b></td>" << kHeaderCell << "><b>Question</b></td>"
-         << kHeaderCell << "><b>Point Value</b></td>" << QuizHeader(quizName) << "</tr>"
-         << "\r\n<tr>" << kFormStart << "<td>" << OXAModuleHiddenField(kQuizName, quizName)
+    html << "\r\n<tr>" << kQuizAdminHeaderCell << "><b>Question #</b></td>" << kQuizAdminHeaderCell << "><b>Question</b></td>"
+         << kQuizAdminHeaderCell << "><b>Point Value</b></td>" << QuizHeader(quizName) << "</tr>"
+         << "\r\n<tr>" << kQuizAdminFormStart << "<td>" << OXAModuleHiddenField(kQuizName, quizName)
          << OXAModuleHiddenField(kPageNumber, pageText) << "<oxaGet name=\"" << kResultCount
          << "\" defaultValue=\"0\"></td><td colspan=\"2\">&nbsp;</td><td>" << Quiz_AdminButton(kListCategories, "Add")
          << "&nbsp;" << Quiz_AdminButton(kListQuizzes, "Back") << "</td></form></tr>";
@@ -175,7 +160,7 @@ OXAString Quiz_RunAdmin_ListCompositeQuizQuestions(OXAModuleInfo* info_i, QuizTa
                 continue;
             }
             const char* colour = Quiz_AdminRowColour(shown++);
-            html << "\r\n<tr>" << kFormStart << "<td bgcolor=\"" << colour << "\">"
+            html << "\r\n<tr>" << kQuizAdminFormStart << "<td bgcolor=\"" << colour << "\">"
                  << OXAModuleHiddenField(kQuizName, quizName) << OXAModuleHiddenField(kPageNumber, pageText)
                  << OXAModuleHiddenField(kQuestionID, OXAGlueDBGetTextFieldValue(info_i, id, kQuizField_QuestionID))
                  << Quiz_AdminTextInput(
@@ -211,9 +196,9 @@ OXAString Quiz_RunAdmin_ViewCompositeQuizQuestion(OXAModuleInfo* info_i, QuizTab
     const OXAString username = Quiz_GetUsername(info_i);
     OXAString html("<center>\r\n<table width=\"528\" border=\"0\" bgcolor=\"#ffffff\" cellspacing=\"2\" "
                    "cellpadding=\"2\">");
-    html << "\r\n<tr>" << kHeaderCell << " colspan=\"4\"><font color=\"#ffffff\"><b>&quot;"
+    html << "\r\n<tr>" << kQuizAdminHeaderCell << " colspan=\"4\"><font color=\"#ffffff\"><b>&quot;"
          << OXAModuleSafeText(quizName) << "&quot; Quiz Question</b></font></td></tr>"
-         << "\r\n" << kFormStart << OXAModuleHiddenField(kPageNumber, Quiz_Posted(info_i, kPageNumber, "0"))
+         << "\r\n" << kQuizAdminFormStart << OXAModuleHiddenField(kPageNumber, Quiz_Posted(info_i, kPageNumber, "0"))
          << OXAModuleHiddenField(kQuestionID, questionID) << OXAModuleHiddenField(kQuizName, quizName);
     if (Quiz_SearchQuiz(info_i, id, quizName, username, kQuizType_Composite, QuestionCondition(questionID),
                         kQuizSearchLiteral) == kOXAStatusSuccess) {
@@ -274,7 +259,7 @@ OXAString Quiz_RunAdmin_ConfirmCompositeQuizQuestionDeletion(OXAModuleInfo* info
     html << "\r\n<tr><td colspan=\"2\" align=\"center\">Are you sure you want to delete question number "
          << OXAModuleSafeText(Quiz_Posted(info_i, kQuestionNumber)) << " of the &quot;" << OXAModuleSafeText(quizName)
          << "&quot; quiz?</td></tr>"
-         << "\r\n<tr>" << kFormStart << "<td width=\"50%\" align=\"center\">"
+         << "\r\n<tr>" << kQuizAdminFormStart << "<td width=\"50%\" align=\"center\">"
          << Quiz_AdminButton(kDeleteQuestion, "Yes") << "</td><td width=\"50%\" align=\"center\">"
          << Quiz_AdminButton(kListQuestions, "No") << OXAModuleHiddenField(kQuizName, quizName)
          << OXAModuleHiddenField(kQuestionID, Quiz_Posted(info_i, kQuestionID))
@@ -305,13 +290,13 @@ OXAString Quiz_RunAdmin_ListCategoriesForCompositeQuiz(OXAModuleInfo* info_i, Qu
     const OXAString page2 = Quiz_Posted(info_i, kPageNumber2, "0");
     const OXAString context = OXAModuleHiddenField(kPageNumber2, page2) + OXAModuleHiddenField(kQuizName, quizName);
     OXAString html = Quiz_AdminPageStart();
-    html << "\r\n<tr>" << kHeaderCell << " width=\"50%\"><b>Category Name</b></td>" << QuizHeader(quizName) << "</tr>"
-         << "\r\n<tr>" << kFormStart << "<td colspan=\"2\">" << context << Quiz_AdminButton(kListQuestions, "Back")
+    html << "\r\n<tr>" << kQuizAdminHeaderCell << " width=\"50%\"><b>Category Name</b></td>" << QuizHeader(quizName) << "</tr>"
+         << "\r\n<tr>" << kQuizAdminFormStart << "<td colspan=\"2\">" << context << Quiz_AdminButton(kListQuestions, "Back")
          << "</td></form></tr>";
     OXAUInt32 row = 0;
     for (const auto& category : Quiz_CollectCategories(info_i, tables_i.bank, Quiz_GetUsername(info_i))) {
         const char* colour = Quiz_AdminRowColour(row++);
-        html << "\r\n<tr>" << kFormStart << "<td bgcolor=\"" << colour << "\">" << context
+        html << "\r\n<tr>" << kQuizAdminFormStart << "<td bgcolor=\"" << colour << "\">" << context
              << OXAModuleHiddenField(kCategory, category.second) << OXAModuleSafeText(category.second)
              << "</td><td bgcolor=\"" << colour << "\">" << Quiz_AdminButton(kListBankQuestions, "Select")
              << "</td></form></tr>";
@@ -330,15 +315,15 @@ OXAString Quiz_RunAdmin_ListDatabankQuestionsForCompositeQuiz(OXAModuleInfo* inf
         return Quiz_RunAdmin_ListCategoriesForCompositeQuiz(info_i, tables_i);
     const OXAString username = Quiz_GetUsername(info_i);
     const long long page = Quiz_AdminListPage(Quiz_Posted(info_i, kPageNumber, "0"));
-    const OXAString pageText = Decimal(page);
+    const OXAString pageText = Quiz_Decimal(page);
     const int size = Quiz_AdminListSize(info_i);
     const OXAString context = OXAModuleHiddenField(kPageNumber2, Quiz_Posted(info_i, kPageNumber2, "0")) +
                               OXAModuleHiddenField(kQuizName, quizName) + OXAModuleHiddenField(kCategory, category);
 
     OXAString html = Quiz_AdminPageStart();
-    html << "\r\n<tr>" << kHeaderCell << "><b>&quot;" << OXAModuleSafeText(category) << "&quot; Questions</b></td>"
+    html << "\r\n<tr>" << kQuizAdminHeaderCell << "><b>&quot;" << OXAModuleSafeText(category) << "&quot; Questions</b></td>"
          << QuizHeader(quizName) << "</tr>"
-         << "\r\n<tr>" << kFormStart << "<td colspan=\"2\">" << context << OXAModuleHiddenField(kPageNumber, pageText)
+         << "\r\n<tr>" << kQuizAdminFormStart << "<td colspan=\"2\">" << context << OXAModuleHiddenField(kPageNumber, pageText)
          << Quiz_AdminButton(kListCategories, "Back") << "</td></form></tr>";
 
     bool hasNext = false;
@@ -361,7 +346,7 @@ OXAString Quiz_RunAdmin_ListDatabankQuestionsForCompositeQuiz(OXAModuleInfo* inf
                 continue;
             }
             const char* colour = Quiz_AdminRowColour(shown++);
-            html << "\r\n<tr>" << kFormStart << "<td bgcolor=\"" << colour << "\">" << context
+            html << "\r\n<tr>" << kQuizAdminFormStart << "<td bgcolor=\"" << colour << "\">" << context
                  << OXAModuleHiddenField(kQuestionID, OXAGlueDBGetTextFieldValue(info_i, id, kQuizField_QuestionID))
                  << OXAModuleHiddenField(kPageNumber, pageText)
                  << OXAModuleSafeText(OXAGlueDBGetLongTextFieldValue(info_i, id, kQuizQuestionField_Question))
@@ -414,9 +399,9 @@ OXAString Quiz_RunAdmin_DisplayCompositeQuestionOptions(OXAModuleInfo* info_i, Q
 
     OXAString html("<center>\r\n<table width=\"528\" border=\"0\" bgcolor=\"#ffffff\" cellspacing=\"2\" "
                    "cellpadding=\"2\">");
-    html << "\r\n<tr>" << kHeaderCell << " colspan=\"4\"><b>&quot;" << OXAModuleSafeText(category)
+    html << "\r\n<tr>" << kQuizAdminHeaderCell << " colspan=\"4\"><b>&quot;" << OXAModuleSafeText(category)
          << "&quot; Databank Question</b></td></tr>"
-         << "\r\n" << kFormStart << OXAModuleHiddenField(kCategory, category)
+         << "\r\n" << kQuizAdminFormStart << OXAModuleHiddenField(kCategory, category)
          << OXAModuleHiddenField(kPageNumber, Quiz_Posted(info_i, kPageNumber, "0"))
          << OXAModuleHiddenField(kPageNumber2, Quiz_Posted(info_i, kPageNumber2, "0"))
          << OXAModuleHiddenField(kQuestionID, questionID) << OXAModuleHiddenField(kQuizName, quizName);

@@ -47,14 +47,6 @@ constexpr int kLargestPageSize = 50;
 // Far beyond any number of questions; keeps the rows to skip in range.
 constexpr long long kLastPage = 1000000;
 
-const char kFormStart[] = "<form method=\"post\">";
-const char kHeaderCell[] = "<td bgcolor=\"#999999\"";
-
-OXAString Decimal(long long value_i)
-{
-    return OXAStringUtility::GetStringRepresentation(static_cast<OXASInt32>(value_i));
-}
-
 OXAString NumberCondition(const OXANumber& number_i)
 {
     OXAString more(" AND ");
@@ -140,8 +132,8 @@ OXAAPI_Status FindQuestion(OXAModuleInfo* info_i, OXAUInt32 id_i, const PostedQu
 
 OXAString PagingForm(const OXAString& quizName_i, long long page_i, const char* label_i)
 {
-    OXAString form(kFormStart);
-    form << OXAModuleHiddenField(kQuizName, quizName_i) << OXAModuleHiddenField(kPageNumber, Decimal(page_i))
+    OXAString form(kQuizAdminFormStart);
+    form << OXAModuleHiddenField(kQuizName, quizName_i) << OXAModuleHiddenField(kPageNumber, Quiz_Decimal(page_i))
          << Quiz_AdminButton(kListQuestions, label_i) << "</form>";
     return form;
 }
@@ -158,7 +150,7 @@ OXAString Quiz_RunAdmin_ListCustomQuizzes(OXAModuleInfo* info_i, QuizTables& tab
     OXAUInt32 row = 0;
     for (const auto& quiz : quizzes) {
         const char* colour = Quiz_AdminRowColour(row++);
-        html << "\r\n<tr>" << kFormStart << "<td bgcolor=\"" << colour << "\">" << OXAModuleSafeText(quiz.second)
+        html << "\r\n<tr>" << kQuizAdminFormStart << "<td bgcolor=\"" << colour << "\">" << OXAModuleSafeText(quiz.second)
              << OXAModuleHiddenField(kQuizName, quiz.second) << "</td><td bgcolor=\"" << colour
              << "\"><table><tr><td>" << Quiz_AdminButton(kListQuestions, "Edit") << "</td><td>"
              << Quiz_AdminButton(kConfirmQuizDeletion, "Delete") << "</td></tr></table></td></form></tr>";
@@ -214,10 +206,10 @@ OXAString Quiz_RunAdmin_ListCustomQuizQuestions(OXAModuleInfo* info_i, QuizTable
     const long long skip = size * page;
 
     OXAString html = Quiz_AdminPageStart();
-    html << "\r\n<tr>" << kHeaderCell << "><b>Question #</b></td>" << kHeaderCell << "><b>Post Argument Name</b></td>"
-         << kHeaderCell << "><b>Answer</b></td>" << kHeaderCell << "><b>Points</b></td>" << kHeaderCell
+    html << "\r\n<tr>" << kQuizAdminHeaderCell << "><b>Question #</b></td>" << kQuizAdminHeaderCell << "><b>Post Argument Name</b></td>"
+         << kQuizAdminHeaderCell << "><b>Answer</b></td>" << kQuizAdminHeaderCell << "><b>Points</b></td>" << kQuizAdminHeaderCell
          << "><font color=\"#ffffff\"><b>" << OXAModuleSafeText(quizName) << "</b></font></td></tr>"
-         << "\r\n<tr>" << kFormStart << "<td>" << OXAModuleHiddenField(kQuizName, quizName)
+         << "\r\n<tr>" << kQuizAdminFormStart << "<td>" << OXAModuleHiddenField(kQuizName, quizName)
          << OXAModuleHiddenField(kPageNumber, pageText) << "<input type=\"text\" name=\"" << kQuestionNumber
          << "\" value={oxaGet name=\"" << kNextQuestionNumber
          << "\" defaultValue=\"1\"} size=\"2\" maxlength=\"4\"></td><td>"
@@ -250,7 +242,7 @@ OXAString Quiz_RunAdmin_ListCustomQuizQuestions(OXAModuleInfo* info_i, QuizTable
             }
             const OXAString number = last.GetStringRepresentation();
             const char* colour = Quiz_AdminRowColour(shown++);
-            html << "\r\n<tr>" << kFormStart << "<td bgcolor=\"" << colour << "\">"
+            html << "\r\n<tr>" << kQuizAdminFormStart << "<td bgcolor=\"" << colour << "\">"
                  << OXAModuleHiddenField(kQuizName, quizName) << OXAModuleHiddenField(kPageNumber, pageText)
                  << OXAModuleHiddenField(kQuestionNumber, number) << OXAModuleSafeText(number)
                  << "</td><td bgcolor=\"" << colour << "\">"
@@ -335,7 +327,7 @@ OXAString Quiz_RunAdmin_ConfirmCustomQuizQuestionDeletion(OXAModuleInfo* info_i,
     OXAString html = Quiz_AdminPageStart();
     html << "\r\n<tr><td colspan=\"2\" align=\"center\">Are you sure you want to delete question number "
          << OXAModuleSafeText(number) << " of the &quot;" << OXAModuleSafeText(quizName) << "&quot; quiz?</td></tr>"
-         << "\r\n<tr>" << kFormStart << "<td width=\"50%\" align=\"center\">"
+         << "\r\n<tr>" << kQuizAdminFormStart << "<td width=\"50%\" align=\"center\">"
          << Quiz_AdminButton(kDeleteQuestion, "Yes") << "</td><td width=\"50%\" align=\"center\">"
          << Quiz_AdminButton(kListQuestions, "No") << OXAModuleHiddenField(kQuizName, quizName)
          << OXAModuleHiddenField(kQuestionNumber, number) << OXAModuleHiddenField(kPageNumber, page)
