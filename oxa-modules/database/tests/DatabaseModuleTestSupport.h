@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,21 @@ protected:
             return DatabaseModuleTest::Execute(sql_i);
         OXATestODBCConnection connection("DSN=" + myDataSource + ";");
         return SQL_SUCCEEDED(connection.Run(sql_i));
+    }
+
+    // A page text naming a table or field: PostgreSQL gives names back in
+    // lower case, so there every "&quot;<name>&quot;" names it so.
+    std::string Named(std::string text_i, const std::string& name_i) const
+    {
+        if (!OnPostgreSQL())
+            return text_i;
+        const std::string quoted = "&quot;" + name_i + "&quot;";
+        std::string lower = quoted;
+        for (char& letter : lower)
+            letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        for (std::size_t at = text_i.find(quoted); at != std::string::npos; at = text_i.find(quoted, at + lower.size()))
+            text_i.replace(at, quoted.size(), lower);
+        return text_i;
     }
 
     // The SQLite text, or the PostgreSQL one where it differs (non-null).

@@ -9,12 +9,12 @@
 
 namespace {
 
-class OXADatabaseModifyRecordsTest : public DatabaseModuleTest
+class OXADatabaseModifyRecordsTest : public DatabaseModuleBackendTest
 {
 protected:
     void SetUp() override
     {
-        DatabaseModuleTest::SetUp();
+        DatabaseModuleBackendTest::SetUp();
         Output({{"mode", "createDatabase"}, {"databaseName", "People"}});
         // A float field's length is the number of fraction digits its
         // transfer file keeps.
@@ -49,11 +49,14 @@ protected:
         return myHost.RunPage("[" + ModifyTag(tag) + "]");
     }
     std::vector<std::string> Names() { return Query("SELECT Name FROM People ORDER BY OXAIDFIELD"); }
+    // The lines of the main log that hold the text (its "&quot;People&quot;"
+    // as the database names the table).
     int LoggedLines(const std::string& text_i)
     {
+        const std::string text = Named(text_i, "People");
         const std::string log = myHost.MainLog();
         int count = 0;
-        for (std::size_t at = log.find(text_i); at != std::string::npos; at = log.find(text_i, at + 1))
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
             ++count;
         return count;
     }
@@ -66,7 +69,7 @@ protected:
     }
 };
 
-TEST_F(OXADatabaseModifyRecordsTest, AddRecordConvertsEachValueByItsFieldsKind)
+TEST_P(OXADatabaseModifyRecordsTest, AddRecordConvertsEachValueByItsFieldsKind)
 {
     const struct
     {
@@ -89,12 +92,16 @@ TEST_F(OXADatabaseModifyRecordsTest, AddRecordConvertsEachValueByItsFieldsKind)
         const OXAModuleTestPage page = Modify("addRecord", {{"fieldName", c.field}, {"fieldValue", c.value}});
         EXPECT_EQ("[]", page.body) << c.field << "=" << c.value;
         EXPECT_EQ("1", Variable(page, "R_ResultCount"));
-        EXPECT_EQ(std::vector<std::string>{c.stored}, Query(std::string("SELECT ") + c.field + " FROM People"))
+        // PostgreSQL writes a whole float without its ".0".
+        std::string stored = c.stored;
+        if (OnPostgreSQL() && stored.size() > 2 && stored.compare(stored.size() - 2, 2, ".0") == 0)
+            stored.resize(stored.size() - 2);
+        EXPECT_EQ(std::vector<std::string>{stored}, Query(std::string("SELECT ") + c.field + " FROM People"))
             << c.field << "=" << c.value;
     }
 }
 
-TEST_F(OXADatabaseModifyRecordsTest, ValuesComeFromPageVariablesAndEveryArgumentOfAName)
+TEST_P(OXADatabaseModifyRecordsTest, ValuesComeFromPageVariablesAndEveryArgumentOfAName)
 {
     myHost.Request().pageVariables = {{"who", "Ann"}, {"blank", ""}};
     myHost.Request().query = "tag=a&tag=b%2Cc&one=x";
@@ -121,7 +128,7 @@ TEST_F(OXADatabaseModifyRecordsTest, ValuesComeFromPageVariablesAndEveryArgument
     EXPECT_EQ((std::vector<std::string>{"|k"}), Query("SELECT Name, Key FROM People WHERE Key = 'k'"));
 }
 
-TEST_F(OXADatabaseModifyRecordsTest, AFieldThatCannotBeSetStopsNeitherTheWalkNorTheRecord)
+TEST_P(OXADatabaseModifyRecordsTest, AFieldThatCannotBeSetStopsNeitherTheWalkNorTheRecord)
 {
     // A date column: a kind that takes no value from the tag.
     ASSERT_TRUE(Execute("ALTER TABLE People ADD COLUMN Born DATE"));
@@ -140,7 +147,7 @@ TEST_F(OXADatabaseModifyRecordsTest, AFieldThatCannotBeSetStopsNeitherTheWalkNor
                              "in the &quot;People&quot; database. ("));
 }
 
-TEST_F(OXADatabaseModifyRecordsTest, UpdateRecordChangesWhatItsCriteriaFind)
+TEST_P(OXADatabaseModifyRecordsTest, UpdateRecordChangesWhatItsCriteriaFind)
 {
     Add("Ann", {{"fieldName", "Key"}, {"fieldValue", "a"}, {"fieldName", "Note"}, {"fieldValue", "n1"}});
     Add("Bob", {{"fieldName", "Key"}, {"fieldValue", "b"}, {"fieldName", "Note"}, {"fieldValue", "n2"}});
@@ -182,7 +189,7 @@ TEST_F(OXADatabaseModifyRecordsTest, UpdateRecordChangesWhatItsCriteriaFind)
     EXPECT_EQ((std::vector<std::string>{"1", "1", "1"}), Query("SELECT Flag FROM People"));
 }
 
-TEST_F(OXADatabaseModifyRecordsTest, CriteriaThatGiveNoConditionChangeNothing)
+TEST_P(OXADatabaseModifyRecordsTest, CriteriaThatGiveNoConditionChangeNothing)
 {
     // Posted empty, a form field never reaches the page: it counts as not
     // posted.
@@ -224,7 +231,7 @@ TEST_F(OXADatabaseModifyRecordsTest, CriteriaThatGiveNoConditionChangeNothing)
     EXPECT_TRUE(Names().empty());
 }
 
-TEST_F(OXADatabaseModifyRecordsTest, CriteriaValuesStayValues)
+TEST_P(OXADatabaseModifyRecordsTest, CriteriaValuesStayValues)
 {
     Add("O'Brien", {{"fieldName", "Key"}, {"fieldValue", ""}, {"fieldName", "Count"}, {"fieldValue", "1"}});
     Add("Ann", {{"fieldName", "Key"}, {"fieldValue", "a"}, {"fieldName", "Count"}, {"fieldValue", "2"}});
@@ -257,7 +264,7 @@ TEST_F(OXADatabaseModifyRecordsTest, CriteriaValuesStayValues)
     EXPECT_EQ((std::vector<std::string>{"Ann", "Bob"}), Names());
 }
 
-TEST_F(OXADatabaseModifyRecordsTest, DeleteRecordFindsEachRecordByItsUniqueIDOfAnyKind)
+TEST_P(OXADatabaseModifyRecordsTest, DeleteRecordFindsEachRecordByItsUniqueIDOfAnyKind)
 {
     const struct
     {
@@ -292,7 +299,8 @@ TEST_F(OXADatabaseModifyRecordsTest, DeleteRecordFindsEachRecordByItsUniqueIDOfA
     // A key shared by two records: deleting by it takes both, so the second
     // deletion of the search finds nothing: that one fails, the count says 1.
     OXAModuleTestPage page = Modify("deleteRecord", {{"uniqueIDFieldName", "Weight"}});
-    EXPECT_ERROR_PAGE(page, "The database system was unable to delete a record to the &quot;People&quot; database.",
+    EXPECT_ERROR_PAGE(page, Named("The database system was unable to delete a record to the "
+                            "&quot;People&quot; database.", "People"),
                       "Contact the system administrator and report this problem.");
     EXPECT_EQ("1", Variable(page, "R_ResultCount"));
     EXPECT_TRUE(Names().empty());
@@ -302,7 +310,8 @@ TEST_F(OXADatabaseModifyRecordsTest, DeleteRecordFindsEachRecordByItsUniqueIDOfA
     // A unique-ID field the database does not have.
     Add("D");
     page = Modify("deleteRecord", {{"uniqueIDFieldName", "Missing"}});
-    EXPECT_ERROR_PAGE(page, "No unique ID field could be found in the &quot;People&quot; database.",
+    EXPECT_ERROR_PAGE(page, Named("No unique ID field could be found in the "
+                            "&quot;People&quot; database.", "People"),
                       "Make sure the database has a unique ID field.");
     EXPECT_NE(std::string::npos, page.body.find("Not Found"));
     EXPECT_EQ("1", Variable(page, "R_ResultCount")) << "the database count of the existence check";
@@ -310,14 +319,15 @@ TEST_F(OXADatabaseModifyRecordsTest, DeleteRecordFindsEachRecordByItsUniqueIDOfA
     EXPECT_EQ(1, LoggedLines("No unique ID field could be found in the &quot;People&quot; database. ("));
 }
 
-TEST_F(OXADatabaseModifyRecordsTest, AddRecordThatCannotBeInsertedIsShownAndLogged)
+TEST_P(OXADatabaseModifyRecordsTest, AddRecordThatCannotBeInsertedIsShownAndLogged)
 {
     Output({{"mode", "addField"}, {"databaseName", "People"}, {"fieldName", "Mail"}, {"fieldType", "Text"},
             {"fieldFlags", "Q"}});
     Add("Ann", {{"fieldName", "Mail"}, {"fieldValue", "a@example.test"}});
     const OXAModuleTestPage page = Modify("addRecord", {{"fieldName", "Name"}, {"fieldValue", "Twin"},
                                                         {"fieldName", "Mail"}, {"fieldValue", "a@example.test"}});
-    EXPECT_ERROR_PAGE(page, "The database system was unable to add a record to the &quot;People&quot; database.",
+    EXPECT_ERROR_PAGE(page, Named("The database system was unable to add a record to the "
+                            "&quot;People&quot; database.", "People"),
                       "Contact the system administrator and report this problem.");
     EXPECT_EQ("1", Variable(page, "R_ResultCount")) << "the database count of the existence check";
     EXPECT_EQ(std::vector<std::string>{"Ann"}, Names());
@@ -332,14 +342,15 @@ TEST_F(OXADatabaseModifyRecordsTest, AddRecordThatCannotBeInsertedIsShownAndLogg
         Modify("updateRecord", {{"searchString", "Mail > 'a'"}, {"orderByField", "Name"}, {"reverseOrder", "yes"},
                                 {"fieldName", "Mail"}, {"fieldValue", "c@example.test"}});
     EXPECT_ERROR_PAGE(update,
-                      "The database system was unable to update a record to the &quot;People&quot; database.",
+                      Named("The database system was unable to update a record to the "
+                            "&quot;People&quot; database.", "People"),
                       "Contact the system administrator");
     EXPECT_EQ("1", Variable(update, "R_ResultCount"));
     EXPECT_EQ((std::vector<std::string>{"a@example.test", "b@example.test", "c@example.test"}),
               Query("SELECT Mail FROM People ORDER BY OXAIDFIELD"));
 }
 
-TEST_F(OXADatabaseModifyRecordsTest, ExportWritesTheFoundRecordsAndImportReadsThemBack)
+TEST_P(OXADatabaseModifyRecordsTest, ExportWritesTheFoundRecordsAndImportReadsThemBack)
 {
     Add("Ann", {{"fieldName", "Count"}, {"fieldValue", "1"}, {"fieldName", "Note"}, {"fieldValue", "first"}});
     Add("Bob", {{"fieldName", "Count"}, {"fieldValue", "2"}, {"fieldName", "Weight"}, {"fieldValue", "61.5"}});
@@ -372,7 +383,7 @@ TEST_F(OXADatabaseModifyRecordsTest, ExportWritesTheFoundRecordsAndImportReadsTh
     EXPECT_EQ((std::vector<std::string>{"Ann", "Bob", "Cy", "Bob"}), Names());
 }
 
-TEST_F(OXADatabaseModifyRecordsTest, TransferPathsStayInTheRegion)
+TEST_P(OXADatabaseModifyRecordsTest, TransferPathsStayInTheRegion)
 {
     Add("Ann");
     const std::string outside = myHost.Folder() + "/outside.txt";
@@ -410,14 +421,19 @@ TEST_F(OXADatabaseModifyRecordsTest, TransferPathsStayInTheRegion)
     };
     for (const auto& f : failures) {
         const OXAModuleTestPage page = Modify(f.mode, {{"fileLocation", f.path}});
-        EXPECT_ERROR_PAGE(page, f.message, f.advice);
+        EXPECT_ERROR_PAGE(page, Named(f.message, "People"), f.advice);
         EXPECT_EQ(f.logged ? 1 : 0, LoggedLines(std::string(f.message) + " (")) << f.mode << " " << f.path;
     }
     // A search the engine refuses ends the export first.
     const OXAModuleTestPage page = Modify("export", {{"searchString", "Nope = '1'"}, {"fileLocation", "x.txt"}});
-    EXPECT_ERROR_PAGE(page, "The database system was unable to search the &quot;People&quot; database.", advice);
+    EXPECT_ERROR_PAGE(page, Named("The database system was unable to search the "
+                            "&quot;People&quot; database.",
+                            "People"),
+                      advice);
     EXPECT_EQ(1, LoggedLines("The database system was unable to search the &quot;People&quot; database. ("));
     EXPECT_FALSE(std::filesystem::exists(myHost.WebRoot() + "/x.txt"));
 }
+
+OXA_ON_EACH_DATABASE(OXADatabaseModifyRecordsTest);
 
 } // namespace

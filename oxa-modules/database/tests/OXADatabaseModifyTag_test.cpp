@@ -1,15 +1,17 @@
 // <oxaModifyDatabase>: its dispatch, the database modes and the field modes,
-// against the region's real SQLite file.
+// on each database.
 #include "DatabaseModuleTestSupport.h"
 
 namespace {
 
-class OXADatabaseModifyTagTest : public DatabaseModuleTest
+class OXADatabaseModifyTagTest : public DatabaseModuleBackendTest
 {
 protected:
     std::vector<std::string> Tables()
     {
-        return Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+        return Query(Expected("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name",
+                              "SELECT table_name FROM information_schema.tables WHERE table_schema='public' "
+                              "ORDER BY table_name"));
     }
     // The number of lines of the main log that hold the text.
     int LoggedLines(const std::string& text_i)
@@ -22,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(OXADatabaseModifyTagTest, ListsCreatesAndDeletesDatabases)
+TEST_P(OXADatabaseModifyTagTest, ListsCreatesAndDeletesDatabases)
 {
     OXAModuleTestPage page = myHost.RunPage("[" + ModifyTag({{"mode", "listDatabases"}, {"resultVariableName", "R"}}) +
                                             "]");
@@ -37,7 +39,8 @@ TEST_F(OXADatabaseModifyTagTest, ListsCreatesAndDeletesDatabases)
     EXPECT_EQ("1", Variable(page, "R_ResultCount"));
 
     page = myHost.RunPage("[" + ModifyTag({{"mode", "listDatabases"}, {"resultVariableName", "R"}}) + "]");
-    EXPECT_EQ("[Customers,Orders]", page.body);
+    // PostgreSQL gives names back in lower case.
+    EXPECT_EQ(Expected("[Customers,Orders]", "[customers,orders]"), page.body);
     EXPECT_EQ("2", Variable(page, "R_ResultCount"));
 
     // Names compare whole and ignoring letter case.
@@ -52,7 +55,8 @@ TEST_F(OXADatabaseModifyTagTest, ListsCreatesAndDeletesDatabases)
     page = Run({{"mode", "deleteDatabase"}, {"databaseName", "ORDERS"}, {"resultVariableName", "R"}});
     EXPECT_EQ("3", Variable(page, "R_ResultCount"));
     EXPECT_EQ("ORDERS", Variable(page, "R_DatabaseName"));
-    EXPECT_EQ((std::vector<std::string>{"Cust", "Customers"}), Tables());
+    const std::vector<std::string> left = {Expected("Cust", "cust"), Expected("Customers", "customers")};
+    EXPECT_EQ(left, Tables());
 
     page = Run({{"mode", "deleteDatabase"}, {"databaseName", "Orders"}});
     EXPECT_ERROR_PAGE(page, "Cannot delete database &quot;Orders&quot; as it does not exist.",
@@ -63,7 +67,7 @@ TEST_F(OXADatabaseModifyTagTest, ListsCreatesAndDeletesDatabases)
     EXPECT_ERROR_PAGE(page, "Cannot modify database as database &quot;Orders&quot; does not exist.",
                       "Make sure the database exists before trying to modify it.");
     EXPECT_NE(std::string::npos, page.body.find("Inappropriate Request"));
-    EXPECT_EQ((std::vector<std::string>{"Cust", "Customers"}), Tables()) << "no database made by the open";
+    EXPECT_EQ(left, Tables()) << "no database made by the open";
 
     // Names in the texts are HTML.
     page = Run({{"mode", "deleteDatabase"}, {"databaseName", "a&lt;b"}});
@@ -72,7 +76,7 @@ TEST_F(OXADatabaseModifyTagTest, ListsCreatesAndDeletesDatabases)
     EXPECT_EQ(0, LoggedLines("database"));
 }
 
-TEST_F(OXADatabaseModifyTagTest, MissingParametersNameThemselves)
+TEST_P(OXADatabaseModifyTagTest, MissingParametersNameThemselves)
 {
     Output({{"mode", "createDatabase"}, {"databaseName", "T"}});
     const struct
@@ -99,10 +103,10 @@ TEST_F(OXADatabaseModifyTagTest, MissingParametersNameThemselves)
         EXPECT_NE(std::string::npos, page.body.find("Missing Required Parameter")) << ModifyTag(c.tag);
     }
     // "listDatabases" needs no name.
-    EXPECT_EQ("T", Output({{"mode", "listDatabases"}}));
+    EXPECT_EQ(Expected("T", "t"), Output({{"mode", "listDatabases"}}));
 }
 
-TEST_F(OXADatabaseModifyTagTest, AFailedInitializationIsShownAndLogged)
+TEST_P(OXADatabaseModifyTagTest, AFailedInitializationIsShownAndLogged)
 {
     const struct
     {
@@ -126,7 +130,7 @@ TEST_F(OXADatabaseModifyTagTest, AFailedInitializationIsShownAndLogged)
     }
 }
 
-TEST_F(OXADatabaseModifyTagTest, AddsFieldsOfEveryKindAndListsThem)
+TEST_P(OXADatabaseModifyTagTest, AddsFieldsOfEveryKindAndListsThem)
 {
     Output({{"mode", "createDatabase"}, {"databaseName", "Kinds"}});
     const struct
@@ -162,22 +166,24 @@ TEST_F(OXADatabaseModifyTagTest, AddsFieldsOfEveryKindAndListsThem)
         "[" + ModifyTag({{"mode", "listFields"}, {"databaseName", "Kinds"}, {"resultVariableName", "R"}}) + "]");
     // Opened again, the fields carry the SQL kinds the driver reported,
     // shown by the driver's type names; a unique field is indexed too.
-    EXPECT_EQ("[Flag.bit.0.,Count.integer.0.X,Visits.integer.0.,Weight.double.0.,Price.double.0.,"
-              "Code.varchar.8.XQ,Name.varchar.20.XQ,Note.text.0.,Label.varchar.12.]",
+    EXPECT_EQ(Expected("[Flag.bit.0.,Count.integer.0.X,Visits.integer.0.,Weight.double.0.,Price.double.0.,"
+                       "Code.varchar.8.XQ,Name.varchar.20.XQ,Note.text.0.,Label.varchar.12.]",
+                       "[flag.bool.0.,count.int4.0.X,visits.int4.0.,weight.float8.0.,price.float8.0.,"
+                       "code.varchar.8.XQ,name.varchar.20.XQ,note.text.8190.,label.varchar.12.]"),
               page.body);
     EXPECT_EQ("9", Variable(page, "R_ResultCount"));
 }
 
-TEST_F(OXADatabaseModifyTagTest, AddedFieldsAreNamedAsTheEngineStoresThem)
+TEST_P(OXADatabaseModifyTagTest, AddedFieldsAreNamedAsTheEngineStoresThem)
 {
     Output({{"mode", "createDatabase"}, {"databaseName", "Names"}});
     const OXAModuleTestPage page = Run({{"mode", "addField"}, {"databaseName", "Names"}, {"fieldName", "Home Town"},
                                         {"fieldType", "Text"}, {"fieldLength", "30"}, {"resultVariableName", "R"}});
     EXPECT_EQ("Home_Town", Variable(page, "R_FieldName"));
-    EXPECT_EQ("Home_Town.varchar.30.", Output({{"mode", "listFields"}, {"databaseName", "Names"}}));
+    EXPECT_EQ(Expected("Home_Town.varchar.30.", "home_town.varchar.30."), Output({{"mode", "listFields"}, {"databaseName", "Names"}}));
 }
 
-TEST_F(OXADatabaseModifyTagTest, FieldChangesThatFailAreShownAndLogged)
+TEST_P(OXADatabaseModifyTagTest, FieldChangesThatFailAreShownAndLogged)
 {
     Output({{"mode", "createDatabase"}, {"databaseName", "F"}});
     Output({{"mode", "addField"}, {"databaseName", "F"}, {"fieldName", "Name"}, {"fieldType", "Text"}});
@@ -189,34 +195,46 @@ TEST_F(OXADatabaseModifyTagTest, FieldChangesThatFailAreShownAndLogged)
     {
         TagAttributes tag;
         const char* message;
+        const char* status;
     } cases[] = {
         {{{"mode", "addField"}, {"databaseName", "f"}, {"fieldName", "Name"}, {"fieldType", "Text"}},
-         "The database system was unable to add the &quot;Name&quot; field to the &quot;F&quot; database."},
+         "The database system was unable to add the &quot;Name&quot; field to the &quot;F&quot; database.",
+         "Value Not Unique"},
         {{{"mode", "addField"}, {"databaseName", "F"}, {"fieldName", "When"}, {"fieldType", "Gibberish"}},
-         "The database system was unable to add the &quot;When&quot; field to the &quot;F&quot; database."},
+         "The database system was unable to add the &quot;When&quot; field to the &quot;F&quot; database.",
+         "Not Supported By ODBC Driver"},
         {{{"mode", "deleteField"}, {"databaseName", "F"}, {"fieldName", "Nope"}},
-         "The database system was unable to delete the &quot;Nope&quot; field from the &quot;F&quot; database."},
+         "The database system was unable to delete the &quot;Nope&quot; field from the &quot;F&quot; database.",
+         "Not Found"},
+    };
+    // The texts name the table as the database gives it back.
+    const std::string table = Expected("&quot;F&quot;", "&quot;f&quot;");
+    const auto named = [&table](std::string message_i) {
+        message_i.replace(message_i.rfind("&quot;F&quot;"), 13, table);
+        return message_i;
     };
     for (const auto& c : cases) {
         const OXAModuleTestPage page = Run(c.tag);
-        EXPECT_ERROR_PAGE(page, c.message, advice);
-        EXPECT_EQ(1, LoggedLines(std::string(c.message) + " (")) << ModifyTag(c.tag);
+        EXPECT_ERROR_PAGE(page, named(c.message), advice);
+        EXPECT_NE(std::string::npos, page.body.find(c.status)) << ModifyTag(c.tag);
+        EXPECT_EQ(1, LoggedLines(named(c.message) + " (")) << ModifyTag(c.tag);
         EXPECT_EQ("(none)", Variable(page, "R_FieldName"));
     }
-    EXPECT_EQ("Name.varchar.250.", Output({{"mode", "listFields"}, {"databaseName", "F"}}));
+    const std::string kept = Expected("Name.varchar.250.", "name.varchar.250.");
+    EXPECT_EQ(kept, Output({{"mode", "listFields"}, {"databaseName", "F"}}));
 
     // While the database holds records its fields stay as they are.
     Output({{"mode", "addRecord"}, {"databaseName", "F"}, {"fieldName", "Name"}, {"fieldValue", "Ann"}});
     EXPECT_ERROR_PAGE(Run({{"mode", "deleteField"}, {"databaseName", "F"}, {"fieldName", "Name"}}),
-                      "The database system was unable to delete the &quot;Name&quot; field from the &quot;F&quot; "
-                      "database.",
+                      named("The database system was unable to delete the &quot;Name&quot; field from the "
+                            "&quot;F&quot; database."),
                       advice);
     EXPECT_ERROR_PAGE(Run({{"mode", "addField"}, {"databaseName", "F"}, {"fieldName", "Age"},
                            {"fieldType", "Integer"}}),
-                      "The database system was unable to add the &quot;Age&quot; field to the &quot;F&quot; "
-                      "database.",
+                      named("The database system was unable to add the &quot;Age&quot; field to the &quot;F&quot; "
+                            "database."),
                       advice);
-    EXPECT_EQ("Name.varchar.250.", Output({{"mode", "listFields"}, {"databaseName", "F"}}));
+    EXPECT_EQ(kept, Output({{"mode", "listFields"}, {"databaseName", "F"}}));
 
     // Emptied, the field goes.
     Output({{"mode", "deleteRecord"}, {"databaseName", "F"}});
@@ -226,12 +244,12 @@ TEST_F(OXADatabaseModifyTagTest, FieldChangesThatFailAreShownAndLogged)
     EXPECT_EQ("", Output({{"mode", "listFields"}, {"databaseName", "F"}}));
 }
 
-TEST_F(OXADatabaseModifyTagTest, ModeWordsIgnoreLetterCaseAndOthersChangeNothing)
+TEST_P(OXADatabaseModifyTagTest, ModeWordsIgnoreLetterCaseAndOthersChangeNothing)
 {
     Output({{"mode", "CREATEDATABASE"}, {"databaseName", "M"}});
     Output({{"mode", "ADDFIELD"}, {"databaseName", "M"}, {"fieldName", "A"}, {"fieldType", "integer"}});
     Output({{"mode", "AddRecord"}, {"databaseName", "M"}, {"fieldName", "A"}, {"fieldValue", "5"}});
-    EXPECT_EQ("A.integer.0.", Output({{"mode", "LISTFIELDS"}, {"databaseName", "m"}}));
+    EXPECT_EQ(Expected("A.integer.0.", "a.int4.0."), Output({{"mode", "LISTFIELDS"}, {"databaseName", "m"}}));
 
     const OXAModuleTestPage page =
         myHost.RunPage("[" + ModifyTag({{"mode", "frobnicate"}, {"databaseName", "M"}, {"fieldName", "A"},
@@ -243,12 +261,14 @@ TEST_F(OXADatabaseModifyTagTest, ModeWordsIgnoreLetterCaseAndOthersChangeNothing
                       "Cannot modify database as database &quot;Other&quot; does not exist.", "Make sure");
 }
 
-TEST_F(OXADatabaseModifyTagTest, TheListsNeverCarryEngineTags)
+TEST_P(OXADatabaseModifyTagTest, TheListsNeverCarryEngineTags)
 {
     Output({{"mode", "createDatabase"}, {"databaseName", "T"}});
     // A table whose name a visitor's text could have given.
     ASSERT_TRUE(Execute("CREATE TABLE \"<oxaX>\" (OXAIDFIELD INTEGER PRIMARY KEY, \"<oxaY>\" TEXT)"));
-    EXPECT_EQ("&lt;oxaX>,T", Output({{"mode", "listDatabases"}}));
+    EXPECT_EQ(Expected("&lt;oxaX>,T", "&lt;oxaX>,t"), Output({{"mode", "listDatabases"}}));
 }
+
+OXA_ON_EACH_DATABASE(OXADatabaseModifyTagTest);
 
 } // namespace
