@@ -221,14 +221,6 @@ protected:
         OXADatabaseBackendTest::TearDown();
     }
 
-    // The server processes that serve the case's database, one line each.
-    std::string ServerProcesses()
-    {
-        std::string error;
-        return OXAPostgreSQLServer::Shared(error)->Query(
-            "postgres", "SELECT pid FROM pg_stat_activity WHERE datname='" + myDataSource + "' ORDER BY pid");
-    }
-
     // One request: a manager that keeps its connection adds a record to
     // "visits" and reads the count back, then shuts down.
     void Request(int expectedCount_i)

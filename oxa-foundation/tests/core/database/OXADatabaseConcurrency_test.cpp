@@ -1,5 +1,5 @@
-// Two processes writing one region's SQLite file at once, as two Apache
-// children would: every write either lands or reports its failure.
+// Processes writing one database at once, as Apache children (of one server
+// or of several) would: every write either lands or reports its failure.
 #include "OXADatabaseTestSupport.h"
 
 #include <sys/wait.h>
@@ -8,22 +8,27 @@
 
 namespace {
 
-class OXADatabaseConcurrencyTest : public OXADatabaseTest
+class OXADatabaseConcurrencyTest : public OXADatabaseBackendTest
 {
 protected:
     void SetUp() override
     {
-        OXADatabaseTest::SetUp();
-        RunSQL({"CREATE TABLE C (OXAIDFIELD INTEGER PRIMARY KEY, Writer VARCHAR(20), Seq INTEGER)"});
+        OXADatabaseBackendTest::SetUp();
+        RunBackendSQL({OnPostgreSQL()
+                           ? "CREATE TABLE C (OXAIDFIELD SERIAL PRIMARY KEY, Writer VARCHAR(20), Seq INTEGER)"
+                           : "CREATE TABLE C (OXAIDFIELD INTEGER PRIMARY KEY, Writer VARCHAR(20), Seq INTEGER)"});
     }
 
-    // A manager of its own (own log, no recorder) with the given driver part.
+    // A manager of its own (own log, no recorder) with the given driver part
+    // (SQLite) or on the case's data source.
     std::unique_ptr<OXADatabaseManager> OwnManager(OXALogFile& log_i, const std::string& driverString_i)
     {
-        auto manager = std::make_unique<OXADatabaseManager>(OXAString(), OXAString(), OXAString());
+        auto manager = std::make_unique<OXADatabaseManager>(OXAString(myDataSource.c_str()), OXAString(),
+                                                            OXAString());
         manager->SetLogFile(log_i);
-        manager->SetODBCDriverSettings(OXAString(driverString_i.c_str()),
-                                       OXAFolderSpecification(OXAString(ModulesFolder().c_str())));
+        if (!OnPostgreSQL())
+            manager->SetODBCDriverSettings(OXAString(driverString_i.c_str()),
+                                           OXAFolderSpecification(OXAString(ModulesFolder().c_str())));
         EXPECT_EQ(0u, manager->Initialize(OXAString(DatabaseFolder().c_str())));
         return manager;
     }
@@ -65,16 +70,20 @@ protected:
     }
 };
 
-TEST_F(OXADatabaseConcurrencyTest, TwoWritingProcessesLoseNoRow)
+// Two writers on SQLite's one file; four on a server database.
+TEST_P(OXADatabaseConcurrencyTest, WritingProcessesLoseNoRow)
 {
     constexpr int kRows = 300;
+    const std::vector<const char*> writers = OnPostgreSQL()
+                                                 ? std::vector<const char*>{"first", "second", "third", "fourth"}
+                                                 : std::vector<const char*>{"first", "second"};
+    const int kWriters = static_cast<int>(writers.size());
     int start[2], report[2];
     ASSERT_EQ(0, pipe(start));
     ASSERT_EQ(0, pipe(report));
     myLog->Flush();
-    pid_t children[2];
-    const char* writers[2] = {"first", "second"};
-    for (int c = 0; c < 2; ++c) {
+    std::vector<pid_t> children(writers.size());
+    for (int c = 0; c < kWriters; ++c) {
         children[c] = fork();
         ASSERT_NE(-1, children[c]);
         if (children[c] == 0) {
@@ -85,29 +94,61 @@ TEST_F(OXADatabaseConcurrencyTest, TwoWritingProcessesLoseNoRow)
     }
     close(start[0]);
     close(report[1]);
-    const char go[2] = {1, 1};
-    ASSERT_EQ(2, write(start[1], go, 2)); // both start together
+    const std::string go(writers.size(), '\1');
+    ASSERT_EQ(kWriters, write(start[1], go.data(), go.size())); // all start together
     close(start[1]);
-    int stored[2] = {0, 0};
-    for (int c = 0; c < 2; ++c) {
+    std::vector<int> stored(writers.size());
+    for (int c = 0; c < kWriters; ++c) {
         int status = 0;
         ASSERT_EQ(children[c], waitpid(children[c], &status, 0));
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(0, WEXITSTATUS(status)) << writers[c];
     }
-    ASSERT_EQ(static_cast<ssize_t>(sizeof stored), read(report[0], stored, sizeof stored));
+    const ssize_t reported = static_cast<ssize_t>(stored.size() * sizeof(int));
+    ASSERT_EQ(reported, read(report[0], stored.data(), static_cast<size_t>(reported)));
     close(report[0]);
-    // What each writer was told was stored is in the file, and nothing more.
-    OXATestODBCConnection check(ConnectionString());
-    for (int c = 0; c < 2; ++c) {
+    // What each writer was told was stored is in the database, and nothing more.
+    OXATestODBCConnection check(BackendConnectionString());
+    for (int c = 0; c < kWriters; ++c) {
         const std::vector<std::string> rows =
             check.Rows(std::string("SELECT COUNT(*) FROM C WHERE Writer='") + writers[c] + "'");
         EXPECT_EQ(std::to_string(kRows), rows.at(0)) << writers[c];
     }
-    EXPECT_EQ(kRows * 2, stored[0] + stored[1]);
+    int total = 0;
+    for (int count : stored)
+        total += count;
+    EXPECT_EQ(kRows * kWriters, total);
 }
 
-TEST_F(OXADatabaseConcurrencyTest, AWriterHeldBeyondTheBusyTimeoutReportsTheLock)
+TEST_P(OXADatabaseConcurrencyTest, AnOpenSearchResultDoesNotHoldOffOtherWriters)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.push_back("INSERT INTO C (Writer,Seq) VALUES ('reader'," + std::to_string(i) + ")");
+    RunBackendSQL(rows);
+    std::unique_ptr<OXADatabaseManager> reader = OwnManager(*myLog, ShortTimeoutDriver());
+    OXADatabase* readTable = nullptr;
+    ASSERT_EQ(0u, reader->OpenDatabase("C", readTable, 0, false));
+    ASSERT_EQ(0u, readTable->ExecuteSearch("Writer='reader'"));
+    ASSERT_EQ(0u, readTable->MoveNextRecord()); // a cursor open in the middle of its result
+
+    std::unique_ptr<OXADatabaseManager> writer = OwnManager(*myLog, ShortTimeoutDriver());
+    OXADatabase* writeTable = nullptr;
+    ASSERT_EQ(0u, writer->OpenDatabase("C", writeTable, 0, false));
+    ASSERT_EQ(0u, writeTable->SetTextFieldValue("Writer", "writer"));
+    EXPECT_EQ(0u, writeTable->AddNewRecord()) << Text(writeTable->GetExtendedErrorInformation());
+    EXPECT_EQ(0u, readTable->MoveNextRecord());
+    EXPECT_EQ(1, readTable->GetIntegerFieldValue("Seq"));
+}
+
+OXA_ON_EACH_DATABASE(OXADatabaseConcurrencyTest);
+
+// SQLite's one file is locked by a writer; a server database is not.
+class OXADatabaseSQLiteConcurrencyTest : public OXADatabaseConcurrencyTest
+{
+};
+
+TEST_P(OXADatabaseSQLiteConcurrencyTest, AWriterHeldBeyondTheBusyTimeoutReportsTheLock)
 {
     OXATestODBCConnection blocker(ConnectionString());
     ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(blocker.GetConnection(), SQL_ATTR_AUTOCOMMIT,
@@ -136,25 +177,7 @@ TEST_F(OXADatabaseConcurrencyTest, AWriterHeldBeyondTheBusyTimeoutReportsTheLock
     EXPECT_EQ((std::vector<std::string>{"blocker", "engine"}), check.Rows("SELECT Writer FROM C ORDER BY OXAIDFIELD"));
 }
 
-TEST_F(OXADatabaseConcurrencyTest, AnOpenSearchResultDoesNotHoldOffOtherWriters)
-{
-    std::vector<std::string> rows;
-    for (int i = 0; i < 20; ++i)
-        rows.push_back("INSERT INTO C (Writer,Seq) VALUES ('reader'," + std::to_string(i) + ")");
-    RunSQL(rows);
-    std::unique_ptr<OXADatabaseManager> reader = OwnManager(*myLog, ShortTimeoutDriver());
-    OXADatabase* readTable = nullptr;
-    ASSERT_EQ(0u, reader->OpenDatabase("C", readTable, 0, false));
-    ASSERT_EQ(0u, readTable->ExecuteSearch("Writer='reader'"));
-    ASSERT_EQ(0u, readTable->MoveNextRecord()); // a cursor open in the middle of its result
-
-    std::unique_ptr<OXADatabaseManager> writer = OwnManager(*myLog, ShortTimeoutDriver());
-    OXADatabase* writeTable = nullptr;
-    ASSERT_EQ(0u, writer->OpenDatabase("C", writeTable, 0, false));
-    ASSERT_EQ(0u, writeTable->SetTextFieldValue("Writer", "writer"));
-    EXPECT_EQ(0u, writeTable->AddNewRecord()) << Text(writeTable->GetExtendedErrorInformation());
-    EXPECT_EQ(0u, readTable->MoveNextRecord());
-    EXPECT_EQ(1, readTable->GetIntegerFieldValue("Seq"));
-}
+INSTANTIATE_TEST_SUITE_P(Databases, OXADatabaseSQLiteConcurrencyTest, ::testing::Values(OXATestBackend::kSQLite),
+                         OXATestBackendName);
 
 } // namespace

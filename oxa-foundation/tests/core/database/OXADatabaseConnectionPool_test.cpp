@@ -20,22 +20,23 @@ typedef OXADatabaseFieldDescriptor D;
 
 constexpr OXAUInt32 kConnectionFailed = OXA_FCC("MOCF");
 
-class OXADatabaseConnectionPoolTest : public OXADatabaseTest
+class OXADatabaseConnectionPoolTest : public OXADatabaseBackendTest
 {
 protected:
     void TearDown() override
     {
         myManagers.clear();
         OXADatabaseConnectionPool::OfProcess().CloseAll();
-        OXADatabaseTest::TearDown();
+        OXADatabaseBackendTest::TearDown();
     }
 
     OXADatabaseConnectionPool& Pool() { return OXADatabaseConnectionPool::OfProcess(); }
 
-    // A manager that keeps its connection, connected to the region's file.
+    // A manager that keeps its connection, connected to the backend's
+    // database.
     OXADatabaseManager& Kept()
     {
-        OXADatabaseManager& manager = NewManager();
+        OXADatabaseManager& manager = NewBackendManager();
         manager.SetKeepsConnection(true);
         EXPECT_EQ(0u, manager.Initialize(OXAString(DatabaseFolder().c_str())));
         return manager;
@@ -57,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(OXADatabaseConnectionPoolTest, AKeptConnectionComesBackWithItsTablesAndShapes)
+TEST_P(OXADatabaseConnectionPoolTest, AKeptConnectionComesBackWithItsTablesAndShapes)
 {
     OXADatabaseManager& first = Kept();
     OXADatabase* table = Open(first, "people");
@@ -66,6 +67,7 @@ TEST_F(OXADatabaseConnectionPoolTest, AKeptConnectionComesBackWithItsTablesAndSh
     const OXAUInt32 support = first.GetODBCSupportFlags();
     ASSERT_EQ(0u, first.ShutDown());
     EXPECT_EQ(1u, Pool().GetIdleCount());
+    const std::string serverProcess = OnPostgreSQL() ? ServerProcesses() : std::string();
 
     // Reading the first shape asked the column's size with a statement.
     OXADatabaseManager& second = Kept();
@@ -75,24 +77,32 @@ TEST_F(OXADatabaseConnectionPoolTest, AKeptConnectionComesBackWithItsTablesAndSh
     ASSERT_EQ(0u, second.ShutDown());
     myRecorder.Clear();
 
-    // The third connection is the same one: no statement reads the shape.
+    // The third connection is the same one. On SQLite no statement reads
+    // the shape; a server database, changed by other servers without a
+    // stamp to tell, has its shapes read again.
     OXADatabaseManager& third = Kept();
     EXPECT_EQ(support, third.GetODBCSupportFlags());
     EXPECT_LT(0u, third.GetODBCTypeMap().GetElementCount());
     EXPECT_EQ(std::vector<std::string>{"people"}, TableNames(third));
     table = Open(third, "people");
     EXPECT_NE(0u, table->GetFieldInfo("price"));
-    EXPECT_EQ(std::vector<std::string>{}, myRecorder.myStatements);
+    EXPECT_EQ(2u, OXADatabaseFieldDescriptor::GetLength(table->GetFieldInfo("price")));
+    if (OnPostgreSQL())
+        EXPECT_EQ(serverProcess, ServerProcesses());
+    else
+        EXPECT_EQ(std::vector<std::string>{}, myRecorder.myStatements);
 }
 
-TEST_F(OXADatabaseConnectionPoolTest, ShapesFollowChangesMadeElsewhere)
+TEST_P(OXADatabaseConnectionPoolTest, ShapesFollowChangesMadeElsewhere)
 {
     OXADatabaseManager& first = Kept();
     first.CloseDatabase(Open(first, "people"));
     ASSERT_EQ(0u, first.ShutDown());
 
     // Another connection (another child) adds a column and a table.
-    RunSQL({"ALTER TABLE people ADD city varchar(40)", "CREATE TABLE towns (OXAIDFIELD INTEGER PRIMARY KEY)"});
+    RunBackendSQL({"ALTER TABLE people ADD city varchar(40)",
+                   Expected("CREATE TABLE towns (OXAIDFIELD INTEGER PRIMARY KEY)",
+                            "CREATE TABLE towns (OXAIDFIELD SERIAL PRIMARY KEY)")});
     OXADatabaseManager& second = Kept();
     EXPECT_EQ((std::vector<std::string>{"people", "towns"}), TableNames(second));
     OXADatabase* table = Open(second, "people");
@@ -106,7 +116,12 @@ TEST_F(OXADatabaseConnectionPoolTest, ShapesFollowChangesMadeElsewhere)
     EXPECT_NE(0u, Open(third, "people")->GetFieldInfo("zip"));
 }
 
-TEST_F(OXADatabaseConnectionPoolTest, AReplacedDatabaseFileIsOpenedAnew)
+// SQLite's own: the region's file and folder.
+class OXADatabaseSQLiteConnectionPoolTest : public OXADatabaseConnectionPoolTest
+{
+};
+
+TEST_P(OXADatabaseSQLiteConnectionPoolTest, AReplacedDatabaseFileIsOpenedAnew)
 {
     OXADatabaseManager& first = Kept();
     first.CloseDatabase(Open(first, "old_table"));
@@ -129,7 +144,7 @@ TEST_F(OXADatabaseConnectionPoolTest, AReplacedDatabaseFileIsOpenedAnew)
     EXPECT_EQ("back", Text(table->GetLongTextFieldValue("Name")));
 }
 
-TEST_F(OXADatabaseConnectionPoolTest, AConnectionThatCannotBeMadeAgainFailsAsAFirstOne)
+TEST_P(OXADatabaseSQLiteConnectionPoolTest, AConnectionThatCannotBeMadeAgainFailsAsAFirstOne)
 {
     OXADatabaseManager& first = Kept();
     ASSERT_EQ(0u, first.ShutDown());
@@ -150,7 +165,7 @@ TEST_F(OXADatabaseConnectionPoolTest, AConnectionThatCannotBeMadeAgainFailsAsAFi
     EXPECT_TRUE(third.IsConnected());
 }
 
-TEST_F(OXADatabaseConnectionPoolTest, ManagersAtOnceUseConnectionsOfTheirOwn)
+TEST_P(OXADatabaseConnectionPoolTest, ManagersAtOnceUseConnectionsOfTheirOwn)
 {
     OXADatabaseManager& first = Kept();
     ASSERT_EQ(0u, first.ShutDown());
@@ -165,11 +180,14 @@ TEST_F(OXADatabaseConnectionPoolTest, ManagersAtOnceUseConnectionsOfTheirOwn)
     EXPECT_EQ(1u, Pool().GetIdleCount());
 }
 
-TEST_F(OXADatabaseConnectionPoolTest, AnotherProcessNeverUsesTheParentsConnection)
+TEST_P(OXADatabaseConnectionPoolTest, AnotherProcessNeverUsesTheParentsConnection)
 {
     OXADatabaseManager& first = Kept();
     ASSERT_EQ(0u, first.ShutDown());
-    const std::string key = ConnectionString();
+    // The pool's key: the driver string, or the data source, user and
+    // password.
+    const std::string key = OnPostgreSQL() ? myDataSource + std::string(3, '\0') : ConnectionString();
+    const std::string serverProcess = OnPostgreSQL() ? ServerProcesses() : std::string();
     const pid_t child = fork();
     ASSERT_LE(0, child);
     if (child == 0) {
@@ -185,9 +203,13 @@ TEST_F(OXADatabaseConnectionPoolTest, AnotherProcessNeverUsesTheParentsConnectio
     EXPECT_EQ(1u, Pool().GetIdleCount());
     OXADatabaseManager& second = Kept();
     EXPECT_NE(nullptr, Open(second, "people"));
+    // The server's session was not ended by the child: no new connection.
+    if (OnPostgreSQL()) {
+        EXPECT_EQ(serverProcess, ServerProcesses());
+    }
 }
 
-TEST_F(OXADatabaseConnectionPoolTest, AConnectionADriverReportedBrokenIsNotKept)
+TEST_P(OXADatabaseConnectionPoolTest, AConnectionADriverReportedBrokenIsNotKept)
 {
     OXADatabaseManager& first = Kept();
     first.GetSchemaKnowledge()->MarkBroken();
@@ -198,6 +220,10 @@ TEST_F(OXADatabaseConnectionPoolTest, AConnectionADriverReportedBrokenIsNotKept)
     ASSERT_EQ(0u, second.ShutDown());
     EXPECT_EQ(1u, Pool().GetIdleCount());
 }
+
+OXA_ON_EACH_DATABASE(OXADatabaseConnectionPoolTest);
+INSTANTIATE_TEST_SUITE_P(Databases, OXADatabaseSQLiteConnectionPoolTest, ::testing::Values(OXATestBackend::kSQLite),
+                         OXATestBackendName);
 
 // The same writes on a plain connection and, request after request, on a
 // kept one whose prepared statements they reuse: the same rows, statuses,
@@ -216,8 +242,13 @@ protected:
     };
 
     // A table of every written kind; Amount 13 is refused by the database.
-    static std::string Definition(const std::string& name_i, bool textKey_i)
+    std::string Definition(const std::string& name_i, bool textKey_i) const
     {
+        if (OnPostgreSQL())
+            return "CREATE TABLE " + name_i + " (OXAIDFIELD " +
+                   (textKey_i ? "VARCHAR(10) PRIMARY KEY" : "SERIAL PRIMARY KEY") +
+                   ", Title VARCHAR(20), Amount INTEGER CHECK (Amount <> 13), Price FLOAT8, Cost NUMERIC(10,2), "
+                   "Flag BOOLEAN, Body TEXT, Big BIGINT)";
         return "CREATE TABLE " + name_i + " (OXAIDFIELD " +
                (textKey_i ? "VARCHAR(10) PRIMARY KEY" : "INTEGER PRIMARY KEY") +
                ", Title VARCHAR(20), Amount INTEGER CHECK (Amount <> 13), Price DOUBLE, Cost NUMERIC(10,2), "
@@ -259,18 +290,22 @@ protected:
     // Two requests of writes on the table; each write's status and last error.
     std::vector<std::string> Write(bool kept_i, const std::string& name_i, bool textKey_i)
     {
+        // A UTF-8 database refuses a Latin-1 byte.
+        const std::string e = OnPostgreSQL() ? "\xC3\xA9" : "\xE9";
+        const std::string body = "body\t" + e, title = e + "t" + e;
         const Values kRows[] = {
-            {"O'Brien", 42, 12.345, 12.5, true, "body\t\xE9", "12"},
+            {"O'Brien", 42, 12.345, 12.5, true, body.c_str(), "12"},
             {"", -2147483647 - 1, NAN, -0.005, false, "", ""},
-            {"\xE9t\xE9", 0, 1e300, NAN, true, "'';--", "-123456789012"},
+            {title.c_str(), 0, 1e300, NAN, true, "'';--", "-123456789012"},
             {"x", 7, 0.1, 1234567.891, false, "?", "0"},
         };
         std::vector<std::string> transcript;
         auto note = [&](OXADatabase* table_i, OXAUInt32 status_i) {
-            transcript.push_back(std::to_string(status_i) + " " + Text(table_i->GetExtendedErrorInformation()));
+            transcript.push_back(
+                WithOneName(std::to_string(status_i) + " " + Text(table_i->GetExtendedErrorInformation()), name_i));
         };
         for (int request = 0; request < 2; ++request) {
-            OXADatabaseManager& manager = kept_i ? Kept() : Connected();
+            OXADatabaseManager& manager = kept_i ? Kept() : Manager();
             OXADatabase* table = Open(manager, name_i.c_str());
             if (!table)
                 return transcript;
@@ -302,14 +337,24 @@ protected:
 
     std::vector<std::string> Rows(const std::string& name_i)
     {
-        OXATestODBCConnection check(ConnectionString());
+        OXATestODBCConnection check(BackendConnectionString());
         std::vector<std::string> rows;
         for (const char* column : {"OXAIDFIELD", "Title", "Amount", "Price", "Cost", "Flag", "Body", "Big"})
             for (const std::string& value :
-                 check.Rows(std::string("SELECT typeof(") + column + ")||':'||quote(" + column + ") FROM " +
-                            name_i + " ORDER BY OXAIDFIELD"))
+                 check.Rows(OnPostgreSQL() ? std::string("SELECT pg_typeof(") + column + ")||':'||quote_nullable(" +
+                                                 column + ") FROM " + name_i + " ORDER BY OXAIDFIELD"
+                                           : std::string("SELECT typeof(") + column + ")||':'||quote(" + column +
+                                                 ") FROM " + name_i + " ORDER BY OXAIDFIELD"))
                 rows.push_back(std::string(column) + " " + value);
         return rows;
+    }
+
+    // A text with the table's name put back to one name.
+    static std::string WithOneName(std::string text_i, const std::string& name_i)
+    {
+        for (size_t at = text_i.find(name_i); at != std::string::npos; at = text_i.find(name_i, at + 1))
+            text_i.replace(at, name_i.size(), "T");
+        return text_i;
     }
 
     // The log's lines from the first one on, with the table's name put back
@@ -318,32 +363,30 @@ protected:
     {
         std::vector<std::string> lines;
         const std::vector<std::string> messages = LogMessages();
-        for (size_t i = first_i; i < messages.size(); ++i) {
-            std::string line = messages[i];
-            for (size_t at = line.find(name_i); at != std::string::npos; at = line.find(name_i, at + 1))
-                line.replace(at, name_i.size(), "T");
-            lines.push_back(line);
-        }
+        for (size_t i = first_i; i < messages.size(); ++i)
+            lines.push_back(WithOneName(messages[i], name_i));
         return lines;
     }
 };
 
-TEST_F(OXADatabasePreparedWriteTest, KeptWritesReusePreparedStatementsAndWriteWhatLiteralsWrite)
+TEST_P(OXADatabasePreparedWriteTest, KeptWritesReusePreparedStatementsAndWriteWhatLiteralsWrite)
 {
     const std::string kInsertForm =
         "INSERT INTO kept (Title,Amount,Price,Cost,Flag,Body,Big) VALUES (?,?,?,?,?,?,?)";
     const std::string kUpdateForm =
         "UPDATE kept SET Title=?,Amount=?,Price=?,Cost=?,Flag=?,Body=?,Big=? WHERE OXAIDFIELD=?";
-    for (bool textKey : {false, true}) {
+    // A text key is left to the database, and only SQLite lets a primary
+    // key be NULL.
+    for (bool textKey : OnPostgreSQL() ? std::vector<bool>{false} : std::vector<bool>{false, true}) {
         SCOPED_TRACE(textKey ? "text key" : "integer key");
-        RunSQL({"DROP TABLE IF EXISTS plain", "DROP TABLE IF EXISTS kept", Definition("plain", textKey),
-                Definition("kept", textKey)});
+        RunBackendSQL({"DROP TABLE IF EXISTS plain", "DROP TABLE IF EXISTS kept", Definition("plain", textKey),
+                       Definition("kept", textKey)});
         // The engine leaves a unique identifier to the database: text keys
         // to update and delete come from elsewhere.
         for (int key = 1; textKey && key <= 6; ++key)
             for (const char* table : {"plain", "kept"})
-                RunSQL({std::string("INSERT INTO ") + table + " (OXAIDFIELD) VALUES ('k''" + std::to_string(key) +
-                        "')"});
+                RunBackendSQL({std::string("INSERT INTO ") + table + " (OXAIDFIELD) VALUES ('k''" +
+                               std::to_string(key) + "')"});
         const size_t plainStart = LogMessages().size();
         const std::vector<std::string> plain = Write(false, "plain", textKey);
         const size_t keptStart = LogMessages().size();
@@ -359,16 +402,26 @@ TEST_F(OXADatabasePreparedWriteTest, KeptWritesReusePreparedStatementsAndWriteWh
         ASSERT_EQ(16u, plain.size());
         EXPECT_EQ("0 ", plain[2]);
         EXPECT_EQ(0u, plain[3].find(std::to_string(OXA_FCC("MODr")) + " ")) << plain[3];
-        EXPECT_NE(std::string::npos, plain[3].find("constraint failed")) << plain[3];
+        EXPECT_NE(std::string::npos, plain[3].find(Expected("constraint failed", "violates check constraint")))
+            << plain[3];
         EXPECT_EQ(std::to_string(OXA_FCC("MNtF")) + " No match found.", plain[5]);
-        EXPECT_EQ(0u, plain[14].find("0 ")) << plain[14];
-        EXPECT_EQ(textKey ? 80u : 32u, Rows("plain").size());
-        const std::string refusal = "ODBC: (-1) SQLExecDirect failed.  Function: AddNewRecord  SQL: INSERT INTO T "
-                                    "(Title,Amount,Price,Cost,Flag,Body,Big) VALUES (?,?,?,?,?,?,NULL)";
-        EXPECT_NE(plainLog.end(), std::find(plainLog.begin(), plainLog.end(), refusal)) << refusal;
-        if (!textKey) {
+        // PostgreSQL's serial number taken by the refused insert is not
+        // given again: there is no record 4 to delete.
+        const bool noRecord4 = OnPostgreSQL() && !textKey;
+        EXPECT_EQ(noRecord4 ? std::to_string(OXA_FCC("MNtF")) + " No match found." : std::string("0 "),
+                  plain[14].substr(0, noRecord4 ? std::string::npos : 2))
+            << plain[14];
+        EXPECT_EQ(textKey ? 80u : noRecord4 ? 40u : 32u, Rows("plain").size());
+        const std::string refusal =
+            std::string("ODBC: (-1) SQLExecDirect failed.  Function: AddNewRecord  SQL: INSERT INTO T ") +
+            Expected("(Title,Amount,Price,Cost,Flag,Body,Big)", "(title,amount,price,cost,flag,body,big)") +
+            " VALUES (?,?,?,?,?,?,NULL)";
+        EXPECT_NE(plainLog.end(), std::find(plainLog.begin(), plainLog.end(), refusal))
+            << refusal << "\n" << ::testing::PrintToString(plainLog);
+        if (!textKey && !OnPostgreSQL()) {
             // The writes ran prepared, and the update's statement waits for
-            // the next request.
+            // the next request (on SQLite, whose schema stamp tells that the
+            // shapes they were made for still hold).
             EXPECT_NE(myRecorder.myStatements.end(),
                       std::find(myRecorder.myStatements.begin(), myRecorder.myStatements.end(), kInsertForm));
             OXADatabaseManager& next = Kept();
@@ -379,7 +432,14 @@ TEST_F(OXADatabasePreparedWriteTest, KeptWritesReusePreparedStatementsAndWriteWh
     }
 }
 
-TEST_F(OXADatabasePreparedWriteTest, AShapeChangedByTheEngineDropsWhatTheConnectionPrepared)
+OXA_ON_EACH_DATABASE(OXADatabasePreparedWriteTest);
+
+// Statements prepared on a kept SQLite connection.
+class OXADatabaseSQLitePreparedWriteTest : public OXADatabasePreparedWriteTest
+{
+};
+
+TEST_P(OXADatabaseSQLitePreparedWriteTest, AShapeChangedByTheEngineDropsWhatTheConnectionPrepared)
 {
     RunSQL({Definition("kept", false)});
     OXADatabaseManager& first = Kept();
@@ -407,21 +467,25 @@ TEST_F(OXADatabasePreparedWriteTest, AShapeChangedByTheEngineDropsWhatTheConnect
               check.Rows("SELECT Title, Extra FROM kept ORDER BY OXAIDFIELD"));
 }
 
+INSTANTIATE_TEST_SUITE_P(Databases, OXADatabaseSQLitePreparedWriteTest, ::testing::Values(OXATestBackend::kSQLite),
+                         OXATestBackendName);
+
 // Table W: 40 rows, k = id % 4 (ties), Name "n<id>", Other 7.
-class OXADatabaseWindowTest : public OXADatabaseTest
+class OXADatabaseWindowTest : public OXADatabaseBackendTest
 {
 protected:
     void SetUp() override
     {
-        OXADatabaseTest::SetUp();
+        OXADatabaseBackendTest::SetUp();
         std::vector<std::string> statements = {
-            "CREATE TABLE W (OXAIDFIELD INTEGER NOT NULL CONSTRAINT W PRIMARY KEY, k INTEGER, Name varchar(20), "
-            "Other INTEGER)"};
+            Expected("CREATE TABLE W (OXAIDFIELD INTEGER NOT NULL CONSTRAINT W PRIMARY KEY, k INTEGER, "
+                     "Name varchar(20), Other INTEGER)",
+                     "CREATE TABLE W (OXAIDFIELD SERIAL PRIMARY KEY, k INTEGER, Name varchar(20), Other INTEGER)")};
         // Inserted out of identifier order, as rows come after deletions.
         for (int n = 40; n >= 1; --n)
             statements.push_back("INSERT INTO W VALUES (" + std::to_string(n) + "," + std::to_string(n % 4) +
                                  ",'n" + std::to_string(n) + "',7)");
-        RunSQL(statements);
+        RunBackendSQL(statements);
     }
 
     // The identifiers and names of the rows from the first on.
@@ -436,7 +500,7 @@ protected:
     }
 };
 
-TEST_F(OXADatabaseWindowTest, AWindowHoldsExactlyThoseRowsOfTheWholeResult)
+TEST_P(OXADatabaseWindowTest, AWindowHoldsExactlyThoseRowsOfTheWholeResult)
 {
     struct Case {
         const char* search;
@@ -454,10 +518,10 @@ TEST_F(OXADatabaseWindowTest, AWindowHoldsExactlyThoseRowsOfTheWholeResult)
     };
     for (const Case& c : kCases) {
         if (c.indexed)
-            RunSQL({"CREATE INDEX IF NOT EXISTS Wk ON W(k)"});
+            RunBackendSQL({"CREATE INDEX IF NOT EXISTS Wk ON W(k)"});
         else
-            RunSQL({"DROP INDEX IF EXISTS Wk"});
-        OXADatabaseManager& manager = Connected();
+            RunBackendSQL({"DROP INDEX IF EXISTS Wk"});
+        OXADatabaseManager& manager = Manager();
         OXADatabase* table = nullptr;
         ASSERT_EQ(0u, manager.OpenDatabase("W", table, 0, false));
         ASSERT_EQ(0u, table->ExecuteSearch(c.search)) << c.search;
@@ -470,7 +534,9 @@ TEST_F(OXADatabaseWindowTest, AWindowHoldsExactlyThoseRowsOfTheWholeResult)
         table->SetSearchWindow(c.offset, c.limit, {"name"});
         ASSERT_EQ(0u, table->ExecuteSearch(c.search)) << c.search;
         const bool windowed = table->HoldsWindow();
-        EXPECT_EQ(c.windowed, windowed) << c.search;
+        // Windows are asked of SQLite only; a server database reads the
+        // whole result.
+        EXPECT_EQ(c.windowed && !OnPostgreSQL(), windowed) << c.search;
         // The caller's moves: the first row, a jump by the offset, next rows.
         std::vector<std::string> read;
         OXAUInt32 status = table->MoveFirstRecord();
@@ -493,7 +559,7 @@ TEST_F(OXADatabaseWindowTest, AWindowHoldsExactlyThoseRowsOfTheWholeResult)
 
     // A window told to a table that closes before it searches is gone: the
     // next caller's search is whole.
-    OXADatabaseManager& manager = Connected();
+    OXADatabaseManager& manager = Manager();
     OXADatabase* table = nullptr;
     ASSERT_EQ(0u, manager.OpenDatabase("W", table, 0, false));
     table->SetSearchWindow(0, 1, {});
@@ -503,5 +569,7 @@ TEST_F(OXADatabaseWindowTest, AWindowHoldsExactlyThoseRowsOfTheWholeResult)
     EXPECT_FALSE(table->HoldsWindow());
     EXPECT_EQ(40u, Rows(table, 1000).size());
 }
+
+OXA_ON_EACH_DATABASE(OXADatabaseWindowTest);
 
 } // namespace

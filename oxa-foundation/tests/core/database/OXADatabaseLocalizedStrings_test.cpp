@@ -12,50 +12,73 @@ const char kTable[] = "OXA_Localized_Strings";
 
 } // namespace
 
-class OXADatabaseLocalizedStrings : public OXADatabaseTest
+class OXADatabaseLocalizedStrings : public OXADatabaseBackendTest
 {
 protected:
     std::vector<std::string> Rows(const std::string& sql_i)
     {
-        OXATestODBCConnection plain(ConnectionString());
+        OXATestODBCConnection plain(BackendConnectionString());
         return plain.Rows(sql_i);
+    }
+
+    // The table's columns in order, as the catalog names them.
+    std::vector<std::string> Columns()
+    {
+        return Rows(OnPostgreSQL() ? "SELECT column_name FROM information_schema.columns WHERE table_name="
+                                     "'oxa_localized_strings' ORDER BY ordinal_position"
+                                   : std::string("SELECT name FROM pragma_table_info('") + kTable + "')");
+    }
+
+    // The table's name as the catalog lists it; none while it is not made.
+    std::vector<std::string> Listed()
+    {
+        return Rows(OnPostgreSQL() ? "SELECT table_name FROM information_schema.tables WHERE table_name="
+                                     "'oxa_localized_strings'"
+                                   : std::string("SELECT name FROM sqlite_master WHERE name='") + kTable + "'");
     }
 };
 
-TEST_F(OXADatabaseLocalizedStrings, TheFirstUseMakesTheTableWithItsFourFields)
+TEST_P(OXADatabaseLocalizedStrings, TheFirstUseMakesTheTableWithItsFourFields)
 {
-    OXADatabaseManager& manager = Connected();
+    OXADatabaseManager& manager = Manager();
     myRecorder.Clear();
     OXAUInt32 id = 0;
     ASSERT_EQ(0u, manager.GetLocalizedStringDBID(id));
     EXPECT_EQ(OXAStringID(OXAString("OXA Localized Strings"), kOXAIgnoreCase).GetID(), id);
     const std::vector<std::string>& sql = myRecorder.myStatements;
     ASSERT_FALSE(sql.empty());
-    EXPECT_EQ("CREATE TABLE OXA_Localized_Strings (OXAIDFIELD integer NOT NULL CONSTRAINT OXA_Localized_Strings "
-              "PRIMARY KEY)",
+    EXPECT_EQ(Expected("CREATE TABLE OXA_Localized_Strings (OXAIDFIELD integer NOT NULL CONSTRAINT "
+                       "OXA_Localized_Strings PRIMARY KEY)",
+                       "CREATE TABLE OXA_Localized_Strings (OXAIDFIELD SERIAL PRIMARY KEY)"),
               sql[0]);
-    for (const char* statement : {"ALTER TABLE OXA_Localized_Strings ADD DeveloperID integer NULL",
+    // (Type names are the driver's.)
+    for (const char* statement : {Expected("ALTER TABLE OXA_Localized_Strings ADD DeveloperID integer NULL",
+                                           "ALTER TABLE OXA_Localized_Strings ADD DeveloperID int4 NULL"),
                                   "CREATE INDEX indexOXA_Localized_Strings_DeveloperID ON "
                                   "OXA_Localized_Strings(DeveloperID)",
-                                  "ALTER TABLE OXA_Localized_Strings ADD Language integer NULL",
+                                  Expected("ALTER TABLE OXA_Localized_Strings ADD Language integer NULL",
+                                           "ALTER TABLE OXA_Localized_Strings ADD Language int4 NULL"),
                                   "ALTER TABLE OXA_Localized_Strings ADD StringID varchar(50) NULL",
                                   "CREATE INDEX indexOXA_Localized_Strings_StringID ON OXA_Localized_Strings(StringID)",
                                   "ALTER TABLE OXA_Localized_Strings ADD String text NULL"})
-        EXPECT_NE(sql.end(), std::find(sql.begin(), sql.end(), statement)) << statement;
-    EXPECT_EQ((std::vector<std::string>{"OXAIDFIELD", "DeveloperID", "Language", "StringID", "String"}),
-              Rows(std::string("SELECT name FROM pragma_table_info('") + kTable + "')"));
+        EXPECT_NE(sql.end(), std::find(sql.begin(), sql.end(), statement))
+            << statement << "\n" << ::testing::PrintToString(sql);
+    EXPECT_EQ(OnPostgreSQL()
+                  ? (std::vector<std::string>{"oxaidfield", "developerid", "language", "stringid", "string"})
+                  : (std::vector<std::string>{"OXAIDFIELD", "DeveloperID", "Language", "StringID", "String"}),
+              Columns());
 
     // A later connection opens what is there.
-    OXADatabaseManager& later = Connected();
+    OXADatabaseManager& later = Manager();
     myRecorder.Clear();
     ASSERT_EQ(0u, later.GetLocalizedStringDBID(id));
     for (const std::string& statement : myRecorder.myStatements)
         EXPECT_EQ(std::string::npos, statement.find("CREATE")) << statement;
 }
 
-TEST_F(OXADatabaseLocalizedStrings, TextsAreRegisteredOnceReadAndUnregistered)
+TEST_P(OXADatabaseLocalizedStrings, TextsAreRegisteredOnceReadAndUnregistered)
 {
-    OXADatabaseManager& manager = Connected();
+    OXADatabaseManager& manager = Manager();
     ASSERT_EQ(0u, manager.RegisterLocalizedString(7, 1, "greeting", "Hello"));
     ASSERT_EQ(0u, manager.RegisterLocalizedString(7, 1, "greeting", "Hi there"));
     ASSERT_EQ(0u, manager.RegisterLocalizedString(7, 2, "greeting", "Hallo"));
@@ -92,13 +115,13 @@ TEST_F(OXADatabaseLocalizedStrings, TextsAreRegisteredOnceReadAndUnregistered)
                    " ORDER BY OXAIDFIELD"));
 }
 
-TEST_F(OXADatabaseLocalizedStrings, TextsWrittenTwiceByOtherMeansAnswerTheFirstAndGoTogether)
+TEST_P(OXADatabaseLocalizedStrings, TextsWrittenTwiceByOtherMeansAnswerTheFirstAndGoTogether)
 {
-    OXADatabaseManager& manager = Connected();
+    OXADatabaseManager& manager = Manager();
     OXAUInt32 id = 0;
     ASSERT_EQ(0u, manager.GetLocalizedStringDBID(id));
     {
-        OXATestODBCConnection plain(ConnectionString());
+        OXATestODBCConnection plain(BackendConnectionString());
         for (const char* text : {"first", "second"})
             ASSERT_TRUE(SQL_SUCCEEDED(plain.Run(std::string("INSERT INTO ") + kTable +
                                                 " (DeveloperID, Language, StringID, String) VALUES (3, 1, 'x', '" +
@@ -111,19 +134,18 @@ TEST_F(OXADatabaseLocalizedStrings, TextsWrittenTwiceByOtherMeansAnswerTheFirstA
     EXPECT_TRUE(Rows(std::string("SELECT * FROM ") + kTable).empty());
 }
 
-TEST_F(OXADatabaseLocalizedStrings, AnUnknownIdentifierFallsBackToTheTable)
+TEST_P(OXADatabaseLocalizedStrings, AnUnknownIdentifierFallsBackToTheTable)
 {
-    OXADatabaseManager& manager = Connected();
+    OXADatabaseManager& manager = Manager();
     ASSERT_EQ(0u, manager.CreateDatabase("people", ""));
     const OXAUInt32 people = OXAStringID(OXAString("people"), kOXAIgnoreCase).GetID();
     const OXAUInt32 localized = OXAStringID(OXAString("OXA Localized Strings"), kOXAIgnoreCase).GetID();
     EXPECT_EQ(people, manager.FindDatabaseByID(people)->GetID());
-    EXPECT_TRUE(Rows(std::string("SELECT name FROM sqlite_master WHERE name='") + kTable + "'").empty());
+    EXPECT_TRUE(Listed().empty());
 
     // Any other identifier opens, here creates, the localized-string table.
     EXPECT_EQ(nullptr, manager.FindDatabaseByID(12345));
-    EXPECT_EQ(std::vector<std::string>{kTable},
-              Rows(std::string("SELECT name FROM sqlite_master WHERE name='") + kTable + "'"));
+    EXPECT_EQ(std::vector<std::string>{OnPostgreSQL() ? "oxa_localized_strings" : kTable}, Listed());
     OXADatabase* table = manager.FindDatabaseByID(localized);
     ASSERT_NE(nullptr, table);
     EXPECT_EQ("OXA Localized Strings", Text(table->GetName()));
@@ -139,3 +161,5 @@ TEST_F(OXADatabaseLocalizedStrings, AnUnknownIdentifierFallsBackToTheTable)
     OXAUInt32 id = 0;
     EXPECT_EQ(kNotConnected, idle.GetLocalizedStringDBID(id));
 }
+
+OXA_ON_EACH_DATABASE(OXADatabaseLocalizedStrings);

@@ -19,6 +19,7 @@
 #include <sqlext.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -203,18 +204,36 @@ protected:
 
     bool OnPostgreSQL() const { return GetParam() == OXATestBackend::kPostgreSQL; }
 
-    // A new connected manager of the backend.
-    OXADatabaseManager& Manager()
+    // A new manager of the backend, not yet connected.
+    OXADatabaseManager& NewBackendManager()
     {
         if (!OnPostgreSQL())
-            return Connected();
+            return NewManager();
         myManagers.push_back(
             std::make_unique<OXADatabaseManager>(OXAString(myDataSource.c_str()), OXAString(), OXAString()));
         OXADatabaseManager& manager = *myManagers.back();
         manager.SetLogFile(*myLog);
         manager.SetStatementObserver(&myRecorder);
+        return manager;
+    }
+
+    // A new connected manager of the backend.
+    OXADatabaseManager& Manager()
+    {
+        if (!OnPostgreSQL())
+            return Connected();
+        OXADatabaseManager& manager = NewBackendManager();
         EXPECT_EQ(0u, manager.Initialize(OXAString(DatabaseFolder().c_str()))) << LogText();
         return manager;
+    }
+
+    // The server processes that serve the case's database, one line each
+    // (PostgreSQL).
+    std::string ServerProcesses()
+    {
+        std::string error;
+        return OXAPostgreSQLServer::Shared(error)->Query(
+            "postgres", "SELECT pid FROM pg_stat_activity WHERE datname='" + myDataSource + "' ORDER BY pid");
     }
 
     // The connection string of a plain connection to the backend's database.
@@ -230,6 +249,25 @@ protected:
         OXATestODBCConnection setup(BackendConnectionString());
         for (const std::string& sql : statements_i)
             ASSERT_TRUE(SQL_SUCCEEDED(setup.Run(sql))) << sql;
+    }
+
+    // A text of Row() with its field names as the backend gives them back:
+    // PostgreSQL's catalog has every name in lower case.
+    std::string NamesAsGivenBack(std::string row_i) const
+    {
+        if (!OnPostgreSQL())
+            return row_i;
+        size_t start = 0;
+        for (size_t at = 0; at < row_i.size(); ++at) {
+            if (row_i[at] == ' ')
+                start = at + 1;
+            else if (row_i[at] == '=' && start != std::string::npos) {
+                for (size_t i = start; i < at; ++i)
+                    row_i[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(row_i[i])));
+                start = std::string::npos;
+            }
+        }
+        return row_i;
     }
 
     // The SQLite text, or the PostgreSQL one where it differs (non-null).
