@@ -62,6 +62,11 @@ OXAString BitLiteral(OXADatabaseDialect dialect_i, bool value_i);
 const char* LikeOperator(OXADatabaseDialect dialect_i);
 bool AlwaysNamesEscape(OXADatabaseDialect dialect_i);
 
+// The driver's message as the engine keeps and logs it. PostgreSQL's
+// "DETAIL:" part quotes the row's values (a duplicate key, a failing row):
+// it is left out, up to the driver's own part after the last ";\n".
+OXAString DriverMessage(OXADatabaseDialect dialect_i, const OXAString& message_i);
+
 } // namespace OXADatabaseDialects
 
 #endif

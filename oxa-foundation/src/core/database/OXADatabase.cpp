@@ -638,6 +638,7 @@ OXAUInt32 OXADatabase::ODBCGetErrorInfo(const SQLRETURN& result_i, const OXAStri
             myLastError.Assign(message, length < static_cast<SQLSMALLINT>(sizeof message)
                                             ? static_cast<OXAUInt32>(length)
                                             : static_cast<OXAUInt32>(sizeof message - 1));
+        myLastError = OXADatabaseDialects::DriverMessage(myDialect, myLastError);
         if (myLastError.IsNotEmpty()) {
             OXAString diagnostic("ODBC: (");
             diagnostic += functionName_i;

@@ -145,4 +145,18 @@ bool AlwaysNamesEscape(OXADatabaseDialect dialect_i)
     return dialect_i == OXADatabaseDialect::kPostgreSQL;
 }
 
+OXAString DriverMessage(OXADatabaseDialect dialect_i, const OXAString& message_i)
+{
+    if (dialect_i != OXADatabaseDialect::kPostgreSQL)
+        return message_i;
+    std::string text(message_i.GetCStringAccess(), message_i.GetLength());
+    const size_t detail = text.find("\nDETAIL:");
+    if (detail == std::string::npos)
+        return message_i;
+    // The values may hold ";\n" themselves: only the last one is the driver's.
+    const size_t driverPart = text.rfind(";\n");
+    text.erase(detail, driverPart != std::string::npos && driverPart > detail ? driverPart - detail : std::string::npos);
+    return OXAString(text.data(), static_cast<OXAUInt32>(text.size()));
+}
+
 } // namespace OXADatabaseDialects

@@ -296,3 +296,26 @@ TEST(OXADatabaseDialect, PostgreSQLQuotesNamesOutsideLiteralsOnly)
         EXPECT_EQ(c.sql, Text(OXADatabaseDialects::Statement(OXADatabaseDialect::kSQLite, c.sql)));
     }
 }
+
+TEST(OXADatabaseDialect, PostgreSQLMessagesLeaveOutTheRowsValues)
+{
+    struct Case {
+        const char* message;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"ERROR: duplicate key value violates unique constraint \"u\"\nDETAIL: Key (code)=(secret) already "
+         "exists.;\nError while executing the query",
+         "ERROR: duplicate key value violates unique constraint \"u\";\nError while executing the query"},
+        // A value holding the driver's separator: only the last one counts.
+        {"ERROR: x\nDETAIL: Failing row contains (1, a;\nb).;\nError while executing the query",
+         "ERROR: x;\nError while executing the query"},
+        {"ERROR: x\nDETAIL: Key (code)=(cut at the buffe", "ERROR: x"},
+        {"ERROR: relation \"t\" does not exist;\nError while executing the query",
+         "ERROR: relation \"t\" does not exist;\nError while executing the query"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.kept, Text(OXADatabaseDialects::DriverMessage(OXADatabaseDialect::kPostgreSQL, c.message)));
+        EXPECT_EQ(c.message, Text(OXADatabaseDialects::DriverMessage(OXADatabaseDialect::kSQLite, c.message)));
+    }
+}

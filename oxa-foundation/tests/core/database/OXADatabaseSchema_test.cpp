@@ -20,13 +20,13 @@ const char kTemporary[] = "people__oxa_rebuild_in_progress";
 
 } // namespace
 
-class OXADatabaseSchema : public OXADatabaseTest
+class OXADatabaseSchema : public OXADatabaseBackendTest
 {
 protected:
     // The table "people", open, with only its unique-identifier column.
     OXADatabase& People()
     {
-        myManager = &Connected();
+        myManager = &Manager();
         EXPECT_EQ(0u, myManager->CreateDatabase("people", ""));
         OXADatabase* table = nullptr;
         EXPECT_EQ(0u, myManager->OpenDatabase("people", table, 2, false));
@@ -48,16 +48,35 @@ protected:
         return fields;
     }
 
+    // How the table's records are counted before a change.
+    std::string CountStatement() const
+    {
+        return Expected("SELECT * FROM people", "SELECT Count(*) FROM people");
+    }
+
     std::vector<std::string> SchemaObjects(const char* type_i)
     {
-        OXATestODBCConnection plain(ConnectionString());
-        return plain.Rows(std::string("SELECT name FROM sqlite_master WHERE type='") + type_i + "' ORDER BY name");
+        OXATestODBCConnection plain(BackendConnectionString());
+        if (!OnPostgreSQL())
+            return plain.Rows(std::string("SELECT name FROM sqlite_master WHERE type='") + type_i + "' ORDER BY name");
+        // The identifier's key has an index of the server's own.
+        return plain.Rows(std::string(type_i) == "index"
+                              ? "SELECT indexname FROM pg_indexes WHERE schemaname='public' AND indexname NOT LIKE "
+                                "'%\\_pkey' ORDER BY indexname"
+                              : "SELECT tablename FROM pg_tables WHERE schemaname='public' ORDER BY tablename");
     }
 
     OXADatabaseManager* myManager = nullptr;
 };
 
-TEST_F(OXADatabaseSchema, PlainColumnsAreAddedByAlterTableWithTheirExactDefinitions)
+// Cases of SQLite alone: a table rebuilt under a temporary name (PostgreSQL
+// adds and drops unique columns with ALTER TABLE), and type maps of the
+// test's own.
+class OXADatabaseSchemaOnSQLite : public OXADatabaseSchema
+{
+};
+
+TEST_P(OXADatabaseSchema, PlainColumnsAreAddedByAlterTableWithTheirExactDefinitions)
 {
     OXADatabase& table = People();
     struct Case {
@@ -65,28 +84,40 @@ TEST_F(OXADatabaseSchema, PlainColumnsAreAddedByAlterTableWithTheirExactDefiniti
         OXAUInt32 flags;
         const char* statement;
         OXAUInt32 fieldFlags; // as the field list holds it afterwards
+        const char* postgresql; // where it differs; statements joined by "; "
     };
     const Case kCases[] = {
-        {"name", Kind(D::kTextKind), "ALTER TABLE people ADD name varchar(250) NULL", Kind(D::kVarCharKind, 250)},
+        {"name", Kind(D::kTextKind), "ALTER TABLE people ADD name varchar(250) NULL", Kind(D::kVarCharKind, 250),
+         nullptr},
         {"title", Kind(D::kTextKind, 300), "ALTER TABLE people ADD title varchar(255) NULL",
-         Kind(D::kVarCharKind, 255)},
+         Kind(D::kVarCharKind, 255), nullptr},
         {"e mail", Kind(D::kTextKind, 50), "ALTER TABLE people ADD e_mail varchar(50) NULL",
-         Kind(D::kVarCharKind, 50)},
-        {"age", Kind(D::kIntegerKind), "ALTER TABLE people ADD age integer NULL", Kind(D::kSQLIntegerKind)},
-        {"visits", Kind(D::kUIntegerKind), "ALTER TABLE people ADD visits integer NULL", Kind(D::kSQLIntegerKind)},
-        {"score", Kind(D::kNumberKind, 2), "ALTER TABLE people ADD score double(2) NULL", Kind(D::kDoubleKind, 2)},
-        {"weight", Kind(D::kFloatKind), "ALTER TABLE people ADD weight double(0) NULL", Kind(D::kDoubleKind)},
-        {"member", Kind(D::kBooleanKind), "ALTER TABLE people ADD member bit NULL", Kind(D::kBitKind)},
-        {"notes", Kind(D::kLongTextKind), "ALTER TABLE people ADD notes text NULL", Kind(D::kLongVarCharKind)},
+         Kind(D::kVarCharKind, 50), nullptr},
+        {"age", Kind(D::kIntegerKind), "ALTER TABLE people ADD age integer NULL", Kind(D::kSQLIntegerKind),
+         "ALTER TABLE people ADD age int4 NULL"},
+        {"visits", Kind(D::kUIntegerKind), "ALTER TABLE people ADD visits integer NULL", Kind(D::kSQLIntegerKind),
+         "ALTER TABLE people ADD visits int4 NULL"},
+        // Floats without a size keep their fraction digits in a comment.
+        {"score", Kind(D::kNumberKind, 2), "ALTER TABLE people ADD score double(2) NULL", Kind(D::kDoubleKind, 2),
+         "ALTER TABLE people ADD score float8 NULL; COMMENT ON COLUMN people.score IS 'OXA(2)'"},
+        {"weight", Kind(D::kFloatKind), "ALTER TABLE people ADD weight double(0) NULL", Kind(D::kDoubleKind),
+         "ALTER TABLE people ADD weight float8 NULL"},
+        {"member", Kind(D::kBooleanKind), "ALTER TABLE people ADD member bit NULL", Kind(D::kBitKind),
+         "ALTER TABLE people ADD member bool NULL"},
+        {"notes", Kind(D::kLongTextKind), "ALTER TABLE people ADD notes text NULL", Kind(D::kLongVarCharKind),
+         nullptr},
         {"order", Kind(D::kTextKind, 10), "ALTER TABLE people ADD `Order` varchar(10) NULL",
-         Kind(D::kVarCharKind, 10)},
+         Kind(D::kVarCharKind, 10), "ALTER TABLE people ADD \"order\" varchar(10) NULL"},
     };
     for (const Case& c : kCases) {
         myRecorder.Clear();
         ASSERT_EQ(0u, table.AddField(c.name, c.flags)) << c.name;
-        ASSERT_EQ(2u, myRecorder.myStatements.size()) << c.name;
-        EXPECT_EQ("SELECT * FROM people", myRecorder.myStatements[0]);
-        EXPECT_EQ(c.statement, myRecorder.myStatements[1]);
+        ASSERT_LE(2u, myRecorder.myStatements.size()) << c.name;
+        EXPECT_EQ(CountStatement(), myRecorder.myStatements[0]);
+        std::string statements;
+        for (size_t i = 1; i < myRecorder.myStatements.size(); ++i)
+            statements += (i > 1 ? "; " : "") + myRecorder.myStatements[i];
+        EXPECT_EQ(Expected(c.statement, c.postgresql), statements);
         const OXAString normalized = OXADatabaseNames::NormalizeFieldName(c.name);
         EXPECT_EQ(Text(normalized), Text(table.GetExtendedErrorInformation()));
         EXPECT_EQ(c.fieldFlags, table.GetFieldInfo(normalized)) << c.name;
@@ -96,10 +127,19 @@ TEST_F(OXADatabaseSchema, PlainColumnsAreAddedByAlterTableWithTheirExactDefiniti
     EXPECT_NE(logged.end(), std::find(logged.begin(), logged.end(), "ALTER TABLE people ADD notes text NULL"));
 
     // The catalog agrees with the field list.
+    // PostgreSQL gives names in lower case, and text with psqlODBC's length.
     const std::vector<std::string> expected = {
-        "OXAIDFIELD 87440000", "name 004C00FA",   "title 004C00FF",  "e_mail 004C0032",  "age 00440000",
-        "visits 00440000",     "score 00480000", "weight 00480000", "member 00870000", "notes 00810000",
-        "Order 004C000A"};
+        Expected("OXAIDFIELD 87440000", "oxaidfield 87440000"),
+        "name 004C00FA",
+        "title 004C00FF",
+        "e_mail 004C0032",
+        "age 00440000",
+        "visits 00440000",
+        "score 00480000",
+        "weight 00480000",
+        "member 00870000",
+        Expected("notes 00810000", "notes 00811FFE"),
+        Expected("Order 004C000A", "order 004C000A")};
     std::vector<std::string> reopened = Reopened(table);
     // Double columns are read back with the size the driver describes.
     for (std::string& field : reopened)
@@ -108,26 +148,26 @@ TEST_F(OXADatabaseSchema, PlainColumnsAreAddedByAlterTableWithTheirExactDefiniti
     EXPECT_EQ(expected, reopened);
 }
 
-TEST_F(OXADatabaseSchema, AnIndexedColumnGetsAnIndexOfItsOwn)
+TEST_P(OXADatabaseSchema, AnIndexedColumnGetsAnIndexOfItsOwn)
 {
     OXADatabase& table = People();
     ASSERT_EQ(0u, table.AddField("city", Kind(D::kTextKind, 40) | D::kIndexedFlag));
-    const std::vector<std::string> expected = {"SELECT * FROM people", "ALTER TABLE people ADD city varchar(40) NULL",
+    const std::vector<std::string> expected = {CountStatement(), "ALTER TABLE people ADD city varchar(40) NULL",
                                                "CREATE INDEX indexpeople_city ON people(city)"};
     EXPECT_EQ(expected, myRecorder.myStatements);
     EXPECT_EQ(std::vector<std::string>{"indexpeople_city"}, SchemaObjects("index"));
 }
 
-TEST_F(OXADatabaseSchema, ANameTakenAlreadyIsRefused)
+TEST_P(OXADatabaseSchema, ANameTakenAlreadyIsRefused)
 {
     OXADatabase& table = People();
     ASSERT_EQ(0u, table.AddField("my_field", Kind(D::kIntegerKind)));
     myRecorder.Clear();
     EXPECT_EQ(kFieldExists, table.AddField("my field", Kind(D::kTextKind)));
-    EXPECT_EQ(std::vector<std::string>{"SELECT * FROM people"}, myRecorder.myStatements);
+    EXPECT_EQ(std::vector<std::string>{CountStatement()}, myRecorder.myStatements);
 }
 
-TEST_F(OXADatabaseSchema, UniqueColumnsAndDeletionsRebuildTheTableUnderATemporaryName)
+TEST_P(OXADatabaseSchemaOnSQLite, UniqueColumnsAndDeletionsRebuildTheTableUnderATemporaryName)
 {
     OXADatabase& table = People();
     ASSERT_EQ(0u, table.AddField("city", Kind(D::kTextKind, 40) | D::kIndexedFlag));
@@ -180,12 +220,12 @@ TEST_F(OXADatabaseSchema, UniqueColumnsAndDeletionsRebuildTheTableUnderATemporar
     EXPECT_EQ((std::vector<std::string>{"OXAIDFIELD 87440000", "age 00440000", "code 064C0014"}), Reopened(table));
 }
 
-TEST_F(OXADatabaseSchema, ATableWithRecordsOrWithoutACountIsLeftAsItWas)
+TEST_P(OXADatabaseSchema, ATableWithRecordsOrWithoutACountIsLeftAsItWas)
 {
     OXADatabase& table = People();
     ASSERT_EQ(0u, table.AddField("city", Kind(D::kTextKind, 40) | D::kIndexedFlag));
     {
-        OXATestODBCConnection plain(ConnectionString());
+        OXATestODBCConnection plain(BackendConnectionString());
         ASSERT_TRUE(SQL_SUCCEEDED(plain.Run("INSERT INTO people (city) VALUES ('Bern')")));
     }
     const OXAUInt32 unique = Kind(D::kTextKind, 20) | D::kUniqueFlag;
@@ -201,9 +241,9 @@ TEST_F(OXADatabaseSchema, ATableWithRecordsOrWithoutACountIsLeftAsItWas)
     for (const Change& change : kChanges) {
         myRecorder.Clear();
         EXPECT_EQ(kHasRecords, change.run()) << change.what;
-        EXPECT_EQ(std::vector<std::string>{"SELECT * FROM people"}, myRecorder.myStatements) << change.what;
+        EXPECT_EQ(std::vector<std::string>{CountStatement()}, myRecorder.myStatements) << change.what;
     }
-    OXATestODBCConnection plain(ConnectionString());
+    OXATestODBCConnection plain(BackendConnectionString());
     EXPECT_EQ(std::vector<std::string>{"1|Bern"}, plain.Rows("SELECT * FROM people"));
 
     // A count that fails stops the change too.
@@ -211,13 +251,13 @@ TEST_F(OXADatabaseSchema, ATableWithRecordsOrWithoutACountIsLeftAsItWas)
     for (const Change& change : kChanges) {
         myRecorder.Clear();
         EXPECT_EQ(kDriverRefused, change.run()) << change.what;
-        EXPECT_EQ(std::vector<std::string>{"SELECT * FROM people"}, myRecorder.myStatements) << change.what;
+        EXPECT_EQ(std::vector<std::string>{CountStatement()}, myRecorder.myStatements) << change.what;
     }
-    EXPECT_NE(std::string::npos, LogText().find("SQLExecDirect failed.  Function: GetRecordCount  SQL: SELECT * FROM people"));
+    EXPECT_NE(std::string::npos, LogText().find("SQLExecDirect failed.  Function: GetRecordCount  SQL: " + CountStatement()));
     EXPECT_NE(0u, table.GetFieldInfo("city"));
 }
 
-TEST_F(OXADatabaseSchema, ARefusedRebuildKeepsTheOldTable)
+TEST_P(OXADatabaseSchemaOnSQLite, ARefusedRebuildKeepsTheOldTable)
 {
     OXADatabase& table = People();
     ASSERT_EQ(0u, table.AddField("city", Kind(D::kTextKind, 40)));
@@ -233,15 +273,15 @@ TEST_F(OXADatabaseSchema, ARefusedRebuildKeepsTheOldTable)
     EXPECT_EQ((std::vector<std::string>{"OXAIDFIELD 87440000", "city 004C0028"}), Reopened(table));
 }
 
-TEST_F(OXADatabaseSchema, DeletingAMissingFieldNamesIt)
+TEST_P(OXADatabaseSchema, DeletingAMissingFieldNamesIt)
 {
     OXADatabase& table = People();
     EXPECT_EQ(kNotFound, table.DeleteField("no such"));
     EXPECT_EQ("no_such", Text(table.GetExtendedErrorInformation()));
-    EXPECT_EQ(std::vector<std::string>{"SELECT * FROM people"}, myRecorder.myStatements);
+    EXPECT_EQ(std::vector<std::string>{CountStatement()}, myRecorder.myStatements);
 }
 
-TEST_F(OXADatabaseSchema, AClosedTableIsNotChanged)
+TEST_P(OXADatabaseSchema, AClosedTableIsNotChanged)
 {
     OXADatabase& table = People();
     table.CloseDatabase();
@@ -252,7 +292,11 @@ TEST_F(OXADatabaseSchema, AClosedTableIsNotChanged)
 
 // Column definitions for drivers other than the SQLite one, through a type
 // map of their own.
-TEST_F(OXADatabaseSchema, ColumnDefinitionsFollowTheDriversTypes)
+OXA_ON_EACH_DATABASE(OXADatabaseSchema);
+
+// Column definitions through type maps of the test's own on a plain SQLite
+// connection: no database of a backend's is asked.
+TEST_P(OXADatabaseSchemaOnSQLite, ColumnDefinitionsFollowTheDriversTypes)
 {
     OXADatabaseManager& manager = Connected();
     OXATestODBCConnection plain(ConnectionString());
@@ -318,3 +362,6 @@ TEST_F(OXADatabaseSchema, ColumnDefinitionsFollowTheDriversTypes)
     EXPECT_EQ(kDriverRefused, answering.FieldInfo("id", flags, definition));
     EXPECT_EQ("Type not supported by ODBC driver.", Text(answering.GetExtendedErrorInformation()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, OXADatabaseSchemaOnSQLite, ::testing::Values(OXATestBackend::kSQLite),
+                         OXATestBackendName);
