@@ -4,8 +4,8 @@ administration: a visitor's basket filled through the first (three
 products, a quantity changed, a line removed) and checked out through the
 second with the same cookie leaves the same order file, stock and empty
 basket as one checked out through the first; a price rule saved through the
-first prices the second's next page in every child; twenty orders of a
-stock of five sent through both at once take it exactly once."""
+first prices the second's next page in every child; sixty orders of a
+stock of forty sent through both at once take it exactly once."""
 
 import concurrent.futures
 import html
@@ -164,10 +164,11 @@ class BasketOnTwoServers(unittest.TestCase):
             self.assertEqual(self.sql(f"SELECT productid FROM __oxadb__sb_data__ WHERE token = '{token}'"), [])
         self.assertEqual(confirmations[0], confirmations[1])
 
-    def test_twenty_orders_of_a_stock_of_five_through_both_servers_at_once(self):
+    def test_sixty_orders_of_a_stock_of_forty_through_both_servers_at_once(self):
+        # Each order is a chance for the two servers to read the same stock.
         self.sql("DELETE FROM products")
-        self.sql("INSERT INTO products (id, intstock) VALUES ('P5', 5)")
-        tokens = [f"PAR{index}" for index in range(20)]
+        self.sql("INSERT INTO products (id, intstock) VALUES ('P5', 40)")
+        tokens = [f"PAR{index}" for index in range(60)]
         self.sql("INSERT INTO __oxadb__sb_data__ (token, uniqueid, quantity, quantitymultiplier, productid, price, "
                  "shipping, weight, productdb, inventoryfieldname, productidfieldname) VALUES " +
                  ", ".join(f"('{token}', 'u', 1, 1, 'P5', 2, 0, 0, 'Products', 'IntStock', 'ID')" for token in tokens))
@@ -179,12 +180,12 @@ class BasketOnTwoServers(unittest.TestCase):
                                   body=urllib.parse.urlencode({"template": "[&oxaDBFieldProductID;]"}),
                                   headers={"Content-Type": "application/x-www-form-urlencoded"})
         with concurrent.futures.ThreadPoolExecutor(20) as pool:
-            answers = list(pool.map(send, range(20)))
+            answers = list(pool.map(send, range(60)))
         passed = [answer for answer in answers if "\r\n\r\n" in answer.text]
         refused = [answer for answer in answers if answer.text.startswith("oxaSBInventoryError\tP5\t1\t0")]
-        self.assertEqual((len(passed), len(refused)), (5, 15), [answer.text for answer in answers])
+        self.assertEqual((len(passed), len(refused)), (40, 20), [answer.text for answer in answers])
         self.assertEqual(self.sql("SELECT intstock FROM products"), [("0",)])
-        self.assertEqual(len(self.sql("SELECT token FROM __oxadb__sb_data__ WHERE token LIKE 'PAR%'")), 15)
+        self.assertEqual(len(self.sql("SELECT token FROM __oxadb__sb_data__ WHERE token LIKE 'PAR%'")), 20)
 
     def test_a_rule_saved_through_one_server_prices_the_others_next_page(self):
         def save(price_break, connection=None):
