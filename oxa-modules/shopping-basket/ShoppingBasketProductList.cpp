@@ -169,6 +169,8 @@ OXAAPI_Status FindStock(OXAModuleInfo* info_i, OpenedDatabase& table_io, const O
     if (table_io.Open(product_i.table, kOXAModuleTableUseMode) != kOXAStatusSuccess)
         return kOXAStatusSuccess;
     const OXAUInt32 id = table_io.ID();
+    // A stock is written only while it still holds what was read.
+    OXAGlueDBSetLocking(info_i, id, kOXADBLockingValues);
     unsigned int descriptor = 0;
     unsigned int idDescriptor = 0;
     if (OXAGlueDBGetFieldInfo(info_i, id, product_i.inventoryField, descriptor) != kOXAStatusSuccess ||
@@ -210,30 +212,81 @@ bool IsShort(const StockRecord& record_i, const OXANumber& quantity_i)
     return record_i.stock.IsNull() || quantity_i > record_i.stock;
 }
 
-OXAAPI_Status LowerStock(OXAModuleInfo* info_i, OXAUInt32 id_i, const OrderedProduct& product_i,
-                         const StockRecord& record_i)
+// What an order took from a product's stock, to give back exactly.
+struct TakenStock
+{
+    const OrderedProduct* product = nullptr;
+    OXANumber number;
+    double floating = 0;
+};
+
+// Writes a product's stock; 'MNtF' when it no longer holds what was read.
+OXAAPI_Status WriteStock(OXAModuleInfo* info_i, OXAUInt32 id_i, const OrderedProduct& product_i,
+                         const StockRecord& record_i, const OXANumber& stock_i, double floatStock_i)
 {
     OXAAPI_Status status = kOXAStatusSuccess;
-    if (record_i.kind == kKindFloat) {
-        const double left = record_i.floatStock - ToDouble(product_i.quantity);
-        status = OXAGlueDBSetFloatFieldValue(info_i, id_i, product_i.inventoryField, left > 0 ? left : 0.0);
-    } else {
-        OXANumber left = record_i.stock;
-        left -= product_i.quantity;
-        if (left.IsNegative())
-            left = OXANumber(0);
-        // An integer stock keeps whole units: a part of one taken is the unit.
-        if (record_i.kind == kKindInteger)
-            status = OXAGlueDBSetIntegerFieldValue(info_i, id_i, product_i.inventoryField, static_cast<int>(left));
-        else if (record_i.kind == kKindUInteger)
-            status = OXAGlueDBSetUIntegerFieldValue(info_i, id_i, product_i.inventoryField,
-                                                    static_cast<unsigned int>(left));
-        else
-            status = OXAGlueDBSetNumberFieldValue(info_i, id_i, product_i.inventoryField, left);
-    }
+    if (record_i.kind == kKindFloat)
+        status = OXAGlueDBSetFloatFieldValue(info_i, id_i, product_i.inventoryField, floatStock_i);
+    else if (record_i.kind == kKindInteger)
+        status = OXAGlueDBSetIntegerFieldValue(info_i, id_i, product_i.inventoryField, static_cast<int>(stock_i));
+    else if (record_i.kind == kKindUInteger)
+        status = OXAGlueDBSetUIntegerFieldValue(info_i, id_i, product_i.inventoryField,
+                                                static_cast<unsigned int>(stock_i));
+    else
+        status = OXAGlueDBSetNumberFieldValue(info_i, id_i, product_i.inventoryField, stock_i);
     if (!status)
         status = OXAGlueDBUpdateRecord(info_i, id_i);
     return status;
+}
+
+OXAAPI_Status LowerStock(OXAModuleInfo* info_i, OXAUInt32 id_i, const OrderedProduct& product_i,
+                         const StockRecord& record_i, TakenStock& taken_o)
+{
+    if (record_i.kind == kKindFloat) {
+        double left = record_i.floatStock - ToDouble(product_i.quantity);
+        if (left < 0)
+            left = 0.0;
+        taken_o.floating = record_i.floatStock - left;
+        return WriteStock(info_i, id_i, product_i, record_i, OXANumber(), left);
+    }
+    OXANumber left = record_i.stock;
+    left -= product_i.quantity;
+    if (left.IsNegative())
+        left = OXANumber(0);
+    // An integer stock keeps whole units: a part of one taken is the unit.
+    if (record_i.kind == kKindInteger)
+        left = OXANumber(static_cast<int>(left));
+    else if (record_i.kind == kKindUInteger)
+        left = OXANumber(static_cast<unsigned int>(left));
+    taken_o.number = record_i.stock;
+    taken_o.number -= left;
+    return WriteStock(info_i, id_i, product_i, record_i, left, 0.0);
+}
+
+// Another server may change a stock between the read and the write: the
+// write is then refused and the stock read and checked again.
+constexpr OXAUInt32 kMostWriteTries = 200;
+
+// Puts back what an order took before one of its products ran short.
+void GiveBack(OXAModuleInfo* info_i, const std::vector<TakenStock>& taken_i)
+{
+    for (const TakenStock& taken : taken_i) {
+        OpenedDatabase table(info_i);
+        OXAAPI_Status status = kOXAStatusNotFound;
+        for (OXAUInt32 attempt = 0; attempt < kMostWriteTries && status == kOXAStatusNotFound; ++attempt) {
+            StockRecord record;
+            status = FindStock(info_i, table, *taken.product, record);
+            if (status || !record.found)
+                break;
+            OXANumber stock = record.stock;
+            stock += taken.number;
+            status = WriteStock(info_i, table.ID(), *taken.product, record, stock,
+                                record.floatStock + taken.floating);
+        }
+        if (status)
+            OXAGlueAddErrorToServerLog(info_i, "The shopping basket could not put back the stock an order took of "
+                                               "the product " + taken.product->productID + ".");
+    }
 }
 
 OXAAPI_Status BuildList(OXAModuleInfo* info_i, OXAString& output_io, bool sendOrder_i)
@@ -322,16 +375,38 @@ OXAAPI_Status SB_RunInventory(OXAModuleInfo* info_i, OXAUInt32 dataDatabaseID_i,
         output_io = shortfall;
         return kOXAStatusSuccess;
     }
+    // Servers sharing the database each check and take a product's stock in
+    // one write; a product that ran short in between gives the order's
+    // earlier takings back.
+    std::vector<TakenStock> taken;
     for (const OrderedProduct& product : products) {
         if (!IsProductTable(tables, product.table))
             continue;
         OpenedDatabase table(info_i);
-        StockRecord record;
-        OXAAPI_Status status = FindStock(info_i, table, product, record);
-        if (!status && record.found)
-            status = LowerStock(info_i, table.ID(), product, record);
-        if (status)
+        TakenStock taking;
+        taking.product = &product;
+        OXAAPI_Status status = kOXAStatusNotFound;
+        bool lowered = false;
+        for (OXAUInt32 attempt = 0; attempt < kMostWriteTries && status == kOXAStatusNotFound; ++attempt) {
+            StockRecord record;
+            status = FindStock(info_i, table, product, record);
+            if (status || !record.found)
+                break;
+            if (IsShort(record, product.quantity)) {
+                GiveBack(info_i, taken);
+                output_io = OXAString(kSBInventoryErrorIdentifier) + "\t" + product.productID + "\t" +
+                            product.quantity.GetStringRepresentation() + "\t" + record.stock.GetStringRepresentation();
+                return kOXAStatusSuccess;
+            }
+            status = LowerStock(info_i, table.ID(), product, record, taking);
+            lowered = status == kOXAStatusSuccess;
+        }
+        if (status) {
+            GiveBack(info_i, taken);
             return status;
+        }
+        if (lowered)
+            taken.push_back(taking);
     }
     return kOXAStatusSuccess;
 }
