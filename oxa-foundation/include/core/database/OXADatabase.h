@@ -509,6 +509,15 @@ private:
     // The table's shape is about to change: what the kept connection knows
     // of the schema no longer holds.
     void SchemaChanging();
+    // On a kept connection a forward-only search runs through the statement
+    // the connection keeps prepared for its text, lent to the table while
+    // its result is read (myODBCStatement then is that statement, the
+    // table's own waits in myOwnStatement). False when the statement could
+    // not be had or run that way: the search then runs on the table's own.
+    bool RunKeptSearch(const OXAString& sql_i);
+    // Gives the lent statement back: kept again when its result was read to
+    // the end (it then holds no lock), else freed.
+    void ReturnLentStatement();
     // The select list of a window: each column in its place, NULL where no
     // named field (or the unique identifier) reads it.
     OXAString GetWindowColumnList(const std::vector<OXAString>& fieldNames_i);
@@ -566,6 +575,12 @@ private:
     bool myFirstFetch;
     SQLHDBC myODBCConnection;
     SQLHSTMT myODBCStatement;
+    SQLHSTMT myOwnStatement = SQL_NULL_HSTMT;
+    // The kept statement lent to the current search, if any.
+    bool myLent = false;
+    bool myLentEnded = false;
+    OXAUInt32 myLentGeneration = 0;
+    OXAString myLentSQL;
     OXAStringID myName;
     OXAStringID mySQLName;
     OXAString myDatabaseFolder;

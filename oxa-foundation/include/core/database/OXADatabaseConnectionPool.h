@@ -41,6 +41,7 @@ struct OXADatabaseTableShape
 {
     struct Field {
         OXAString name;
+        OXAString sqlName; // the name in SQL form, made once
         OXAUInt32 flags;
         OXAUInt16 column;
     };
@@ -96,6 +97,14 @@ public:
     void FreePrepared(const OXAString& sql_i);
     void FreePrepared();
     size_t GetPreparedCount() const { return myPrepared.size(); }
+    // A search's statement leaves the list while its result is read, so
+    // that nothing else runs it or frees it meanwhile: LendPrepared takes
+    // the statement kept for the text out (null when none) and tells the
+    // list's generation; ReturnPrepared keeps it again when it is reusable
+    // and nothing was forgotten since (the generation is the same), else
+    // frees it.
+    SQLHSTMT LendPrepared(const OXAString& sql_i, OXAUInt32& generation_o);
+    void ReturnPrepared(const OXAString& sql_i, SQLHSTMT statement_i, OXAUInt32 generation_i, bool reusable_i);
 
 private:
     struct Prepared {
@@ -109,6 +118,8 @@ private:
     bool myKeepsShapes;
     bool myBroken = false;
     bool myHasTableNames = false;
+    // Moves on whenever the prepared statements are freed.
+    OXAUInt32 myGeneration = 0;
     std::vector<OXAString> myTableNames;
     std::vector<Entry> myShapes;
     std::vector<Prepared> myPrepared; // oldest first
@@ -135,6 +146,8 @@ struct OXADatabaseKeptConnection
     // SQLite's schema version when the knowledge was last checked.
     bool hasSchemaStamp = false;
     long long schemaStamp = 0;
+    // "PRAGMA schema_version" prepared once (null until first read).
+    SQLHSTMT stampStatement = nullptr;
     OXADatabaseSchemaKnowledge knowledge;
 };
 
@@ -160,7 +173,8 @@ public:
     void CloseAll();
     size_t GetIdleCount() const;
 
-    // Frees the prepared statements, disconnects and frees the handles.
+    // Frees the prepared statements (the schema stamp's too), disconnects
+    // and frees the handles.
     static void Close(OXADatabaseKeptConnection& connection_i);
 
 private:

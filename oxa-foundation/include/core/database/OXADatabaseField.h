@@ -66,6 +66,12 @@ public:
     // The name in SQL form (OXADatabaseNames::NormalizeFieldName), made on
     // first use and kept: every write names the field again.
     const OXAString& GetSQLString() const;
+    // The SQL form already known (a kept table shape's).
+    void SetSQLString(const OXAString& name_i)
+    {
+        mySQLName = name_i;
+        myHasSQLName = true;
+    }
     // The field's column in the table's rows as "SELECT *" gives them (1 the
     // first); a table's columns without a field (binary, time) are counted
     // too, so a field never reads another's column. 0 until the table sets it.

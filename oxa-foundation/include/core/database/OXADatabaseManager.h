@@ -251,8 +251,10 @@ private:
     bool AdoptKeptConnection(std::unique_ptr<OXADatabaseKeptConnection> kept_i);
     // After a new connection: what the pool keeps with it.
     void KeepNewConnection(const std::string& key_i);
-    // SQLite's schema version on this connection; false when it cannot be read.
-    bool ReadSchemaStamp(long long& stamp_o);
+    // SQLite's schema version on this connection, through the kept
+    // connection's statement (prepared on first use); false when it cannot
+    // be read.
+    bool ReadSchemaStamp(OXADatabaseKeptConnection& kept_i, long long& stamp_o);
     // Whether a connection's server runs a trivial query.
     static bool AnswersAStatement(SQLHDBC connection_i);
     void AddListedNamesToKnowledge();

@@ -91,6 +91,7 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
     if (!OXAODBCStatementObserver::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement)))
         statement = SQL_NULL_HSTMT;
     myODBCStatement = statement;
+    myOwnStatement = statement;
     OXA_ASSERT_POINTER(myODBCStatement);
 
     // The most capable cursor the driver offers, with the fetches it allows.
@@ -131,6 +132,7 @@ void OXADatabase::SetCursorMode(OXAUInt32 mode_i)
         return;
     // Only on a statement without a result: a new cursor type applies to the
     // next search.
+    ReturnLentStatement();
     SQLFreeStmt(myODBCStatement, SQL_CLOSE);
     const SQLRETURN result =
         SQLSetStmtAttr(myODBCStatement, SQL_ATTR_CURSOR_TYPE,
@@ -142,6 +144,7 @@ void OXADatabase::SetCursorMode(OXAUInt32 mode_i)
 
 OXADatabase::~OXADatabase()
 {
+    ReturnLentStatement();
     RemoveAllFields();
     if (myODBCStatement != SQL_NULL_HSTMT)
         SQLFreeHandle(SQL_HANDLE_STMT, myODBCStatement);
@@ -198,8 +201,10 @@ bool OXADatabase::OpenFromKnownShape()
     if (!shape)
         return false;
     for (const OXADatabaseTableShape::Field& known : shape->fields) {
-        if (AddFieldToList(known.name, known.flags))
+        if (AddFieldToList(known.name, known.flags)) {
             GetLastField()->SetColumn(known.column);
+            GetLastField()->SetSQLString(known.sqlName);
+        }
     }
     myColumnCount = shape->columnCount;
     myHasSecondaryIndex = shape->hasSecondaryIndex;
@@ -213,7 +218,8 @@ void OXADatabase::KeepShape() const
     OXADatabaseTableShape shape;
     shape.uniqueIDFieldName = myUniqueIDFieldName;
     for (const OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField())
-        shape.fields.push_back(OXADatabaseTableShape::Field{field->GetName(), field->GetFlags(), field->GetColumn()});
+        shape.fields.push_back(OXADatabaseTableShape::Field{field->GetName(), field->GetSQLString(), field->GetFlags(),
+                                                            field->GetColumn()});
     shape.columnCount = myColumnCount;
     shape.hasSecondaryIndex = myHasSecondaryIndex;
     myKnowledge->StoreShape(GetID(), std::move(shape));

@@ -91,6 +91,27 @@ void OXADatabaseSchemaKnowledge::FreePrepared()
     for (const Prepared& prepared : myPrepared)
         SQLFreeHandle(SQL_HANDLE_STMT, prepared.statement);
     myPrepared.clear();
+    ++myGeneration;
+}
+
+SQLHSTMT OXADatabaseSchemaKnowledge::LendPrepared(const OXAString& sql_i, OXAUInt32& generation_o)
+{
+    generation_o = myGeneration;
+    for (size_t i = 0; i < myPrepared.size(); ++i) {
+        if (myPrepared[i].sql == sql_i) {
+            const SQLHSTMT statement = myPrepared[i].statement;
+            myPrepared.erase(myPrepared.begin() + static_cast<std::ptrdiff_t>(i));
+            return statement;
+        }
+    }
+    return SQL_NULL_HSTMT;
+}
+
+void OXADatabaseSchemaKnowledge::ReturnPrepared(const OXAString& sql_i, SQLHSTMT statement_i, OXAUInt32 generation_i,
+                                                bool reusable_i)
+{
+    if (!reusable_i || generation_i != myGeneration || !KeepPrepared(sql_i, statement_i))
+        SQLFreeHandle(SQL_HANDLE_STMT, statement_i);
 }
 
 // ---------------------------------------------------------------------------
@@ -110,6 +131,10 @@ OXADatabaseConnectionPool::~OXADatabaseConnectionPool()
 void OXADatabaseConnectionPool::Close(OXADatabaseKeptConnection& connection_i)
 {
     connection_i.knowledge.FreePrepared();
+    if (connection_i.stampStatement) {
+        SQLFreeHandle(SQL_HANDLE_STMT, connection_i.stampStatement);
+        connection_i.stampStatement = nullptr;
+    }
     if (connection_i.connection) {
         SQLDisconnect(connection_i.connection);
         SQLFreeHandle(SQL_HANDLE_DBC, connection_i.connection);

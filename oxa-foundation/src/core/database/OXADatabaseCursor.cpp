@@ -304,7 +304,11 @@ OXAUInt32 OXADatabase::LoadBoundRow()
 
 SQLRETURN OXADatabase::Fetch(SQLSMALLINT orientation_i, SQLLEN offset_i)
 {
-    return SQLFetchScroll(myODBCStatement, orientation_i, offset_i);
+    const SQLRETURN result = SQLFetchScroll(myODBCStatement, orientation_i, offset_i);
+    // A forward-only cursor that ran out is at its end for good.
+    if (result == SQL_NO_DATA)
+        myLentEnded = true;
+    return result;
 }
 
 OXAUInt32 OXADatabase::ReportUnsupportedMove()

@@ -296,19 +296,32 @@ bool OXADatabaseManager::ComposePoolKey(OXAString& connection_o, std::string& ke
     return true;
 }
 
-bool OXADatabaseManager::ReadSchemaStamp(long long& stamp_o)
+bool OXADatabaseManager::ReadSchemaStamp(OXADatabaseKeptConnection& kept_i, long long& stamp_o)
 {
-    SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &statement)))
-        return false;
-    static char kQuery[] = "PRAGMA schema_version";
+    if (kept_i.stampStatement == SQL_NULL_HSTMT) {
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &statement)))
+            return false;
+        static char kQuery[] = "PRAGMA schema_version";
+        if (!Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(kQuery), SQL_NTS))) {
+            SQLFreeHandle(SQL_HANDLE_STMT, statement);
+            return false;
+        }
+        kept_i.stampStatement = statement;
+    }
+    const SQLHSTMT statement = kept_i.stampStatement;
     SQLBIGINT stamp = 0;
     SQLLEN indicator = 0;
-    const bool read = Succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(kQuery), SQL_NTS)) &&
-                      Succeeded(SQLFetch(statement)) &&
-                      Succeeded(SQLGetData(statement, 1, SQL_C_SBIGINT, &stamp, 0, &indicator)) &&
-                      indicator != SQL_NULL_DATA;
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    bool read = Succeeded(SQLExecute(statement)) && Succeeded(SQLFetch(statement)) &&
+                Succeeded(SQLGetData(statement, 1, SQL_C_SBIGINT, &stamp, 0, &indicator)) &&
+                indicator != SQL_NULL_DATA;
+    // Stepped to its end, the statement holds no lock until the next read.
+    read = SQLFetch(statement) == SQL_NO_DATA && read;
+    SQLFreeStmt(statement, SQL_CLOSE);
+    if (!read) {
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        kept_i.stampStatement = SQL_NULL_HSTMT;
+    }
     stamp_o = stamp;
     return read;
 }
@@ -332,7 +345,7 @@ void OXADatabaseManager::KeepNewConnection(const std::string& key_i)
     kept->process = getpid();
     kept->isSQLite = myIsSQLite;
     kept->dialect = myDialect;
-    kept->hasSchemaStamp = myIsSQLite && ReadSchemaStamp(kept->schemaStamp);
+    kept->hasSchemaStamp = myIsSQLite && ReadSchemaStamp(*kept, kept->schemaStamp);
     // Without a stamp, changes that others make cannot be told: shapes and
     // the table list are then read every time, as without a kept connection.
     kept->knowledge = OXADatabaseSchemaKnowledge(kept->hasSchemaStamp);
@@ -379,7 +392,7 @@ bool OXADatabaseManager::AdoptKeptConnection(std::unique_ptr<OXADatabaseKeptConn
     myConnection = kept.connection;
     if (usable && kept.hasSchemaStamp) {
         long long stamp = 0;
-        usable = ReadSchemaStamp(stamp);
+        usable = ReadSchemaStamp(kept, stamp);
         if (usable && stamp != kept.schemaStamp) {
             kept.knowledge.ForgetAll();
             kept.schemaStamp = stamp;

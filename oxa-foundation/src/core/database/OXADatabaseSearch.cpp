@@ -2,6 +2,7 @@
 // the table, run on the table's statement, whose open result the cursor then
 // walks.
 #include "OXADatabase.h"
+#include "OXADatabaseConnectionPool.h"
 
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXADatabaseNames.h"
@@ -11,6 +12,7 @@
 
 #include <sqlext.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -320,6 +322,7 @@ OXAUInt32 OXADatabase::AppendConditionSQL(const OXADatabaseField& field_i, const
 
 OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
 {
+    ReturnLentStatement();
     SQLFreeStmt(myODBCStatement, SQL_CLOSE);
     const std::unique_ptr<SearchWindow> window = std::move(myPendingWindow);
     myHoldsWindow = false;
@@ -424,9 +427,12 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
         run = "SELECT " + GetWindowColumnList(window->fieldNames) + " FROM " + GetSQLName() + condition +
               orderClause + " LIMIT " + OXAStringUtility::GetStringRepresentation(window->limit) + " OFFSET " +
               OXAStringUtility::GetStringRepresentation(window->offset);
-    SQLRETURN result = ExecuteStatement(myODBCStatement, run);
-    if (!OXAODBCStatementObserver::Succeeded(result))
-        return ODBCGetErrorInfo(result, "ExecuteSearch", myODBCStatement, "SQLExecDirect failed.", run, true, true);
+    if (!RunKeptSearch(run)) {
+        SQLRETURN result = ExecuteStatement(myODBCStatement, run);
+        if (!OXAODBCStatementObserver::Succeeded(result))
+            return ODBCGetErrorInfo(result, "ExecuteSearch", myODBCStatement, "SQLExecDirect failed.", run, true,
+                                    true);
+    }
     mySearchCondition = condition;
     mySearchStatement = sql;
     myHoldsWindow = windowed;
@@ -462,8 +468,60 @@ OXAString OXADatabase::GetWindowColumnList(const std::vector<OXAString>& fieldNa
     return list.IsEmpty() ? OXAString("*") : list;
 }
 
+bool OXADatabase::RunKeptSearch(const OXAString& sql_i)
+{
+    // Only a forward-only cursor tells when its result was read to the end;
+    // a statement left in the middle of its result would hold the file's
+    // read lock.
+    if (!myKnowledge || !myKnowledge->KeepsShapes() ||
+        (myCursorMode & kCursorTypeMask) != SQL_CURSOR_FORWARD_ONLY)
+        return false;
+    OXAUInt32 generation = 0;
+    SQLHSTMT statement = myKnowledge->LendPrepared(sql_i, generation);
+    if (statement == SQL_NULL_HSTMT) {
+        if (!OXAODBCStatementObserver::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement)))
+            return false;
+        if (!OXAODBCStatementObserver::Succeeded(
+                SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
+                               reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_CURSOR_FORWARD_ONLY)),
+                               SQL_IS_UINTEGER)) ||
+            !OXAODBCStatementObserver::Succeeded(
+                SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql_i.GetCStringAccess())),
+                           static_cast<SQLINTEGER>(sql_i.GetLength())))) {
+            SQLFreeHandle(SQL_HANDLE_STMT, statement);
+            return false;
+        }
+    }
+    const SQLRETURN result = SQLExecute(statement);
+    if (!OXAODBCStatementObserver::Succeeded(result)) {
+        // Run again the plain way, which reports the failure as ever.
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        return false;
+    }
+    if (myStatementObserver)
+        myStatementObserver->StatementExecuted(sql_i, result);
+    myODBCStatement = statement;
+    myLent = true;
+    myLentEnded = false;
+    myLentGeneration = generation;
+    myLentSQL = sql_i;
+    return true;
+}
+
+void OXADatabase::ReturnLentStatement()
+{
+    if (!myLent)
+        return;
+    DropRowBinding();
+    SQLFreeStmt(myODBCStatement, SQL_CLOSE);
+    myKnowledge->ReturnPrepared(myLentSQL, myODBCStatement, myLentGeneration, myLentEnded);
+    myODBCStatement = myOwnStatement;
+    myLent = false;
+}
+
 OXAUInt32 OXADatabase::ODBCClearSearchResults()
 {
+    ReturnLentStatement();
     myHoldsWindow = false;
     myJumpMade = 0;
     mySearchCondition.Empty();

@@ -471,12 +471,12 @@ INSTANTIATE_TEST_SUITE_P(Databases, OXADatabaseSQLitePreparedWriteTest, ::testin
                          OXATestBackendName);
 
 // Table W: 40 rows, k = id % 4 (ties), Name "n<id>", Other 7.
-class OXADatabaseWindowTest : public OXADatabaseBackendTest
+class OXADatabaseWindowTest : public OXADatabaseConnectionPoolTest
 {
 protected:
     void SetUp() override
     {
-        OXADatabaseBackendTest::SetUp();
+        OXADatabaseConnectionPoolTest::SetUp();
         std::vector<std::string> statements = {
             Expected("CREATE TABLE W (OXAIDFIELD INTEGER NOT NULL CONSTRAINT W PRIMARY KEY, k INTEGER, "
                      "Name varchar(20), Other INTEGER)",
@@ -571,5 +571,90 @@ TEST_P(OXADatabaseWindowTest, AWindowHoldsExactlyThoseRowsOfTheWholeResult)
 }
 
 OXA_ON_EACH_DATABASE(OXADatabaseWindowTest);
+
+// Kept statements are SQLite's: the engine prepares on a kept connection only
+// where SQLite's schema stamp shows the shapes still hold.
+class OXADatabaseSQLiteWindowTest : public OXADatabaseWindowTest
+{
+};
+
+// A kept connection's forward-only searches run through the statement it
+// keeps prepared for the text: the rows are the plain connection's, the
+// statement is kept only when its result was read to the end, one prepared
+// before the engine changed the table's shape is not used again, and no
+// statement is left holding the file's lock.
+TEST_P(OXADatabaseSQLiteWindowTest, KeptSearchesReuseTheirStatementAndLeaveNoLock)
+{
+    RunSQL({"CREATE TABLE L (n INTEGER)", "CREATE TABLE E (OXAIDFIELD INTEGER PRIMARY KEY, Name varchar(20))"});
+    struct Case {
+        const char* search;
+        bool window;   // offset 5, limit 10
+        size_t read;   // rows the caller reads
+        size_t rows;   // rows it gets
+        bool kept;     // the statement waits for the next search
+    };
+    const Case kCases[] = {
+        {"ORDER BY k", true, 10, 10, true},             // the window's last row, and the move past it
+        {"k>'1' ORDER BY k desc", false, 1000, 20, true}, // a whole result read to its end
+        {"ORDER BY k", false, 3, 3, false},             // left in the middle
+    };
+    auto search = [](OXADatabaseManager& manager_i, const Case& c_i) {
+        OXADatabase* table = nullptr;
+        EXPECT_EQ(0u, manager_i.OpenDatabase("W", table, OXADatabase::kOpenReadsForwardOnly, false));
+        if (c_i.window)
+            table->SetSearchWindow(5, 10, {"name"});
+        EXPECT_EQ(0u, table->ExecuteSearch(c_i.search)) << c_i.search;
+        std::vector<std::string> rows;
+        OXAUInt32 status = table->MoveFirstRecord();
+        if (status == 0 && c_i.window)
+            status = table->Jump(5);
+        for (; status == 0 && rows.size() < c_i.read; status = table->MoveNextRecord())
+            rows.push_back(std::to_string(table->GetIntegerFieldValue(kOXADatabaseIDFieldName)) + ":" +
+                           Text(table->GetTextFieldValue("Name")));
+        manager_i.CloseDatabase(table);
+        return rows;
+    };
+    OXATestODBCConnection writer(ConnectionString() + "Timeout=200;");
+    for (const Case& c : kCases) {
+        OXADatabaseManager& plain = Connected();
+        const std::vector<std::string> expected = search(plain, c);
+        ASSERT_EQ(0u, plain.ShutDown());
+        ASSERT_EQ(c.rows, expected.size()) << c.search;
+        for (int round = 0; round < 3; ++round) {
+            OXADatabaseManager& manager = Kept();
+            ASSERT_NE(nullptr, manager.GetSchemaKnowledge());
+            EXPECT_EQ(round > 0 && c.kept ? 1u : 0u, manager.GetSchemaKnowledge()->GetPreparedCount())
+                << c.search << " round " << round;
+            EXPECT_EQ(expected, search(manager, c)) << c.search << " round " << round;
+            ASSERT_EQ(0u, manager.ShutDown());
+            EXPECT_TRUE(SQL_SUCCEEDED(writer.Run("INSERT INTO L VALUES (1)"))) << c.search << " round " << round;
+        }
+        Pool().CloseAll();
+    }
+
+    // A shape changed after the search ran: its statement goes.
+    OXADatabaseManager& first = Kept();
+    OXADatabase* table = nullptr;
+    ASSERT_EQ(0u, first.OpenDatabase("E", table, OXADatabase::kOpenReadsForwardOnly, false));
+    ASSERT_EQ(0u, table->ExecuteSearch(""));
+    EXPECT_EQ(OXA_FCC("MEOF"), table->MoveFirstRecord());
+    ASSERT_EQ(0u, table->AddField("Extra", Kind(D::kTextKind, 8)));
+    ASSERT_EQ(0u, table->SetTextFieldValue("Name", "a"));
+    ASSERT_EQ(0u, table->SetTextFieldValue("Extra", "b"));
+    ASSERT_EQ(0u, table->AddNewRecord());
+    first.CloseDatabase(table);
+    ASSERT_EQ(0u, first.ShutDown());
+    OXADatabaseManager& second = Kept();
+    ASSERT_EQ(0u, second.OpenDatabase("E", table, OXADatabase::kOpenReadsForwardOnly, false));
+    ASSERT_EQ(0u, table->ExecuteSearch(""));
+    ASSERT_EQ(0u, table->MoveFirstRecord());
+    EXPECT_EQ("b", Text(table->GetTextFieldValue("Extra")));
+    second.CloseDatabase(table);
+    ASSERT_EQ(0u, second.ShutDown());
+    EXPECT_TRUE(SQL_SUCCEEDED(writer.Run("INSERT INTO L VALUES (2)")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, OXADatabaseSQLiteWindowTest, ::testing::Values(OXATestBackend::kSQLite),
+                         OXATestBackendName);
 
 } // namespace
