@@ -138,11 +138,45 @@ const _OXAAPI_TagParameter* OXAGlueFindBlockParameter(const _OXAAPI_TagBlock& bl
     return nullptr;
 }
 
-OXAUInt32 OXAGlueParameterNameID(const char* name_i, OXAUInt32 length_i)
+namespace {
+
+// A module reads the same few parameter names at every tag: their
+// identifiers are remembered by their exact bytes, so that a name is hashed
+// once per thread rather than at every reading.
+constexpr OXAUInt32 kRememberedNameBytes = 24;
+constexpr OXAUInt32 kRememberedNames = 64;
+
+struct RememberedNameID {
+    OXAUInt32 length;
+    OXAUInt32 id;
+    char bytes[kRememberedNameBytes];
+};
+
+thread_local RememberedNameID ourRememberedNameIDs[kRememberedNames];
+
+OXAUInt32 CalculateParameterNameID(const char* name_i, OXAUInt32 length_i)
 {
     const void* nul = std::memchr(name_i, '\0', length_i);
     const OXAUInt32 length = nul ? static_cast<OXAUInt32>(static_cast<const char*>(nul) - name_i) : length_i;
     return OXAStringID::CalculateID(name_i, length, kOXAIgnoreCase);
+}
+
+} // namespace
+
+OXAUInt32 OXAGlueParameterNameID(const char* name_i, OXAUInt32 length_i)
+{
+    if (length_i == 0 || length_i > kRememberedNameBytes)
+        return CalculateParameterNameID(name_i, length_i);
+    // A slot by length and end bytes: names that share it only take turns.
+    const OXAUInt32 slotIndex = (length_i * 7 + static_cast<unsigned char>(name_i[0]) * 3 +
+                                 static_cast<unsigned char>(name_i[length_i - 1])) % kRememberedNames;
+    RememberedNameID& slot = ourRememberedNameIDs[slotIndex];
+    if (slot.length == length_i && std::memcmp(slot.bytes, name_i, length_i) == 0)
+        return slot.id;
+    slot.id = CalculateParameterNameID(name_i, length_i);
+    std::memcpy(slot.bytes, name_i, length_i);
+    slot.length = length_i;
+    return slot.id;
 }
 
 OXATag OXAGlueGetTag(_OXAAPI_ModuleProcessingInfo* info_i)

@@ -217,6 +217,27 @@ TEST(OXAModuleAPIGlue, TagParameterByIndexGivesCaseInsensitiveIdentifiers)
 // ---------------------------------------------------------------------------
 // Tag parameters
 
+// Names read again and again, in any order, keep their own identifiers: the
+// host's (letter case ignored, bytes up to a NUL), however the remembered
+// names share their places (same length and end bytes, one name inside
+// another, names too long to remember).
+TEST(OXAModuleAPIGlue, ParameterNameIdentifiersStayTheHostsWhateverWasReadBefore)
+{
+    const std::vector<std::string> names = {
+        "name", "NAME", "nAme", "nxme", "nyme", "first", "fIrst", "indexName", "indexname", "a", "b",
+        std::string("na\0me", 5), std::string("na\0xe", 5), std::string("na", 2),
+        "aParameterNameLongerThanAnyRememberedOne", "aParameterNameLongerThanAnyRememberedTwo"};
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string& name = names[(i * (2 * round + 1)) % names.size()];
+            const std::string host = name.substr(0, name.find('\0'));
+            EXPECT_EQ(OXAGlueParameterNameID(name.data(), static_cast<OXAUInt32>(name.size())),
+                      OXAStringID::CalculateID(host.data(), static_cast<OXAUInt32>(host.size()), kOXAIgnoreCase))
+                << round << " " << host;
+        }
+    }
+}
+
 TEST(OXAModuleAPIGlue, TagParameterSendsNameAndOccurrence)
 {
     OXAFakeModuleHost host;

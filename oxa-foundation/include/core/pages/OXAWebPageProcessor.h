@@ -34,9 +34,9 @@
 #include "OXAStringID.h"
 #include "OXATagTokenizer.h"
 #include "OXATypes.h"
-#include "TOXADictionary.h"
 
 #include <memory>
+#include <vector>
 
 class OXATagDispatcher;
 
@@ -119,15 +119,28 @@ public:
     void UsePageImage(std::shared_ptr<const OXATagTokenizer::ListImage>& image_io) { myPageImage = &image_io; }
 
 private:
+    struct PageVariable
+    {
+        OXAUInt32 id;
+        PageVariableData data;
+    };
+
     OXAString ProcessPage();
+    PageVariable* FindPageVariable(OXAUInt32 id_i);
+    const PageVariable* FindPageVariable(OXAUInt32 id_i) const;
+    static bool IsBefore(const PageVariable& variable_i, OXAUInt32 id_i);
+    // The room a page of this thread left behind, taken by the next page.
+    static std::vector<PageVariable>& SpareVariableRoom();
 
     std::unique_ptr<OXADataStream> myPageStream;
     OXAUInt32 myPageID;
     OXAFileSystemItem myPageFile;
     OXAFolderSpecification myPageFolder;
     OXAString myURL;
-    // By the names' identifiers (OXAStringID, letter case ignored).
-    TOXADictionary<OXAUInt32, PageVariableData> myPageVariables;
+    // Ascending by the names' identifiers (OXAStringID, letter case
+    // ignored). Its room passes from page to page of the thread, so that a
+    // request's variables are not each page's allocations.
+    std::vector<PageVariable> myPageVariables;
     std::unique_ptr<OXAHTTPResponse> myHTTPResponse;
     OXATagDispatcher* myTagDispatcher = nullptr;
     std::shared_ptr<const OXATagTokenizer::ListImage>* myPageImage = nullptr;

@@ -9,6 +9,7 @@
 #include "OXAStringUtility.h"
 #include "OXATagProcessor.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -41,9 +42,30 @@ OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& prefer
                                                  : pageFile_i.GetParentFolder(1)),
       myURL(url_i), myHTTPResponse(std::make_unique<OXAHTTPResponse>(GetLanguageCode()))
 {
+    // A page inside another page's processing finds the room taken and
+    // makes its own.
+    myPageVariables.swap(SpareVariableRoom());
 }
 
-OXAWebPageProcessor::~OXAWebPageProcessor() = default;
+OXAWebPageProcessor::~OXAWebPageProcessor()
+{
+    // The variables go with the request; their room stays for the next one.
+    myPageVariables.clear();
+    std::vector<PageVariable>& spare = SpareVariableRoom();
+    if (spare.capacity() < myPageVariables.capacity())
+        spare.swap(myPageVariables);
+}
+
+bool OXAWebPageProcessor::IsBefore(const PageVariable& variable_i, OXAUInt32 id_i)
+{
+    return variable_i.id < id_i;
+}
+
+std::vector<OXAWebPageProcessor::PageVariable>& OXAWebPageProcessor::SpareVariableRoom()
+{
+    thread_local std::vector<PageVariable> room;
+    return room;
+}
 
 OXAFileSpecification OXAWebPageProcessor::GetURLFileSpecificationInFileSystem() const
 {
@@ -112,15 +134,28 @@ bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLeng
     // A variable set again (the usual case) changes in place: its name is
     // made into a string only when it is new.
     const OXAUInt32 id = OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
-    if (PageVariableData* data = myPageVariables.FindValue(id)) {
-        if (data->flags & kPageVariableWriteProtected)
+    const auto place = std::lower_bound(myPageVariables.begin(), myPageVariables.end(), id, IsBefore);
+    if (place != myPageVariables.end() && place->id == id) {
+        if (place->data.flags & kPageVariableWriteProtected)
             return false;
-        data->value = value_i;
-        data->flags |= flags_i;
+        place->data.value = value_i;
+        place->data.flags |= flags_i;
         return true;
     }
-    // Built in place: the strings are copied once, not made empty first.
-    return myPageVariables.Add(OXAUInt32(id), PageVariableData{OXAString(name_i, nameLength_i), value_i, flags_i});
+    myPageVariables.insert(place,
+                           PageVariable{id, PageVariableData{OXAString(name_i, nameLength_i), value_i, flags_i}});
+    return true;
+}
+
+OXAWebPageProcessor::PageVariable* OXAWebPageProcessor::FindPageVariable(OXAUInt32 id_i)
+{
+    return const_cast<PageVariable*>(static_cast<const OXAWebPageProcessor*>(this)->FindPageVariable(id_i));
+}
+
+const OXAWebPageProcessor::PageVariable* OXAWebPageProcessor::FindPageVariable(OXAUInt32 id_i) const
+{
+    const auto place = std::lower_bound(myPageVariables.begin(), myPageVariables.end(), id_i, IsBefore);
+    return place != myPageVariables.end() && place->id == id_i ? &*place : nullptr;
 }
 
 bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& value_o) const
@@ -135,26 +170,23 @@ bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& va
 
 const OXAString* OXAWebPageProcessor::FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const
 {
-    const OXAUInt32 id = OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
-    const PageVariableData* data = myPageVariables.FindValue(id);
-    return data ? &data->value : nullptr;
+    const PageVariable* variable = FindPageVariable(OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase));
+    return variable ? &variable->data.value : nullptr;
 }
 
 bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const
 {
     value_o.Empty();
-    OXAUInt32 id = 0;
-    PageVariableData data;
-    if (!myPageVariables.GetElement(index_i, id, data))
+    if (index_i >= myPageVariables.size())
         return false;
-    name_o = data.name;
-    value_o = data.value;
+    name_o = myPageVariables[index_i].data.name;
+    value_o = myPageVariables[index_i].data.value;
     return true;
 }
 
 OXAUInt16 OXAWebPageProcessor::GetPageVariableCount() const
 {
-    return static_cast<OXAUInt16>(myPageVariables.GetElementCount());
+    return static_cast<OXAUInt16>(myPageVariables.size());
 }
 
 // Cookies and the response ------------------------------------------------------------

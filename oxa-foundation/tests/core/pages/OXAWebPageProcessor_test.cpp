@@ -168,6 +168,43 @@ TEST_F(OXAWebPageProcessorTest, ManyPageVariablesEnumerateInIdentifierOrder)
     }
 }
 
+// The variables end with their page, whatever room the next page of the
+// thread reuses; a page made while another is open has variables of its own.
+TEST_F(OXAWebPageProcessorTest, PageVariablesEndWithTheirPage)
+{
+    WritePage("/page.oxa", "");
+    const std::string longValue(100, 'x');
+    {
+        std::unique_ptr<ConsoleWebPageProcessor> first = Load("/page.oxa");
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(first->SetPageVariable(OXAString(("v" + std::to_string(i)).c_str()),
+                                               OXAString(longValue.c_str()), 0));
+        ASSERT_TRUE(first->SetPageVariable("Locked", "a", OXAWebPageProcessor::kPageVariableWriteProtected));
+    }
+    std::unique_ptr<ConsoleWebPageProcessor> next = Load("/page.oxa");
+    OXAString value;
+    EXPECT_EQ(next->GetPageVariableCount(), 0);
+    EXPECT_FALSE(next->GetPageVariable("v1", value));
+    EXPECT_TRUE(next->SetPageVariable("locked", "b", 0));
+    EXPECT_TRUE(next->SetPageVariable("v1", "mine", 0));
+
+    std::unique_ptr<ConsoleWebPageProcessor> inner = Load("/page.oxa");
+    EXPECT_EQ(inner->GetPageVariableCount(), 0);
+    EXPECT_TRUE(inner->SetPageVariable("v1", "inner", 0));
+    inner.reset();
+    EXPECT_EQ(next->GetPageVariableCount(), 2);
+    EXPECT_TRUE(next->GetPageVariable("V1", value));
+    EXPECT_EQ(Str(value), "mine");
+    EXPECT_TRUE(next->GetPageVariable("Locked", value));
+    EXPECT_EQ(Str(value), "b");
+
+    // The inner page's room went back to the thread: a page now starts empty.
+    next.reset();
+    std::unique_ptr<ConsoleWebPageProcessor> last = Load("/page.oxa");
+    EXPECT_EQ(last->GetPageVariableCount(), 0);
+    EXPECT_FALSE(last->GetPageVariable("v1", value));
+}
+
 TEST_F(OXAWebPageProcessorTest, Cookies)
 {
     const struct
