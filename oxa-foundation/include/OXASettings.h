@@ -12,7 +12,7 @@
 #include "OXAString.h"
 
 // The bounds that keep the work of one request finite, each a setting with
-// its default (the README lists them).
+// its default (docs/settings.md lists them).
 struct OXABound
 {
     const char* setting;

@@ -3,7 +3,10 @@
 // An OXAString holds bytes with no encoding conversion; it is always
 // NUL-terminated (so it can be handed to C calls) and may also hold NUL bytes
 // inside. Copies share one reference-counted OXAStringRepresentation; a string
-// unshares (copies its bytes) before it changes. Letter case follows the
+// unshares (copies its bytes) before it changes. A value of fewer than 32
+// bytes made in a string is kept in the string object itself (no allocation);
+// a copy or move of it copies those bytes, so a pointer into such a value
+// (GetCStringAccess) is not carried over to the string it was moved into. Letter case follows the
 // Mac OS Roman tables (ourUppercaseCharacterMap, ourLowercaseCharacterMap).
 //
 // Text comes in five forms and most operations take each: an OXAString, a
@@ -39,6 +42,8 @@
 #include "OXABuffer.h"
 
 #include <atomic>
+#include <cstring>
+#include <new>
 
 // Comparison results of CompareTo.
 constexpr OXAUInt32 kOXALess = OXA_FCC("Less");
@@ -50,9 +55,11 @@ constexpr OXAUInt32 kOXAIgnoreCase = 1;
 constexpr OXAUInt32 kOXASearchBackward = 2;
 constexpr OXAUInt32 kOXASearchReplacement = 4;
 
-// The shared storage of a string value; used by OXAString only. One block
-// from OXAObject::MemoryAllocator holds this header and, right after it, the
-// bytes: one allocation and one release per value. The capacity (GetSize) is
+// The storage of a string value; used by OXAString only. One block from
+// OXAObject::MemoryAllocator holds this header and, right after it, the
+// bytes: one allocation and one release per value. A short value's header
+// and bytes lie inside its OXAString instead (inline): never shared, never
+// released. The capacity (GetSize) is
 // always greater than the length (the byte at the length is 0).
 class OXAStringRepresentation
 {
@@ -75,7 +82,7 @@ public:
     // needs no atomic decrement: nobody else can take a reference to it.
     void DecrementReferenceCount()
     {
-        if (IsPermanent())
+        if (IsPermanent() || IsInline())
             return;
         if (myReferenceCount.load(std::memory_order_acquire) == 1 ||
             myReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
@@ -93,19 +100,34 @@ public:
     OXAUInt32 GetSize() const { return myCapacity; }
     // Writes no terminator.
     void SetLength(OXAUInt32 length_i) { myLength = length_i; }
+    // Lies inside its string object (the string copies it rather than share).
+    bool IsInline() const { return myBlockOffset == kInlineMark; }
     void Lock(bool locked_i) { myIsLocked = locked_i; }
     bool IsLocked() const { return myIsLocked; }
 
+    // The bytes an inline representation holds: the capacity a short value
+    // would get from the allocator, so capacities read the same either way.
+    static constexpr OXAUInt32 kInlineCapacity = 32;
+    // Where the string's inline representation goes (kInlineStorageSize bytes
+    // aligned as this class); its value starts empty.
+    static OXAStringRepresentation* MakeInline(void* storage_i)
+    {
+        return ::new (storage_i) OXAStringRepresentation(kInlineCapacity, kInlineMark);
+    }
+
+    // The functions below take the owning string's inline storage
+    // (inline_i): a new value that fits goes there instead of to the heap.
     // Leaves the referenced representation unique, of length length_i, with its
     // terminator at length_i; the first min(old length, length_i) bytes survive.
-    static void MakeUniqueCopy(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 length_i);
+    static void MakeUniqueCopy(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 length_i,
+                               void* inline_i);
     // Leaves the referenced representation unique, holding a copy of count_i
     // bytes from address_i (which may lie in its own storage) and its
     // terminator; the old bytes are not copied first.
     static void AssignBytes(OXAStringRepresentation*& stringRepresentation_io, const void* address_i,
-                            OXAUInt32 count_i);
+                            OXAUInt32 count_i, void* inline_i);
     // Room for size_i bytes plus the terminator; value and length unchanged.
-    static void ReserveSize(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 size_i);
+    static void ReserveSize(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 size_i, void* inline_i);
     // The shared empty value. It and its bytes are in static storage and never
     // destroyed (its count is not kept), so strings in other statics may refer
     // to it while the process ends, and unloading a module's copy of the
@@ -123,6 +145,10 @@ public:
     static OXAUInt32 GrownCapacity(OXAUInt32 size_i, OXAUInt32 length_i);
 
 private:
+    // myBlockOffset of an inline representation (a heap block's offset is
+    // below the header's alignment).
+    static constexpr OXAUInt8 kInlineMark = 0xFF;
+
     // Storage of the shared empty value: header and bytes, constant-initialised.
     struct PermanentStorage;
     static PermanentStorage ourEmptyStringStorage;
@@ -135,6 +161,12 @@ private:
     }
     // A block for a representation of this capacity; length 0, no terminator.
     static OXAStringRepresentation* Allocate(OXAUInt32 capacity_i);
+    // The inline storage when given and the capacity is the inline one,
+    // otherwise a block.
+    static OXAStringRepresentation* Allocate(OXAUInt32 capacity_i, void* inline_i)
+    {
+        return inline_i && capacity_i == kInlineCapacity ? MakeInline(inline_i) : Allocate(capacity_i);
+    }
     // Gives the block back to the allocator.
     void Release();
 
@@ -175,12 +207,15 @@ public:
     explicit OXAString(bool value_i);
     OXAString(const OXAString& other_i) : OXAObject(other_i), myStringRepresentation(other_i.myStringRepresentation)
     {
-        myStringRepresentation->IncrementReferenceCount();
+        if (myStringRepresentation->IsInline())
+            CopyInline(*other_i.myStringRepresentation);
+        else
+            myStringRepresentation->IncrementReferenceCount();
     }
     OXAString(OXAString&& other_i) noexcept
-        : OXAObject(other_i), myStringRepresentation(other_i.myStringRepresentation)
+        : OXAObject(other_i), myStringRepresentation(OXAStringRepresentation::GetEmptyStringRepresentation())
     {
-        other_i.myStringRepresentation = OXAStringRepresentation::GetEmptyStringRepresentation();
+        TakeValue(other_i);
     }
     ~OXAString() override { myStringRepresentation->DecrementReferenceCount(); }
 
@@ -380,8 +415,33 @@ private:
     OXAString& ConvertCase(OXAUInt32 start_i, OXAUInt32 count_i, const OXAUInt8* map_i);
     OXAUInt32 TrimRunLeft(const char* set_i, OXAUInt32 setLength_i, OXAUInt32 maximum_i);
     OXAUInt32 TrimRunRight(const char* set_i, OXAUInt32 setLength_i, OXAUInt32 maximum_i);
+    // Makes the inline representation hold a copy of the source's value; the
+    // one held before is not released.
+    void CopyInline(const OXAStringRepresentation& source_i) noexcept
+    {
+        OXAStringRepresentation* representation = OXAStringRepresentation::MakeInline(myInlineStorage);
+        const OXAUInt32 length = source_i.GetLength();
+        std::memcpy(representation->GetBaseAddress(), source_i.GetBaseAddress(), length + 1);
+        representation->SetLength(length);
+        myStringRepresentation = representation;
+    }
+    // While this string holds the empty value: takes the other's value and
+    // leaves it the empty value.
+    void TakeValue(OXAString& other_i) noexcept
+    {
+        if (other_i.myStringRepresentation->IsInline())
+            CopyInline(*other_i.myStringRepresentation);
+        else
+            myStringRepresentation = other_i.myStringRepresentation;
+        other_i.myStringRepresentation = OXAStringRepresentation::GetEmptyStringRepresentation();
+    }
+
+    static constexpr OXAUInt32 kInlineStorageSize =
+        sizeof(OXAStringRepresentation) + OXAStringRepresentation::kInlineCapacity;
 
     OXAStringRepresentation* myStringRepresentation;
+    // The inline representation's header and bytes, when it is the one used.
+    alignas(OXAStringRepresentation) unsigned char myInlineStorage[kInlineStorageSize];
 };
 
 // A new string: the text followed by the string.

@@ -78,7 +78,7 @@ OXAStringRepresentation* OXAStringRepresentation::Create(OXAUInt32 length_i)
 OXAStringRepresentation::PermanentStorage OXAStringRepresentation::ourEmptyStringStorage;
 
 void OXAStringRepresentation::MakeUniqueCopy(OXAStringRepresentation*& stringRepresentation_io,
-                                             OXAUInt32 length_i)
+                                             OXAUInt32 length_i, void* inline_i)
 {
     OXA_ASSERT_REPRESENTATION_REFERENCE(stringRepresentation_io);
     OXAStringRepresentation* representation = stringRepresentation_io;
@@ -89,7 +89,8 @@ void OXAStringRepresentation::MakeUniqueCopy(OXAStringRepresentation*& stringRep
         // The new block is complete before the old one goes: an exhausted
         // heap leaves the value as it was.
         OXAStringRepresentation* newStringRepresentation =
-            Allocate(unique ? GrownCapacity(representation->GetSize(), length_i) : CapacityForLength(length_i));
+            Allocate(unique ? GrownCapacity(representation->GetSize(), length_i) : CapacityForLength(length_i),
+                     inline_i);
         const OXAUInt32 kept = representation->GetLength() < length_i ? representation->GetLength() : length_i;
         std::memcpy(newStringRepresentation->GetBaseAddress(), representation->GetBaseAddress(), kept);
         newStringRepresentation->myLength = length_i;
@@ -101,7 +102,7 @@ void OXAStringRepresentation::MakeUniqueCopy(OXAStringRepresentation*& stringRep
 }
 
 void OXAStringRepresentation::AssignBytes(OXAStringRepresentation*& stringRepresentation_io, const void* address_i,
-                                          OXAUInt32 count_i)
+                                          OXAUInt32 count_i, void* inline_i)
 {
     OXA_ASSERT_REPRESENTATION_REFERENCE(stringRepresentation_io);
     OXAStringRepresentation* representation = stringRepresentation_io;
@@ -111,7 +112,8 @@ void OXAStringRepresentation::AssignBytes(OXAStringRepresentation*& stringRepres
         std::memmove(representation->GetBaseAddress(), address_i, count_i);
     } else {
         OXAStringRepresentation* newStringRepresentation =
-            Allocate(unique ? GrownCapacity(representation->GetSize(), count_i) : CapacityForLength(count_i));
+            Allocate(unique ? GrownCapacity(representation->GetSize(), count_i) : CapacityForLength(count_i),
+                     inline_i);
         std::memcpy(newStringRepresentation->GetBaseAddress(), address_i, count_i);
         newStringRepresentation->myIsLocked = unique && representation->myIsLocked;
         representation->DecrementReferenceCount();
@@ -121,7 +123,8 @@ void OXAStringRepresentation::AssignBytes(OXAStringRepresentation*& stringRepres
     representation->GetBaseAddress()[count_i] = 0;
 }
 
-void OXAStringRepresentation::ReserveSize(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 size_i)
+void OXAStringRepresentation::ReserveSize(OXAStringRepresentation*& stringRepresentation_io, OXAUInt32 size_i,
+                                          void* inline_i)
 {
     OXA_ASSERT_REPRESENTATION_REFERENCE(stringRepresentation_io);
     OXAStringRepresentation* representation = stringRepresentation_io;
@@ -130,7 +133,7 @@ void OXAStringRepresentation::ReserveSize(OXAStringRepresentation*& stringRepres
     if (unique && representation->GetSize() > size_i)
         return;
     OXAStringRepresentation* newStringRepresentation =
-        Allocate(CapacityForLength(size_i > length ? size_i : length));
+        Allocate(CapacityForLength(size_i > length ? size_i : length), inline_i);
     std::memcpy(newStringRepresentation->GetBaseAddress(), representation->GetBaseAddress(), length);
     newStringRepresentation->myLength = length;
     newStringRepresentation->myIsLocked = unique && representation->myIsLocked;
@@ -186,7 +189,7 @@ OXAString::OXAString(char character_i, OXAUInt32 count_i) : OXAString()
 {
     if (count_i == 0)
         return;
-    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, count_i);
+    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, count_i, myInlineStorage);
     std::memset(myStringRepresentation->GetBaseAddress(), character_i, count_i);
 }
 
@@ -197,6 +200,8 @@ OXAString::OXAString(bool value_i) : OXAString()
 
 OXAString& OXAString::Assign(const OXAString& other_i)
 {
+    if (other_i.myStringRepresentation->IsInline())
+        return Assign(other_i.GetCStringAccess(), other_i.GetLength());
     if (other_i.myStringRepresentation != myStringRepresentation) {
         other_i.myStringRepresentation->IncrementReferenceCount();
         myStringRepresentation->DecrementReferenceCount();
@@ -207,8 +212,18 @@ OXAString& OXAString::Assign(const OXAString& other_i)
 
 OXAString& OXAString::operator=(OXAString&& other_i) noexcept
 {
-    if (&other_i != this)
+    if (&other_i == this)
+        return *this;
+    if (!myStringRepresentation->IsInline() && !other_i.myStringRepresentation->IsInline()) {
         std::swap(myStringRepresentation, other_i.myStringRepresentation);
+        return *this;
+    }
+    // An inline value is copied, not swapped by pointer; the strings still
+    // trade values (identifiers that move their names count on it).
+    OXAString mine;
+    mine.TakeValue(*this);
+    TakeValue(other_i);
+    other_i.TakeValue(mine);
     return *this;
 }
 
@@ -230,7 +245,7 @@ OXAString& OXAString::Assign(const void* address_i, OXAUInt32 count_i)
 {
     if (count_i == 0 || !address_i)
         return Empty();
-    OXAStringRepresentation::AssignBytes(myStringRepresentation, address_i, count_i);
+    OXAStringRepresentation::AssignBytes(myStringRepresentation, address_i, count_i, myInlineStorage);
     return *this;
 }
 
@@ -266,7 +281,7 @@ OXAString& OXAString::Insert(const void* address_i, OXAUInt32 count_i, OXAUInt32
         throw OXAObject::MemoryAllocationFailure();
     if (offset_i > length)
         offset_i = length;
-    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, length + count_i);
+    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, length + count_i, myInlineStorage);
     char* bytes = myStringRepresentation->GetBaseAddress();
     if (offset_i < length)
         std::memmove(bytes + offset_i + count_i, bytes + offset_i, length - offset_i);
@@ -373,7 +388,7 @@ char* OXAString::GetBuffer(OXAUInt32 length_i)
 {
     if (myStringRepresentation->IsLocked())
         return nullptr;
-    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, length_i);
+    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, length_i, myInlineStorage);
     myStringRepresentation->Lock(true);
     return myStringRepresentation->GetBaseAddress();
 }
@@ -398,23 +413,23 @@ void OXAString::ReleaseBuffer(OXASInt32 length_i)
 
 char* OXAString::ReserveLength(OXAUInt32 length_i)
 {
-    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, length_i);
+    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, length_i, myInlineStorage);
     return myStringRepresentation->GetBaseAddress();
 }
 
 void OXAString::Reserve(OXAUInt32 size_i)
 {
-    OXAStringRepresentation::ReserveSize(myStringRepresentation, size_i);
+    OXAStringRepresentation::ReserveSize(myStringRepresentation, size_i, myInlineStorage);
 }
 
 void OXAString::MakeUnique()
 {
-    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, GetLength());
+    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, GetLength(), myInlineStorage);
 }
 
 void OXAString::MakeUnique(OXAUInt32 length_i)
 {
-    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, length_i);
+    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, length_i, myInlineStorage);
 }
 
 // ---------------------------------------------------------------------------
@@ -894,7 +909,8 @@ OXASInt32 OXAString::ReplaceSubstring(OXAUInt32 start_i, OXAUInt32 count_i, cons
         throw OXAObject::MemoryAllocationFailure();
     const OXAUInt32 newLength = length - count_i + replacementLength_i;
     const OXAUInt32 tail = length - start_i - count_i;
-    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, newLength > length ? newLength : length);
+    OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, newLength > length ? newLength : length,
+                                            myInlineStorage);
     char* bytes = myStringRepresentation->GetBaseAddress();
     std::memmove(bytes + start_i + replacementLength_i, bytes + start_i + count_i, tail);
     if (replacementLength_i)

@@ -62,17 +62,25 @@ TEST(OXAStringCore, ConstructionForms)
 
 TEST(OXAStringCore, CopiesShareUntilOneChanges)
 {
-    OXAString first("abc");
+    // Long enough to live on the heap: a short value is copied, not shared.
+    const std::string abc = std::string(40, '-') + "abc";
+    OXAString first(abc.c_str());
     OXAString second(first);
     EXPECT_EQ(first.GetCStringAccess(), second.GetCStringAccess());
     second.Append('d');
-    EXPECT_EQ("abc", Bytes(first));
-    EXPECT_EQ("abcd", Bytes(second));
+    EXPECT_EQ(abc, Bytes(first));
+    EXPECT_EQ(abc + "d", Bytes(second));
 
     OXAString third = first;
     third.SetAt(0, 'X');
-    EXPECT_EQ("abc", Bytes(first));
-    EXPECT_EQ("Xbc", Bytes(third));
+    EXPECT_EQ(abc, Bytes(first));
+    EXPECT_EQ("X" + abc.substr(1), Bytes(third));
+
+    OXAString shortFirst("abc");
+    OXAString shortSecond(shortFirst);
+    shortSecond.SetAt(0, 'X');
+    EXPECT_EQ("abc", Bytes(shortFirst));
+    EXPECT_EQ("Xbc", Bytes(shortSecond));
 }
 
 TEST(OXAStringCore, AssignmentForms)
@@ -93,7 +101,11 @@ TEST(OXAStringCore, AssignmentForms)
     EXPECT_EQ(3u, s.GetLength());
     OXAString other("other");
     s = other;
-    EXPECT_EQ(other.GetCStringAccess(), s.GetCStringAccess());
+    EXPECT_EQ("other", Bytes(s));
+    const OXAString longOther(std::string(40, 'o').c_str());
+    OXAString sharer;
+    sharer = longOther;
+    EXPECT_EQ(longOther.GetCStringAccess(), sharer.GetCStringAccess());
     const OXAString& same = s;
     s = same;
     EXPECT_EQ("other", Bytes(s));
@@ -373,13 +385,15 @@ TEST(OXAStringCore, LengthsWithoutStorageThrowAndKeepTheValue)
         OXAString s("value");
         EXPECT_THROW(c.change(s), OXAObject::MemoryAllocationFailure) << c.what;
         EXPECT_EQ("value", Bytes(s)) << c.what;
-        OXAString shared("value");
+        // Long enough to be shared rather than copied.
+        const std::string value = "value" + std::string(40, '.');
+        OXAString shared(value.c_str());
         OXAString copy(shared);
         EXPECT_THROW(c.change(shared), OXAObject::MemoryAllocationFailure) << c.what;
-        EXPECT_EQ("value", Bytes(shared)) << c.what;
+        EXPECT_EQ(value, Bytes(shared)) << c.what;
         EXPECT_EQ(copy.GetCStringAccess(), shared.GetCStringAccess()) << c.what;
         shared.Append('!');
-        EXPECT_EQ("value!", Bytes(shared)) << c.what;
+        EXPECT_EQ(value + "!", Bytes(shared)) << c.what;
     }
 }
 
@@ -440,6 +454,67 @@ TEST(OXAStringCore, EmptyValueTakesNothingFromTheAllocator)
     }
     OXAObject::SetMemoryAllocatorDeallocatorProcs(nullptr, nullptr);
     EXPECT_EQ(0, ourEmptyTestAllocations.load());
+}
+
+TEST(OXAStringCore, ShortValuesTakeNothingFromTheAllocator)
+{
+    const std::string longest(31, 's');
+    struct {
+        const char* what;
+        std::function<OXAString()> make;
+        std::string value;
+        int allocations;
+    } cases[] = {
+        {"text", [] { return OXAString("short"); }, "short", 0},
+        {"31 bytes", [&longest] { return OXAString(longest.c_str()); }, longest, 0},
+        {"32 bytes", [&longest] { return OXAString((longest + "t").c_str()); }, longest + "t", 1},
+        {"appended", [] { OXAString s("ab"); s.Append("cd"); s.Prepend('>'); return s; }, ">abcd", 0},
+        {"sum", [] { return OXAString("ab") + "cd"; }, "abcd", 0},
+        {"substring", [] { return OXAString("abcdef").GetSubstring(1, 3); }, "bcd", 0},
+        {"copied", [] { const OXAString s("abc"); OXAString copy(s); return copy; }, "abc", 0},
+        {"grown past", [&longest] { OXAString s("abc"); s.Append(longest.c_str()); return s; }, "abc" + longest, 1},
+    };
+    for (auto& c : cases) {
+        OXAObject::SetMemoryAllocatorDeallocatorProcs(CountingAllocate, CountingFree);
+        const int before = ourEmptyTestAllocations.load();
+        {
+            const OXAString s = c.make();
+            EXPECT_EQ(c.value, Bytes(s)) << c.what;
+            EXPECT_EQ(0, s.GetCStringAccess()[s.GetLength()]) << c.what;
+            EXPECT_EQ(c.value.size() < 32 ? 32u : 64u, s.GetCapacity()) << c.what;
+        }
+        EXPECT_EQ(c.allocations, ourEmptyTestAllocations.load() - before) << c.what;
+        OXAObject::SetMemoryAllocatorDeallocatorProcs(nullptr, nullptr);
+    }
+}
+
+TEST(OXAStringCore, ShortAndLongValuesMoveAndCopyAlike)
+{
+    // Every pairing of a value kept in the string and one on the heap.
+    const std::string longValue(40, 'L');
+    const std::string values[] = {"short", longValue, ""};
+    for (const std::string& first : values) {
+        for (const std::string& second : values) {
+            OXAString a(first.c_str());
+            OXAString b(second.c_str());
+            a = std::move(b);
+            EXPECT_EQ(second, Bytes(a)) << first << "/" << second;
+            EXPECT_EQ(first, Bytes(b)) << first << "/" << second;  // NOLINT: the move swaps
+            OXAString moved(std::move(a));
+            EXPECT_EQ(second, Bytes(moved));
+            EXPECT_TRUE(a.IsEmpty());  // NOLINT: moved-from is empty
+            OXAString copy(moved);
+            copy.Append('!');
+            b = moved;
+            if (b.IsNotEmpty())
+                b.SetAt(0, '?');
+            EXPECT_EQ(second, Bytes(moved)) << first << "/" << second;
+            EXPECT_EQ(second + "!", Bytes(copy));
+            a = copy;
+            copy.Empty();
+            EXPECT_EQ(second + "!", Bytes(a));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -41,7 +41,8 @@ OXAPageCache::FileState StateOf(const OXAPageCache::Image& image_i, long long mo
 TEST(OXAPageCache, APageIsFoundOnlyInTheStateItWasKeptIn)
 {
     OXAPageCache cache;
-    const OXAPageCache::Image image = ImageOf("<p>a</p><oxaA>b</oxaA>");
+    // A page of fewer than 32 bytes is copied rather than shared, so it has no image.
+    const OXAPageCache::Image image = ImageOf("<p>a page of more than 32 bytes</p><oxaA>b</oxaA>");
     const OXAPageCache::FileState state = StateOf(image);
     cache.Store("/www/a.oxa", state, image, kNow);
     EXPECT_EQ(image, cache.Find("/www/a.oxa", state));

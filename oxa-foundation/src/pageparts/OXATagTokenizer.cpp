@@ -18,6 +18,14 @@ namespace {
 
 typedef OXATagTokenizer::TokenListEntry TokenListEntry;
 
+// Whether a copy of the string shares its bytes, so that a range of them
+// stays valid while the tokenizer keeps a copy: a short value lives inside
+// its string object and is copied instead.
+bool IsSharedByCopies(const OXAString& string_i)
+{
+    return string_i.GetLength() >= OXAStringRepresentation::kInlineCapacity;
+}
+
 bool IsWhitespace(char byte_i)
 {
     return byte_i == '\t' || byte_i == '\n' || byte_i == '\r' || byte_i == ' ';
@@ -431,7 +439,8 @@ void OXATagTokenizer::Process(const OXADataStream& stream_i, std::shared_ptr<con
     TakeInput(stream_i, bytes, count, whole, gathered);
     // Only a whole string read from its start gives ranges that an image can
     // keep as offsets.
-    const bool imageable = whole != nullptr && myTextsAsRanges && myFirstTokenInList == nullptr &&
+    const bool imageable = whole != nullptr && myTextsAsRanges && IsSharedByCopies(*whole) &&
+                           myFirstTokenInList == nullptr &&
                            bytes == whole->GetCStringAccess() && count == whole->GetLength();
     const ListImage* const image = image_io.get();
     if (imageable && image != nullptr && image->mySource.GetCStringAccess() == bytes &&
@@ -678,7 +687,7 @@ void OXATagTokenizer::ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const
     const auto setText = [&](TokenListEntry* entry_i, OXAUInt32 start_i, OXAUInt32 end_i) {
         if (whole_i != nullptr && start_i == 0 && end_i == count_i)
             entry_i->token.text = *whole_i;  // the whole input: shared, not copied
-        else if (whole_i != nullptr && myTextsAsRanges)
+        else if (whole_i != nullptr && myTextsAsRanges && IsSharedByCopies(*whole_i))
         {
             if (!inputKept)
                 myRangeInputs.push_back(*whole_i);

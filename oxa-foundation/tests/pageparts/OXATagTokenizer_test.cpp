@@ -709,7 +709,9 @@ TEST(OXATagTokenizer, AnImageLoadsAsTheListTokenizingMakes)
     int loaded = 0;
     for (int round = 0; round < 2000; ++round)
     {
-        std::string text;
+        // Blanks in front make every page long enough to be shared by its
+        // copies (a shorter one is copied, and an image is of one string).
+        std::string text(OXAStringRepresentation::kInlineCapacity, ' ');
         const int pieceCount = static_cast<int>(random() % 30);
         for (int piece = 0; piece < pieceCount; ++piece)
             text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
