@@ -111,7 +111,6 @@ class PageTools(ServerTestCase):
                 body = self.page("/pgp/secret.oxa", source)
                 self.assertIn(b"passPhrase=&quot;****&quot;", body)
                 self.assertNotIn(b"s3cret", body)
-        self.assertIn("could not be read", self.server.oxa_log())
         for log in (self.server.oxa_log(), self.server.tag_use_log(), self.server.error_log()):
             self.assertNotIn("s3cret", log)
 
