@@ -88,6 +88,15 @@ public:
     static bool IsHTTPToken(const OXAString& text_i);
     static OXAString GetEngineTagSafeString(const OXAString& string_i);
 
+    // Whether a tag parameter of this name holds a secret: its name holds
+    // "password" or "passphrase" in any letter case.
+    static bool IsSecretParameterName(const OXAString& name_i);
+    // The text of a tag with the value of each secret parameter written as
+    // "****" (delimiters included), for error pages, traces and logs. Values
+    // may be quoted, between 0x01 bytes, embedded tags or bare words; one
+    // left open is hidden to the end.
+    static OXAString GetTextWithSecretsHidden(const OXAString& tagText_i);
+
     // Digits of the value in radix_i (2..36; otherwise the empty string),
     // upper-case letters above 9, at least minimumDigitCount_i digits (0 warns
     // and counts as 1). The signed form puts "-" before the magnitude.

@@ -493,6 +493,99 @@ OXAString OXAStringUtility::GetEngineTagSafeString(const OXAString& string_i)
     return result;
 }
 
+namespace {
+
+bool IsParameterNameCharacter(char c_i)
+{
+    return (c_i >= 'a' && c_i <= 'z') || (c_i >= 'A' && c_i <= 'Z') || (c_i >= '0' && c_i <= '9') || c_i == '-' ||
+           c_i == '_';
+}
+
+bool IsBlank(char c_i)
+{
+    return c_i == ' ' || c_i == '\t' || c_i == '\r' || c_i == '\n';
+}
+
+// The end of the parameter value starting at position_i.
+OXAUInt32 ParameterValueEnd(const char* text_i, OXAUInt32 length_i, OXAUInt32 position_i)
+{
+    const char first = text_i[position_i];
+    OXAUInt32 p = position_i + 1;
+    if (first == '"' || first == '\'' || first == '\x01') {
+        while (p < length_i && text_i[p] != first)
+            ++p;
+        return p < length_i ? p + 1 : length_i;
+    }
+    if (first == '{') {
+        OXAUInt32 depth = 1;
+        char quote = 0;
+        for (; p < length_i && depth > 0; ++p) {
+            const char c = text_i[p];
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\x01') {
+                quote = c;
+            } else if (c == '{') {
+                ++depth;
+            } else if (c == '}') {
+                --depth;
+            }
+        }
+        return p;
+    }
+    while (p < length_i && !IsBlank(text_i[p]) && text_i[p] != '>')
+        ++p;
+    return p;
+}
+
+}  // namespace
+
+bool OXAStringUtility::IsSecretParameterName(const OXAString& name_i)
+{
+    OXAUInt32 found = 0;
+    return name_i.Find("password", 0, kOXAToEnd, kOXAIgnoreCase, found) ||
+           name_i.Find("passphrase", 0, kOXAToEnd, kOXAIgnoreCase, found);
+}
+
+OXAString OXAStringUtility::GetTextWithSecretsHidden(const OXAString& tagText_i)
+{
+    const char* const text = tagText_i.GetCStringAccess();
+    const OXAUInt32 length = tagText_i.GetLength();
+    OXAString result;
+    OXAUInt32 copied = 0;
+    OXAUInt32 p = 0;
+    while (p < length) {
+        if (!IsParameterNameCharacter(text[p]) || (p > 0 && IsParameterNameCharacter(text[p - 1]))) {
+            ++p;
+            continue;
+        }
+        const OXAUInt32 nameStart = p;
+        while (p < length && IsParameterNameCharacter(text[p]))
+            ++p;
+        const OXAUInt32 nameEnd = p;
+        OXAUInt32 q = p;
+        while (q < length && IsBlank(text[q]))
+            ++q;
+        if (q >= length || text[q] != '=')
+            continue;
+        ++q;
+        while (q < length && IsBlank(text[q]))
+            ++q;
+        if (q >= length || !IsSecretParameterName(tagText_i.GetSubstring(nameStart, nameEnd - nameStart)))
+            continue;
+        const OXAUInt32 valueEnd = ParameterValueEnd(text, length, q);
+        result.Append(text + copied, q - copied);
+        result.Append("\"****\"");
+        copied = valueEnd;
+        p = valueEnd;
+    }
+    if (copied == 0)
+        return tagText_i;
+    result.Append(text + copied, length - copied);
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Numbers
 

@@ -282,6 +282,27 @@ TEST(OXAStringUtility, URLEncodeReadsMarksAsTheirBytes)
 // ---------------------------------------------------------------------------
 // Numbers
 
+TEST(OXAStringUtility, SecretParameterValuesAreHidden)
+{
+    const struct
+    {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"<oxaPGP mode=\"x\" passPhrase=\"s3cret\">body</oxaPGP>",
+         "<oxaPGP mode=\"x\" passPhrase=\"****\">body</oxaPGP>"},
+        {"<oxaX PASSWORD = 's3cret' odbcPassword=\x01s3cret\x01 newPassword={oxaGet name=\"}\"}>",
+         "<oxaX PASSWORD = \"****\" odbcPassword=\"****\" newPassword=\"****\">"},
+        {"<oxaX password=s3cret>", "<oxaX password=\"****\">"},
+        {"<oxaX passphrase=\"s3cret", "<oxaX passphrase=\"****\""},            // left open
+        {"<oxaX user=\"password\" passwords>", "<oxaX user=\"password\" passwords>"}, // no value
+        {"<oxaX pass=\"p\" mypasswordx=\"s\">", "<oxaX pass=\"p\" mypasswordx=\"****\">"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.shown, Bytes(OXAStringUtility::GetTextWithSecretsHidden(Text(c.text)))) << c.text;
+}
+
 TEST(OXAStringUtility, RadixFormatting)
 {
     EXPECT_EQ("0", Bytes(OXAStringUtility::GetStringRepresentation(0u, 36, 1)));

@@ -97,9 +97,15 @@ OXAAPI_Status Poll_WriteOptions(OXAModuleInfo* info_i, OXAUInt32 definitionsID_i
 // "The specified poll is undefined." for the error page; 'MGen'.
 OXAAPI_Status Poll_ReportUndefined(OXAModuleInfo* info_i);
 // Opens the poll's vote table; a new one gets its five fixed fields (the
-// vote fields are the administration's). 0, or 'MGen' with texts set.
+// vote fields are the administration's). A vote-field change cut short is
+// undone first (Poll_RestoreKeptVotes). The caller holds the poll's lock.
+// 0, or 'MGen' with texts set.
 OXAAPI_Status Poll_OpenVotes(OXAModuleInfo* info_i, const DatabaseServices& services_i, OpenedDatabase& votes_io,
                              const PollDefinition& definition_i);
+// Puts the vote table back as it was before a vote-field change that left
+// its kept copy (PollVoteFields.cpp): its fields and records. 0 when there
+// was none or all came back; the copy stays until then.
+OXAAPI_Status Poll_RestoreKeptVotes(OXAModuleInfo* info_i, OXAUInt32 votesID_i, OXASInt32 definitionID_i);
 // Adds the tally record and makes the first record of all current; the
 // status of that move.
 OXAAPI_Status Poll_CreateFirstResponseRecord(OXAModuleInfo* info_i, OXAUInt32 votesID_i, const OXAString& name_i,

@@ -251,7 +251,15 @@ OXAAPI_Status Poll_ReportUndefined(OXAModuleInfo* info_i)
 OXAAPI_Status Poll_OpenVotes(OXAModuleInfo* info_i, const DatabaseServices& services_i, OpenedDatabase& votes_io,
                              const PollDefinition& definition_i)
 {
-    return OXAModuleOpenTable(info_i, services_i, votes_io, Poll_GetVoteDatabaseName(definition_i.id), kVoteLayout);
+    if (const OXAAPI_Status status = OXAModuleOpenTable(info_i, services_i, votes_io,
+                                                        Poll_GetVoteDatabaseName(definition_i.id), kVoteLayout))
+        return status;
+    if (Poll_RestoreKeptVotes(info_i, votes_io.ID(), definition_i.id) != kOXAStatusSuccess) {
+        OXAGlueSetErrorInformation(info_i, "The poll's votes could not be restored after an interrupted change.",
+                                   "Please contact the webmaster to report this problem.");
+        return kOXAStatusGeneralError;
+    }
+    return kOXAStatusSuccess;
 }
 
 OXAAPI_Status Poll_CreateFirstResponseRecord(OXAModuleInfo* info_i, OXAUInt32 votesID_i, const OXAString& name_i,

@@ -314,6 +314,10 @@ OXAAPI_Status Poll_RunTally(OXAModuleInfo* info_i, const DatabaseServices& servi
         return kOXAStatusSuccess;
     if (!found)
         return Poll_ReportUndefined(info_i);
+    // Opening the votes may undo a change cut short.
+    const PollLock lock(info_i, definition.id);
+    if (!lock.IsHeld())
+        return kOXAStatusSuccess;
     OpenedDatabase votes(info_i);
     if (Poll_OpenVotes(info_i, services_i, votes, definition) != kOXAStatusSuccess)
         return kOXAStatusSuccess;

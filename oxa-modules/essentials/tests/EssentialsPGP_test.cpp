@@ -1,8 +1,10 @@
 // oxaPGP and oxaCloak through the real host, with pass-phrase files and
 // client lists in the region; the rules and the list test alone.
 #include "EssentialsPageTools.h"
+#include "ConsoleOXACore.h"
 #include "OXABuffer.h"
 #include "OXACryptor.h"
+#include "OXALogFile.h"
 #include "OXAModuleTestHost.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +149,32 @@ TEST_F(EssentialsPGPTest, FailuresAreReportedOrSuppressedButNeverShowThePlainBod
             }
         }
     }
+}
+
+TEST_F(EssentialsPGPTest, ThePassPhraseIsNeverShownOrLogged)
+{
+    // The error page shows the failing tag, the trace each parameter, the
+    // log an unreadable tag's start (a warning).
+    myHost.Core().GetLogFile().SetEventFlags(OXALogFile::kAllEvents);
+    const struct
+    {
+        const char* page;
+        const char* shown;
+    } cases[] = {
+        {"<oxaPGP mode=\"sign\" passPhrase=\"s3cret-phrase\">order</oxaPGP>", "passPhrase=&quot;****&quot;"},
+        {"<oxaSet name=\"p\">s3cret-phrase</oxaSet><oxaPGP mode=\"sign\" PassPhrase = {oxaGet name=\"p\"}>o</oxaPGP>",
+         "PassPhrase = &quot;****&quot;"},
+        {"<oxaPGP passPhrase=s3cret-phrase>order</oxaPGP>", "passPhrase=&quot;****&quot;"},
+        {"<oxaDebug mode=\"on\"><oxaPGP passPhrase=\"s3cret-phrase\">order</oxaPGP><oxaDebug mode=\"display\">",
+         "passPhrase = ****"},
+    };
+    for (const auto& c : cases) {
+        const std::string body = Body(c.page);
+        EXPECT_TRUE(Contains(body, c.shown)) << c.page << "\n" << body;
+        EXPECT_FALSE(Contains(body, "s3cret")) << c.page << "\n" << body;
+    }
+    EXPECT_TRUE(Contains(myHost.MainLog(), "could not be read")) << myHost.MainLog();
+    EXPECT_FALSE(Contains(myHost.MainLog(), "s3cret")) << myHost.MainLog();
 }
 
 TEST(EssentialsPGPPhraseTest, LinesJoinedAndTrailingBlanksCut)

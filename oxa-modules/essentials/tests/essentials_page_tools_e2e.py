@@ -104,6 +104,16 @@ class PageTools(ServerTestCase):
                 else:
                     self.assertIn(b"The specified file location is not accessible.", body)
 
+    def test_a_failing_pgp_tag_shows_and_logs_no_pass_phrase(self):
+        for name, source in [("error page", '<oxaPGP mode="sign" passPhrase="s3cret-phrase">order</oxaPGP>'),
+                             ("unreadable", "<oxaPGP passPhrase=s3cret-phrase>order</oxaPGP>")]:
+            with self.subTest(name):
+                body = self.page("/pgp/secret.oxa", source)
+                self.assertIn(b"passPhrase=&quot;****&quot;", body)
+                self.assertNotIn(b"s3cret", body)
+        for log in (self.server.oxa_log(), self.server.tag_use_log(), self.server.error_log()):
+            self.assertNotIn("s3cret", log)
+
     # Cloak ---------------------------------------------------------------
     def test_cloak_by_client_address(self):
         # 127.0.0.12 is listed: an extension of 127.0.0.1, which is not.

@@ -1,7 +1,7 @@
 """Two Apache servers on one PostgreSQL database, each with its own
 installation and region folders: a counter hit through both at once counts
 every hit, and a module table made by both at once serves both first
-requests."""
+requests and logs no error."""
 
 import concurrent.futures
 import threading
@@ -59,6 +59,9 @@ class TwoServersOneDatabase(unittest.TestCase):
                 answers = list(pool.map(first, range(2)))
             self.assertEqual([answer.status for answer in answers], [200, 200], answers)
             self.assertEqual(sorted(answer.text for answer in answers), ["1", "2"], answers)
+        # A field or table the other server made first is a race lost, not an error.
+        for server in self.servers:
+            self.assertEqual([line for line in server.oxa_log().splitlines() if "\tERROR:" in line], [])
 
 
 if __name__ == "__main__":

@@ -546,8 +546,14 @@ private:
     OXAUInt32 CheckSchemaChangeAllowed();
     // Runs a data-definition statement on a statement of its own; a failure
     // is reported under the function's name unless that is null. "No data"
-    // counts as success.
-    SQLRETURN ExecuteDefinition(const OXAString& sql_i, const char* functionName_i);
+    // counts as success. addedColumn_i names the column the statement adds,
+    // if any: a failure that leaves it in the table is another connection's
+    // adding it first, a race lost rather than an error, and is reported as
+    // a warning.
+    SQLRETURN ExecuteDefinition(const OXAString& sql_i, const char* functionName_i,
+                                const OXAString& addedColumn_i = OXAString());
+    // Whether the table has the column, as the database answers now.
+    bool HasColumn(const OXAString& normalizedName_i);
     // Stores one value of an import record by the table field's kind.
     void SetImportedValue(const OXAString& name_i, const OXAString& value_i, bool generated_i);
     void AnnounceImportProgress(OXAUInt32 count_i, bool last_i);

@@ -181,7 +181,8 @@ OXAUInt32 OXADatabase::FieldInfo(const OXAString& name_i, OXAUInt32& flags_io, O
 // ---------------------------------------------------------------------------
 // Statements
 
-SQLRETURN OXADatabase::ExecuteDefinition(const OXAString& sql_i, const char* functionName_i)
+SQLRETURN OXADatabase::ExecuteDefinition(const OXAString& sql_i, const char* functionName_i,
+                                         const OXAString& addedColumn_i)
 {
     SQLHSTMT statement = SQL_NULL_HSTMT;
     SQLRETURN result = SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement);
@@ -197,10 +198,21 @@ SQLRETURN OXADatabase::ExecuteDefinition(const OXAString& sql_i, const char* fun
     // A copy of no rows may answer "no data"; it did what was asked.
     if (result == SQL_NO_DATA)
         result = SQL_SUCCESS;
-    if (!Succeeded(result) && functionName_i)
-        ODBCGetErrorInfo(result, functionName_i, statement, "SQLExecDirect failed.", sql_i, true, true);
+    if (!Succeeded(result) && functionName_i) {
+        const bool lostRace = addedColumn_i.IsNotEmpty() && HasColumn(addedColumn_i);
+        ODBCGetErrorInfo(result, functionName_i, statement,
+                         lostRace ? "SQLExecDirect failed: the column was added meanwhile." : "SQLExecDirect failed.",
+                         sql_i, true, !lostRace);
+    }
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     return result;
+}
+
+bool OXADatabase::HasColumn(const OXAString& normalizedName_i)
+{
+    return Succeeded(ExecuteDefinition("SELECT " + GetColumnName(normalizedName_i) + " FROM " + GetSQLName() +
+                                           " WHERE 1 = 0",
+                                       nullptr));
 }
 
 OXAUInt32 OXADatabase::CheckSchemaChangeAllowed()
@@ -249,8 +261,10 @@ OXAUInt32 OXADatabase::ODBCAddField(const OXAString& normalizedName_i, const OXA
         if (OXAUInt32 refused = FieldInfo(normalizedName_i, flags, sql))
             return refused;
         WriteToLog(sql, OXALogFile::kNoteEvent);
-        if (!Succeeded(ExecuteDefinition(sql, "AddField")))
-            return kStatusDriverRefused;
+        // Another server on the same database may add the same field at the
+        // same moment: the caller reads the table again and finds it there.
+        if (!Succeeded(ExecuteDefinition(sql, "AddField", normalizedName_i)))
+            return HasColumn(normalizedName_i) ? kStatusFieldExists : kStatusDriverRefused;
         const OXAString comment = OXADatabaseDialects::FractionDigitsComment(
             myDialect, GetSQLName(), GetColumnName(normalizedName_i),
             Descriptor::IsFloatKind(Descriptor::GetKind(flags)) ? Descriptor::GetLength(flags) : 0);

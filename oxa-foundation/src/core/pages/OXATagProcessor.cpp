@@ -263,9 +263,10 @@ void OXATagProcessor::SaveErrorData(const OXAAPI_Status& status_i, const OXAStri
     myErrorData.explanation = explanation_i;
     myErrorData.correctiveAction = correctiveAction_i;
     myErrorData.tagName = tagName_i;
-    myErrorData.completeTag = completeTag_i;
+    // The page may show both: secrets in them never are.
+    myErrorData.completeTag = OXAStringUtility::GetTextWithSecretsHidden(completeTag_i);
     myErrorData.completeTag.ReplaceAll('\x01', OXAString('"'));
-    myErrorData.context = context_i;
+    myErrorData.context = OXAStringUtility::GetTextWithSecretsHidden(context_i);
     myErrorData.context.ReplaceAll('\x01', OXAString('"'));
     mySwitchToErrorPage = true;
 }
@@ -442,10 +443,11 @@ void OXATagProcessor::FireInfiniteLoopGuard(TokenListEntry* token_i)
 {
     MakeTextOwned(token_i);
     const OXAString& text = token_i->token.text;
+    const OXAString shown = OXAStringUtility::GetTextWithSecretsHidden(text);
     OXAString message("Infinite Loop Detected (recursive overflow).  DOMAIN: \"");
     message << myDomainPreferences.GetDomainName() << "\"  URL: \""
             << myWebPageProcessor.GetURLFileSpecificationInFileSystem().GetOperatingSystemPathname()
-            << "\"  TAG: \"" << text << "\"";
+            << "\"  TAG: \"" << shown << "\"";
     myCore.GetLogFile().AddWarning(message);
     SaveErrorData(kOXAStatusInfiniteLoop, kInfiniteLoopExplanation, kInfiniteLoopCorrectiveAction, OXAString(), text,
                   OXAString());
@@ -457,7 +459,7 @@ void OXATagProcessor::RefuseDeepInclude(const OXAString& tagText_i, OXAString& o
     message << OXAStringUtility::GetStringRepresentation(myIncludeNestingLimit) << " levels.  DOMAIN: \""
             << myDomainPreferences.GetDomainName() << "\"  URL: \""
             << myWebPageProcessor.GetURLFileSpecificationInFileSystem().GetOperatingSystemPathname()
-            << "\"  TAG: \"" << tagText_i << "\"";
+            << "\"  TAG: \"" << OXAStringUtility::GetTextWithSecretsHidden(tagText_i) << "\"";
     myCore.GetLogFile().AddWarning(message);
     SaveErrorData(kOXAStatusInfiniteLoop, kIncludeNestingExplanation, kInfiniteLoopCorrectiveAction, OXAString(),
                   tagText_i, OXAString());
@@ -469,8 +471,9 @@ void OXATagProcessor::ReportUnreadableTag(const OXAString& tagText_i)
     // The page and the tag's start, enough to find it; control bytes (line
     // ends, request text marks) become blanks so that it stays one line.
     constexpr OXAUInt32 kShownBytes = 80;
-    const OXAUInt32 length = tagText_i.GetLength();
-    const char* bytes = tagText_i.GetCStringAccess();
+    const OXAString hidden = OXAStringUtility::GetTextWithSecretsHidden(tagText_i);
+    const OXAUInt32 length = hidden.GetLength();
+    const char* bytes = hidden.GetCStringAccess();
     OXAString shown;
     for (OXAUInt32 i = 0; i < length && i < kShownBytes; ++i)
         shown += static_cast<unsigned char>(bytes[i]) < 0x20 || bytes[i] == 0x7F ? ' ' : bytes[i];
@@ -978,7 +981,8 @@ void OXATagProcessor::AddProcessingRows(const OXAString& tagName_i)
 
 void OXATagProcessor::AddParameterRow(const OXAString& name_i, const OXAString& value_i)
 {
-    myDebugText << kRowStart << kIndent << kIndent << "<td><code>" << Encoded(name_i) << " = " << Encoded(value_i)
+    const OXAString shown = OXAStringUtility::IsSecretParameterName(name_i) ? OXAString("****") : Encoded(value_i);
+    myDebugText << kRowStart << kIndent << kIndent << "<td><code>" << Encoded(name_i) << " = " << shown
                 << kCodeRowEnd;
 }
 

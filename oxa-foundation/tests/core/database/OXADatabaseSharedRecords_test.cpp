@@ -77,6 +77,18 @@ protected:
         return table ? table->GetIntegerFieldValue("Hits") : -1;
     }
 
+    // The log's error lines.
+    std::string ErrorLines() const
+    {
+        myLog->Flush();
+        std::ifstream file(myRoot + "/logs/OXA.log");
+        std::string lines;
+        for (std::string line; std::getline(file, line);)
+            if (line.find("\tERROR:\t") != std::string::npos)
+                lines += line + "\n";
+        return lines;
+    }
+
     std::string myDataSource;
 };
 
@@ -106,6 +118,28 @@ TEST_P(OXADatabaseSharedRecords, WithoutValueLockingTheLastWriteWins)
     ASSERT_EQ(0u, Hit(first, "10.0.0.1"));
     ASSERT_EQ(0u, Hit(second, "10.0.0.2"));
     EXPECT_EQ(1, StoredHits());
+}
+
+TEST_P(OXADatabaseSharedRecords, AFieldAddedFirstByAnotherServerIsARaceLostNotAnError)
+{
+    OXADatabaseManager& maker = Server();
+    ASSERT_EQ(0u, maker.CreateDatabase("Votes", "")) << LogText();
+    OXADatabase* first = nullptr;
+    OXADatabase* second = nullptr;
+    ASSERT_EQ(0u, maker.OpenDatabase("Votes", first, 2, false)) << LogText();
+    OXADatabaseManager& other = Server();
+    ASSERT_EQ(0u, other.OpenDatabase("Votes", second, 2, false)) << LogText();
+    ASSERT_EQ(0u, first->AddField("Yes", Kind(D::kIntegerKind))) << LogText();
+    // The second still knows the table without it, as the other server did.
+    EXPECT_EQ(OXA_FCC("MUnq"), second->AddField("Yes", Kind(D::kIntegerKind)));
+    EXPECT_EQ(ErrorLines(), "");
+    EXPECT_NE(LogText().find("the column was added meanwhile"), std::string::npos) << LogText();
+
+    // A statement refused for another reason is still an error.
+    maker.CloseDatabase(first);
+    ASSERT_EQ(0u, maker.DeleteDatabase("Votes")) << LogText();
+    EXPECT_NE(0u, second->AddField("No", Kind(D::kIntegerKind)));
+    EXPECT_NE(ErrorLines(), "") << LogText();
 }
 
 OXA_ON_EACH_DATABASE(OXADatabaseSharedRecords);
