@@ -1,6 +1,6 @@
 // <oxaEditDatabase>: the record pages and operations (blank record, search
 // and results, display, save, duplicate, delete, import and export),
-// against the region's real SQLite file.
+// on each database.
 #include "DatabaseModuleTestSupport.h"
 
 #include <fstream>
@@ -15,12 +15,12 @@ bool Has(const std::string& text_i, const std::string& part_i)
     return text_i.find(part_i) != std::string::npos;
 }
 
-class OXADatabaseEditRecordsTest : public DatabaseModuleTest
+class OXADatabaseEditRecordsTest : public DatabaseModuleBackendTest
 {
 protected:
     void SetUp() override
     {
-        DatabaseModuleTest::SetUp();
+        DatabaseModuleBackendTest::SetUp();
         Post({{"oxaEditDatabase_Action", "Fields"}, {"oxaEditDatabase_Name", "P"}});
         for (const auto& field : std::vector<std::pair<std::string, std::string>>{
                  {"Name", "text"}, {"Age", "integer"}, {"Member", "boolean"}, {"Town", "text"}}) {
@@ -71,7 +71,7 @@ protected:
     }
 };
 
-TEST_F(OXADatabaseEditRecordsTest, TheBlankFormAddsRecordsAgainAndAgain)
+TEST_P(OXADatabaseEditRecordsTest, TheBlankFormAddsRecordsAgainAndAgain)
 {
     OXAModuleTestPage page = OnP({{"oxaEditDatabase_Action", "New"}});
     EXPECT_TRUE(Has(page.body, "Enter the new record information")) << page.body;
@@ -94,7 +94,7 @@ TEST_F(OXADatabaseEditRecordsTest, TheBlankFormAddsRecordsAgainAndAgain)
     EXPECT_EQ(std::vector<std::string>{"3"}, Query("SELECT OXAIDFIELD FROM P WHERE Name = 'Cy'"));
 }
 
-TEST_F(OXADatabaseEditRecordsTest, SearchConditionsNegationsAndOrder)
+TEST_P(OXADatabaseEditRecordsTest, SearchConditionsNegationsAndOrder)
 {
     Add("x", "1", "y");
     Add("x", "2", "z");
@@ -141,7 +141,7 @@ TEST_F(OXADatabaseEditRecordsTest, SearchConditionsNegationsAndOrder)
         << page.body;
 }
 
-TEST_F(OXADatabaseEditRecordsTest, ResultsArePagedAndCarryTheirCriteria)
+TEST_P(OXADatabaseEditRecordsTest, ResultsArePagedAndCarryTheirCriteria)
 {
     for (int index = 1; index <= 23; ++index)
         Add("n" + std::to_string(index), std::to_string(index));
@@ -181,7 +181,7 @@ TEST_F(OXADatabaseEditRecordsTest, ResultsArePagedAndCarryTheirCriteria)
     EXPECT_TRUE(Has(page.body, "<input type=\"hidden\" name=\"oxaEditDatabase_Not\" value=\"Name\">"));
 }
 
-TEST_F(OXADatabaseEditRecordsTest, SavingKeepsTextByteForByte)
+TEST_P(OXADatabaseEditRecordsTest, SavingKeepsTextByteForByte)
 {
     Add("Ann", "31");
     const std::string id = IDOf("Ann");
@@ -199,7 +199,7 @@ TEST_F(OXADatabaseEditRecordsTest, SavingKeepsTextByteForByte)
     EXPECT_EQ((std::vector<std::string>{"Ann|32|0|" + text}), Rows());
 }
 
-TEST_F(OXADatabaseEditRecordsTest, MovingDuplicatingAndDeleting)
+TEST_P(OXADatabaseEditRecordsTest, MovingDuplicatingAndDeleting)
 {
     Add("A", "1");
     Add("B", "2");
@@ -258,7 +258,7 @@ TEST_F(OXADatabaseEditRecordsTest, MovingDuplicatingAndDeleting)
     EXPECT_TRUE(Has(page.body, "There are no records in the &quot;P&quot; database."));
 }
 
-TEST_F(OXADatabaseEditRecordsTest, ExportOrdersColumnsAndImportFillsANewDatabase)
+TEST_P(OXADatabaseEditRecordsTest, ExportOrdersColumnsAndImportFillsANewDatabase)
 {
     Add("Ann", "31", "Oslo");
     Add("Bob", "42", "Rome");
@@ -320,7 +320,7 @@ TEST_F(OXADatabaseEditRecordsTest, ExportOrdersColumnsAndImportFillsANewDatabase
     EXPECT_EQ((std::vector<std::string>{"Rome|Bob", "Oslo|Ann"}), Query("SELECT Town, Name FROM Q ORDER BY OXAIDFIELD"));
 }
 
-TEST_F(OXADatabaseEditRecordsTest, FormsOfferTheirButtonsByFieldAndRecordCounts)
+TEST_P(OXADatabaseEditRecordsTest, FormsOfferTheirButtonsByFieldAndRecordCounts)
 {
     // One record: no arrows; mirrored buttons above and below the fields.
     Add("Ann", "31");
@@ -376,7 +376,7 @@ TEST_F(OXADatabaseEditRecordsTest, FormsOfferTheirButtonsByFieldAndRecordCounts)
                       "Make sure the database has a unique ID field.");
 }
 
-TEST_F(OXADatabaseEditRecordsTest, SearchFailuresNameTheirCause)
+TEST_P(OXADatabaseEditRecordsTest, SearchFailuresNameTheirCause)
 {
     Add("Ann", "31");
     const struct
@@ -407,5 +407,7 @@ TEST_F(OXADatabaseEditRecordsTest, SearchFailuresNameTheirCause)
     }
     EXPECT_EQ(1u, Rows().size());
 }
+
+OXA_ON_EACH_DATABASE(OXADatabaseEditRecordsTest);
 
 } // namespace
