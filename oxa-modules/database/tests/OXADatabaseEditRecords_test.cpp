@@ -31,14 +31,6 @@ protected:
         Post({{"oxaEditDatabase_Action", "Add Field"}, {"oxaEditDatabase_Name", "P"},
               {"oxaEditDatabase_FieldName", "Notes"}, {"oxaEditDatabase_FieldType", "longtext"}});
     }
-    // A name as the database gives it back: PostgreSQL folds it to lower case.
-    std::string Folded(std::string name_i) const
-    {
-        if (OnPostgreSQL())
-            for (char& letter : name_i)
-                letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-        return name_i;
-    }
     // The editor's forms name the fields as the database gives them back,
     // in the entries' names and in the sort and negation choices.
     OXAModuleTestPage Post(const Fields& fields_i, const std::string& tag_i = "<oxaEditDatabase>")

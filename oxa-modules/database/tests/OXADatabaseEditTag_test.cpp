@@ -50,14 +50,7 @@ protected:
                                              {"oxaEditDatabase_FieldType", type_i}});
         EXPECT_TRUE(Has(page.body, "Fields (" + Folded(table_i) + "):")) << page.body;
     }
-    // A name as the database gives it back: PostgreSQL folds it to lower case.
-    std::string Folded(std::string name_i) const
-    {
-        if (OnPostgreSQL())
-            for (char& letter : name_i)
-                letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-        return name_i;
-    }
+    using DatabaseModuleBackendTest::Folded;
     std::vector<std::string> Folded(std::vector<std::string> names_i) const
     {
         for (auto& name : names_i)
