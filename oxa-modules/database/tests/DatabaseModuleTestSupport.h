@@ -109,6 +109,15 @@ protected:
         return SQL_SUCCEEDED(connection.Run(sql_i));
     }
 
+    // A name as the database gives it back: PostgreSQL folds it to lower case.
+    std::string Folded(std::string name_i) const
+    {
+        if (OnPostgreSQL())
+            for (char& letter : name_i)
+                letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        return name_i;
+    }
+
     // A page text naming a table or field: PostgreSQL gives names back in
     // lower case, so there every "&quot;<name>&quot;" names it so.
     std::string Named(std::string text_i, const std::string& name_i) const

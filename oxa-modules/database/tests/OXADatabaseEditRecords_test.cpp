@@ -1,6 +1,6 @@
 // <oxaEditDatabase>: the record pages and operations (blank record, search
 // and results, display, save, duplicate, delete, import and export),
-// against the region's real SQLite file.
+// on each database.
 #include "DatabaseModuleTestSupport.h"
 
 #include <fstream>
@@ -15,12 +15,12 @@ bool Has(const std::string& text_i, const std::string& part_i)
     return text_i.find(part_i) != std::string::npos;
 }
 
-class OXADatabaseEditRecordsTest : public DatabaseModuleTest
+class OXADatabaseEditRecordsTest : public DatabaseModuleBackendTest
 {
 protected:
     void SetUp() override
     {
-        DatabaseModuleTest::SetUp();
+        DatabaseModuleBackendTest::SetUp();
         Post({{"oxaEditDatabase_Action", "Fields"}, {"oxaEditDatabase_Name", "P"}});
         for (const auto& field : std::vector<std::pair<std::string, std::string>>{
                  {"Name", "text"}, {"Age", "integer"}, {"Member", "boolean"}, {"Town", "text"}}) {
@@ -31,11 +31,18 @@ protected:
         Post({{"oxaEditDatabase_Action", "Add Field"}, {"oxaEditDatabase_Name", "P"},
               {"oxaEditDatabase_FieldName", "Notes"}, {"oxaEditDatabase_FieldType", "longtext"}});
     }
+    // The editor's forms name the fields as the database gives them back,
+    // in the entries' names and in the sort and negation choices.
     OXAModuleTestPage Post(const Fields& fields_i, const std::string& tag_i = "<oxaEditDatabase>")
     {
         myHost.ResetRequest();
-        for (const auto& field : fields_i)
-            myHost.Request().AddPostField(field.first, field.second);
+        for (const auto& field : fields_i) {
+            const bool entry = field.first.rfind("oxaEditDatabase_", 0) != 0;
+            const bool choice = field.first.rfind("oxaEditDatabase_OrderField", 0) == 0 ||
+                                field.first == "oxaEditDatabase_Desc" || field.first == "oxaEditDatabase_Not";
+            myHost.Request().AddPostField(entry ? Folded(field.first) : field.first,
+                                          choice ? Folded(field.second) : field.second);
+        }
         return myHost.RunPage("[" + tag_i + "]");
     }
     OXAModuleTestPage OnP(Fields fields_i, const std::string& tag_i = "<oxaEditDatabase>")
@@ -71,14 +78,14 @@ protected:
     }
 };
 
-TEST_F(OXADatabaseEditRecordsTest, TheBlankFormAddsRecordsAgainAndAgain)
+TEST_P(OXADatabaseEditRecordsTest, TheBlankFormAddsRecordsAgainAndAgain)
 {
     OXAModuleTestPage page = OnP({{"oxaEditDatabase_Action", "New"}});
     EXPECT_TRUE(Has(page.body, "Enter the new record information")) << page.body;
     EXPECT_FALSE(Has(page.body, "Record successfully added."));
-    EXPECT_TRUE(Has(page.body, "<textarea rows=\"2\" cols=\"30\" name=\"Name\" wrap=\"soft\"></textarea>"));
-    EXPECT_TRUE(Has(page.body, "<textarea rows=\"3\" cols=\"30\" name=\"Notes\" wrap=\"soft\"></textarea>"));
-    EXPECT_TRUE(Has(page.body, "<input type=\"radio\" name=\"Member\" value=\"true\">True"));
+    EXPECT_TRUE(Has(page.body, "<textarea rows=\"2\" cols=\"30\" name=\"" + Folded("Name") + "\" wrap=\"soft\"></textarea>"));
+    EXPECT_TRUE(Has(page.body, "<textarea rows=\"3\" cols=\"30\" name=\"" + Folded("Notes") + "\" wrap=\"soft\"></textarea>"));
+    EXPECT_TRUE(Has(page.body, "<input type=\"radio\" name=\"" + Folded("Member") + "\" value=\"true\">True"));
     EXPECT_FALSE(Has(page.body, "name=\"OXAIDFIELD\"")) << "the key has no entry";
     EXPECT_FALSE(Has(page.body, "value=\"Search\"")) << "no records yet";
 
@@ -94,7 +101,7 @@ TEST_F(OXADatabaseEditRecordsTest, TheBlankFormAddsRecordsAgainAndAgain)
     EXPECT_EQ(std::vector<std::string>{"3"}, Query("SELECT OXAIDFIELD FROM P WHERE Name = 'Cy'"));
 }
 
-TEST_F(OXADatabaseEditRecordsTest, SearchConditionsNegationsAndOrder)
+TEST_P(OXADatabaseEditRecordsTest, SearchConditionsNegationsAndOrder)
 {
     Add("x", "1", "y");
     Add("x", "2", "z");
@@ -141,7 +148,7 @@ TEST_F(OXADatabaseEditRecordsTest, SearchConditionsNegationsAndOrder)
         << page.body;
 }
 
-TEST_F(OXADatabaseEditRecordsTest, ResultsArePagedAndCarryTheirCriteria)
+TEST_P(OXADatabaseEditRecordsTest, ResultsArePagedAndCarryTheirCriteria)
 {
     for (int index = 1; index <= 23; ++index)
         Add("n" + std::to_string(index), std::to_string(index));
@@ -177,11 +184,11 @@ TEST_F(OXADatabaseEditRecordsTest, ResultsArePagedAndCarryTheirCriteria)
     const OXAModuleTestPage page = OnP({{"oxaEditDatabase_Action", "Search Now"}, {"oxaEditDatabase_ResultsPerPage", "250"},
                                         {"Town", "Here"}, {"oxaEditDatabase_Not", "Name"}});
     EXPECT_TRUE(Has(page.body, "<input type=\"hidden\" name=\"oxaEditDatabase_ResultsPerPage\" value=\"100\">"));
-    EXPECT_TRUE(Has(page.body, "<input type=\"hidden\" name=\"Town\" value=\"Here\">"));
-    EXPECT_TRUE(Has(page.body, "<input type=\"hidden\" name=\"oxaEditDatabase_Not\" value=\"Name\">"));
+    EXPECT_TRUE(Has(page.body, "<input type=\"hidden\" name=\"" + Folded("Town") + "\" value=\"Here\">"));
+    EXPECT_TRUE(Has(page.body, "<input type=\"hidden\" name=\"oxaEditDatabase_Not\" value=\"" + Folded("Name") + "\">"));
 }
 
-TEST_F(OXADatabaseEditRecordsTest, SavingKeepsTextByteForByte)
+TEST_P(OXADatabaseEditRecordsTest, SavingKeepsTextByteForByte)
 {
     Add("Ann", "31");
     const std::string id = IDOf("Ann");
@@ -199,7 +206,7 @@ TEST_F(OXADatabaseEditRecordsTest, SavingKeepsTextByteForByte)
     EXPECT_EQ((std::vector<std::string>{"Ann|32|0|" + text}), Rows());
 }
 
-TEST_F(OXADatabaseEditRecordsTest, MovingDuplicatingAndDeleting)
+TEST_P(OXADatabaseEditRecordsTest, MovingDuplicatingAndDeleting)
 {
     Add("A", "1");
     Add("B", "2");
@@ -221,7 +228,7 @@ TEST_F(OXADatabaseEditRecordsTest, MovingDuplicatingAndDeleting)
             << c.action << " from " << c.from << "\n" << page.body;
     }
     // "View" with no record chosen: the search form.
-    EXPECT_TRUE(Has(OnP({{"oxaEditDatabase_Action", "View"}}).body, "Record Search (P):"));
+    EXPECT_TRUE(Has(OnP({{"oxaEditDatabase_Action", "View"}}).body, "Record Search (" + Folded("P") + "):"));
 
     // Duplicate copies the posted values and shows the copied record.
     OXAModuleTestPage page = OnP({{"oxaEditDatabase_Action", "Duplicate"}, {"oxaEditDatabase_RecordID", IDOf("B")},
@@ -255,10 +262,10 @@ TEST_F(OXADatabaseEditRecordsTest, MovingDuplicatingAndDeleting)
     EXPECT_EQ(2u, Rows().size());
     page = OnP({{"oxaEditDatabase_Action", "DeleteAllRecords"}, {"oxaEditDatabase_Confirmation", "Yes"}});
     EXPECT_TRUE(Rows().empty());
-    EXPECT_TRUE(Has(page.body, "There are no records in the &quot;P&quot; database."));
+    EXPECT_TRUE(Has(page.body, "There are no records in the &quot;" + Folded("P") + "&quot; database."));
 }
 
-TEST_F(OXADatabaseEditRecordsTest, ExportOrdersColumnsAndImportFillsANewDatabase)
+TEST_P(OXADatabaseEditRecordsTest, ExportOrdersColumnsAndImportFillsANewDatabase)
 {
     Add("Ann", "31", "Oslo");
     Add("Bob", "42", "Rome");
@@ -266,13 +273,13 @@ TEST_F(OXADatabaseEditRecordsTest, ExportOrdersColumnsAndImportFillsANewDatabase
     OXAModuleTestPage page = OnP({{"oxaEditDatabase_Action", "Export Now"}, {"oxaEditDatabase_ExportFilename", "out.txt"},
                                   {"TownPos", "1"}, {"NamePos", " 2 "}, {"AgePos", "x"},
                                   {"oxaEditDatabase_OrderField1", "Name"}, {"oxaEditDatabase_Desc", "Name"}});
-    EXPECT_TRUE(Has(page.body, "Record Search (P):")) << page.body;
+    EXPECT_TRUE(Has(page.body, "Record Search (" + Folded("P") + "):")) << page.body;
     std::ifstream file(myHost.WebRoot() + "/out.txt");
     std::stringstream text;
     text << file.rdbuf();
     const std::string exported = text.str();
     ASSERT_FALSE(exported.empty());
-    EXPECT_TRUE(Has(exported, "Town")) << exported;
+    EXPECT_TRUE(Has(exported, Folded("Town"))) << exported;
     EXPECT_LT(exported.find("Rome"), exported.find("Oslo")) << exported;
     EXPECT_LT(exported.find("Rome"), exported.find("Bob")) << exported;
     EXPECT_FALSE(Has(exported, "42")) << exported;
@@ -316,11 +323,11 @@ TEST_F(OXADatabaseEditRecordsTest, ExportOrdersColumnsAndImportFillsANewDatabase
     // Import into a database without fields: it gets the file's fields.
     page = Post({{"oxaEditDatabase_Action", "Import Now"}, {"oxaEditDatabase_Name", "Q"},
                  {"oxaEditDatabase_ImportFilename", "out.txt"}});
-    EXPECT_TRUE(Has(page.body, "Record Search (Q):")) << page.body;
+    EXPECT_TRUE(Has(page.body, "Record Search (" + Folded("Q") + "):")) << page.body;
     EXPECT_EQ((std::vector<std::string>{"Rome|Bob", "Oslo|Ann"}), Query("SELECT Town, Name FROM Q ORDER BY OXAIDFIELD"));
 }
 
-TEST_F(OXADatabaseEditRecordsTest, FormsOfferTheirButtonsByFieldAndRecordCounts)
+TEST_P(OXADatabaseEditRecordsTest, FormsOfferTheirButtonsByFieldAndRecordCounts)
 {
     // One record: no arrows; mirrored buttons above and below the fields.
     Add("Ann", "31");
@@ -342,9 +349,9 @@ TEST_F(OXADatabaseEditRecordsTest, FormsOfferTheirButtonsByFieldAndRecordCounts)
     // The search form: indexed fields only, long text without order controls,
     // booleans with "Ignore" preselected.
     page = OnP({{"oxaEditDatabase_Action", "Search"}});
-    EXPECT_TRUE(Has(page.body, "name=\"oxaEditDatabase_OrderField1\" value=\"Name\""));
-    EXPECT_FALSE(Has(page.body, "name=\"Notes\"")) << "not indexed";
-    EXPECT_TRUE(Has(page.body, "<input type=\"radio\" name=\"Member\" value=\"\" checked>Ignore"));
+    EXPECT_TRUE(Has(page.body, "name=\"oxaEditDatabase_OrderField1\" value=\"" + Folded("Name") + "\""));
+    EXPECT_FALSE(Has(page.body, "name=\"" + Folded("Notes") + "\"")) << "not indexed";
+    EXPECT_TRUE(Has(page.body, "<input type=\"radio\" name=\"" + Folded("Member") + "\" value=\"\" checked>Ignore"));
     EXPECT_TRUE(Has(page.body, "value=\"nooxasearchfieldselected\" checked></td><td colspan=\"5\">&nbsp;</td>"));
     page = OnP({{"oxaEditDatabase_Action", "Search"}}, "<oxaEditDatabase advancedSearch=\"on\">");
     EXPECT_TRUE(Has(page.body, "<input type=\"text\" size=\"50\" name=\"oxaEditDatabase_SearchString\">"));
@@ -352,9 +359,9 @@ TEST_F(OXADatabaseEditRecordsTest, FormsOfferTheirButtonsByFieldAndRecordCounts)
     // The export page offers positions for every field; the import page
     // always offers "Import Now".
     page = OnP({{"oxaEditDatabase_Action", "Export"}});
-    EXPECT_TRUE(Has(page.body, "name=\"NotesPos\""));
+    EXPECT_TRUE(Has(page.body, "name=\"" + Folded("Notes") + "Pos\""));
     EXPECT_TRUE(Has(page.body, "<td align=\"center\">&nbsp;</td><td align=\"center\">&nbsp;</td><td align=\"center\">"
-                               "<input type=\"text\" size=\"3\" maxlength=\"3\" name=\"NotesPos\">"));
+                               "<input type=\"text\" size=\"3\" maxlength=\"3\" name=\"" + Folded("Notes") + "Pos\">"));
     EXPECT_TRUE(Has(page.body, "value=\"Export Now\""));
     page = Post({{"oxaEditDatabase_Action", "Import"}, {"oxaEditDatabase_Name", "Empty"}});
     EXPECT_TRUE(Has(page.body, "value=\"Import Now\"")) << page.body;
@@ -372,30 +379,30 @@ TEST_F(OXADatabaseEditRecordsTest, FormsOfferTheirButtonsByFieldAndRecordCounts)
 
     // A unique-ID field the database lacks: the display stops with 'MNtF'.
     page = OnP({{"oxaEditDatabase_Action", "First"}}, "<oxaEditDatabase uniqueIDFieldName=\" Missing \">");
-    EXPECT_ERROR_PAGE(page, "No unique ID field could be found in the &quot;P&quot; database.",
+    EXPECT_ERROR_PAGE(page, "No unique ID field could be found in the &quot;" + Folded("P") + "&quot; database.",
                       "Make sure the database has a unique ID field.");
 }
 
-TEST_F(OXADatabaseEditRecordsTest, SearchFailuresNameTheirCause)
+TEST_P(OXADatabaseEditRecordsTest, SearchFailuresNameTheirCause)
 {
     Add("Ann", "31");
     const struct
     {
         Fields fields;
-        const char* message;
+        std::string message;
         const char* advice;
     } cases[] = {
         // A quote in a number's value is doubled; the engine refuses the non-number.
         {{{"Age", "1' OR '1'='1"}},
-         "The database system was unable to search the &quot;P&quot; database because the following search "
+         "The database system was unable to search the &quot;" + Folded("P") + "&quot; database because the following search "
          "information was improperly formatted:<p>",
          "Check the format of the search information."},
         {{{"oxaEditDatabase_SearchString", "Name = Ann"}},
-         "The database system was unable to search the &quot;P&quot; database because the following search "
+         "The database system was unable to search the &quot;" + Folded("P") + "&quot; database because the following search "
          "information was improperly formatted:<p>",
          "Check the format of the search information."},
         {{{"oxaEditDatabase_SearchString", "Nobody = 'x'"}},
-         "The database system was unable to search the &quot;P&quot; database because the &quot;",
+         "The database system was unable to search the &quot;" + Folded("P") + "&quot; database because the &quot;",
          "Make sure the field exists in the database."},
     };
     for (const auto& c : cases) {
@@ -403,9 +410,11 @@ TEST_F(OXADatabaseEditRecordsTest, SearchFailuresNameTheirCause)
         fields.push_back({"oxaEditDatabase_Action", "Search Now"});
         const OXAModuleTestPage page = OnP(fields, "<oxaEditDatabase advancedSearch=\"on\">");
         EXPECT_ERROR_PAGE(page, c.message, c.advice);
-        EXPECT_TRUE(Has(myHost.MainLog(), "The database system was unable to search the &quot;P&quot; database"));
+        EXPECT_TRUE(Has(myHost.MainLog(), "The database system was unable to search the &quot;" + Folded("P") + "&quot; database"));
     }
     EXPECT_EQ(1u, Rows().size());
 }
+
+OXA_ON_EACH_DATABASE(OXADatabaseEditRecordsTest);
 
 } // namespace

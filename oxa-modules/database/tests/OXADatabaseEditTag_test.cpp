@@ -1,8 +1,10 @@
 // <oxaEditDatabase>: the dispatcher, the database list, the ODBC report and
-// the field pages, against the region's real SQLite file.
+// the field pages, on each database.
 #include "DatabaseModuleTestSupport.h"
 
 #include "core/preferences/OXARegionPreferences.h"
+
+#include <cstring>
 
 namespace {
 
@@ -11,7 +13,7 @@ bool Has(const std::string& text_i, const std::string& part_i)
     return text_i.find(part_i) != std::string::npos;
 }
 
-class OXADatabaseEditTagTest : public DatabaseModuleTest
+class OXADatabaseEditTagTest : public DatabaseModuleBackendTest
 {
 protected:
     // The editor page with the posted fields (the request is reset first).
@@ -25,10 +27,15 @@ protected:
     }
     std::vector<std::string> Tables()
     {
-        return Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+        return Query(Expected("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name",
+                              "SELECT table_name FROM information_schema.tables WHERE table_schema='public' "
+                              "ORDER BY table_name"));
     }
     std::vector<std::string> Columns(const std::string& table_i)
     {
+        if (OnPostgreSQL())
+            return Query("SELECT column_name FROM information_schema.columns WHERE table_name=lower('" + table_i +
+                         "') ORDER BY ordinal_position");
         return Query("SELECT name FROM pragma_table_info('" + table_i + "') ORDER BY cid");
     }
     void MakeTable(const std::string& name_i)
@@ -41,12 +48,19 @@ protected:
                                              {"oxaEditDatabase_Name", table_i},
                                              {"oxaEditDatabase_FieldName", name_i},
                                              {"oxaEditDatabase_FieldType", type_i}});
-        EXPECT_TRUE(Has(page.body, "Fields (" + table_i + "):")) << page.body;
+        EXPECT_TRUE(Has(page.body, "Fields (" + Folded(table_i) + "):")) << page.body;
+    }
+    using DatabaseModuleBackendTest::Folded;
+    std::vector<std::string> Folded(std::vector<std::string> names_i) const
+    {
+        for (auto& name : names_i)
+            name = Folded(name);
+        return names_i;
     }
     void SetLanguage(OXAUInt32 language_i) { myHost.Region("/").SetDefaultLanguage(language_i); }
 };
 
-TEST_F(OXADatabaseEditTagTest, AFirstVisitShowsTheEmptyListWrappedUnprocessed)
+TEST_P(OXADatabaseEditTagTest, AFirstVisitShowsTheEmptyListWrappedUnprocessed)
 {
     const OXAModuleTestPage page = Post({});
     const std::string& body = page.body;
@@ -64,11 +78,11 @@ TEST_F(OXADatabaseEditTagTest, AFirstVisitShowsTheEmptyListWrappedUnprocessed)
     EXPECT_FALSE(Has(body, "value=\"ODBC\""));
 }
 
-TEST_F(OXADatabaseEditTagTest, FieldsWithANewNameCreatesTheDatabaseAndAddsFields)
+TEST_P(OXADatabaseEditTagTest, FieldsWithANewNameCreatesTheDatabaseAndAddsFields)
 {
     MakeTable("People");
-    EXPECT_EQ(std::vector<std::string>{"People"}, Tables());
-    // The region's SQLite file reports its fields by their SQL kinds.
+    EXPECT_EQ(Folded(std::vector<std::string>{"People"}), Tables());
+    // Each database reports its fields by its own type names.
     const struct
     {
         const char* name;
@@ -76,16 +90,18 @@ TEST_F(OXADatabaseEditTagTest, FieldsWithANewNameCreatesTheDatabaseAndAddsFields
         const char* length;
         const char* indexed;
         const char* unique;
-        const char* listed; // the field list's line
+        const char* listed;     // the field list's line
+        const char* postgresql; // its type part there, where it differs
     } cases[] = {
-        {"Flag", "boolean", nullptr, nullptr, nullptr, "Flag (<em>bit </em>)"},
-        {"Count", "Integer", nullptr, "indexed", nullptr, "Count (<em>integer, indexed </em>)"},
-        {"Size", "UINTEGER", nullptr, nullptr, nullptr, "Size (<em>integer </em>)"},
-        {"Ratio", "float", nullptr, nullptr, nullptr, "Ratio (<em>double, 0 </em>)"},
-        {"Price", "number", "12", nullptr, nullptr, "Price (<em>double, 12 </em>)"},
+        {"Flag", "boolean", nullptr, nullptr, nullptr, "Flag (<em>bit </em>)", " (<em>bool </em>)"},
+        {"Count", "Integer", nullptr, "indexed", nullptr, "Count (<em>integer, indexed </em>)",
+         " (<em>int4, indexed </em>)"},
+        {"Size", "UINTEGER", nullptr, nullptr, nullptr, "Size (<em>integer </em>)", " (<em>int4 </em>)"},
+        {"Ratio", "float", nullptr, nullptr, nullptr, "Ratio (<em>double, 0 </em>)", " (<em>float8, 0 </em>)"},
+        {"Price", "number", "12", nullptr, nullptr, "Price (<em>double, 12 </em>)", " (<em>float8, 12 </em>)"},
         // Case ignored, the length's sign dropped.
-        {"Name", "TEXT", "-40", "indexed", "unique", "Name (<em>varchar, 40, indexed, unique </em>)"},
-        {"Notes", "longtext", nullptr, "Indexed", "UNIQUE", "Notes (<em>text </em>)"},
+        {"Name", "TEXT", "-40", "indexed", "unique", "Name (<em>varchar, 40, indexed, unique </em>)", nullptr},
+        {"Notes", "longtext", nullptr, "Indexed", "UNIQUE", "Notes (<em>text </em>)", nullptr},
     };
     for (const auto& c : cases) {
         std::vector<std::pair<std::string, std::string>> fields = {{"oxaEditDatabase_Action", "Add Field"},
@@ -99,18 +115,19 @@ TEST_F(OXADatabaseEditTagTest, FieldsWithANewNameCreatesTheDatabaseAndAddsFields
         if (c.unique)
             fields.push_back({"oxaEditDatabase_FieldUnique", c.unique});
         const OXAModuleTestPage page = Post(fields);
-        EXPECT_TRUE(Has(page.body, c.listed)) << c.name << "\n" << page.body;
+        // The field just added is listed as it was posted.
+        EXPECT_TRUE(Has(page.body, c.name + std::string(Expected(c.listed + std::strlen(c.name), c.postgresql)))) << c.name << "\n" << page.body;
     }
     const OXAModuleTestPage page = Post({{"oxaEditDatabase_Action", "Fields"}, {"oxaEditDatabase_SelectedDatabase", "People"}});
     EXPECT_TRUE(Has(page.body, "\r\n7 Fields Available\r\n")) << page.body;
-    EXPECT_TRUE(Has(page.body, "\r\n<input type=\"radio\" name=\"oxaEditDatabase_FieldName\" value=\"Flag\">Flag"));
-    EXPECT_TRUE(Has(page.body, "\r\n<br><input type=\"radio\" name=\"oxaEditDatabase_FieldName\" value=\"Count\">"));
+    EXPECT_TRUE(Has(page.body, "\r\n<input type=\"radio\" name=\"oxaEditDatabase_FieldName\" value=\"" + Folded("Flag") + "\">" + Folded("Flag")));
+    EXPECT_TRUE(Has(page.body, "\r\n<br><input type=\"radio\" name=\"oxaEditDatabase_FieldName\" value=\"" + Folded("Count") + "\">"));
     EXPECT_TRUE(Has(page.body, "<option value=\"text\" selected>Text (Max Size: 250)"));
     EXPECT_TRUE(Has(page.body, "value=\"Delete Field\""));
     EXPECT_EQ(8u, Columns("People").size()) << "the key and seven fields";
 }
 
-TEST_F(OXADatabaseEditTagTest, AddFieldFailuresNameTheirCause)
+TEST_P(OXADatabaseEditTagTest, AddFieldFailuresNameTheirCause)
 {
     MakeTable("T");
     AddField("T", "A", "text");
@@ -137,13 +154,15 @@ TEST_F(OXADatabaseEditTagTest, AddFieldFailuresNameTheirCause)
         fields.push_back({"oxaEditDatabase_Action", "Add Field"});
         fields.push_back({"oxaEditDatabase_Name", "T"});
         const OXAModuleTestPage page = Post(fields);
-        EXPECT_ERROR_PAGE(page, c.message, c.advice);
-        EXPECT_EQ(c.logged, Has(myHost.MainLog(), c.message)) << c.message;
+        // The page names the field as posted, the log as the database gives it.
+        const std::string message = Named(c.message, "T");
+        EXPECT_ERROR_PAGE(page, message, c.advice);
+        EXPECT_EQ(c.logged, Has(Folded(myHost.MainLog()), Folded(message))) << message;
     }
-    EXPECT_EQ((std::vector<std::string>{"OXAIDFIELD", "A"}), Columns("T"));
+    EXPECT_EQ(Folded(std::vector<std::string>{"OXAIDFIELD", "A"}), Columns("T"));
 }
 
-TEST_F(OXADatabaseEditTagTest, DeletingAFieldAsksFirstAndNeedsTheYesWord)
+TEST_P(OXADatabaseEditTagTest, DeletingAFieldAsksFirstAndNeedsTheYesWord)
 {
     MakeTable("T");
     AddField("T", "A", "text");
@@ -151,7 +170,7 @@ TEST_F(OXADatabaseEditTagTest, DeletingAFieldAsksFirstAndNeedsTheYesWord)
 
     OXAModuleTestPage page = Post({{"oxaEditDatabase_Action", "Delete Field"}, {"oxaEditDatabase_Name", "T"},
                                    {"oxaEditDatabase_FieldName", "B"}});
-    EXPECT_TRUE(Has(page.body, "Fields (T)</font>")) << page.body;
+    EXPECT_TRUE(Has(page.body, "Fields (" + Folded("T") + ")</font>")) << page.body;
     EXPECT_TRUE(Has(page.body, "\r\n<p><dd>Are you sure you want to delete the B field?</dl>"));
     EXPECT_TRUE(Has(page.body, "<input type=\"hidden\" name=\"oxaEditDatabase_Action\" value=\"DeleteField\">"));
     EXPECT_TRUE(Has(page.body, "<input type=\"submit\" name=\"oxaEditDatabase_Confirmation\" value=\"Yes\">"));
@@ -164,16 +183,16 @@ TEST_F(OXADatabaseEditTagTest, DeletingAFieldAsksFirstAndNeedsTheYesWord)
     for (const char* answer : {"No", "yes", "Oui", ""}) {
         page = Post({{"oxaEditDatabase_Action", "DeleteField"}, {"oxaEditDatabase_Name", "T"},
                      {"oxaEditDatabase_FieldName", "B"}, {"oxaEditDatabase_Confirmation", answer}});
-        EXPECT_TRUE(Has(page.body, "Fields (T):")) << answer;
-        EXPECT_EQ((std::vector<std::string>{"OXAIDFIELD", "A", "B"}), Columns("T")) << answer;
+        EXPECT_TRUE(Has(page.body, "Fields (" + Folded("T") + "):")) << answer;
+        EXPECT_EQ(Folded(std::vector<std::string>{"OXAIDFIELD", "A", "B"}), Columns("T")) << answer;
     }
     page = Post({{"oxaEditDatabase_Action", "DeleteField"}, {"oxaEditDatabase_Name", "T"},
                  {"oxaEditDatabase_FieldName", "B"}, {"oxaEditDatabase_Confirmation", "Yes"}});
     EXPECT_TRUE(Has(page.body, "\r\n1 Field Available\r\n")) << page.body;
-    EXPECT_EQ((std::vector<std::string>{"OXAIDFIELD", "A"}), Columns("T"));
+    EXPECT_EQ(Folded(std::vector<std::string>{"OXAIDFIELD", "A"}), Columns("T"));
 }
 
-TEST_F(OXADatabaseEditTagTest, ADatabaseWithRecordsOffersNoFieldChanges)
+TEST_P(OXADatabaseEditTagTest, ADatabaseWithRecordsOffersNoFieldChanges)
 {
     MakeTable("T");
     AddField("T", "A", "text");
@@ -184,12 +203,12 @@ TEST_F(OXADatabaseEditTagTest, ADatabaseWithRecordsOffersNoFieldChanges)
     EXPECT_TRUE(Has(body, "OXA has detected records in the current database.")) << body;
     EXPECT_FALSE(Has(body, "oxaEditDatabase_FieldType"));
     EXPECT_FALSE(Has(body, "type=\"radio\""));
-    EXPECT_TRUE(Has(body, "\r\n\r\n<p><strong>Current fields:</strong>\r\n<dl><dd>\r\nA (<em>varchar, "));
-    EXPECT_TRUE(Has(body, "\r\n<br>B (<em>varchar, "));
+    EXPECT_TRUE(Has(body, "\r\n\r\n<p><strong>Current fields:</strong>\r\n<dl><dd>\r\n" + Folded("A") + " (<em>varchar, "));
+    EXPECT_TRUE(Has(body, "\r\n<br>" + Folded("B") + " (<em>varchar, "));
     EXPECT_TRUE(Has(body, "<tr>\r\n</tr></table>\r\n</form>")) << "an empty button row";
 }
 
-TEST_F(OXADatabaseEditTagTest, TheDatabaseIsChosenByTagThenSelectionThenTypedName)
+TEST_P(OXADatabaseEditTagTest, TheDatabaseIsChosenByTagThenSelectionThenTypedName)
 {
     MakeTable("Tagged");
     MakeTable("Picked");
@@ -214,11 +233,11 @@ TEST_F(OXADatabaseEditTagTest, TheDatabaseIsChosenByTagThenSelectionThenTypedNam
     };
     for (const auto& c : cases) {
         const OXAModuleTestPage page = Post(c.fields, c.tag);
-        EXPECT_TRUE(Has(page.body, std::string("Fields (") + c.shown + "):")) << c.tag << "\n" << page.body;
+        EXPECT_TRUE(Has(page.body, "Fields (" + Folded(c.shown) + "):")) << c.tag << "\n" << page.body;
     }
 }
 
-TEST_F(OXADatabaseEditTagTest, AnUnknownLabelIsAnUnexpectedStateOnlyWithADatabase)
+TEST_P(OXADatabaseEditTagTest, AnUnknownLabelIsAnUnexpectedStateOnlyWithADatabase)
 {
     const struct
     {
@@ -239,7 +258,7 @@ TEST_F(OXADatabaseEditTagTest, AnUnknownLabelIsAnUnexpectedStateOnlyWithADatabas
     EXPECT_TRUE(Tables().empty()) << "an unknown action makes no database";
 }
 
-TEST_F(OXADatabaseEditTagTest, RemovingADatabaseAsksAndDropsOnlyOnTheLanguagesYes)
+TEST_P(OXADatabaseEditTagTest, RemovingADatabaseAsksAndDropsOnlyOnTheLanguagesYes)
 {
     const struct
     {
@@ -263,7 +282,7 @@ TEST_F(OXADatabaseEditTagTest, RemovingADatabaseAsksAndDropsOnlyOnTheLanguagesYe
         for (const char* answer : {c.no, c.language == OXARegionPreferences::kLanguageEnglish ? "yes" : "Yes"}) {
             page = Post({{"oxaEditDatabase_Action", "DeleteDatabase"}, {"oxaEditDatabase_Name", "Old"},
                          {"oxaEditDatabase_Confirmation", answer}});
-            EXPECT_EQ(std::vector<std::string>{"Old"}, Tables()) << answer;
+            EXPECT_EQ(Folded(std::vector<std::string>{"Old"}), Tables()) << answer;
         }
         page = Post({{"oxaEditDatabase_Action", "DeleteDatabase"}, {"oxaEditDatabase_Name", "Old"},
                      {"oxaEditDatabase_Confirmation", c.yes}});
@@ -274,7 +293,7 @@ TEST_F(OXADatabaseEditTagTest, RemovingADatabaseAsksAndDropsOnlyOnTheLanguagesYe
 
 // A forged form on another site riding on the visitor's login: every
 // posted step is refused, before the database is touched.
-TEST_F(OXADatabaseEditTagTest, AStepPostedFromAnotherSiteDoesNothing)
+TEST_P(OXADatabaseEditTagTest, AStepPostedFromAnotherSiteDoesNothing)
 {
     MakeTable("Old");
     const std::vector<std::pair<std::string, std::string>> steps[] = {
@@ -293,10 +312,10 @@ TEST_F(OXADatabaseEditTagTest, AStepPostedFromAnotherSiteDoesNothing)
             EXPECT_TRUE(Has(page.body, "The change was posted from another site and was not made.")) << page.body;
         }
     }
-    EXPECT_EQ(std::vector<std::string>{"Old"}, Tables());
+    EXPECT_EQ(Folded(std::vector<std::string>{"Old"}), Tables());
 }
 
-TEST_F(OXADatabaseEditTagTest, FrenchAndSpanishTextsAreLatin1Bytes)
+TEST_P(OXADatabaseEditTagTest, FrenchAndSpanishTextsAreLatin1Bytes)
 {
     const struct
     {
@@ -329,7 +348,7 @@ TEST_F(OXADatabaseEditTagTest, FrenchAndSpanishTextsAreLatin1Bytes)
     EXPECT_TRUE(Has(page.body, "0 Bases de datos Disponibles"));
 }
 
-TEST_F(OXADatabaseEditTagTest, ModuleDatabasesAreHiddenAndOutOfReach)
+TEST_P(OXADatabaseEditTagTest, ModuleDatabasesAreHiddenAndOutOfReach)
 {
     MakeTable("Mine");
     ASSERT_TRUE(Execute("CREATE TABLE __OXADB__Variables__ (OXAIDFIELD INTEGER PRIMARY KEY, V TEXT)"));
@@ -346,8 +365,8 @@ TEST_F(OXADatabaseEditTagTest, ModuleDatabasesAreHiddenAndOutOfReach)
     };
     for (const auto& c : lists) {
         const OXAModuleTestPage page = Post({}, c.tag);
-        EXPECT_EQ(c.shown, Has(page.body, "value=\"__OXADB__Variables__\"")) << c.tag;
-        EXPECT_TRUE(Has(page.body, "value=\"__OXADB__Half\"")) << c.tag;
+        EXPECT_EQ(c.shown, Has(page.body, "value=\"" + Folded("__OXADB__Variables__") + "\"")) << c.tag;
+        EXPECT_TRUE(Has(page.body, "value=\"" + Folded("__OXADB__Half") + "\"")) << c.tag;
         EXPECT_TRUE(Has(page.body, c.count)) << c.tag << page.body;
     }
     // Posted or typed, with any action: the list, and the table untouched.
@@ -360,17 +379,17 @@ TEST_F(OXADatabaseEditTagTest, ModuleDatabasesAreHiddenAndOutOfReach)
             EXPECT_TRUE(Has(page.body, "2 Databases Available")) << action << page.body;
         }
     }
-    EXPECT_EQ((std::vector<std::string>{"OXAIDFIELD", "V"}), Columns("__OXADB__Variables__"));
+    EXPECT_EQ(Folded(std::vector<std::string>{"OXAIDFIELD", "V"}), Columns("__OXADB__Variables__"));
     // The ODBC report counts every table.
     const OXAModuleTestPage page = Post({{"oxaEditDatabase_Action", "ODBC"}});
     EXPECT_TRUE(Has(page.body, "\r\n3 Databases Available\r\n")) << page.body;
     // A name the page author wrote is honoured.
     const OXAModuleTestPage tagged =
         Post({}, "<oxaEditDatabase databaseName=\"__OXADB__Variables__\" mode=\"manageFields\">");
-    EXPECT_TRUE(Has(tagged.body, "Fields (__OXADB__Variables__):")) << tagged.body;
+    EXPECT_TRUE(Has(tagged.body, "Fields (" + Folded("__OXADB__Variables__") + "):")) << tagged.body;
 }
 
-TEST_F(OXADatabaseEditTagTest, StoredNamesHoldingMarkupAreEncoded)
+TEST_P(OXADatabaseEditTagTest, StoredNamesHoldingMarkupAreEncoded)
 {
     // Names the editor makes are normalised by the database services, so
     // the markup comes from tables made elsewhere.
@@ -385,7 +404,7 @@ TEST_F(OXADatabaseEditTagTest, StoredNamesHoldingMarkupAreEncoded)
     EXPECT_FALSE(Has(page.body, "<i>"));
 }
 
-TEST_F(OXADatabaseEditTagTest, TheODBCReportListsCapabilitiesAndTypes)
+TEST_P(OXADatabaseEditTagTest, TheODBCReportListsCapabilitiesAndTypes)
 {
     const OXAModuleTestPage page = Post({{"oxaEditDatabase_Action", "ODBC"}}, "<oxaEditDatabase headerColor=\"#123456\">");
     const std::string& body = page.body;
@@ -399,12 +418,14 @@ TEST_F(OXADatabaseEditTagTest, TheODBCReportListsCapabilitiesAndTypes)
     EXPECT_TRUE(Has(body, "\r\n\r\n</form>\r\n</td></tr></table>"));
 }
 
-TEST_F(OXADatabaseEditTagTest, AFailedInitializationIsReportedAndTheWrapperCloses)
+TEST_P(OXADatabaseEditTagTest, AFailedInitializationIsReportedAndTheWrapperCloses)
 {
     const OXAModuleTestPage page = Post({}, "<oxaEditDatabase odbcDataSource=\"a,b\" odbcUsername=\"u\">");
     EXPECT_ERROR_PAGE(page, "The database system failed to initialize.",
                       "Contact the system administrator and report this problem.");
     EXPECT_TRUE(Has(myHost.MainLog(), "The database system failed to initialize."));
 }
+
+OXA_ON_EACH_DATABASE(OXADatabaseEditTagTest);
 
 } // namespace
