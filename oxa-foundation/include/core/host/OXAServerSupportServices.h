@@ -60,9 +60,9 @@ OXAAPI_Status OXAServerSetPreference(OXAServerServiceCall& call_i);
 OXAAPI_Status OXAServerGetPreference(OXAServerServiceCall& call_i);
 OXAAPI_Status OXAServerRemovePreference(OXAServerServiceCall& call_i);
 // What 'MGPr' answers for the name of the connection's tag: the region's
-// switch of the tag that a tag block carries. False when there is none.
-bool OXAServerFindTagSwitch(_OXAModuleConnectionInfo& connection_i, const _OXAAPI_TagBlock& block_i,
-                            OXAString& value_o);
+// switch of the tag whose caseless name identifier is tagID_i (the one the
+// tag already has, so the name is not hashed again). False when there is none.
+bool OXAServerFindTagSwitch(_OXAModuleConnectionInfo& connection_i, OXAUInt32 tagID_i, OXAString& value_o);
 // Domain, region and language ('MADN', 'MARP', 'MGDL').
 OXAAPI_Status OXAServerGetAdminDomainName(OXAServerServiceCall& call_i);
 OXAAPI_Status OXAServerGetAdminRegionPath(OXAServerServiceCall& call_i);

@@ -356,7 +356,7 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                     // Kept here until the call returns.
                     OXAString switchText;
                     if ((myCapabilities & kOXACapabilityRegionSwitch) &&
-                        OXAServerFindTagSwitch(connection, block, switchText)) {
+                        OXAServerFindTagSwitch(connection, tag_i.GetTag().GetID(), switchText)) {
                         block.switchText = switchText.GetCStringAccess();
                         block.switchLength = switchText.GetLength();
                     }

@@ -135,15 +135,9 @@ OXAAPI_Status OXAServerGetPreference(OXAServerServiceCall& call_i)
     return call_i.ReturnText2(value);
 }
 
-bool OXAServerFindTagSwitch(_OXAModuleConnectionInfo& connection_i, const _OXAAPI_TagBlock& block_i,
-                            OXAString& value_o)
+bool OXAServerFindTagSwitch(_OXAModuleConnectionInfo& connection_i, OXAUInt32 tagID_i, OXAString& value_o)
 {
-    // The name's bytes up to a NUL, as 'MGPr' reads the name it is sent.
-    const char* name = block_i.text + block_i.nameOffset;
-    const void* nul = std::memchr(name, '\0', block_i.nameLength);
-    const OXAUInt32 length = nul ? static_cast<OXAUInt32>(static_cast<const char*>(nul) - name) : block_i.nameLength;
-    const OXAPreferencesItem* item =
-        FindPrivatePreference(connection_i, OXAStringID::CalculateID(name, length, kOXAIgnoreCase));
+    const OXAPreferencesItem* item = FindPrivatePreference(connection_i, tagID_i);
     if (!item)
         return false;
     item->GetValue(value_o);

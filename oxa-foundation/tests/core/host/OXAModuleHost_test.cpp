@@ -126,6 +126,8 @@ TEST_F(OXAModuleHostEndToEndTest, TheTagBlockHoldsWhatTheServicesAnswerAndOnlyFo
         // Stored by the first call, carried by the next.
         {"<oxaAlpha switch=\"no\">", "oxaAlpha||1,switch=no#0|none"},
         {"<oxaAlpha>", "oxaAlpha||0|no"},
+        // The switch is found by the name in any letter case.
+        {"<OXAALPHA>", "OXAALPHA||0|no"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.myPage);
