@@ -244,6 +244,8 @@ private:
 
     // Set while Process runs: finds start tags without walking the list.
     PairingIndex* myPairingIndex = nullptr;
+    // The index a finished run left, emptied, for the next.
+    std::unique_ptr<PairingIndex> mySparePairingIndex;
     EntryPool myOwnPool;
     // The inputs that text ranges of the list point into.
     std::vector<OXAString> myRangeInputs;

@@ -45,6 +45,16 @@ bool EndsTagName(char byte_i)
 constexpr OXAUInt8 kPairedBits = 0x12;
 constexpr OXAUInt8 kPairedFlag = 0x10;
 
+// Whether the bytes hold "oxa" in any letter case, as every engine tag's
+// name begins.
+bool MayHoldEngineTagName(const char* bytes_i, OXAUInt32 count_i)
+{
+    for (OXAUInt32 index = 0; index + 2 < count_i; ++index)
+        if ((bytes_i[index] | 0x20) == 'o' && (bytes_i[index + 1] | 0x20) == 'x' && (bytes_i[index + 2] | 0x20) == 'a')
+            return true;
+    return false;
+}
+
 bool IsClosingTag(OXAUInt8 type_i)
 {
     return type_i == OXATagTokenizer::kHTMLClosingTagToken || type_i == OXATagTokenizer::kOXAClosingTagToken;
@@ -277,6 +287,8 @@ private:
         myByNameIsBuilt = true;
     }
 
+public:
+    // Empty again, keeping its room for the next run.
     void Clear()
     {
         myOpenStartTags.clear();
@@ -285,6 +297,7 @@ private:
         myByNameIsBuilt = false;
     }
 
+private:
     // A hash (FNV-1a) of the type byte and the upper-cased name: names that
     // a case-ignoring comparison finds equal get equal keys.
     static std::uint64_t MakeKey(OXAUInt8 type_i, const TagName& name_i)
@@ -669,15 +682,26 @@ OXAUInt32 OXATagTokenizer::ScanTag(const char* bytes_i, OXAUInt32 count_i, OXAUI
 
 void OXATagTokenizer::ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const OXAString* whole_i)
 {
-    PairingIndex pairingIndex(myPairHTMLClosingTags);
+    // The index of the last run, with its room: a loop retokenizes an output
+    // at every step.
+    std::unique_ptr<PairingIndex> ownIndex = std::move(mySparePairingIndex);
+    if (!ownIndex)
+        ownIndex.reset(new PairingIndex(myPairHTMLClosingTags));
+    PairingIndex& pairingIndex = *ownIndex;
     PairingIndex* const outerPairingIndex = myPairingIndex;
     myPairingIndex = &pairingIndex;
     struct Restore
     {
-        PairingIndex*& pointer;
-        PairingIndex* value;
-        ~Restore() { pointer = value; }
-    } restore{myPairingIndex, outerPairingIndex};
+        OXATagTokenizer& tokenizer;
+        PairingIndex* outer;
+        std::unique_ptr<PairingIndex>& own;
+        ~Restore()
+        {
+            tokenizer.myPairingIndex = outer;
+            own->Clear();
+            tokenizer.mySparePairingIndex = std::move(own);
+        }
+    } restore{*this, outerPairingIndex, ownIndex};
 
     // Text gathers from textStart up to the next token that has to stand
     // alone; a folded HTML tag and a "<" that starts no tag stay in it.
@@ -819,9 +843,14 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
     }
 
     // Text without a "<" is one text token holding the whole text: the entry
-    // itself becomes it.
+    // itself becomes it. So is text whose tags all fold into it: without
+    // "oxa" none is an engine tag, and without "{" none embeds one.
     const OXAString text = oldEntry->token.text;
-    if (std::memchr(text.GetCStringAccess(), '<', text.GetLength()) == nullptr)
+    const char* const bytes = text.GetCStringAccess();
+    const OXAUInt32 length = text.GetLength();
+    if (std::memchr(bytes, '<', length) == nullptr ||
+        (myFoldPlainHTMLTags && !myPairHTMLClosingTags && std::memchr(bytes, '{', length) == nullptr &&
+         !MayHoldEngineTagName(bytes, length)))
     {
         oldEntry->token.type = kTextToken;
         PartnerOf(oldEntry) = nullptr;

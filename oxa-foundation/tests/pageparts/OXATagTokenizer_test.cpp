@@ -893,6 +893,43 @@ TEST(OXATagTokenizer, RetokenizeGivesWhatTokenizingTheTextGives)
     }
 }
 
+// Folding, text whose tags all fold (no engine tag, nothing that may embed
+// one) stays in its entry too, and a text that might hold an engine tag is
+// tokenized as alone, whatever case or place its "oxa" has.
+TEST(OXATagTokenizer, FoldingRetokenizeGivesWhatTokenizingTheTextGives)
+{
+    struct Case
+    {
+        const char* text;
+        bool keepsEntry;
+    };
+    const Case cases[] = {
+        {"<li>item 10</li>", true},
+        {"a < b <br/> </p>", true},
+        {"<li>{x}</li>", false},
+        {"<a href=\"{oxaGet}\">x</a>", false},
+        {"<p>box ale</p><OXAb>", false},
+        {"<p>a</p></oXa1>", false},
+        {"<li>1</li><oxaLoop first=\"2\"><li>&i;</li></oxaLoop>", false},
+        {"<p>oxa</p>", false},
+    };
+    for (const Case& c : cases)
+    {
+        FoldingTokenizer alone(OXAStringStream(c.text), false);
+        FoldingTokenizer tokenizer(OXAStringStream("<oxaP>"), false);
+        Entry* token = tokenizer.GetFirstTokenInList();
+        Entry* const replaced = token;
+        Entry* last = token;
+        token->token.text = c.text;
+        tokenizer.Retokenize(token, last);
+        EXPECT_EQ(Describe(alone), Describe(tokenizer)) << c.text;
+        if (c.keepsEntry)
+        {
+            EXPECT_EQ(replaced, token) << c.text;
+        }
+    }
+}
+
 // Retokenizing pairs the plain way and tells a subclass of no completion.
 TEST(OXATagTokenizer, RetokenizeReportsNoCompletion)
 {
