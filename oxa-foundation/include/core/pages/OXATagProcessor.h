@@ -269,8 +269,12 @@ private:
         Name myUncached;
     };
     static constexpr std::size_t kMaximumCachedNames = 64;
+    static constexpr std::size_t kUsualCachedNames = 16;
     NameCache<OXATag> myTagNames;
     NameCache<OXAStringID> myParameterNames;
+    // Where the tag being carried out is copied from the page to be read;
+    // shared with the tag's token only until its output replaces it.
+    OXAString myTagTextRoom;
 
     OXACore& myCore;
     OXAWebPageProcessor& myWebPageProcessor;

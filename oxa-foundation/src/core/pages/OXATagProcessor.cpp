@@ -136,6 +136,9 @@ const Name& OXATagProcessor::NameCache<Name>::Get(const char* bytes_i, OXAUInt32
         myUncached = name;
         return myUncached;
     }
+    // Room for a page's usual few names at once, rather than growing by steps.
+    if (myEntries.empty())
+        myEntries.reserve(kUsualCachedNames);
     myEntries.emplace_back(std::string(bytes_i, length_i), name);
     return myEntries.back().second;
 }
@@ -391,7 +394,16 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         }
         JoinPairedTag(token, last_io);
     }
-    MakeTextOwned(token);
+    // The tag is read from a string of its own, ended by a NUL as the reading
+    // needs (a value left open must not read on into the page), made in room
+    // the processor keeps: the tag's text is replaced by its output, and the
+    // room is free again for the next tag.
+    if (token->textRange != nullptr) {
+        myTagTextRoom.Assign(token->textRange, token->textRangeLength);
+        token->token.text = myTagTextRoom;
+        token->textRange = nullptr;
+        token->textRangeLength = 0;
+    }
 
     // Read by CallOXATag for this tag only (its embedded tags have no body).
     myClosingTagLength = closingLength;

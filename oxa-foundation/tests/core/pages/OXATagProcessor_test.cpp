@@ -166,6 +166,37 @@ TEST_F(OXATagProcessorTest, Bodies)
     });
 }
 
+// Each tag reads its own text, exact, whatever an earlier tag kept of its
+// own or gave back as its output: short and long tags, paired and single,
+// one after another and as output run again.
+TEST_F(OXATagProcessorTest, EachTagReadsItsOwnTextWhateverEarlierTagsKept)
+{
+    std::vector<OXAString> kept;
+    myTags.Define("oxaKeep", 0, [&kept](OXATagProcessingInfo& info_i, OXAString& output_o) {
+        kept.push_back(info_i.myTagText);
+        output_o = OXAString("(") + info_i.myTagText.GetSubstring(1, 7) + ")";
+        return OXAAPI_Status(0);
+    });
+    myTags.Define("oxaSelf", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+        output_o = OXAStringUtility::GetHTMLEncodedString(info_i.myTagText);
+        return OXAAPI_Status(0);
+    });
+    const std::string first = "<oxaKeep a=\"a first tag well past the short string room\">its body</oxaKeep>";
+    const std::string second = "<oxaKeep b=\"2\">";
+    const std::string third = "<oxaKeep c=\"a third one, longer than the first, so that its copy must grow\">x</oxaKeep>";
+    const std::string self = "<oxaSelf s=\"the tag that gives back its own text, long enough\">";
+    const std::string made = "<oxaKeep e=\"made by a tag, long enough for a block of its own\">y</oxaKeep>";
+    myTags.DefineOutput("oxaMake", made.c_str());
+    const std::string body = Body(first + "|" + second + "|" + self + "|" + third + "|<oxaMake>");
+    EXPECT_EQ(body, "(oxaKeep)|(oxaKeep)|" + Str(OXAStringUtility::GetHTMLEncodedString(OXAString(self.c_str()))) +
+                        "|(oxaKeep)|(oxaKeep)");
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(Str(kept[0]), first);
+    EXPECT_EQ(Str(kept[1]), second);
+    EXPECT_EQ(Str(kept[2]), third);
+    EXPECT_EQ(Str(kept[3]), made);
+}
+
 // The text between tags comes out byte for byte wherever it goes: into the
 // page, into a body, out of an output that is run again, up to an abort.
 TEST_F(OXATagProcessorTest, TextBetweenTagsComesOutUnchanged)
