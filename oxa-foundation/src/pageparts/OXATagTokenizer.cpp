@@ -18,6 +18,9 @@ namespace {
 
 typedef OXATagTokenizer::TokenListEntry TokenListEntry;
 
+// Room for the inputs a page's ranges point into, taken at once.
+constexpr std::size_t kUsualRangeInputs = 16;
+
 // Whether a copy of the string shares its bytes, so that a range of them
 // stays valid while the tokenizer keeps a copy: a short value lives inside
 // its string object and is copied instead.
@@ -244,6 +247,7 @@ public:
 
 private:
     static constexpr std::size_t kScannedOpenTags = 16;
+    static constexpr std::size_t kUsualOpenTags = 64;
 
     struct OpenStartTag
     {
@@ -255,6 +259,8 @@ private:
     // go straight onto the stack, last first, and are turned round.
     void Build(TokenListEntry* from_i)
     {
+        if (myOpenStartTags.capacity() == 0)
+            myOpenStartTags.reserve(kUsualOpenTags);
         for (TokenListEntry* entry = from_i; entry != nullptr;)
         {
             if (IsClosingTag(entry->token.type) && PartnerOf(entry) != nullptr)
@@ -714,7 +720,12 @@ void OXATagTokenizer::ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const
         else if (whole_i != nullptr && myTextsAsRanges && IsSharedByCopies(*whole_i))
         {
             if (!inputKept)
+            {
+                // A page's outputs kept at once, rather than growing by steps.
+                if (myRangeInputs.capacity() == 0)
+                    myRangeInputs.reserve(kUsualRangeInputs);
                 myRangeInputs.push_back(*whole_i);
+            }
             inputKept = true;
             entry_i->textRange = bytes_i + start_i;
             entry_i->textRangeLength = end_i - start_i;

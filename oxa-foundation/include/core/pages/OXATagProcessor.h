@@ -60,6 +60,7 @@
 #include "OXATagTokenizer.h"
 #include "OXATypes.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,11 +266,14 @@ private:
         const Name& Get(const char* bytes_i, OXAUInt32 length_i);
 
     private:
-        std::vector<std::pair<std::string, Name>> myEntries;
+        // A page's usual few names are kept in place, the rest in myMore.
+        static constexpr std::size_t kInPlaceNames = 8;
+        std::array<std::pair<std::string, Name>, kInPlaceNames> myInPlace;
+        std::size_t myInPlaceCount = 0;
+        std::vector<std::pair<std::string, Name>> myMore;
         Name myUncached;
     };
     static constexpr std::size_t kMaximumCachedNames = 64;
-    static constexpr std::size_t kUsualCachedNames = 16;
     NameCache<OXATag> myTagNames;
     NameCache<OXAStringID> myParameterNames;
     // Where the tag being carried out is copied from the page to be read;

@@ -128,19 +128,28 @@ OXAStringID MakeName(const OXAString& name_i, const OXAStringID*)
 template <class Name>
 const Name& OXATagProcessor::NameCache<Name>::Get(const char* bytes_i, OXAUInt32 length_i)
 {
-    for (const auto& entry : myEntries)
-        if (entry.first.size() == length_i && std::memcmp(entry.first.data(), bytes_i, length_i) == 0)
+    const auto same = [bytes_i, length_i](const std::pair<std::string, Name>& entry_i) {
+        return entry_i.first.size() == length_i && std::memcmp(entry_i.first.data(), bytes_i, length_i) == 0;
+    };
+    for (std::size_t index = 0; index < myInPlaceCount; ++index)
+        if (same(myInPlace[index]))
+            return myInPlace[index].second;
+    for (const auto& entry : myMore)
+        if (same(entry))
             return entry.second;
     Name name = MakeName(OXAString(bytes_i, length_i), static_cast<const Name*>(nullptr));
-    if (myEntries.size() >= kMaximumCachedNames) {
+    if (myInPlaceCount < kInPlaceNames) {
+        auto& entry = myInPlace[myInPlaceCount++];
+        entry.first.assign(bytes_i, length_i);
+        entry.second = name;
+        return entry.second;
+    }
+    if (myInPlaceCount + myMore.size() >= kMaximumCachedNames) {
         myUncached = name;
         return myUncached;
     }
-    // Room for a page's usual few names at once, rather than growing by steps.
-    if (myEntries.empty())
-        myEntries.reserve(kUsualCachedNames);
-    myEntries.emplace_back(std::string(bytes_i, length_i), name);
-    return myEntries.back().second;
+    myMore.emplace_back(std::string(bytes_i, length_i), name);
+    return myMore.back().second;
 }
 
 OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i,
