@@ -145,7 +145,12 @@ public:
     // ClearValue on every field in list order.
     void ClearAllFields();
     OXAUInt32 CreateBlankRecord();
-    OXAUInt32 AddNewRecord() { return ODBCAddNewRecord(); }
+    // kAddMayLoseOnUnique: the caller expects that another connection may
+    // have written the same value of a unique field first (two servers
+    // making one record): such a refusal answers 'MUnq' and is logged as a
+    // warning. Any other refusal is an error as before.
+    static constexpr OXAUInt32 kAddMayLoseOnUnique = 1; // kOXADBAddMayLoseOnUnique of the module interface
+    OXAUInt32 AddNewRecord(OXAUInt32 options_i = 0);
     OXAUInt32 UpdateRecord() { return ODBCUpdateRecord(); }
     OXAUInt32 DeleteRecordByID(void* key_i, const OXAUInt32& size_i, const OXAUInt32& bufferType_i)
     {
@@ -448,8 +453,12 @@ private:
     struct WriteStatement;
     OXAUInt32 ExecuteWrite(const char* functionName_i, const WriteStatement& write_i, OXAUInt32 noData_i);
     // The status of a write's answer, reported under the function's name.
+    // An insert refused on a unique value while myUniqueLossExpected gives
+    // 'MUnq', logged as a warning.
     OXAUInt32 FinishWrite(const char* functionName_i, SQLHSTMT statement_i, SQLRETURN result_i,
                           const OXAString& sql_i, OXAUInt32 noData_i);
+    // Whether the statement's diagnostic says a unique value is taken.
+    bool IsUniqueLoss(SQLHSTMT statement_i) const;
     // The key of a buffer, as an SQL literal for the unique-identifier field.
     OXAUInt32 GetKeyLiteral(const OXADatabaseField& field_i, const void* key_i, OXAUInt32 size_i,
                             OXAUInt32 bufferType_i, OXAString& literal_o);
@@ -607,6 +616,8 @@ private:
     size_t myNextFieldLookup;
     std::unique_ptr<OXADatabaseRowBinding> myRowBinding;
     OXAUInt16 myLockingMode = 0;
+    // Set by AddNewRecord(kAddMayLoseOnUnique) for its insert.
+    bool myUniqueLossExpected = false;
     // The current record's literals as read (kLockingValues alone), field by
     // field; empty after CreateBlankRecord.
     std::vector<OXAString> myReadLiterals;
