@@ -246,6 +246,7 @@ bool OXADatabase::IsUniqueLoss(SQLHSTMT statement_i) const
 
 OXAUInt32 OXADatabase::AddNewRecord(OXAUInt32 options_i)
 {
+    StartCall();
     myUniqueLossExpected = (options_i & kAddMayLoseOnUnique) != 0;
     const OXAUInt32 status = ODBCAddNewRecord();
     myUniqueLossExpected = false;
