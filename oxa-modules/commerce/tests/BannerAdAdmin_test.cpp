@@ -3,10 +3,7 @@
 // changes, a new ad and its defaults, the date checks, the update, the
 // record form's differences, the search with quotes and the round trip of
 // export and import. The browser's own paths are the skeleton's tests.
-#include "CommerceTestSupport.h"
-#include "ConsoleOXACore.h"
-#include "core/preferences/OXADomainPreferences.h"
-#include "core/preferences/OXAPreferences.h"
+#include "OXAModuleTestFixture.h"
 
 #include <fstream>
 
@@ -17,31 +14,22 @@ typedef OXAModuleTestRequest::Fields Fields;
 const char kPage[] = "/ads/admin.oxa";
 const char kTag[] = "<oxaBannerAd mode=\"admin\">";
 
-class BannerAdAdminTest : public CommerceTest
+class BannerAdAdminTest : public OXAModuleTest
 {
 protected:
     void SetUp() override
     {
-        CommerceTest::SetUp();
-        myHost.Core().myPreferences.FindMatchingDomain("www.example.test").SetDomainAdminUsername("boss");
-        myHost.Core().myPreferences.FindMatchingDomain("www.example.test").SetDomainAdminPassword("dpw");
+        OXAModuleTest::SetUp();
+        SetDomainAdministrator();
         ASSERT_TRUE(Holds(Post("Search", {}).body, "There are no records"));
     }
 
     OXAModuleTestPage Post(const std::string& action_i, const Fields& fields_i, bool credentials_i = true,
                            const Fields& headers_i = {})
     {
-        myHost.Request().method = "POST";
-        if (credentials_i)
-            myHost.Request().SetCredentials("boss", "dpw");
         for (const auto& header : headers_i)
             myHost.Request().AddHeader(header.first, header.second);
-        for (const auto& field : fields_i)
-            myHost.Request().AddPostField(field.first, field.second);
-        myHost.Request().AddPostField("oxaBannerAd_Action", action_i);
-        const OXAModuleTestPage page = myHost.RunPage(kTag, kPage);
-        myHost.ResetRequest();
-        return page;
+        return PostAdministration(kTag, kPage, fields_i, "oxaBannerAd_Action", action_i, credentials_i);
     }
     std::string Count() { return Query("SELECT count(*) FROM __OXADB__Banner_Ads__").at(0); }
     std::string Add(const std::string& name_i, const std::string& client_i = "Acme")

@@ -4,7 +4,7 @@
 // random choice, the sequential rotation, the click-through action and its
 // refusals, and the client statistics.
 #include "BannerAd.h"
-#include "CommerceTestSupport.h"
+#include "OXAModuleTestFixture.h"
 
 #include "OXAJulianDay.h"
 #include "OXAStringUtility.h"
@@ -45,13 +45,13 @@ std::string Quoted(const std::string& text_i)
     return quoted + "'";
 }
 
-class BannerAdTest : public CommerceTest
+class BannerAdTest : public OXAModuleTest
 {
 protected:
     void SetUp() override
     {
         setenv(kBannerAdLinkKey.setting, kKey, 1);
-        CommerceTest::SetUp();
+        OXAModuleTest::SetUp();
         // The first page builds the table: no ad yet, nothing shown.
         ASSERT_EQ("", Output("<oxaBannerAd>"));
     }

@@ -1,7 +1,7 @@
 // The commerce module's entry: its registrations as a fake host sees them,
 // and through the module test host its tags and action in any letter case,
 // the region switch and the checkbox page.
-#include "CommerceTestSupport.h"
+#include "OXAModuleTestFixture.h"
 #include "OXAFakeModuleHost.h"
 
 #include <dlfcn.h>
@@ -73,7 +73,7 @@ TEST_F(CommerceModuleEntryTest, TheDatabasePointerIsNotCheckedAndOtherMessagesAr
 
 // ---------------------------------------------------------------------------
 
-using CommerceModuleTest = CommerceTest;
+using CommerceModuleTest = OXAModuleTest;
 
 TEST_F(CommerceModuleTest, TagsInAnyLetterCaseReachTheirHandlers)
 {

@@ -2,10 +2,7 @@
 // as a browser posts its forms: the gate, the group list, the paged account
 // list, the credit changes with their bounds, the two questions, the
 // refusal of changes from another site, and names shown as text.
-#include "CommerceTestSupport.h"
-#include "ConsoleOXACore.h"
-#include "core/preferences/OXADomainPreferences.h"
-#include "core/preferences/OXAPreferences.h"
+#include "OXAModuleTestFixture.h"
 
 #include <cstdio>
 #include <regex>
@@ -34,29 +31,20 @@ const char kBadNumber[] = "The number of credits must be a whole number from 0 t
 
 typedef OXAModuleTestRequest::Fields Fields;
 
-class CreditBankAdminTest : public CommerceTest
+class CreditBankAdminTest : public OXAModuleTest
 {
 protected:
     void SetUp() override
     {
-        CommerceTest::SetUp();
-        myHost.Core().myPreferences.FindMatchingDomain("www.example.test").SetDomainAdminUsername("boss");
-        myHost.Core().myPreferences.FindMatchingDomain("www.example.test").SetDomainAdminPassword("dpw");
+        OXAModuleTest::SetUp();
+        SetDomainAdministrator();
     }
 
     // The page after pressing the button with the fields, as the domain's
     // administrator.
     OXAModuleTestPage Answer(const char* button_i, const Fields& fields_i, const std::string& tag_i)
     {
-        myHost.Request().method = "POST";
-        myHost.Request().SetCredentials("boss", "dpw");
-        for (const auto& field : fields_i)
-            myHost.Request().AddPostField(field.first, field.second);
-        if (button_i)
-            myHost.Request().AddPostField(button_i, "label");
-        const OXAModuleTestPage page = myHost.RunPage(tag_i, kPage);
-        myHost.ResetRequest();
-        return page;
+        return PostAdministration(tag_i, kPage, fields_i, button_i);
     }
     std::string Press(const char* button_i, const Fields& fields_i = {},
                       const std::string& tag_i = "<oxaCreditBank mode=\"admin\">")

@@ -1,15 +1,13 @@
 // The credit bank on one PostgreSQL database shared by two servers: each
 // server's lock holds only across its own processes, so only the database
 // can keep two servers' changes of one account from overwriting each other.
-#include "CommerceTestSupport.h"
+#include "OXAModuleTestFixture.h"
 #include "OXATestBackend.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
+#include "OXATestProcesses.h"
 
 namespace {
 
-class CreditBankSharedTest : public CommerceTest
+class CreditBankSharedTest : public OXAModuleTest
 {
 };
 
@@ -25,28 +23,19 @@ TEST_F(CreditBankSharedTest, CreditsChangedThroughTwoServersAtOnceAreAllKept)
     // Half the processes raise by 3, half lower by 1.
     constexpr int kProcesses = 6;
     constexpr int kChanges = 15;
-    std::vector<pid_t> children;
-    for (int child = 0; child < kProcesses; ++child) {
-        const pid_t pid = fork();
-        ASSERT_NE(-1, pid);
-        if (pid == 0) {
-            const std::string server = child % 2 ? "/second/" : "/";
-            const std::string change = child < kProcesses / 2
-                                           ? "mode=\"increment\" username=\"ann\" amount=\"3\">"
-                                           : "mode=\"decrement\" group=\"g\" username=\"ann\" amount=\"1\">";
-            bool done = true;
-            for (int i = 0; i < kChanges; ++i)
-                done = done && myHost.RunPage("[" + tag + change + "]",
-                                              server + "change" + std::to_string(child) + ".oxa").body == "[Yes]";
-            _exit(done ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    for (const pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(pid, waitpid(pid, &status, 0));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    const std::vector<int> statuses = OXARunProcesses(kProcesses, [&](int child) {
+        const std::string server = child % 2 ? "/second/" : "/";
+        const std::string change = child < kProcesses / 2
+                                       ? "mode=\"increment\" username=\"ann\" amount=\"3\">"
+                                       : "mode=\"decrement\" group=\"g\" username=\"ann\" amount=\"1\">";
+        bool done = true;
+        for (int i = 0; i < kChanges; ++i)
+            done = done && myHost.RunPage("[" + tag + change + "]",
+                                          server + "change" + std::to_string(child) + ".oxa").body == "[Yes]";
+        return done ? 0 : 1;
+    });
+    for (const int status : statuses)
+        EXPECT_TRUE(OXAExitedWithZero(status));
     const int expected = 1000 + (kProcesses / 2) * kChanges * 3 - (kProcesses / 2) * kChanges;
     EXPECT_EQ(std::to_string(expected), Output(tag + "mode=\"queryCredits\" username=\"ann\">"));
 }

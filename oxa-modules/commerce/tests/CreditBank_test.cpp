@@ -3,13 +3,13 @@
 // bounds of credits, the required parameters and their order, the redirect,
 // the group records, and names that the engine's search language would read
 // loosely.
-#include "CommerceTestSupport.h"
+#include "OXAModuleTestFixture.h"
 
 #include <set>
 
 namespace {
 
-class CreditBankTest : public CommerceTest
+class CreditBankTest : public OXAModuleTest
 {
 protected:
     static std::string Tag(const std::string& attributes_i) { return "<oxaCreditBank " + attributes_i + ">"; }

@@ -1,10 +1,10 @@
 // <oxaCreditCard>: the cleaning, the length rule and the mod-10 check,
 // through pages in the module test host.
-#include "CommerceTestSupport.h"
+#include "OXAModuleTestFixture.h"
 
 namespace {
 
-using CreditCardTest = CommerceTest;
+using CreditCardTest = OXAModuleTest;
 
 TEST_F(CreditCardTest, NumbersGiveTheExpectedAnswers)
 {

@@ -1,15 +1,13 @@
-// What the database module's unit tests share: the module loaded in the
-// module test host, pages of <oxaModifyDatabase> tags, the error page's
-// texts, and the region's SQLite file read directly with sqlite3; or the
+// What the database module's unit tests share beside the module test
+// fixture: pages of <oxaModifyDatabase> tags, the error page's texts, and the
+// region's SQLite file changed directly with sqlite3; or the
 // same on a PostgreSQL database of the case's own (DatabaseModuleBackendTest).
 #ifndef DATABASEMODULETESTSUPPORT_H
 #define DATABASEMODULETESTSUPPORT_H
 
-#include "ConsoleOXACore.h"
-#include "OXAModuleTestHost.h"
+#include "OXAModuleTestFixture.h"
 #include "OXATestBackend.h"
 #include "OXATestODBCConnection.h"
-#include "OXATestSQLiteQuery.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -31,24 +29,13 @@ inline std::string ModifyTag(const TagAttributes& attributes_i)
     return tag + ">";
 }
 
-class DatabaseModuleTest : public ::testing::Test
+class DatabaseModuleTest : public OXAModuleTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST)); }
-
     OXAModuleTestPage Run(const TagAttributes& attributes_i) { return myHost.RunPage(ModifyTag(attributes_i)); }
     // The tag's output, between brackets in its page; the tag is expected
     // to succeed.
-    std::string Output(const TagAttributes& attributes_i)
-    {
-        const OXAModuleTestPage page = myHost.RunPage("[" + ModifyTag(attributes_i) + "]");
-        const std::string& body = page.body;
-        if (body.size() < 2 || body.front() != '[' || body.back() != ']') {
-            ADD_FAILURE() << ModifyTag(attributes_i) << "\n" << body;
-            return body;
-        }
-        return body.substr(1, body.size() - 2);
-    }
+    std::string Output(const TagAttributes& attributes_i) { return OXAModuleTest::Output(ModifyTag(attributes_i)); }
     // A page variable after the page, "(none)" when it was not set.
     static std::string Variable(const OXAModuleTestPage& page_i, const std::string& name_i)
     {
@@ -56,11 +43,8 @@ protected:
         return found == page_i.variables.end() ? "(none)" : found->second;
     }
 
-    // The rows a query of the region's SQLite file gives, each row's columns
-    // joined by "|" (NULL as "NULL"); a failed query gives "error: ...".
-    std::vector<std::string> Query(const std::string& sql_i) { return OXATestSQLiteQuery(DatabaseFile(), sql_i); }
     // Changes the region's SQLite file directly (for set-ups the tag cannot
-    // make); true on success.
+    // make); true on success, and no failure of the test otherwise.
     bool Execute(const std::string& sql_i)
     {
         const std::string file = DatabaseFile();
@@ -74,8 +58,6 @@ protected:
     }
     // The SQLite file of the region "/" (made by the first tag that used it).
     std::string DatabaseFile() { return myHost.RegionDatabase(); }
-
-    OXAModuleTestHost myHost;
 };
 
 // A case on each database: on PostgreSQL the region's driver string names

@@ -3,11 +3,9 @@
 // database can keep two servers' visits from overwriting each other.
 #include "OXAModuleTestHost.h"
 #include "OXATestBackend.h"
+#include "OXATestProcesses.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -27,27 +25,17 @@ TEST(EssentialsCounterShared, VisitsThroughTwoServersAtOnceAreAllCounted)
     // The first visits also make the table, from both servers at once.
     constexpr int kProcesses = 6;
     constexpr int kVisits = 20;
-    std::vector<pid_t> children;
-    for (int child = 0; child < kProcesses; ++child) {
-        const pid_t pid = fork();
-        ASSERT_NE(-1, pid);
-        if (pid == 0) {
-            const std::string server = child % 2 ? "/second/" : "/";
-            bool shown = true;
-            for (int visit = 0; visit < kVisits; ++visit) {
-                const std::string body =
-                    host.RunPage(tag + ">", server + "busy" + std::to_string(child) + ".oxa").body;
-                shown = shown && !body.empty() && body.find_first_not_of("0123456789") == std::string::npos;
-            }
-            _exit(shown ? 0 : 1);
+    const std::vector<int> statuses = OXARunProcesses(kProcesses, [&](int child) {
+        const std::string server = child % 2 ? "/second/" : "/";
+        bool shown = true;
+        for (int visit = 0; visit < kVisits; ++visit) {
+            const std::string body = host.RunPage(tag + ">", server + "busy" + std::to_string(child) + ".oxa").body;
+            shown = shown && !body.empty() && body.find_first_not_of("0123456789") == std::string::npos;
         }
-        children.push_back(pid);
-    }
-    for (const pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(pid, waitpid(pid, &status, 0));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return shown ? 0 : 1;
+    });
+    for (const int status : statuses)
+        EXPECT_TRUE(OXAExitedWithZero(status));
     EXPECT_EQ(std::to_string(kProcesses * kVisits), host.RunPage(tag + " increment=\"no\">").body);
 }
 

@@ -1,7 +1,8 @@
 // oxaCounter through the real host: counting across requests and client
 // addresses, the text and graphic forms, setValue, the administration page
 // worked through its forms, and visits from several processes at once.
-#include "OXAModuleTestHost.h"
+#include "OXAModuleTestFixture.h"
+#include "OXATestProcesses.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -14,11 +15,9 @@
 
 namespace {
 
-class EssentialsCounterTest : public ::testing::Test
+class EssentialsCounterTest : public OXAModuleTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST)); }
-
     std::string Body(const std::string& page_i) { return myHost.RunPage(page_i).body; }
 
     // A visit from the address.
@@ -32,41 +31,17 @@ protected:
     std::string Admin(const OXAModuleTestRequest::Fields& fields_i, const std::string& tag_i = "<oxaCounter mode=\"admin\">")
     {
         myHost.ResetRequest();
-        myHost.Request().method = "POST";
-        for (const auto& field : fields_i)
-            myHost.Request().AddPostField(field.first, field.second);
-        const std::string body = Body(tag_i);
-        myHost.ResetRequest();
-        return body;
+        return PostAdministration(tag_i, "/page.oxa", fields_i, nullptr, "", false).body;
     }
 
     // "name=value" of every stored counter, by name.
     std::string Stored()
     {
         std::string rows;
-        sqlite3* database = nullptr;
-        if (sqlite3_open_v2(myHost.RegionDatabase().c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(database, "SELECT Name, Value FROM __OXADB__Counters__ ORDER BY Name", -1,
-                                   &statement, nullptr)
-                == SQLITE_OK) {
-                while (sqlite3_step(statement) == SQLITE_ROW)
-                    rows += std::string(rows.empty() ? "" : " ")
-                            + reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)) + "="
-                            + reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(database);
+        for (const std::string& row : Query("SELECT Name || '=' || Value FROM __OXADB__Counters__ ORDER BY Name"))
+            rows += (rows.empty() ? "" : " ") + row;
         return rows;
     }
-
-    static bool Holds(const std::string& text_i, const std::string& part_i)
-    {
-        return text_i.find(part_i) != std::string::npos;
-    }
-
-    OXAModuleTestHost myHost;
 };
 
 TEST_F(EssentialsCounterTest, CountsVisitsAcrossRequestsAndAddresses)
@@ -283,28 +258,19 @@ TEST_F(EssentialsCounterTest, VisitsFromManyProcessesAtOnceAreAllCounted)
     // do not survive a fork, so this process opens none before forking.
     constexpr int kProcesses = 8;
     constexpr int kVisits = 15;
-    std::vector<pid_t> children;
-    for (int child = 0; child < kProcesses; ++child) {
-        const pid_t pid = fork();
-        ASSERT_NE(-1, pid);
-        if (pid == 0) {
-            bool shown = true;
-            for (int visit = 0; visit < kVisits; ++visit) {
-                // Each process its own page file: the host writes the page before serving it.
-                const std::string body =
-                    myHost.RunPage("<oxaCounter name=\"busy\">", "/busy" + std::to_string(child) + ".oxa").body;
-                const bool number = !body.empty() && body.find_first_not_of("0123456789") == std::string::npos;
-                shown = shown && number;
-            }
-            _exit(shown ? 0 : 1);
+    const std::vector<int> statuses = OXARunProcesses(kProcesses, [&](int child) {
+        bool shown = true;
+        for (int visit = 0; visit < kVisits; ++visit) {
+            // Each process its own page file: the host writes the page before serving it.
+            const std::string body =
+                myHost.RunPage("<oxaCounter name=\"busy\">", "/busy" + std::to_string(child) + ".oxa").body;
+            const bool number = !body.empty() && body.find_first_not_of("0123456789") == std::string::npos;
+            shown = shown && number;
         }
-        children.push_back(pid);
-    }
-    for (const pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(pid, waitpid(pid, &status, 0));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return shown ? 0 : 1;
+    });
+    for (const int status : statuses)
+        EXPECT_TRUE(OXAExitedWithZero(status));
     EXPECT_EQ(std::to_string(kProcesses * kVisits), Body("<oxaCounter name=\"busy\" increment=\"no\">"));
     EXPECT_EQ("busy=" + std::to_string(kProcesses * kVisits), Stored());
 }

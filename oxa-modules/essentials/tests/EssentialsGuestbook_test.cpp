@@ -3,6 +3,7 @@
 #include "EssentialsPageTools.h"
 #include "OXAFakeModuleHost.h"
 #include "OXAModuleTestHost.h"
+#include "OXATestProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -173,12 +174,7 @@ TEST(EssentialsGuestbookLockTest, EntriesSignedAtOnceAreAllKept)
 
     constexpr int kProcesses = 8;
     constexpr int kEntriesEach = 5;
-    pid_t children[kProcesses];
-    for (int process = 0; process < kProcesses; ++process) {
-        children[process] = fork();
-        ASSERT_GE(children[process], 0);
-        if (children[process] > 0)
-            continue;
+    const std::vector<int> statuses = OXARunProcesses(kProcesses, [&](int process) {
         int failures = 0;
         for (int entry = 0; entry < kEntriesEach; ++entry) {
             OXAFakeModuleHost host;
@@ -201,13 +197,10 @@ TEST(EssentialsGuestbookLockTest, EntriesSignedAtOnceAreAllKept)
             if (ProcessGuestbook(host.Info(), output) != kOXAStatusSuccess)
                 ++failures;
         }
-        _exit(failures);
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return failures;
+    });
+    for (const int status : statuses)
+        EXPECT_TRUE(OXAExitedWithZero(status));
     const std::string signedBook = ReadFile(book);
     for (int process = 0; process < kProcesses; ++process) {
         for (int entry = 0; entry < kEntriesEach; ++entry)

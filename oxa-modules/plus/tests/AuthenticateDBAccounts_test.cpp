@@ -3,11 +3,11 @@
 // each mode's answers and refusals, the limits, the order of required
 // parameters, passwords stored sealed, names that the search language would
 // read loosely, and the mail tag that "sendPassword" writes.
-#include "MemberTestSupport.h"
+#include "OXAModuleTestFixture.h"
 
 namespace {
 
-class AccountTest : public MemberTest
+class AccountTest : public OXAModuleTest
 {
 protected:
     static std::string Tag(const std::string& attributes_i) { return "<oxaAuthenticateDB " + attributes_i + ">"; }

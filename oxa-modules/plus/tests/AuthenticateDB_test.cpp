@@ -2,7 +2,7 @@
 // Basic challenge and who passes it, groups, the page's and the member's
 // time windows around the test's clock, the client address tables, and the
 // cookie (its expiry, its check, and a cookie of another installation).
-#include "MemberTestSupport.h"
+#include "OXAModuleTestFixture.h"
 
 #include "OXATimestamp.h"
 
@@ -10,12 +10,12 @@ namespace {
 
 const char kPassed[] = "[]ok";
 
-class AuthenticateTest : public MemberTest
+class AuthenticateTest : public OXAModuleTest
 {
 protected:
     void SetUp() override
     {
-        MemberTest::SetUp();
+        OXAModuleTest::SetUp();
         AddMember(myHost, "ann", "Secret1", "group=\" staff ,admins\"");
     }
     static void AddMember(OXAModuleTestHost& host_i, const std::string& user_i, const std::string& password_i,

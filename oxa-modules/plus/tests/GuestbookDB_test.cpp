@@ -2,11 +2,11 @@
 // file read back: entries stored and shown newest first, the paging figures
 // as page variables, books that never mix, entries shown inert, and the
 // refusals.
-#include "MemberTestSupport.h"
+#include "OXAModuleTestFixture.h"
 
 namespace {
 
-class GuestbookTest : public MemberTest
+class GuestbookTest : public OXAModuleTest
 {
 protected:
     std::string Submit(const std::string& book_i, const std::string& entry_i)

@@ -3,7 +3,7 @@
 // its tags (each reached in any letter case; those without a handler say
 // so), the region switch, the checkbox page and the action.
 #include "OXAFakeModuleHost.h"
-#include "OXAModuleTestHost.h"
+#include "OXAModuleTestFixture.h"
 
 #include <dlfcn.h>
 
@@ -85,12 +85,8 @@ TEST_F(PlusModuleEntryDeathTest, ARecordWithoutDatabaseSupportStopsTheProcess)
 
 // ---------------------------------------------------------------------------
 
-class PlusModuleTest : public ::testing::Test
+class PlusModuleTest : public OXAModuleTest
 {
-protected:
-    void SetUp() override { ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST)); }
-
-    OXAModuleTestHost myHost;
 };
 
 TEST_F(PlusModuleTest, EveryTagReachesItsHandlerInAnyLetterCase)

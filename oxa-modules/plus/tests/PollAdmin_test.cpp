@@ -5,10 +5,6 @@
 // options page with its save.
 #include "PollTestSupport.h"
 
-#include "ConsoleOXACore.h"
-#include "core/preferences/OXADomainPreferences.h"
-#include "core/preferences/OXAPreferences.h"
-
 #include <regex>
 
 namespace {
@@ -39,8 +35,7 @@ protected:
     void SetUp() override
     {
         PollTest::SetUp();
-        myHost.Core().myPreferences.FindMatchingDomain("www.example.test").SetDomainAdminUsername("boss");
-        myHost.Core().myPreferences.FindMatchingDomain("www.example.test").SetDomainAdminPassword("dpw");
+        SetDomainAdministrator();
     }
 
     // The page after posting the fields and pressing the button (none: a
@@ -48,15 +43,7 @@ protected:
     OXAModuleTestPage Answer(const char* button_i, const OXAModuleTestRequest::Fields& fields_i,
                              const std::string& tag_i = kAdmin)
     {
-        myHost.Request().method = "POST";
-        myHost.Request().SetCredentials("boss", "dpw");
-        for (const auto& field : fields_i)
-            myHost.Request().AddPostField(field.first, field.second);
-        if (button_i)
-            myHost.Request().AddPostField(button_i, "label");
-        const OXAModuleTestPage page = myHost.RunPage(tag_i, "/poll/admin.oxa");
-        myHost.ResetRequest();
-        return page;
+        return PostAdministration(tag_i, "/poll/admin.oxa", fields_i, button_i);
     }
     std::string Press(const char* button_i, const OXAModuleTestRequest::Fields& fields_i = {},
                       const std::string& tag_i = kAdmin)

@@ -1,15 +1,11 @@
-// What the poll tests share: the plus module in the module test host, and
-// polls seeded into the region's SQLite file with sqlite3 (the definition
+// What the poll tests share beside the module test fixture: polls seeded into the region's SQLite file with sqlite3 (the definition
 // record inserted, the vote fields added to the vote table the module
 // built), read back the same way.
 #ifndef POLLTESTSUPPORT_H
 #define POLLTESTSUPPORT_H
 
-#include "OXAModuleTestHost.h"
+#include "OXAModuleTestFixture.h"
 #include "OXAStringID.h"
-#include "OXATestSQLiteQuery.h"
-
-#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
@@ -30,11 +26,9 @@ struct PollSeed
     bool withoutRecords = false;
 };
 
-class PollTest : public ::testing::Test
+class PollTest : public OXAModuleTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST)); }
-
     static std::string Quoted(const std::string& text_i)
     {
         std::string quoted = "'";
@@ -57,21 +51,6 @@ protected:
         for (char c : field_i)
             column += (isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
         return "\"" + column + "\"";
-    }
-
-    bool Execute(const std::string& sql_i)
-    {
-        sqlite3* database = nullptr;
-        const bool done = sqlite3_open(myHost.RegionDatabase().c_str(), &database) == SQLITE_OK &&
-                          sqlite3_exec(database, sql_i.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!done)
-            ADD_FAILURE() << sql_i << ": " << sqlite3_errmsg(database);
-        sqlite3_close(database);
-        return done;
-    }
-    std::vector<std::string> Query(const std::string& sql_i)
-    {
-        return OXATestSQLiteQuery(myHost.RegionDatabase(), sql_i);
     }
 
     // Seeds the poll; its definition's "OXAIDFIELD" (0 when seeding failed).
@@ -152,12 +131,6 @@ protected:
         return myLastPage.body;
     }
 
-    static bool Holds(const std::string& text_i, const std::string& part_i)
-    {
-        return text_i.find(part_i) != std::string::npos;
-    }
-
-    OXAModuleTestHost myHost;
     OXAModuleTestPage myLastPage;
 
 private:

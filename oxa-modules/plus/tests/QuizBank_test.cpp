@@ -18,14 +18,6 @@ constexpr char kDeleteQuestion[] = "1oxaQuizAction=KNQWKR";
 class QuizBankTest : public QuizTest
 {
 protected:
-    static std::vector<std::string> Matches(const std::string& page_i, const std::string& pattern_i)
-    {
-        const std::regex pattern(pattern_i);
-        std::vector<std::string> found;
-        for (std::sregex_iterator it(page_i.begin(), page_i.end(), pattern), end; it != end; ++it)
-            found.push_back((*it)[1].str());
-        return found;
-    }
     // The names of a category list, as shown.
     static std::vector<std::string> Categories(const std::string& page_i)
     {

@@ -29,14 +29,6 @@ constexpr char kAddQuizQuestion[] = "1oxaQuizAction=I558PX";
 class QuizCompositeTest : public QuizTest
 {
 protected:
-    static std::vector<std::string> Matches(const std::string& page_i, const std::string& pattern_i)
-    {
-        const std::regex pattern(pattern_i);
-        std::vector<std::string> found;
-        for (std::sregex_iterator it(page_i.begin(), page_i.end(), pattern), end; it != end; ++it)
-            found.push_back((*it)[1].str());
-        return found;
-    }
     static std::vector<std::string> Quizzes(const std::string& page_i)
     {
         return Matches(page_i, "<td bgcolor=\"#[ac]{6}\">([^<]*)<input type=\"hidden\" name=\"oxaQuiz_QuizName\"");

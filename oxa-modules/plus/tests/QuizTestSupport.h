@@ -1,17 +1,10 @@
-// What the quiz tests share: the plus module in the module test host with a
-// domain administrator, the administration page pressed as a browser posts
-// its forms, a tag's output, and the region's SQLite file read with sqlite3.
+// What the quiz tests share beside the module test fixture: a domain
+// administrator, the quiz administration's buttons pressed, the grading page
+// and the files below the web root.
 #ifndef QUIZTESTSUPPORT_H
 #define QUIZTESTSUPPORT_H
 
-#include "ConsoleOXACore.h"
-#include "OXAModuleTestHost.h"
-#include "OXATestSQLiteQuery.h"
-#include "core/preferences/OXADomainPreferences.h"
-#include "core/preferences/OXAPreferences.h"
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
+#include "OXAModuleTestFixture.h"
 
 #include <fstream>
 #include <sstream>
@@ -34,14 +27,13 @@ constexpr char kQuizDeleteQuestion[] = "1oxaQuizAction=N4V3HN";
 
 typedef OXAModuleTestRequest::Fields QuizFields;
 
-class QuizTest : public ::testing::Test
+class QuizTest : public OXAModuleTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
-        myHost.Core().myPreferences.FindMatchingDomain("www.example.test").SetDomainAdminUsername("boss");
-        myHost.Core().myPreferences.FindMatchingDomain("www.example.test").SetDomainAdminPassword("dpw");
+        OXAModuleTest::SetUp();
+        SetDomainAdministrator();
     }
 
     // The page after posting the fields and pressing the button (none: a
@@ -49,15 +41,7 @@ protected:
     OXAModuleTestPage Answer(const char* button_i, const QuizFields& fields_i,
                              const std::string& tag_i = "<oxaQuiz mode=\"admin\">")
     {
-        myHost.Request().method = "POST";
-        myHost.Request().SetCredentials("boss", "dpw");
-        for (const auto& field : fields_i)
-            myHost.Request().AddPostField(field.first, field.second);
-        if (button_i)
-            myHost.Request().AddPostField(button_i, "label");
-        const OXAModuleTestPage page = myHost.RunPage(tag_i, "/quiz/admin.oxa");
-        myHost.ResetRequest();
-        return page;
+        return PostAdministration(tag_i, "/quiz/admin.oxa", fields_i, button_i);
     }
     std::string Press(const char* button_i, const QuizFields& fields_i = {},
                       const std::string& tag_i = "<oxaQuiz mode=\"admin\">")
@@ -88,16 +72,6 @@ protected:
         return page;
     }
 
-    // Runs one SQL statement on the region's SQLite file.
-    void Execute(const std::string& sql_i)
-    {
-        sqlite3* database = nullptr;
-        ASSERT_EQ(SQLITE_OK, sqlite3_open(myHost.RegionDatabase().c_str(), &database));
-        char* error = nullptr;
-        EXPECT_EQ(SQLITE_OK, sqlite3_exec(database, sql_i.c_str(), nullptr, nullptr, &error)) << sql_i << error;
-        sqlite3_free(error);
-        sqlite3_close(database);
-    }
     // The bytes of a file below the web root; "(no file)" when there is none.
     std::string WebFile(const std::string& path_i)
     {
@@ -106,16 +80,6 @@ protected:
         bytes << file.rdbuf();
         return file ? bytes.str() : "(no file)";
     }
-    std::vector<std::string> Query(const std::string& sql_i)
-    {
-        return OXATestSQLiteQuery(myHost.RegionDatabase(), sql_i);
-    }
-    static bool Holds(const std::string& text_i, const std::string& part_i)
-    {
-        return text_i.find(part_i) != std::string::npos;
-    }
-
-    OXAModuleTestHost myHost;
 };
 
 #endif

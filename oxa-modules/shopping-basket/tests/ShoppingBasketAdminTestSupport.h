@@ -1,16 +1,11 @@
-// What the basket administration's tests share: the module in the module
-// test host with a domain administrator (boss/dpw), a button pressed with
-// posted fields as a browser posts a form, and the region's SQLite file read
-// and changed with sqlite3.
+// What the basket administration's tests share beside the module test
+// fixture: the module key, a domain administrator, a button of the basket
+// administration pressed, and the region's SQLite file changed with sqlite3.
 #ifndef SHOPPINGBASKETADMINTESTSUPPORT_H
 #define SHOPPINGBASKETADMINTESTSUPPORT_H
 
 #include "OXAModuleKeys.h"
-#include "OXAModuleTestHost.h"
-#include "OXATestSQLiteQuery.h"
-#include "ConsoleOXACore.h"
-#include "core/preferences/OXADomainPreferences.h"
-#include "core/preferences/OXAPreferences.h"
+#include "OXAModuleTestFixture.h"
 #include "ShoppingBasketModule.h"
 
 #include <gtest/gtest.h>
@@ -48,15 +43,14 @@ const char kOptions[] = "oxaShoppingBasket_Options";
 
 typedef OXAModuleTestRequest::Fields Fields;
 
-class OXAShoppingBasketAdminTest : public ::testing::Test
+class OXAShoppingBasketAdminTest : public OXAModuleTest
 {
 protected:
     void SetUp() override
     {
         setenv(kSBEncryptionKey.setting, kKey, 1);
-        ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
-        Domain().SetDomainAdminUsername("boss");
-        Domain().SetDomainAdminPassword("dpw");
+        OXAModuleTest::SetUp();
+        SetDomainAdministrator();
     }
     void TearDown() override { unsetenv(kSBEncryptionKey.setting); }
 
@@ -67,17 +61,9 @@ protected:
     OXAModuleTestPage Answer(const char* button_i, const Fields& fields_i, const Fields& headers_i = {})
     {
         myHost.ResetRequest();
-        myHost.Request().method = "POST";
-        myHost.Request().SetCredentials("boss", "dpw");
         for (const auto& header : headers_i)
             myHost.Request().AddHeader(header.first, header.second);
-        for (const auto& field : fields_i)
-            myHost.Request().AddPostField(field.first, field.second);
-        if (button_i)
-            myHost.Request().AddPostField(button_i, "label");
-        const OXAModuleTestPage page = myHost.RunPage(kAdmin, kPage);
-        myHost.ResetRequest();
-        return page;
+        return PostAdministration(kAdmin, kPage, fields_i, button_i);
     }
     std::string Press(const char* button_i, const Fields& fields_i = {})
     {
@@ -85,6 +71,7 @@ protected:
         EXPECT_EQ(200, page.status) << page.body;
         return page.body;
     }
+    // True when the statement ran; no failure of the test otherwise.
     bool Execute(const std::string& sql_i)
     {
         sqlite3* database = nullptr;
@@ -92,10 +79,6 @@ protected:
                           sqlite3_exec(database, sql_i.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(database);
         return done;
-    }
-    std::vector<std::string> Query(const std::string& sql_i)
-    {
-        return OXATestSQLiteQuery(myHost.RegionDatabase(), sql_i);
     }
     // "handle|ID|value" of every configuration row, in the order stored.
     std::vector<std::string> Rows()
@@ -113,16 +96,8 @@ protected:
     // The handles of the basket list's rows, as written.
     static std::vector<std::string> Baskets(const std::string& page_i)
     {
-        static const std::regex row("<input type=\"hidden\" name=\"oxaShoppingBasket_SBHandle\" value=\"[^\"]*\">"
-                                    "([^<]*)</td>");
-        std::vector<std::string> found;
-        for (std::sregex_iterator it(page_i.begin(), page_i.end(), row), end; it != end; ++it)
-            found.push_back((*it)[1].str());
-        return found;
-    }
-    static bool Holds(const std::string& text_i, const std::string& part_i)
-    {
-        return text_i.find(part_i) != std::string::npos;
+        return Matches(page_i, "<input type=\"hidden\" name=\"oxaShoppingBasket_SBHandle\" value=\"[^\"]*\">"
+                               "([^<]*)</td>");
     }
     static int Count(const std::string& text_i, const std::string& pattern_i)
     {
@@ -131,8 +106,6 @@ protected:
             std::distance(std::sregex_iterator(text_i.begin(), text_i.end(), pattern), std::sregex_iterator()));
     }
     static bool IsBasketList(const std::string& page_i) { return Holds(page_i, ">Shopping Basket Name</th>"); }
-
-    OXAModuleTestHost myHost;
 };
 
 } // namespace oxatest

@@ -4,10 +4,9 @@
 // services and traces every database call.
 #include "CommerceModule.h"
 #include "OXADatabaseFaultEntry.h"
+#include "OXATestModuleEntry.h"
 
 OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
 {
-    return OXADatabaseFaultEntry(info_i, [](_OXAAPI_ModuleProcessingInfo* wrapped_i) {
-        return OXAModuleProcessRequest(kCommerceModule, wrapped_i);
-    });
+    return OXATestModuleEntry(kCommerceModule, info_i, OXADatabaseFaultEntry);
 }

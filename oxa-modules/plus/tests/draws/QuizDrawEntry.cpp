@@ -7,6 +7,7 @@
 #include "Quiz.h"
 
 #include "OXARandomNumber.h"
+#include "OXATestModuleEntry.h"
 
 #include <cstdlib>
 #include <string>
@@ -38,14 +39,10 @@ const OXAModuleTag kTags[] = {
     {"oxaQuiz", kOXATagOptionProhibitClosingTag, ProcessQuiz},
 };
 
-const OXAModuleDescription kModule = {
-    "Plus Quiz Draws", "1.0", "The OXA Developers", nullptr, "plus/QuizDrawEntry",
-    kOXAModuleUsesDatabase, kTags, {}, kOXAModuleUnmatchedActionSucceeds, kOXAModuleNoRegionSwitch,
-};
+const OXAModuleDescription kModule = OXATestModuleDescription("Plus Quiz Draws", "plus/QuizDrawEntry", kTags);
 
-} // namespace
-
-OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
+// Reads the draws afresh for every message.
+OXAAPI_Status InjectDraws(_OXAAPI_ModuleProcessingInfo* info_i, OXATestEntry entry_i)
 {
     ourDraws.clear();
     ourNextDraw = 0;
@@ -61,5 +58,12 @@ OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
         }
     }
     OXARandomNumber::SetByteSourceForTesting(FeedBytes);
-    return OXAModuleProcessRequest(kModule, info_i);
+    return entry_i(info_i);
+}
+
+} // namespace
+
+OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
+{
+    return OXATestModuleEntry(kModule, info_i, InjectDraws);
 }

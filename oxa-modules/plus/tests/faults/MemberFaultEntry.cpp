@@ -5,6 +5,7 @@
 #include "AuthenticateDB.h"
 #include "GuestbookDB.h"
 #include "OXADatabaseFaultEntry.h"
+#include "OXATestModuleEntry.h"
 
 namespace {
 
@@ -13,16 +14,11 @@ const OXAModuleTag kTags[] = {
     {"oxaGuestbookDB", kOXATagOptionRequireClosingTag, ProcessGuestbookDB},
 };
 
-const OXAModuleDescription kModule = {
-    "Plus Member Faults", "1.0", "The OXA Developers", nullptr, "plus/MemberFaultEntry",
-    kOXAModuleUsesDatabase, kTags, {}, kOXAModuleUnmatchedActionSucceeds, kOXAModuleNoRegionSwitch,
-};
+const OXAModuleDescription kModule = OXATestModuleDescription("Plus Member Faults", "plus/MemberFaultEntry", kTags);
 
 } // namespace
 
 OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
 {
-    return OXADatabaseFaultEntry(info_i, [](_OXAAPI_ModuleProcessingInfo* wrapped_i) {
-        return OXAModuleProcessRequest(kModule, wrapped_i);
-    });
+    return OXATestModuleEntry(kModule, info_i, OXADatabaseFaultEntry);
 }

@@ -3,7 +3,7 @@
 // search, by Basic credentials and by its cookie; a failing service gives
 // its text or its status and lets nobody in; every table opened is closed
 // and the services end on every path.
-#include "../MemberTestSupport.h"
+#include "OXAModuleTestFixture.h"
 
 #include "ConsoleOXACore.h"
 #include "core/preferences/OXADomainPreferences.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-class MemberFaultsTest : public MemberTest
+class MemberFaultsTest : public OXAModuleTest
 {
 protected:
     void SetUp() override
@@ -22,7 +22,7 @@ protected:
         myTrace = myHost.Folder() + "/trace";
         setenv("OXA_TEST_DATABASE_TRACE", myTrace.c_str(), 1);
         unsetenv("OXA_TEST_DATABASE_FAULTS");
-        MemberTest::SetUp();
+        OXAModuleTest::SetUp();
         ASSERT_EQ("", Output("<oxaAuthenticateDB mode=\"addUser\" username=\"ann\" password=\"pw\" group=\"g\">"));
     }
     void TearDown() override
@@ -111,18 +111,16 @@ TEST_F(MemberFaultsTest, AFailedGuestbookSearchStillSetsTheFigures)
 
 TEST_F(MemberFaultsTest, ImportOpensTheTableToBuildAndStopsWhenNoRecordCanBeStarted)
 {
-    auto& domain = myHost.Core().myPreferences.FindMatchingDomain("www.example.test");
-    domain.SetDomainAdminUsername("boss");
-    domain.SetDomainAdminPassword("dpw");
+    SetDomainAdministrator();
     std::ofstream(myHost.WebRoot() + "/in.txt", std::ios::binary) << "cy\tc1\r\ndee\td1\r\neve\te1\r\n";
     const auto post = [&](const char* action_i, const char* faults_i) {
-        myHost.Request().method = "POST";
-        myHost.Request().SetCredentials("boss", "dpw");
-        myHost.Request().AddPostField("oxaAuthenticateDB_Action", action_i);
-        myHost.Request().AddPostField("oxaAuthenticateDB_ImportFilename", "in.txt");
-        myHost.Request().AddPostField("oxaAuthenticateDB_ExportFilename", "out.txt");
-        const OXAModuleTestPage page = Run(faults_i, "<oxaAuthenticateDB mode=\"admin\">done");
-        myHost.ResetRequest();
+        setenv("OXA_TEST_DATABASE_FAULTS", faults_i, 1);
+        const OXAModuleTestPage page = PostAdministration("<oxaAuthenticateDB mode=\"admin\">done", "/page.oxa",
+                                                          {{"oxaAuthenticateDB_Action", action_i},
+                                                           {"oxaAuthenticateDB_ImportFilename", "in.txt"},
+                                                           {"oxaAuthenticateDB_ExportFilename", "out.txt"}},
+                                                          nullptr);
+        unsetenv("OXA_TEST_DATABASE_FAULTS");
         return page;
     };
     // A page's own text follows the administration's page.

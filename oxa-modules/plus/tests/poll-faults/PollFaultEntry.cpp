@@ -2,6 +2,7 @@
 // same handler as in oxamodule-plus, in a test module of its own, whose
 // entry fails chosen database services (OXADatabaseFaultEntry.h).
 #include "OXADatabaseFaultEntry.h"
+#include "OXATestModuleEntry.h"
 #include "Poll.h"
 
 namespace {
@@ -10,16 +11,11 @@ const OXAModuleTag kTags[] = {
     {"oxaPoll", kOXATagOptionProhibitClosingTag, ProcessPoll},
 };
 
-const OXAModuleDescription kModule = {
-    "Plus Poll Faults", "1.0", "The OXA Developers", nullptr, "plus/PollFaultEntry",
-    kOXAModuleUsesDatabase, kTags, {}, kOXAModuleUnmatchedActionSucceeds, kOXAModuleNoRegionSwitch,
-};
+const OXAModuleDescription kModule = OXATestModuleDescription("Plus Poll Faults", "plus/PollFaultEntry", kTags);
 
 } // namespace
 
 OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
 {
-    return OXADatabaseFaultEntry(info_i, [](_OXAAPI_ModuleProcessingInfo* wrapped_i) {
-        return OXAModuleProcessRequest(kModule, wrapped_i);
-    });
+    return OXATestModuleEntry(kModule, info_i, OXADatabaseFaultEntry);
 }

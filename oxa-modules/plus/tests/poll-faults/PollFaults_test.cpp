@@ -4,10 +4,6 @@
 // it was, every count and record kept.
 #include "../PollTestSupport.h"
 
-#include "ConsoleOXACore.h"
-#include "core/preferences/OXADomainPreferences.h"
-#include "core/preferences/OXAPreferences.h"
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -22,25 +18,20 @@ protected:
     {
         unsetenv("OXA_TEST_DATABASE_FAULTS");
         PollTest::SetUp();
-        myHost.Core().myPreferences.FindMatchingDomain("www.example.test").SetDomainAdminUsername("boss");
-        myHost.Core().myPreferences.FindMatchingDomain("www.example.test").SetDomainAdminPassword("dpw");
+        SetDomainAdministrator();
     }
     void TearDown() override { unsetenv("OXA_TEST_DATABASE_FAULTS"); }
 
     std::string AddResponse(const std::string& response_i, const std::string& faults_i)
     {
-        myHost.Request().method = "POST";
-        myHost.Request().SetCredentials("boss", "dpw");
-        for (const auto& field : OXAModuleTestRequest::Fields{{"oxaPoll_PollName", "Lunch"},
-                                                              {"oxaPoll_PostArgumentName", "Q1"},
-                                                              {"oxaPoll_DatabaseName", "x"},
-                                                              {"oxaPoll_ResponseName", response_i},
-                                                              {kAddResponse, "label"}})
-            myHost.Request().AddPostField(field.first, field.second);
         setenv("OXA_TEST_DATABASE_FAULTS", faults_i.c_str(), 1);
-        const OXAModuleTestPage page = myHost.RunPage("<oxaPoll mode=\"admin\">", "/poll/admin.oxa");
+        const OXAModuleTestPage page = PostAdministration("<oxaPoll mode=\"admin\">", "/poll/admin.oxa",
+                                                          {{"oxaPoll_PollName", "Lunch"},
+                                                           {"oxaPoll_PostArgumentName", "Q1"},
+                                                           {"oxaPoll_DatabaseName", "x"},
+                                                           {"oxaPoll_ResponseName", response_i}},
+                                                          kAddResponse);
         unsetenv("OXA_TEST_DATABASE_FAULTS");
-        myHost.ResetRequest();
         return page.body;
     }
     std::vector<std::string> Records(int id_i)
