@@ -514,9 +514,10 @@ private:
     // its result is read (myODBCStatement then is that statement, the
     // table's own waits in myOwnStatement). False when the statement could
     // not be had or run that way: the search then runs on the table's own.
-    bool RunKeptSearch(const OXAString& sql_i);
+    // A window's result is read whole as it runs (window_i).
+    bool RunKeptSearch(const OXAString& sql_i, bool window_i);
     // Gives the lent statement back: kept again when its result was read to
-    // the end (it then holds no lock), else freed.
+    // the end or whole at once (it then holds no lock), else freed.
     void ReturnLentStatement();
     // The select list of a window: each column in its place, NULL where no
     // named field (or the unique identifier) reads it.
@@ -584,6 +585,8 @@ private:
     SQLHSTMT myOwnStatement = SQL_NULL_HSTMT;
     // The kept statement lent to the current search, if any.
     bool myLent = false;
+    // The lent statement holds no lock: its result was read to the end, or
+    // whole as it ran.
     bool myLentEnded = false;
     OXAUInt32 myLentGeneration = 0;
     OXAString myLentSQL;

@@ -639,7 +639,12 @@ bool OXADatabase::CountWithKeptStatement(const OXAString& sql_i, OXAUInt32& coun
     if (statement == SQL_NULL_HSTMT) {
         if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement)))
             return false;
-        if (!Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql_i.GetCStringAccess())),
+        // Its one row read as it runs (a static cursor): the SQLite driver
+        // keeps the compiled statement for the next count.
+        if (!Succeeded(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
+                                      reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_CURSOR_STATIC)),
+                                      SQL_IS_UINTEGER)) ||
+            !Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql_i.GetCStringAccess())),
                                   static_cast<SQLINTEGER>(sql_i.GetLength()))) ||
             !myKnowledge->KeepPrepared(sql_i, statement)) {
             SQLFreeHandle(SQL_HANDLE_STMT, statement);
