@@ -323,7 +323,7 @@ OXAUInt32 OXADatabase::AppendConditionSQL(const OXADatabaseField& field_i, const
 OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
 {
     ReturnLentStatement();
-    SQLFreeStmt(myODBCStatement, SQL_CLOSE);
+    CloseCursor();
     const std::unique_ptr<SearchWindow> window = std::move(myPendingWindow);
     myHoldsWindow = false;
     myJumpMade = 0;
@@ -428,7 +428,7 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
               orderClause + " LIMIT " + OXAStringUtility::GetStringRepresentation(window->limit) + " OFFSET " +
               OXAStringUtility::GetStringRepresentation(window->offset);
     if (!RunKeptSearch(run, windowed)) {
-        SQLRETURN result = ExecuteStatement(myODBCStatement, run);
+        SQLRETURN result = ExecuteStatement(OwnStatement(), run);
         if (!OXAODBCStatementObserver::Succeeded(result))
             return ODBCGetErrorInfo(result, "ExecuteSearch", myODBCStatement, "SQLExecDirect failed.", run, true,
                                     true);
@@ -529,6 +529,6 @@ OXAUInt32 OXADatabase::ODBCClearSearchResults()
     myJumpMade = 0;
     mySearchCondition.Empty();
     mySearchStatement.Empty();
-    SQLFreeStmt(myODBCStatement, SQL_CLOSE);
+    CloseCursor();
     return 0;
 }

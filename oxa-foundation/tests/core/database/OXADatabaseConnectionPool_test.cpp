@@ -696,6 +696,33 @@ TEST_P(OXADatabaseSQLiteWindowTest, KeptStatementsAreCompiledOnce)
     EXPECT_GT(afterFirst, 0u);
 }
 
+// The fields that names found on one request's table serve the next
+// requests' tables opened with the same kept shape, and a table whose field
+// list changed since finds them anew.
+TEST_P(OXADatabaseSQLiteWindowTest, FieldLookupsKeptWithTheShapeFollowTheFieldList)
+{
+    auto read = [](OXADatabase* table_i) {
+        return Text(table_i->GetTextFieldValue("Name")) + " " + Text(table_i->GetTextFieldValue("NAME")) + " " +
+               std::to_string(table_i->GetIntegerFieldValue("other")) + " " +
+               std::to_string(table_i->GetIntegerFieldValue("k")) + " [" +
+               Text(table_i->GetTextFieldValue("missing")) + "]";
+    };
+    for (int round = 0; round < 3; ++round) {
+        OXADatabaseManager& manager = Kept();
+        OXADatabase* table = Open(manager, "W");
+        ASSERT_EQ(0u, table->ExecuteSearch("OXAIDFIELD='6'"));
+        ASSERT_EQ(0u, table->MoveFirstRecord());
+        EXPECT_EQ("n6 n6 7 2 []", read(table)) << "round " << round;
+        if (round == 2) {
+            // Every later field moves up a place.
+            ASSERT_TRUE(table->RemoveField("k"));
+            EXPECT_EQ("n6 n6 7 0 []", read(table));
+        }
+        manager.CloseDatabase(table);
+        ASSERT_EQ(0u, manager.ShutDown());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OXADatabaseSQLiteWindowTest, ::testing::Values(OXATestBackend::kSQLite),
                          OXATestBackendName);
 
