@@ -59,6 +59,7 @@ extern const OXAString kOXADatabaseNot;     // "NOT "
 class OXADatabaseContext;
 class OXADatabaseRecordKey;
 class OXADatabaseSchemaKnowledge;
+struct OXADatabaseTableShape;
 class OXADatabaseRowBinding;
 class OXALogFile;
 class OXAODBCStatementObserver;
@@ -73,9 +74,11 @@ public:
     static constexpr OXAUInt32 kCursorCanFetchAbsolute = 0x20000000u;
     static constexpr OXAUInt32 kCursorCanFetchRelative = 0x40000000u;
 
-    // Allocates the statement and sets its cursor type from the cursor flags
-    // (a refused cursor type is logged; the table is made all the same). A
-    // connection that gives no statement stops the process (invariant report).
+    // Chooses the cursor type from the cursor flags. The table's statement
+    // is allocated when first needed (a listed table may never be read),
+    // with that cursor type (a refused type is logged; the table works all
+    // the same); a connection that gives no statement then stops the
+    // process (invariant report).
     OXADatabase(const OXAStringID& name_i, const OXAString& databaseFolder_i, OXADatabaseContext* context_i,
                 OXALogFile* log_i,
                 const OXAUInt32& supportFlags_i, const OXAUInt32& cursorFlags_i, SQLHDBC connection_i,
@@ -115,7 +118,7 @@ public:
     // The name with leading and trailing backquotes removed.
     OXAString GetName() const { return myName.GetString(); }
     // The name every SQL statement uses (OXADatabaseNames).
-    OXAString GetSQLName() const { return mySQLName.GetString(); }
+    OXAString GetSQLName() const;
     OXAString GetODBCUniqueIDFieldName() const { return myUniqueIDFieldName; }
     void SetODBCUniqueIDFieldName(const OXAString& name_i) { myUniqueIDFieldName = name_i; }
 
@@ -441,6 +444,11 @@ private:
     // Sets the statement's cursor type (and with it the moves) to the mode
     // word's; a refused type leaves the mode as it was.
     void SetCursorMode(OXAUInt32 mode_i);
+    // The table's own statement, allocated on first use with the cursor
+    // type of the mode.
+    SQLHSTMT OwnStatement();
+    // Closes the cursor of the current statement, if there is one.
+    void CloseCursor();
     // A new statement on the connection, or null after reporting the failure
     // under the function's name.
     SQLHSTMT AllocateStatement(const char* functionName_i);
@@ -531,16 +539,20 @@ private:
     // its result is read (myODBCStatement then is that statement, the
     // table's own waits in myOwnStatement). False when the statement could
     // not be had or run that way: the search then runs on the table's own.
-    bool RunKeptSearch(const OXAString& sql_i);
+    // A window's result is read whole as it runs (window_i).
+    bool RunKeptSearch(const OXAString& sql_i, bool window_i);
     // Gives the lent statement back: kept again when its result was read to
-    // the end (it then holds no lock), else freed.
+    // the end or whole at once (it then holds no lock), else freed.
     void ReturnLentStatement();
     // The select list of a window: each column in its place, NULL where no
     // named field (or the unique identifier) reads it.
     OXAString GetWindowColumnList(const std::vector<OXAString>& fieldNames_i);
     // Opening from and into the kept connection's knowledge.
     bool OpenFromKnownShape();
-    void KeepShape() const;
+    void KeepShape();
+    // The kept shape the field list was made from and still is (null when
+    // none): name lookups found for one table object serve the next.
+    OXADatabaseTableShape* GetListShape();
     // The field of a name as asked for (normalized and found once per name
     // until the field list changes), or null.
     OXADatabaseField* LookUpField(const OXAString& name_i);
@@ -601,11 +613,21 @@ private:
     SQLHSTMT myOwnStatement = SQL_NULL_HSTMT;
     // The kept statement lent to the current search, if any.
     bool myLent = false;
+    // The lent statement holds no lock: its result was read to the end, or
+    // whole as it ran.
     bool myLentEnded = false;
     OXAUInt32 myLentGeneration = 0;
     OXAString myLentSQL;
     OXAStringID myName;
-    OXAStringID mySQLName;
+    OXAString myGivenName; // backquotes and all
+    // The SQL name: made on first use (a listed table may never need it),
+    // or taken from the kept shape.
+    mutable OXAStringID mySQLName;
+    mutable bool myHasSQLName = false;
+    // The serial of the kept shape the field list was made from, and the
+    // list's version then.
+    OXAUInt32 myShapeSerial = 0;
+    OXAUInt32 myShapeListVersion = 0;
     OXAString myDatabaseFolder;
     std::unique_ptr<OXADatabaseField> myFirstField;
     OXAUInt32 myFieldCount;

@@ -45,10 +45,24 @@ struct OXADatabaseTableShape
         OXAUInt32 flags;
         OXAUInt16 column;
     };
+    // A name a caller asked for, with the list position of its field (-1:
+    // no field of that name).
+    struct Lookup {
+        OXAString name;
+        int position;
+    };
+    static constexpr size_t kMaximumLookups = 64;
     OXAString uniqueIDFieldName; // the name the unique-identifier column was found by
+    OXAString tableName;         // the table's name as opened, and in SQL form
+    OXAString tableSQLName;
     std::vector<Field> fields;
     OXAUInt32 columnCount = 0;
     bool hasSecondaryIndex = true;
+    // Told apart from the shape stored before it for the same table.
+    OXAUInt32 serial = 0;
+    // Field names found once for every table object opened with the shape
+    // (the first kMaximumLookups names).
+    std::vector<Lookup> lookups;
 };
 
 // What holds of a connection's data source until its schema changes: the
@@ -71,7 +85,10 @@ public:
     // The shape of a table opened with that unique-identifier name (letter
     // case ignored); null when none is known.
     const OXADatabaseTableShape* FindShape(OXAUInt32 tableID_i, const OXAString& uniqueIDFieldName_i) const;
-    void StoreShape(OXAUInt32 tableID_i, OXADatabaseTableShape shape_i);
+    OXADatabaseTableShape* FindShape(OXAUInt32 tableID_i, const OXAString& uniqueIDFieldName_i);
+    // Stores the shape under a new serial, which it answers (0: nothing is
+    // kept).
+    OXAUInt32 StoreShape(OXAUInt32 tableID_i, OXADatabaseTableShape shape_i);
     // The table's shape changed (or the table is gone).
     void ForgetTable(OXAUInt32 tableID_i);
     // The table list changed, or the data source's schema did; the prepared
@@ -120,6 +137,7 @@ private:
     bool myHasTableNames = false;
     // Moves on whenever the prepared statements are freed.
     OXAUInt32 myGeneration = 0;
+    OXAUInt32 myLastSerial = 0;
     std::vector<OXAString> myTableNames;
     std::vector<Entry> myShapes;
     std::vector<Prepared> myPrepared; // oldest first

@@ -73,7 +73,7 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
       myODBCConnection(connection_i),
       myODBCStatement(SQL_NULL_HSTMT),
       myName(WithoutBackquotes(name_i.GetString()), kOXAIgnoreCase),
-      mySQLName(OXADatabaseNames::NormalizeDatabaseName(name_i.GetString()), kOXAIgnoreCase),
+      myGivenName(name_i.GetString()),
       myDatabaseFolder(databaseFolder_i),
       myFieldCount(0),
       myColumnCount(0),
@@ -87,13 +87,6 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
       myHoldsWindow(false),
       myJumpMade(0)
 {
-    SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!OXAODBCStatementObserver::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement)))
-        statement = SQL_NULL_HSTMT;
-    myODBCStatement = statement;
-    myOwnStatement = statement;
-    OXA_ASSERT_POINTER(myODBCStatement);
-
     // The most capable cursor the driver offers, with the fetches it allows.
     struct CursorChoice {
         OXAUInt32 offered, type, next, absolute, relative;
@@ -104,11 +97,10 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
         {kCursorStatic, SQL_CURSOR_STATIC, 0x0002, 0x0004, 0x0008},
         {kCursorForwardOnly, SQL_CURSOR_FORWARD_ONLY, kCursorForwardOnlyNext, 0, 0},
     };
-    OXAUInt32 cursorType = SQL_CURSOR_FORWARD_ONLY;
+    myCursorMode = SQL_CURSOR_FORWARD_ONLY;
     for (const CursorChoice& choice : kChoices) {
         if ((myCursorFlags & choice.offered) == 0)
             continue;
-        cursorType = choice.type;
         myCursorMode = choice.type;
         if (myCursorFlags & choice.next)
             myCursorMode |= kCursorCanFetchNext;
@@ -119,11 +111,31 @@ OXADatabase::OXADatabase(const OXAStringID& name_i, const OXAString& databaseFol
         break;
     }
     myChosenCursorMode = myCursorMode;
-    SQLRETURN result = SQLSetStmtAttr(myODBCStatement, SQL_ATTR_CURSOR_TYPE,
-                                      reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(cursorType)),
-                                      SQL_IS_UINTEGER);
+}
+
+SQLHSTMT OXADatabase::OwnStatement()
+{
+    if (myOwnStatement != SQL_NULL_HSTMT)
+        return myOwnStatement;
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!OXAODBCStatementObserver::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement)))
+        statement = SQL_NULL_HSTMT;
+    OXA_ASSERT_POINTER(statement);
+    myOwnStatement = statement;
+    if (!myLent)
+        myODBCStatement = statement;
+    const uintptr_t cursorType = myCursorMode & kCursorTypeMask;
+    SQLRETURN result =
+        SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(cursorType), SQL_IS_UINTEGER);
     if (!OXAODBCStatementObserver::Succeeded(result))
-        ODBCGetErrorInfo(result, "Constructor", myODBCStatement, "SQLSetStmtAttr failed.", OXAString(), true, true);
+        ODBCGetErrorInfo(result, "Constructor", statement, "SQLSetStmtAttr failed.", OXAString(), true, true);
+    return statement;
+}
+
+void OXADatabase::CloseCursor()
+{
+    if (myODBCStatement != SQL_NULL_HSTMT)
+        SQLFreeStmt(myODBCStatement, SQL_CLOSE);
 }
 
 void OXADatabase::SetCursorMode(OXAUInt32 mode_i)
@@ -133,6 +145,11 @@ void OXADatabase::SetCursorMode(OXAUInt32 mode_i)
     // Only on a statement without a result: a new cursor type applies to the
     // next search.
     ReturnLentStatement();
+    if (myOwnStatement == SQL_NULL_HSTMT) {
+        // Set when the statement is made.
+        myCursorMode = mode_i;
+        return;
+    }
     SQLFreeStmt(myODBCStatement, SQL_CLOSE);
     const SQLRETURN result =
         SQLSetStmtAttr(myODBCStatement, SQL_ATTR_CURSOR_TYPE,
@@ -146,8 +163,8 @@ OXADatabase::~OXADatabase()
 {
     ReturnLentStatement();
     RemoveAllFields();
-    if (myODBCStatement != SQL_NULL_HSTMT)
-        SQLFreeHandle(SQL_HANDLE_STMT, myODBCStatement);
+    if (myOwnStatement != SQL_NULL_HSTMT)
+        SQLFreeHandle(SQL_HANDLE_STMT, myOwnStatement);
     // The rest of the manager's list goes one table at a time.
     std::unique_ptr<OXADatabase> next = std::move(myNextDatabase);
     while (next)
@@ -209,21 +226,47 @@ bool OXADatabase::OpenFromKnownShape()
     }
     myColumnCount = shape->columnCount;
     myHasSecondaryIndex = shape->hasSecondaryIndex;
+    if (!myHasSQLName && shape->tableName == myGivenName) {
+        mySQLName = OXAStringID(shape->tableSQLName, kOXAIgnoreCase);
+        myHasSQLName = true;
+    }
+    myShapeSerial = shape->serial;
+    myShapeListVersion = myFieldListVersion;
     return IsOpen();
 }
 
-void OXADatabase::KeepShape() const
+OXADatabaseTableShape* OXADatabase::GetListShape()
+{
+    if (myShapeSerial == 0 || myShapeListVersion != myFieldListVersion || !myKnowledge)
+        return nullptr;
+    OXADatabaseTableShape* shape = myKnowledge->FindShape(GetID(), myUniqueIDFieldName);
+    return shape && shape->serial == myShapeSerial ? shape : nullptr;
+}
+
+OXAString OXADatabase::GetSQLName() const
+{
+    if (!myHasSQLName) {
+        mySQLName = OXAStringID(OXADatabaseNames::NormalizeDatabaseName(myGivenName), kOXAIgnoreCase);
+        myHasSQLName = true;
+    }
+    return mySQLName.GetString();
+}
+
+void OXADatabase::KeepShape()
 {
     if (!myKnowledge || !myKnowledge->KeepsShapes())
         return;
     OXADatabaseTableShape shape;
     shape.uniqueIDFieldName = myUniqueIDFieldName;
+    shape.tableName = myGivenName;
+    shape.tableSQLName = GetSQLName();
     for (const OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField())
         shape.fields.push_back(OXADatabaseTableShape::Field{field->GetName(), field->GetSQLString(), field->GetFlags(),
                                                             field->GetColumn()});
     shape.columnCount = myColumnCount;
     shape.hasSecondaryIndex = myHasSecondaryIndex;
-    myKnowledge->StoreShape(GetID(), std::move(shape));
+    myShapeSerial = myKnowledge->StoreShape(GetID(), std::move(shape));
+    myShapeListVersion = myFieldListVersion;
 }
 
 void OXADatabase::SchemaChanging()

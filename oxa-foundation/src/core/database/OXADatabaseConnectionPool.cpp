@@ -17,18 +17,27 @@ const OXADatabaseTableShape* OXADatabaseSchemaKnowledge::FindShape(OXAUInt32 tab
     return nullptr;
 }
 
-void OXADatabaseSchemaKnowledge::StoreShape(OXAUInt32 tableID_i, OXADatabaseTableShape shape_i)
+OXADatabaseTableShape* OXADatabaseSchemaKnowledge::FindShape(OXAUInt32 tableID_i,
+                                                            const OXAString& uniqueIDFieldName_i)
+{
+    return const_cast<OXADatabaseTableShape*>(
+        static_cast<const OXADatabaseSchemaKnowledge*>(this)->FindShape(tableID_i, uniqueIDFieldName_i));
+}
+
+OXAUInt32 OXADatabaseSchemaKnowledge::StoreShape(OXAUInt32 tableID_i, OXADatabaseTableShape shape_i)
 {
     if (!myKeepsShapes)
-        return;
+        return 0;
+    shape_i.serial = ++myLastSerial;
     for (Entry& entry : myShapes) {
         if (entry.tableID == tableID_i &&
             entry.shape.uniqueIDFieldName.CompareTo(shape_i.uniqueIDFieldName, kOXAIgnoreCase) == kOXAEqual) {
             entry.shape = std::move(shape_i);
-            return;
+            return entry.shape.serial;
         }
     }
     myShapes.push_back(Entry{tableID_i, std::move(shape_i)});
+    return myShapes.back().shape.serial;
 }
 
 void OXADatabaseSchemaKnowledge::ForgetTable(OXAUInt32 tableID_i)

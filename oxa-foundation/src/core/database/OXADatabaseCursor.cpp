@@ -304,6 +304,10 @@ OXAUInt32 OXADatabase::LoadBoundRow()
 
 SQLRETURN OXADatabase::Fetch(SQLSMALLINT orientation_i, SQLLEN offset_i)
 {
+    // A move before any search asks the table's own statement, which has no
+    // result, and reports what it answers.
+    if (myODBCStatement == SQL_NULL_HSTMT)
+        OwnStatement();
     const SQLRETURN result = SQLFetchScroll(myODBCStatement, orientation_i, offset_i);
     // A forward-only cursor that ran out is at its end for good.
     if (result == SQL_NO_DATA)
@@ -639,7 +643,12 @@ bool OXADatabase::CountWithKeptStatement(const OXAString& sql_i, OXAUInt32& coun
     if (statement == SQL_NULL_HSTMT) {
         if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement)))
             return false;
-        if (!Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql_i.GetCStringAccess())),
+        // Its one row read as it runs (a static cursor): the SQLite driver
+        // keeps the compiled statement for the next count.
+        if (!Succeeded(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
+                                      reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_CURSOR_STATIC)),
+                                      SQL_IS_UINTEGER)) ||
+            !Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql_i.GetCStringAccess())),
                                   static_cast<SQLINTEGER>(sql_i.GetLength()))) ||
             !myKnowledge->KeepPrepared(sql_i, statement)) {
             SQLFreeHandle(SQL_HANDLE_STMT, statement);
@@ -704,7 +713,35 @@ OXADatabaseField* OXADatabase::LookUpField(const OXAString& name_i)
             std::memcmp(lookup.name.GetCStringAccess(), name_i.GetCStringAccess(), name_i.GetLength()) == 0)
             return lookup.field;
     }
-    OXADatabaseField* field = FindField(OXAStringID(OXADatabaseNames::NormalizeFieldName(name_i), kOXAIgnoreCase));
+    // What an earlier table object opened with the same kept shape found.
+    OXADatabaseTableShape* shape = GetListShape();
+    OXADatabaseField* field = nullptr;
+    bool found = false;
+    if (shape) {
+        for (const OXADatabaseTableShape::Lookup& lookup : shape->lookups) {
+            if (lookup.name == name_i) {
+                field = myFirstField.get();
+                for (int position = 0; field && position < lookup.position; ++position)
+                    field = field->GetNextField();
+                if (lookup.position < 0)
+                    field = nullptr;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        field = FindField(OXAStringID(OXADatabaseNames::NormalizeFieldName(name_i), kOXAIgnoreCase));
+        if (shape && shape->lookups.size() < OXADatabaseTableShape::kMaximumLookups) {
+            int position = -1;
+            if (field) {
+                position = 0;
+                for (const OXADatabaseField* at = myFirstField.get(); at != field; at = at->GetNextField())
+                    ++position;
+            }
+            shape->lookups.push_back(OXADatabaseTableShape::Lookup{name_i, position});
+        }
+    }
     if (myFieldLookups.size() < kRememberedFieldLookups) {
         myFieldLookups.push_back(FieldLookup{name_i, field});
     } else {

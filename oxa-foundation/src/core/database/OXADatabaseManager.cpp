@@ -303,7 +303,12 @@ bool OXADatabaseManager::ReadSchemaStamp(OXADatabaseKeptConnection& kept_i, long
         if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &statement)))
             return false;
         static char kQuery[] = "PRAGMA schema_version";
-        if (!Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(kQuery), SQL_NTS))) {
+        // Its one row read as it runs (a static cursor): the SQLite driver
+        // keeps the compiled statement for the next read.
+        if (!Succeeded(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
+                                      reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_CURSOR_STATIC)),
+                                      SQL_IS_UINTEGER)) ||
+            !Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(kQuery), SQL_NTS))) {
             SQLFreeHandle(SQL_HANDLE_STMT, statement);
             return false;
         }

@@ -388,7 +388,7 @@ OXAUInt32 OXADatabase::RebuildTable(const OXADatabaseField* dropped_i, const OXA
     const OXAString temporary = GetColumnName(stripped + kRebuildSuffix);
 
     // No statement may still read the table when it is dropped.
-    SQLFreeStmt(myODBCStatement, SQL_CLOSE);
+    CloseCursor();
     // What an interrupted rebuild left behind.
     ExecuteDefinition("DROP TABLE " + temporary, nullptr);
     if (!Succeeded(ExecuteDefinition("CREATE TABLE " + temporary + "(" + columns + ")", functionName_i)))

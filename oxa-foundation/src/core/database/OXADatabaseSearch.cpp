@@ -323,7 +323,7 @@ OXAUInt32 OXADatabase::AppendConditionSQL(const OXADatabaseField& field_i, const
 OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
 {
     ReturnLentStatement();
-    SQLFreeStmt(myODBCStatement, SQL_CLOSE);
+    CloseCursor();
     const std::unique_ptr<SearchWindow> window = std::move(myPendingWindow);
     myHoldsWindow = false;
     myJumpMade = 0;
@@ -427,8 +427,8 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
         run = "SELECT " + GetWindowColumnList(window->fieldNames) + " FROM " + GetSQLName() + condition +
               orderClause + " LIMIT " + OXAStringUtility::GetStringRepresentation(window->limit) + " OFFSET " +
               OXAStringUtility::GetStringRepresentation(window->offset);
-    if (!RunKeptSearch(run)) {
-        SQLRETURN result = ExecuteStatement(myODBCStatement, run);
+    if (!RunKeptSearch(run, windowed)) {
+        SQLRETURN result = ExecuteStatement(OwnStatement(), run);
         if (!OXAODBCStatementObserver::Succeeded(result))
             return ODBCGetErrorInfo(result, "ExecuteSearch", myODBCStatement, "SQLExecDirect failed.", run, true,
                                     true);
@@ -468,7 +468,7 @@ OXAString OXADatabase::GetWindowColumnList(const std::vector<OXAString>& fieldNa
     return list.IsEmpty() ? OXAString("*") : list;
 }
 
-bool OXADatabase::RunKeptSearch(const OXAString& sql_i)
+bool OXADatabase::RunKeptSearch(const OXAString& sql_i, bool window_i)
 {
     // Only a forward-only cursor tells when its result was read to the end;
     // a statement left in the middle of its result would hold the file's
@@ -481,10 +481,13 @@ bool OXADatabase::RunKeptSearch(const OXAString& sql_i)
     if (statement == SQL_NULL_HSTMT) {
         if (!OXAODBCStatementObserver::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement)))
             return false;
-        if (!OXAODBCStatementObserver::Succeeded(
-                SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
-                               reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_CURSOR_FORWARD_ONLY)),
-                               SQL_IS_UINTEGER)) ||
+        // A window is read whole as the search runs (a static cursor): the
+        // SQLite driver then keeps its compiled statement and holds no lock
+        // however far the rows are read, where stepping through a result
+        // drops the compiled statement at its end.
+        const uintptr_t cursor = window_i ? SQL_CURSOR_STATIC : SQL_CURSOR_FORWARD_ONLY;
+        if (!OXAODBCStatementObserver::Succeeded(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
+                                                                reinterpret_cast<SQLPOINTER>(cursor), SQL_IS_UINTEGER)) ||
             !OXAODBCStatementObserver::Succeeded(
                 SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql_i.GetCStringAccess())),
                            static_cast<SQLINTEGER>(sql_i.GetLength())))) {
@@ -502,7 +505,7 @@ bool OXADatabase::RunKeptSearch(const OXAString& sql_i)
         myStatementObserver->StatementExecuted(sql_i, result);
     myODBCStatement = statement;
     myLent = true;
-    myLentEnded = false;
+    myLentEnded = window_i;
     myLentGeneration = generation;
     myLentSQL = sql_i;
     return true;
@@ -526,6 +529,6 @@ OXAUInt32 OXADatabase::ODBCClearSearchResults()
     myJumpMade = 0;
     mySearchCondition.Empty();
     mySearchStatement.Empty();
-    SQLFreeStmt(myODBCStatement, SQL_CLOSE);
+    CloseCursor();
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -580,7 +581,8 @@ class OXADatabaseSQLiteWindowTest : public OXADatabaseWindowTest
 
 // A kept connection's forward-only searches run through the statement it
 // keeps prepared for the text: the rows are the plain connection's, the
-// statement is kept only when its result was read to the end, one prepared
+// statement is kept only when its result was read to the end or is a
+// window (read whole as it ran), one prepared
 // before the engine changed the table's shape is not used again, and no
 // statement is left holding the file's lock.
 TEST_P(OXADatabaseSQLiteWindowTest, KeptSearchesReuseTheirStatementAndLeaveNoLock)
@@ -595,6 +597,7 @@ TEST_P(OXADatabaseSQLiteWindowTest, KeptSearchesReuseTheirStatementAndLeaveNoLoc
     };
     const Case kCases[] = {
         {"ORDER BY k", true, 10, 10, true},             // the window's last row, and the move past it
+        {"ORDER BY k", true, 3, 3, true},               // a window, read whole as it ran, left in the middle
         {"k>'1' ORDER BY k desc", false, 1000, 20, true}, // a whole result read to its end
         {"ORDER BY k", false, 3, 3, false},             // left in the middle
     };
@@ -652,6 +655,72 @@ TEST_P(OXADatabaseSQLiteWindowTest, KeptSearchesReuseTheirStatementAndLeaveNoLoc
     second.CloseDatabase(table);
     ASSERT_EQ(0u, second.ShutDown());
     EXPECT_TRUE(SQL_SUCCEEDED(writer.Run("INSERT INTO L VALUES (2)")));
+}
+
+// Requests on a kept connection, each reading the schema stamp, a window of
+// a listing, part of it, and the listing's count, leave the driver nothing to
+// compile after the first: its trace shows no further statement compiled.
+TEST_P(OXADatabaseSQLiteWindowTest, KeptStatementsAreCompiledOnce)
+{
+    const std::string trace = myRoot + "/driver-trace.log";
+    const std::string driver =
+        "Driver=" + DriverPath() + ";Setup=" + DriverPath() + ";StepAPI=1;Tracefile=" + trace + ";";
+    auto compiled = [&trace] {
+        std::ifstream file(trace);
+        size_t count = 0;
+        for (std::string line; std::getline(file, line);)
+            count += line.find("sqlite3_prepare") != std::string::npos;
+        return count;
+    };
+    size_t afterFirst = 0;
+    for (int round = 0; round < 3; ++round) {
+        OXADatabaseManager& manager = NewManager(driver);
+        manager.SetKeepsConnection(true);
+        ASSERT_EQ(0u, manager.Initialize(OXAString(DatabaseFolder().c_str())));
+        OXADatabase* table = nullptr;
+        ASSERT_EQ(0u, manager.OpenDatabase("W", table, OXADatabase::kOpenReadsForwardOnly, false));
+        table->SetSearchWindow(5, 10, {"name"});
+        ASSERT_EQ(0u, table->ExecuteSearch("k>'0' ORDER BY k"));
+        EXPECT_EQ(30u, table->GetResultCount());
+        ASSERT_EQ(0u, table->MoveFirstRecord());
+        ASSERT_EQ(0u, table->Jump(5));
+        ASSERT_EQ(0u, table->MoveNextRecord());
+        EXPECT_EQ("n25", Text(table->GetTextFieldValue("Name")));
+        manager.CloseDatabase(table);
+        ASSERT_EQ(0u, manager.ShutDown());
+        if (round == 0)
+            afterFirst = compiled();
+        else
+            EXPECT_EQ(afterFirst, compiled()) << "round " << round;
+    }
+    EXPECT_GT(afterFirst, 0u);
+}
+
+// The fields that names found on one request's table serve the next
+// requests' tables opened with the same kept shape, and a table whose field
+// list changed since finds them anew.
+TEST_P(OXADatabaseSQLiteWindowTest, FieldLookupsKeptWithTheShapeFollowTheFieldList)
+{
+    auto read = [](OXADatabase* table_i) {
+        return Text(table_i->GetTextFieldValue("Name")) + " " + Text(table_i->GetTextFieldValue("NAME")) + " " +
+               std::to_string(table_i->GetIntegerFieldValue("other")) + " " +
+               std::to_string(table_i->GetIntegerFieldValue("k")) + " [" +
+               Text(table_i->GetTextFieldValue("missing")) + "]";
+    };
+    for (int round = 0; round < 3; ++round) {
+        OXADatabaseManager& manager = Kept();
+        OXADatabase* table = Open(manager, "W");
+        ASSERT_EQ(0u, table->ExecuteSearch("OXAIDFIELD='6'"));
+        ASSERT_EQ(0u, table->MoveFirstRecord());
+        EXPECT_EQ("n6 n6 7 2 []", read(table)) << "round " << round;
+        if (round == 2) {
+            // Every later field moves up a place.
+            ASSERT_TRUE(table->RemoveField("k"));
+            EXPECT_EQ("n6 n6 7 0 []", read(table));
+        }
+        manager.CloseDatabase(table);
+        ASSERT_EQ(0u, manager.ShutDown());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OXADatabaseSQLiteWindowTest, ::testing::Values(OXATestBackend::kSQLite),
