@@ -334,6 +334,16 @@ constexpr OXAAPI_DatabaseFunction kOXADBAddField = OXA_FCC("MFAd");
 constexpr OXAAPI_DatabaseFunction kOXADBDeleteField = OXA_FCC("MFDl");
 constexpr OXAAPI_DatabaseFunction kOXADBGetFieldValue = OXA_FCC("MFGV");
 constexpr OXAAPI_DatabaseFunction kOXADBSetFieldValue = OXA_FCC("MFSV");
+// Several fields of the current record in one call, as 'MFGV' reads each.
+// data1 (data1Size bytes) holds, for each field, its buffer type as a 32-bit
+// word and its name ended by a NUL; the value word is the number of fields.
+// data2 receives, for each field in order, two 32-bit words, the status
+// 'MFGV' answers for it and the size of its value, then the value's bytes:
+// 4 or 8 for a number, a text without its NUL, none after a failure. The
+// size word in is data2's size, out the size written; 'MBtS' with the size
+// needed when it is too small (data2 then holds no answer); 'MIFt' for a
+// request that does not end where data1Size says.
+constexpr OXAAPI_DatabaseFunction kOXADBGetFieldValues = OXA_FCC("MFGA");
 // Records.
 constexpr OXAAPI_DatabaseFunction kOXADBCreateRecord = OXA_FCC("MRCr");
 constexpr OXAAPI_DatabaseFunction kOXADBAddRecord = OXA_FCC("MRAd");

@@ -442,6 +442,51 @@ OXAString OXAGlueDBGetTextFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsig
                                      OXAString const& field_i);
 OXAString OXAGlueDBGetLongTextFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
                                          OXAString const& field_i);
+
+// The same reads of the same fields, record after record, in one host call
+// per record ('MFGA'): each field answers what its getter above answers,
+// without a call of its own. The request is made once; the answers' buffer
+// is kept and only grows.
+class OXAGlueDBFieldValueReader
+{
+public:
+    // A field read as the getters read it: an unsigned, signed or double
+    // buffer (booleans are unsigned), or a text. Gives its index.
+    OXAUInt32 AddField(OXAString const& field_i, OXAUInt32 bufferType_i);
+    OXAUInt32 GetFieldCount() const { return static_cast<OXAUInt32>(myAnswers.size()); }
+
+    // Reads the current record of the database: 0, or the status of the
+    // whole call ('MUnF' from a host without the service), after which no
+    // answer is read.
+    OXAAPI_Status Read(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+
+    // A field's value after a successful Read, as its getter gives it (0,
+    // an empty text or a null number when the host refused the field).
+    OXAUInt32 GetUnsigned(OXAUInt32 index_i) const;
+    OXASInt32 GetSigned(OXAUInt32 index_i) const;
+    OXANumber GetNumber(OXAUInt32 index_i) const;
+    // The text ends at its first NUL, as the text getters end it.
+    const char* GetText(OXAUInt32 index_i, OXAUInt32& length_o) const;
+
+private:
+    struct Answer
+    {
+        OXAUInt32 bufferType;
+        OXAAPI_Status status;
+        OXAUInt32 offset;
+        OXAUInt32 size;
+    };
+    // The bytes of a numeric answer of that size, or null.
+    const char* GetBytes(OXAUInt32 index_i, OXAUInt32 size_i) const;
+    // One host call into the answers' buffer; size_o: the size written or
+    // needed.
+    OXAAPI_Status Call(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int id_i, OXAUInt32& size_o);
+
+    std::vector<char> myRequest;
+    std::vector<char> myBuffer;
+    std::vector<Answer> myAnswers;
+};
+
 OXAAPI_Status OXAGlueDBSetBooleanFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
                                             OXAString const& field_i, bool const& value_i);
 OXAAPI_Status OXAGlueDBSetUIntegerFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,

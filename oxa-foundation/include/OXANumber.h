@@ -211,6 +211,8 @@ private:
     // The value magnitude_i / 10^fractionDigits_i, exact (no rounding and no
     // room check: the caller has made sure it fits).
     void AssignSmall(bool negative_i, unsigned long long magnitude_i, int fractionDigits_i);
+    // A double as its six-digit fixed text would be read, without the text.
+    bool AssignSmallDouble(double value_i);
     // The general code behind AssignString, += and -=.
     void ReadText(char const* text_i);
     void AddSigned(OXANumber const& operand_i, bool subtract_i);

@@ -2,6 +2,7 @@
 
 #include "OXADebug.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -491,11 +492,57 @@ OXANumber& OXANumber::operator=(unsigned char const& value_i)
 
 OXANumber& OXANumber::operator=(double const& value_i)
 {
+    if (AssignSmallDouble(value_i))
+        return *this;
     // Fixed notation with six fraction digits, rounded by the C library; a
     // double's integer part has at most 309 digits.
     char text[400];
     std::snprintf(text, sizeof text, "%Lf", static_cast<long double>(value_i));
     return AssignString(text);
+}
+
+// The "%Lf" text of the value in millionths, worked out from its binary
+// form: the exact value times a million, rounded half to even as the C
+// library rounds. Only where that text would be read without rounding or
+// overflow (at most 18 significant digits, a scale of six or more, the
+// integer digits in the room) and the value is finite.
+bool OXANumber::AssignSmallDouble(double value_i)
+{
+    if (!std::isfinite(value_i) || myScale < 6)
+        return false;
+    const bool negative = std::signbit(value_i);
+    const double magnitude = std::fabs(value_i);
+    // 10^12 millionths past 10^18 would need 19 digits.
+    if (magnitude >= 1e12)
+        return false;
+    unsigned long long millionths = 0;
+    if (magnitude != 0) {
+        int exponent = 0;
+        const double fraction = std::frexp(magnitude, &exponent);
+        // magnitude = mantissa * 2^(exponent - 53), the mantissa exact.
+        const unsigned long long mantissa = static_cast<unsigned long long>(std::ldexp(fraction, 53));
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 1000000u;
+        const int shift = 53 - exponent;
+        if (shift <= 0) {
+            millionths = static_cast<unsigned long long>(scaled << -shift);
+        } else if (shift < 128) {
+            const unsigned __int128 one = 1;
+            unsigned __int128 quotient = scaled >> shift;
+            const unsigned __int128 remainder = scaled - (quotient << shift);
+            const unsigned __int128 half = one << (shift - 1);
+            if (remainder > half || (remainder == half && (quotient & 1) != 0))
+                ++quotient;
+            millionths = static_cast<unsigned long long>(quotient);
+        }
+        // A shift of 128 or more leaves less than half a millionth: 0.
+    }
+    if (millionths >= kPowersOfTen[kSmallDigits])
+        return false;
+    const int integerDigits = millionths < 1000000 ? 0 : DecimalDigitCount(millionths / 1000000);
+    if (integerDigits > myLength - myScale)
+        return false;
+    AssignSmall(negative, millionths, 6);
+    return true;
 }
 
 // Every 32-bit value, the most negative included, gives its exact digits;

@@ -589,8 +589,12 @@ OXAString OXAStringUtility::GetTextWithSecretsHidden(const OXAString& tagText_i)
 // ---------------------------------------------------------------------------
 // Numbers
 
-OXAString OXAStringUtility::GetStringRepresentation(OXAUInt32 value_i, OXAUInt8 radix_i,
-                                                    OXAUInt8 minimumDigitCount_i)
+namespace {
+
+// The digits written backwards from the end of an area of their own, then
+// made one string: a row of numbers costs one string each, not one growth
+// per digit.
+OXAString DigitsOf(OXAUInt32 magnitude_i, bool negative_i, OXAUInt8 radix_i, OXAUInt8 minimumDigitCount_i)
 {
     if (radix_i < 2 || radix_i > 36)
         return OXAString();
@@ -598,28 +602,36 @@ OXAString OXAStringUtility::GetStringRepresentation(OXAUInt32 value_i, OXAUInt8 
         OXA_STATE_WARNING("minimumDigitCount_i < 1");
         minimumDigitCount_i = 1;
     }
-    OXAString digits;
-    digits.Reserve(minimumDigitCount_i > 32 ? minimumDigitCount_i : 32);
+    // 255 zeros at most, or 32 binary digits, and a sign.
+    char area[260];
+    char* const end = area + sizeof area;
+    char* first = end;
     do {
-        digits.Append(kRadixDigit[value_i % radix_i]);
-        value_i /= radix_i;
-    } while (value_i != 0);
-    while (digits.GetLength() < minimumDigitCount_i)
-        digits.Append('0');
-    return digits.Reverse();
+        *--first = kRadixDigit[magnitude_i % radix_i];
+        magnitude_i /= radix_i;
+    } while (magnitude_i != 0);
+    while (end - first < minimumDigitCount_i)
+        *--first = '0';
+    if (negative_i)
+        *--first = '-';
+    return OXAString(first, static_cast<OXAUInt32>(end - first));
+}
+
+} // namespace
+
+OXAString OXAStringUtility::GetStringRepresentation(OXAUInt32 value_i, OXAUInt8 radix_i,
+                                                    OXAUInt8 minimumDigitCount_i)
+{
+    return DigitsOf(value_i, false, radix_i, minimumDigitCount_i);
 }
 
 OXAString OXAStringUtility::GetStringRepresentation(OXASInt32 value_i, OXAUInt8 radix_i,
                                                     OXAUInt8 minimumDigitCount_i)
 {
-    if (value_i >= 0)
-        return GetStringRepresentation(static_cast<OXAUInt32>(value_i), radix_i, minimumDigitCount_i);
     // The most negative value keeps its true magnitude.
-    OXAUInt32 magnitude = 0u - static_cast<OXAUInt32>(value_i);
-    OXAString digits = GetStringRepresentation(magnitude, radix_i, minimumDigitCount_i);
-    if (digits.IsEmpty())
-        return digits;
-    return digits.Prepend('-');
+    if (value_i < 0)
+        return DigitsOf(0u - static_cast<OXAUInt32>(value_i), true, radix_i, minimumDigitCount_i);
+    return DigitsOf(static_cast<OXAUInt32>(value_i), false, radix_i, minimumDigitCount_i);
 }
 
 OXAString OXAStringUtility::GetStringRepresentation(double value_i, OXAUInt8 fractionDigitCount_i)

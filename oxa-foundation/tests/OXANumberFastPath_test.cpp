@@ -8,8 +8,12 @@
 
 #include <unistd.h>
 
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -266,6 +270,68 @@ TEST(OXANumberFastPath, MachineIntegersAgreeWithTheirText)
             EXPECT_EQ("", CompareInteger(shape, value));
         EXPECT_EQ("", CompareInteger(shape, static_cast<short>(-32768)));
         EXPECT_EQ("", CompareInteger(shape, static_cast<unsigned char>(255)));
+    }
+}
+
+// A double assigned, against its "%Lf" text read by the general code.
+std::string CompareDouble(Shape shape_i, double value_i)
+{
+    OXANumber fast(shape_i.length, shape_i.scale);
+    OXANumber general(shape_i.length, shape_i.scale);
+    Outcome fastOutcome = Observe(fast, [&](OXANumber& n) { n = value_i; });
+    char text[400];
+    std::snprintf(text, sizeof text, "%Lf", static_cast<long double>(value_i));
+    Outcome generalOutcome = Observe(general, [&](OXANumber& n) { OXANumberGeneralPath::ReadText(n, text); });
+    if (fastOutcome == generalOutcome)
+        return std::string();
+    char exact[64];
+    std::snprintf(exact, sizeof exact, "%a", value_i);
+    return std::string(exact) + " (" + text + ") in (" + std::to_string(shape_i.length) + "," +
+           std::to_string(shape_i.scale) + "): fast " + Describe(fast) + " [" + fastOutcome.reports +
+           "], general " + Describe(general) + " [" + generalOutcome.reports + "]";
+}
+
+TEST(OXANumberFastPath, DoublesAgreeWithTheirSixDigitText)
+{
+    const double values[] = {
+        // Zeros, signs and whole numbers.
+        0.0, -0.0, 1.0, -1.0, 10.0, 1e6, -1e6, 123456789.0, 9007199254740992.0, -9007199254740993.0,
+        // Fractions, exact and not.
+        0.5, 0.25, -2.5, 0.1, 0.2, 0.3, -0.7, 2.675, 1.005, 123456.789, 0.333333333333, 2.0000004,
+        // Half a millionth: ties go to the even digit, others by the exact binary value.
+        0.0078125, 0.0234375, -0.0078125, 0.0000005, 0.0000015, 0.0000025, 4.9999999e-7, 5.0000001e-7,
+        1.0000005, 2.5e-6, 1.5e-6, 0.1234565, 0.1234575, 1234.5678905,
+        // Below half a millionth, denormals.
+        1e-7, -1e-7, 4e-7, 1e-300, -1e-300, 4.9406564584124654e-324, 2.2250738585072014e-308,
+        // Around 10^12 (18 digits in millionths) and past it.
+        999999999999.0, 999999999999.9999, 999999999999.99999, 1e12, -1e12, 1e12 + 0.5, 123456789012.345678,
+        1e13, 1e15, 1e17, 1e18, 1e19, 1e30, 1e300, -1e300, DBL_MAX, -DBL_MAX,
+        // Not numbers.
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+    };
+    for (Shape shape : kShapes)
+        for (double value : values)
+            EXPECT_EQ("", CompareDouble(shape, value));
+}
+
+TEST(OXANumberFastPath, RandomDoublesAgreeWithTheirSixDigitText)
+{
+    std::mt19937_64 random(1215);
+    std::uniform_int_distribution<int> exponent(-40, 45);
+    std::uniform_int_distribution<int> places(0, 9);
+    for (int i = 0; i < 20000; ++i) {
+        // Any bits, values of a random size, and decimals as a database holds them.
+        const unsigned long long bits = random();
+        double anyBits = 0;
+        std::memcpy(&anyBits, &bits, sizeof anyBits);
+        const double sized = std::ldexp(static_cast<double>(random() >> 11), exponent(random) - 53);
+        const int digits = places(random);
+        const long long units = static_cast<long long>(random() % 2000000000001ULL) - 1000000000000LL;
+        const double decimal = static_cast<double>(units) / std::pow(10.0, digits);
+        const Shape shape = i % 2 == 0 ? Shape{38, 8} : kShapes[static_cast<std::size_t>(i / 2) % std::size(kShapes)];
+        for (double value : {anyBits, sized, -sized, decimal})
+            EXPECT_EQ("", CompareDouble(shape, value));
     }
 }
 

@@ -64,6 +64,76 @@ OXAString GetFieldText(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAS
     }
 }
 
+// The buffer type the field's getter reads, or 0 for a kind shown as
+// unsupported.
+OXAUInt32 GetBufferType(OXAUInt32 descriptor_i)
+{
+    switch (Descriptor::GetKind(descriptor_i)) {
+    case Descriptor::kBooleanKind:
+    case Descriptor::kBitKind:
+    case Descriptor::kUIntegerKind:
+        return kOXABufferTypeUnsigned;
+    case Descriptor::kIntegerKind:
+    case Descriptor::kSQLIntegerKind:
+    case Descriptor::kSmallIntKind:
+    case Descriptor::kTinyIntKind:
+        return kOXABufferTypeSigned;
+    case Descriptor::kFloatKind:
+    case Descriptor::kNumberKind:
+    case Descriptor::kNumericKind:
+    case Descriptor::kDecimalKind:
+    case Descriptor::kSQLFloatKind:
+    case Descriptor::kRealKind:
+    case Descriptor::kDoubleKind:
+    case Descriptor::kBigIntKind:
+        return kOXABufferTypeDouble;
+    case Descriptor::kTextKind:
+    case Descriptor::kCharKind:
+    case Descriptor::kVarCharKind:
+    case Descriptor::kLongTextKind:
+    case Descriptor::kLongVarCharKind:
+        return kOXABufferTypeText;
+    default:
+        return 0;
+    }
+}
+
+// The field's text from the reader's answer, as GetFieldText gives it.
+void AppendFieldText(const OXAGlueDBFieldValueReader& reader_i, OXAUInt32 index_i, OXAUInt32 descriptor_i,
+                     bool hasPrecision_i, unsigned int digits_i, OXAString& value_o)
+{
+    switch (Descriptor::GetKind(descriptor_i)) {
+    case Descriptor::kBooleanKind:
+    case Descriptor::kBitKind:
+        value_o = reader_i.GetUnsigned(index_i) != 0 ? "True" : "False";
+        return;
+    case Descriptor::kUIntegerKind:
+        value_o = OXAStringUtility::GetStringRepresentation(reader_i.GetUnsigned(index_i));
+        return;
+    case Descriptor::kIntegerKind:
+    case Descriptor::kSQLIntegerKind:
+    case Descriptor::kSmallIntKind:
+    case Descriptor::kTinyIntKind:
+        value_o = OXAStringUtility::GetStringRepresentation(reader_i.GetSigned(index_i));
+        return;
+    case Descriptor::kTextKind:
+    case Descriptor::kCharKind:
+    case Descriptor::kVarCharKind:
+    case Descriptor::kLongTextKind:
+    case Descriptor::kLongVarCharKind: {
+        OXAUInt32 length = 0;
+        const char* text = reader_i.GetText(index_i, length);
+        value_o.Assign(text, length);
+        return;
+    }
+    default: {
+        const OXANumber value = reader_i.GetNumber(index_i);
+        value_o = hasPrecision_i ? value.GetStringRepresentation(digits_i, true) : value.GetStringRepresentation();
+        return;
+    }
+    }
+}
+
 } // namespace
 
 OXASearchDBTemplateProcessor::OXASearchDBTemplateProcessor(const OXAString& body_i) : OXATagTokenizer(false)
@@ -99,8 +169,10 @@ bool OXASearchDBTemplateProcessor::Prepare(OXAModuleInfo* info_i, OXAUInt32 data
             }
             if (status != kOXAStatusSuccess)
                 return false;
-            Piece piece{pending + text.GetSubstring(scan, prefix - scan), name, descriptor, false, 0};
+            Piece piece{pending + text.GetSubstring(scan, prefix - scan), name, descriptor, false, 0, kNoField};
             piece.hasPrecision = FindPrecision(precision_i, name, piece.digits);
+            if (const OXAUInt32 bufferType = GetBufferType(descriptor))
+                piece.field = myReader.AddField(name, bufferType);
             myPieces.push_back(std::move(piece));
             pending.Empty();
             scan = semicolon + 1;
@@ -108,7 +180,7 @@ bool OXASearchDBTemplateProcessor::Prepare(OXAModuleInfo* info_i, OXAUInt32 data
         if (scan < text.GetLength())
             pending << text.GetSubstring(scan, kOXAToEnd);
     }
-    myPieces.push_back(Piece{pending, OXAString(), 0, false, 0});
+    myPieces.push_back(Piece{pending, OXAString(), 0, false, 0, kNoField});
     return true;
 }
 
@@ -140,6 +212,28 @@ OXAAPI_Status OXASearchDBTemplateProcessor::RunTemplate(OXAModuleInfo* info_i, O
         myPrepared = Prepare(info_i, databaseID_i, precision_i);
         if (!myPrepared)
             myPieces.clear();
+    }
+    if (myPrepared && myReadsRecords) {
+        // The whole record in one call; a host without it is read field by
+        // field from then on, a failed call for this record.
+        const OXAAPI_Status status = myReader.Read(info_i, databaseID_i);
+        if (status == kOXAStatusSuccess) {
+            for (const Piece& piece : myPieces) {
+                record_io << piece.text;
+                if (piece.name.IsEmpty())
+                    continue;
+                if (piece.field == kNoField)
+                    myValue = kUnsupportedFieldType;
+                else
+                    AppendFieldText(myReader, piece.field, piece.descriptor, piece.hasPrecision, piece.digits,
+                                    myValue);
+                OXAStringUtility::NeutralizeEngineTags(myValue);
+                record_io << myValue;
+            }
+            return kOXAStatusSuccess;
+        }
+        if (status == kOXAStatusUnknownFunction)
+            myReadsRecords = false;
     }
     if (myPrepared) {
         for (const Piece& piece : myPieces) {

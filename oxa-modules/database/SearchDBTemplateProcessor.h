@@ -22,11 +22,14 @@
 //
 // The first record reads the placeholders once for the tag (each field's
 // description and precision), after which each record only reads its
-// values; a body that fails there is filled the long way, record by record,
-// where the failure is reported as above.
+// values, all in one call of the host (field by field from a host without
+// that call, and for a record where it fails); a body that fails there is
+// filled the long way, record by record, where the failure is reported as
+// above.
 #ifndef SEARCHDBTEMPLATEPROCESSOR_H
 #define SEARCHDBTEMPLATEPROCESSOR_H
 
+#include "OXAModuleAPIGlue.h"
 #include "OXAModuleSkeleton.h"
 #include "OXATagTokenizer.h"
 #include "TOXADictionary.h"
@@ -60,7 +63,9 @@ private:
         OXAUInt32 descriptor;
         bool hasPrecision;
         unsigned int digits;
+        OXAUInt32 field;    // its index in myReader, or kNoField
     };
+    static constexpr OXAUInt32 kNoField = 0xFFFFFFFFu;
     // Reads the placeholders against the database; false (nothing kept) for
     // a body that is filled the long way.
     bool Prepare(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXASearchDBPrecisionTable& precision_i);
@@ -68,6 +73,10 @@ private:
     std::vector<Piece> myPieces;
     bool myPrepareTried = false;
     bool myPrepared = false;
+    // The placeholders' fields, read once per record.
+    OXAGlueDBFieldValueReader myReader;
+    bool myReadsRecords = true;
+    OXAString myValue;
 };
 
 #endif

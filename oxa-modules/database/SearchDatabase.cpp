@@ -260,11 +260,13 @@ OXAAPI_Status ProcessSearchDatabase(OXAModuleInfo* info_i, OXAString& output_io)
     status = kOXAStatusSuccess;
     OXASInt64 output = 0;
     while (output < pageSize) {
-        OXAString record;
-        status = body.RunTemplate(info_i, id, record, precision);
-        if (status != kOXAStatusSuccess)
+        // Each record goes straight into the output; a failed one is cut off.
+        const OXAUInt32 recordStart = output_io.GetLength();
+        status = body.RunTemplate(info_i, id, output_io, precision);
+        if (status != kOXAStatusSuccess) {
+            output_io.ReserveLength(recordStart);
             break;
-        output_io << record;
+        }
         ++output;
         if (OXAGlueDBMoveNextRecord(info_i, id) != kOXAStatusSuccess)
             break;

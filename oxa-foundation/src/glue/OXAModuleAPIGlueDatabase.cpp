@@ -7,6 +7,7 @@
 #include "OXAStringUtility.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -602,6 +603,109 @@ OXAString OXAGlueDBGetLongTextFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, u
                                          OXAString const& field_i)
 {
     return ReadText(info_i, id_i, field_i);
+}
+
+// ---------------------------------------------------------------------------
+// Field values of a record in one call
+
+OXAUInt32 OXAGlueDBFieldValueReader::AddField(OXAString const& field_i, OXAUInt32 bufferType_i)
+{
+    const char* type = reinterpret_cast<const char*>(&bufferType_i);
+    myRequest.insert(myRequest.end(), type, type + sizeof bufferType_i);
+    myRequest.insert(myRequest.end(), field_i.GetCStringAccess(), field_i.GetCStringAccess() + field_i.GetLength());
+    myRequest.push_back('\0');
+    myAnswers.push_back(Answer{bufferType_i, kOXAStatusUnknownError, 0, 0});
+    return static_cast<OXAUInt32>(myAnswers.size() - 1);
+}
+
+OXAAPI_Status OXAGlueDBFieldValueReader::Read(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i)
+{
+    for (Answer& answer : myAnswers)
+        answer.status = kOXAStatusUnknownError;
+    // Two words per field and the first bytes of a few texts.
+    if (myBuffer.empty())
+        myBuffer.resize(myAnswers.size() * 8 + 256);
+    OXAUInt32 size = 0;
+    OXAAPI_Status status = Call(info_i, id_i, size);
+    if (status == kOXAStatusBufferTooSmall && size > myBuffer.size()) {
+        myBuffer.resize(size);
+        status = Call(info_i, id_i, size);
+    }
+    if (status != kOXAStatusSuccess)
+        return status;
+    if (size > myBuffer.size())
+        return kOXAStatusInvalidValue;
+    // Each answer's place, checked against what the host wrote.
+    OXAUInt32 position = 0;
+    for (Answer& answer : myAnswers) {
+        OXAUInt32 words[2];
+        if (size - position < sizeof words)
+            return kOXAStatusInvalidValue;
+        std::memcpy(words, myBuffer.data() + position, sizeof words);
+        position += sizeof words;
+        if (size - position < words[1])
+            return kOXAStatusInvalidValue;
+        answer = Answer{answer.bufferType, words[0], position, words[1]};
+        position += words[1];
+    }
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status OXAGlueDBFieldValueReader::Call(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int id_i,
+                                              OXAUInt32& size_o)
+{
+    OXAUInt32 reference = id_i;
+    OXAUInt32 requestSize = static_cast<OXAUInt32>(myRequest.size());
+    OXAUInt32 count = GetFieldCount();
+    size_o = static_cast<OXAUInt32>(myBuffer.size());
+    return info_i->OXADatabaseSupportFunction(info_i->connID_i, kOXADBGetFieldValues, &reference, myRequest.data(),
+                                              &requestSize, myBuffer.data(), &size_o, &count);
+}
+
+const char* OXAGlueDBFieldValueReader::GetBytes(OXAUInt32 index_i, OXAUInt32 size_i) const
+{
+    const Answer& answer = myAnswers.at(index_i);
+    if (answer.status != kOXAStatusSuccess || answer.size != size_i)
+        return nullptr;
+    return myBuffer.data() + answer.offset;
+}
+
+OXAUInt32 OXAGlueDBFieldValueReader::GetUnsigned(OXAUInt32 index_i) const
+{
+    OXAUInt32 value = 0;
+    if (const char* bytes = GetBytes(index_i, sizeof value))
+        std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+OXASInt32 OXAGlueDBFieldValueReader::GetSigned(OXAUInt32 index_i) const
+{
+    OXASInt32 value = 0;
+    if (const char* bytes = GetBytes(index_i, sizeof value))
+        std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+OXANumber OXAGlueDBFieldValueReader::GetNumber(OXAUInt32 index_i) const
+{
+    double value = 0;
+    const char* bytes = GetBytes(index_i, sizeof value);
+    if (!bytes)
+        return OXANumber();
+    std::memcpy(&value, bytes, sizeof value);
+    return OXANumber(value);
+}
+
+const char* OXAGlueDBFieldValueReader::GetText(OXAUInt32 index_i, OXAUInt32& length_o) const
+{
+    const Answer& answer = myAnswers.at(index_i);
+    length_o = 0;
+    if (answer.status != kOXAStatusSuccess)
+        return "";
+    const char* text = myBuffer.data() + answer.offset;
+    const void* end = std::memchr(text, '\0', answer.size);
+    length_o = end ? static_cast<OXAUInt32>(static_cast<const char*>(end) - text) : answer.size;
+    return text;
 }
 
 OXAAPI_Status OXAGlueDBSetBooleanFieldValue(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,

@@ -489,6 +489,115 @@ TEST(OXAModuleAPIGlueDatabase, ATextValueThatGrowsAgainIsEmptyAfterTwoCalls)
     EXPECT_EQ(2u, host.calls.size());
 }
 
+// One answer of 'MFGA': status, size and bytes.
+std::string FieldAnswer(OXAAPI_Status status_i, const std::string& bytes_i)
+{
+    return BytesOf<OXAUInt32>(status_i) + BytesOf<OXAUInt32>(static_cast<OXAUInt32>(bytes_i.size())) + bytes_i;
+}
+
+TEST(OXAModuleAPIGlueDatabase, AFieldValueReaderReadsARecordInOneCall)
+{
+    OXAGlueDBFieldValueReader reader;
+    EXPECT_EQ(0u, reader.AddField("Flag", kOXABufferTypeUnsigned));
+    EXPECT_EQ(1u, reader.AddField("Age", kOXABufferTypeSigned));
+    EXPECT_EQ(2u, reader.AddField("Price", kOXABufferTypeDouble));
+    EXPECT_EQ(3u, reader.AddField("Name", kOXABufferTypeText));
+    EXPECT_EQ(4u, reader.AddField("Missing", kOXABufferTypeText));
+    EXPECT_EQ(5u, reader.AddField("Gone", kOXABufferTypeDouble));
+    const std::string request = BytesOf<OXAUInt32>(kOXABufferTypeUnsigned) + Text("Flag") +
+                                BytesOf<OXAUInt32>(kOXABufferTypeSigned) + Text("Age") +
+                                BytesOf<OXAUInt32>(kOXABufferTypeDouble) + Text("Price") +
+                                BytesOf<OXAUInt32>(kOXABufferTypeText) + Text("Name") +
+                                BytesOf<OXAUInt32>(kOXABufferTypeText) + Text("Missing") +
+                                BytesOf<OXAUInt32>(kOXABufferTypeDouble) + Text("Gone");
+    // The text's NUL ends it, as it ends a text read alone.
+    std::string answer = FieldAnswer(0, BytesOf<OXAUInt32>(7)) + FieldAnswer(0, BytesOf<OXASInt32>(-5)) +
+                         FieldAnswer(0, BytesOf<double>(-1.25)) + FieldAnswer(0, std::string("Ann\0junk", 8)) +
+                         FieldAnswer(kOXAStatusUnknownFunction, "") + FieldAnswer(kOXAStatusUnknownFunction, "");
+    FakeDatabaseHost host;
+    host.handler = [&](OXAUInt32*, void*, OXAUInt32*, void* data2, OXAUInt32* size2, OXAUInt32*) {
+        if (*size2 < answer.size()) {
+            *size2 = static_cast<OXAUInt32>(answer.size());
+            return kOXAStatusBufferTooSmall;
+        }
+        std::memcpy(data2, answer.data(), answer.size());
+        *size2 = static_cast<OXAUInt32>(answer.size());
+        return kOXAStatusSuccess;
+    };
+    const auto text = [&reader](OXAUInt32 index_i) {
+        OXAUInt32 length = 99;
+        const char* bytes = reader.GetText(index_i, length);
+        return std::string(bytes, length);
+    };
+    ASSERT_EQ(kOXAStatusSuccess, reader.Read(host.Get(), 3));
+    ASSERT_EQ(1u, host.calls.size());
+    const DBCallSeen& seen = host.calls[0];
+    EXPECT_EQ(kOXADBGetFieldValues, seen.selector);
+    EXPECT_EQ(3u, seen.referenceIn);
+    EXPECT_EQ(request, seen.bytes1);
+    EXPECT_EQ(6u, seen.valueIn);
+    EXPECT_EQ(7u, reader.GetUnsigned(0));
+    EXPECT_EQ(-5, reader.GetSigned(1));
+    EXPECT_EQ(OXANumber("-1.25"), reader.GetNumber(2));
+    EXPECT_EQ("Ann", text(3));
+    EXPECT_EQ("", text(4));
+    EXPECT_TRUE(reader.GetNumber(5).IsNull());
+    // A number of another size reads as a failure.
+    EXPECT_EQ(0u, reader.GetUnsigned(2));
+
+    // The next record's text is longer than the buffer: it grows once, by
+    // a second call, and stays.
+    answer = FieldAnswer(0, BytesOf<OXAUInt32>(0)) + FieldAnswer(0, BytesOf<OXASInt32>(0)) +
+             FieldAnswer(0, BytesOf<double>(0)) + FieldAnswer(0, std::string(1000, 'n')) + FieldAnswer(0, "") +
+             FieldAnswer(0, BytesOf<double>(0.5));
+    for (const std::size_t calls : {2u, 1u}) {
+        host.calls.clear();
+        ASSERT_EQ(kOXAStatusSuccess, reader.Read(host.Get(), 3));
+        ASSERT_EQ(calls, host.calls.size());
+        EXPECT_EQ(answer.size(), host.calls.back().size2);
+        EXPECT_EQ(request, host.calls.back().bytes1);
+        EXPECT_EQ(std::string(1000, 'n'), text(3));
+        EXPECT_EQ(OXANumber("0.5"), reader.GetNumber(5));
+        EXPECT_EQ(OXANumber("0"), reader.GetNumber(2));
+    }
+}
+
+TEST(OXAModuleAPIGlueDatabase, AFieldValueReaderPassesOnAFailedCall)
+{
+    OXAGlueDBFieldValueReader reader;
+    reader.AddField("Age", kOXABufferTypeSigned);
+    reader.AddField("Name", kOXABufferTypeText);
+    FakeDatabaseHost host;
+    host.AnswerStatus(kOXAStatusUnknownFunction);
+    EXPECT_EQ(kOXAStatusUnknownFunction, reader.Read(host.Get(), 3));
+    EXPECT_EQ(0, reader.GetSigned(0));
+
+    // A host that wants more room twice, or claims more than it had.
+    for (const OXAAPI_Status status : {kOXAStatusBufferTooSmall, kOXAStatusSuccess}) {
+        host.calls.clear();
+        host.handler = [&](OXAUInt32*, void*, OXAUInt32*, void*, OXAUInt32* size2, OXAUInt32*) {
+            *size2 += 1;
+            return status;
+        };
+        EXPECT_NE(kOXAStatusSuccess, reader.Read(host.Get(), 3));
+        EXPECT_EQ(status == kOXAStatusSuccess ? 1u : 2u, host.calls.size());
+    }
+    // Answers that do not fit what the host wrote.
+    const std::string answers[] = {
+        FieldAnswer(0, BytesOf<OXASInt32>(4)),
+        FieldAnswer(0, BytesOf<OXASInt32>(4)) + FieldAnswer(0, "text").substr(0, 10),
+        FieldAnswer(0, BytesOf<OXASInt32>(4)) + BytesOf<OXAUInt32>(0),
+    };
+    for (const std::string& answer : answers) {
+        host.handler = [&](OXAUInt32*, void*, OXAUInt32*, void* data2, OXAUInt32* size2, OXAUInt32*) {
+            std::memcpy(data2, answer.data(), answer.size());
+            *size2 = static_cast<OXAUInt32>(answer.size());
+            return kOXAStatusSuccess;
+        };
+        EXPECT_EQ(kOXAStatusInvalidValue, reader.Read(host.Get(), 3)) << answer.size();
+    }
+}
+
 TEST(OXAModuleAPIGlueDatabase, SettersSendTheirTypedBuffer)
 {
     struct Case

@@ -19,6 +19,7 @@
 #include "OXATokenizedString.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -458,7 +459,7 @@ OXAUInt32 GetLow32Bits(double value_i)
     return static_cast<OXAUInt32>(remainder);
 }
 
-// One value read from a field, in every form a buffer type can ask for.
+// One value read from a field, in the form its buffer type asks for.
 struct FieldValue
 {
     OXAUInt32 myUnsigned = 0;
@@ -467,91 +468,125 @@ struct FieldValue
     OXAString myText;
 };
 
-FieldValue ReadFieldValue(OXADatabase& table_i, const OXAString& name_i, ValueGroup group_i)
+// Only the form asked for is made: a row's fields are read one by one, and a
+// text or a double made from a number is most of a read's cost.
+void ReadFieldValue(OXADatabase& table_i, const OXAString& name_i, ValueGroup group_i, OXAUInt32 bufferType_i,
+                    FieldValue& value_o)
 {
-    FieldValue value;
+    const bool text = IsTextBufferType(bufferType_i);
+    const bool floating = bufferType_i == kOXABufferTypeDouble;
     switch (group_i) {
     case ValueGroup::kBoolean: {
         const bool truth = table_i.GetBooleanFieldValue(name_i);
-        value.myUnsigned = truth ? 1 : 0;
-        value.mySigned = truth ? 1 : 0;
-        value.myDouble = truth ? 1.0 : 0.0;
-        value.myText = truth ? "1" : "0";
+        value_o.myUnsigned = truth ? 1 : 0;
+        value_o.mySigned = truth ? 1 : 0;
+        value_o.myDouble = truth ? 1.0 : 0.0;
+        if (text)
+            value_o.myText = truth ? "1" : "0";
         break;
     }
     case ValueGroup::kInteger: {
         const OXASInt32 number = table_i.GetIntegerFieldValue(name_i);
-        value.myUnsigned = static_cast<OXAUInt32>(number);
-        value.mySigned = number;
-        value.myDouble = number;
-        value.myText = OXAStringUtility::GetStringRepresentation(number, 10, 1);
+        value_o.myUnsigned = static_cast<OXAUInt32>(number);
+        value_o.mySigned = number;
+        value_o.myDouble = number;
+        if (text)
+            value_o.myText = OXAStringUtility::GetStringRepresentation(number, 10, 1);
         break;
     }
     case ValueGroup::kUnsigned: {
         const OXAUInt32 number = table_i.GetUIntegerFieldValue(name_i);
-        value.myUnsigned = number;
-        value.mySigned = static_cast<OXASInt32>(number);
-        value.myDouble = number;
-        value.myText = OXAStringUtility::GetStringRepresentation(number, 10, 1);
+        value_o.myUnsigned = number;
+        value_o.mySigned = static_cast<OXASInt32>(number);
+        value_o.myDouble = number;
+        if (text)
+            value_o.myText = OXAStringUtility::GetStringRepresentation(number, 10, 1);
         break;
     }
     case ValueGroup::kFloat: {
         const double number = table_i.GetFloatFieldValue(name_i);
-        value.myUnsigned = GetLow32Bits(number);
-        value.mySigned = static_cast<OXASInt32>(value.myUnsigned);
-        value.myDouble = number;
-        value.myText = OXAStringUtility::GetStringRepresentation(number, 1);
+        value_o.myUnsigned = GetLow32Bits(number);
+        value_o.mySigned = static_cast<OXASInt32>(value_o.myUnsigned);
+        value_o.myDouble = number;
+        if (text)
+            value_o.myText = OXAStringUtility::GetStringRepresentation(number, 1);
         break;
     }
     case ValueGroup::kNumber: {
         const OXANumber number(75, 25, table_i.GetNumberFieldValue(name_i).GetStringRepresentation());
-        value.myUnsigned = static_cast<unsigned int>(number);
-        value.mySigned = static_cast<int>(number);
-        value.myText = number.GetStringRepresentation();
-        value.myDouble = OXAStringUtility::GetNumericalRepresentation(value.myText);
+        value_o.myUnsigned = static_cast<unsigned int>(number);
+        value_o.mySigned = static_cast<int>(number);
+        if (text || floating)
+            value_o.myText = number.GetStringRepresentation();
+        if (floating)
+            value_o.myDouble = OXAStringUtility::GetNumericalRepresentation(value_o.myText);
         break;
     }
     case ValueGroup::kText:
     case ValueGroup::kLongText: {
-        value.myText = group_i == ValueGroup::kText ? table_i.GetTextFieldValue(name_i)
-                                                    : table_i.GetLongTextFieldValue(name_i);
-        value.mySigned = OXAStringUtility::GetNumericalRepresentation(value.myText, 10);
-        value.myUnsigned = static_cast<OXAUInt32>(value.mySigned);
-        value.myDouble = OXAStringUtility::GetNumericalRepresentation(value.myText);
+        value_o.myText = group_i == ValueGroup::kText ? table_i.GetTextFieldValue(name_i)
+                                                      : table_i.GetLongTextFieldValue(name_i);
+        if (floating) {
+            value_o.myDouble = OXAStringUtility::GetNumericalRepresentation(value_o.myText);
+        } else if (!text) {
+            value_o.mySigned = OXAStringUtility::GetNumericalRepresentation(value_o.myText, 10);
+            value_o.myUnsigned = static_cast<OXAUInt32>(value_o.mySigned);
+        }
         break;
     }
     case ValueGroup::kNone:
         break;
     }
-    return value;
+}
+
+// A field's value for a buffer type, as 'MFGV' reads it: its status, and
+// the number's bytes (bytes_o, size_o) or the text in value_o.
+OXAAPI_Status ReadFieldAs(OXADatabase& table_i, const OXAString& name_i, OXAUInt32 bufferType_i,
+                          FieldValue& value_o, const void*& bytes_o, OXAUInt32& size_o)
+{
+    const ValueGroup group = GetValueGroup(table_i.GetFieldInfo(name_i));
+    if (group == ValueGroup::kNone)
+        return kOXAStatusUnknownFunction;
+    if (!IsKnownBufferType(bufferType_i))
+        return kOXAStatusInvalidBufferType;
+    ReadFieldValue(table_i, name_i, group, bufferType_i, value_o);
+    switch (bufferType_i) {
+    case kOXABufferTypeUnsigned:
+        bytes_o = &value_o.myUnsigned;
+        size_o = sizeof value_o.myUnsigned;
+        break;
+    case kOXABufferTypeSigned:
+        bytes_o = &value_o.mySigned;
+        size_o = sizeof value_o.mySigned;
+        break;
+    case kOXABufferTypeDouble:
+        bytes_o = &value_o.myDouble;
+        size_o = sizeof value_o.myDouble;
+        break;
+    default:
+        bytes_o = value_o.myText.GetCStringAccess();
+        size_o = value_o.myText.GetLength();
+        break;
+    }
+    return kOXAStatusSuccess;
 }
 
 OXAAPI_Status GetFieldValue(DatabaseCall& call_i)
 {
     OXADatabase& table = call_i.Table();
     const OXAString name = call_i.GetText1();
-    const ValueGroup group = GetValueGroup(table.GetFieldInfo(name));
-    if (group == ValueGroup::kNone)
-        return kOXAStatusUnknownFunction;
     const OXAUInt32 bufferType = *call_i.myValue;
-    if (!IsKnownBufferType(bufferType))
-        return kOXAStatusInvalidBufferType;
-
-    const FieldValue value = ReadFieldValue(table, name, group);
-    switch (bufferType) {
-    case kOXABufferTypeUnsigned:
-        memcpy(call_i.myData2, &value.myUnsigned, sizeof value.myUnsigned);
+    FieldValue value;
+    const void* bytes = nullptr;
+    OXAUInt32 size = 0;
+    const OXAAPI_Status status = ReadFieldAs(table, name, bufferType, value, bytes, size);
+    if (status != kOXAStatusSuccess)
+        return status;
+    if (!IsTextBufferType(bufferType)) {
+        memcpy(call_i.myData2, bytes, size);
         return kOXAStatusSuccess;
-    case kOXABufferTypeSigned:
-        memcpy(call_i.myData2, &value.mySigned, sizeof value.mySigned);
-        return kOXAStatusSuccess;
-    case kOXABufferTypeDouble:
-        memcpy(call_i.myData2, &value.myDouble, sizeof value.myDouble);
-        return kOXAStatusSuccess;
-    default:
-        break;
     }
-    if (group == ValueGroup::kBoolean) {
+    if (GetValueGroup(table.GetFieldInfo(name)) == ValueGroup::kBoolean) {
         // "1" or "0": the size word is only written when it is too small.
         if (*call_i.myData2Size < 2) {
             *call_i.myData2Size = 2;
@@ -561,6 +596,52 @@ OXAAPI_Status GetFieldValue(DatabaseCall& call_i)
         return kOXAStatusSuccess;
     }
     return OXAReturnServiceText(value.myText, call_i.myData2, call_i.myData2Size, kOXAStatusSuccess);
+}
+
+// Each field of the request as 'MFGV' reads it, written while it fits and
+// counted on after that, so that 'MBtS' gives the whole size.
+OXAAPI_Status GetFieldValues(DatabaseCall& call_i)
+{
+    OXADatabase& table = call_i.Table();
+    const char* request = static_cast<const char*>(call_i.myData1);
+    const OXAUInt32 requestSize = *call_i.myData1Size;
+    char* answer = static_cast<char*>(call_i.myData2);
+    const OXAUInt32 room = *call_i.myData2Size;
+    OXAUInt64 written = 0;
+    OXAUInt32 position = 0;
+    FieldValue value;
+    for (OXAUInt32 field = 0; field < *call_i.myValue; ++field) {
+        OXAUInt32 bufferType = 0;
+        if (requestSize - position < sizeof bufferType + 1)
+            return kOXAStatusInvalidFormat;
+        memcpy(&bufferType, request + position, sizeof bufferType);
+        position += sizeof bufferType;
+        const void* end = memchr(request + position, '\0', requestSize - position);
+        if (!end)
+            return kOXAStatusInvalidFormat;
+        const OXAUInt32 nameLength = static_cast<OXAUInt32>(static_cast<const char*>(end) - (request + position));
+        const OXAString name(request + position, nameLength);
+        position += nameLength + 1;
+
+        const void* bytes = nullptr;
+        OXAUInt32 size = 0;
+        const OXAAPI_Status status = ReadFieldAs(table, name, bufferType, value, bytes, size);
+        if (status != kOXAStatusSuccess)
+            size = 0;
+        const OXAUInt32 words[2] = {status, size};
+        if (written + sizeof words + size <= room) {
+            memcpy(answer + written, words, sizeof words);
+            if (size > 0)
+                memcpy(answer + written + sizeof words, bytes, size);
+        }
+        written += sizeof words + size;
+    }
+    if (position != requestSize)
+        return kOXAStatusInvalidFormat;
+    if (written > UINT32_MAX)
+        return kOXAStatusOperationFailed;
+    *call_i.myData2Size = static_cast<OXAUInt32>(written);
+    return written <= room ? kOXAStatusSuccess : kOXAStatusBufferTooSmall;
 }
 
 OXAAPI_Status SetFieldValue(DatabaseCall& call_i)
@@ -805,6 +886,7 @@ constexpr DatabaseService kServices[] = {
     {kOXADBDeleteField, kTagAndAction, kNeedsTable | kNeedsText1, DeleteField},
     {kOXADBGetFieldValue, kTagAndAction, kNeedsTable | kNeedsText1 | kNeedsText2 | kNeedsValue, GetFieldValue},
     {kOXADBSetFieldValue, kTagAndAction, kNeedsTable | kNeedsText1 | kNeedsText2 | kNeedsValue, SetFieldValue},
+    {kOXADBGetFieldValues, kTagAndAction, kNeedsTable | kNeedsText1 | kNeedsText2 | kNeedsValue, GetFieldValues},
     // Records.
     {kOXADBCreateRecord, kTagAndAction, kNeedsTable, CreateRecord},
     {kOXADBAddRecord, kTagAndAction, kNeedsTable, AddRecord},

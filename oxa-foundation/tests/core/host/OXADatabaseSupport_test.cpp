@@ -57,7 +57,7 @@ const std::vector<OXAAPI_DatabaseFunction> kTableServices = {
     kOXADBGetDatabaseCount, kOXADBGetDatabaseNameByIndex, kOXADBGetDatabaseName, kOXADBCreateDatabase,
     kOXADBDeleteDatabase, kOXADBOpenDatabase, kOXADBCloseDatabase, kOXADBGetErrorInfo, kOXADBSetLocking,
     kOXADBGetFieldCount, kOXADBGetFieldInfoByIndex, kOXADBGetFieldInfo, kOXADBAddField, kOXADBDeleteField,
-    kOXADBGetFieldValue, kOXADBSetFieldValue, kOXADBCreateRecord, kOXADBAddRecord, kOXADBUpdateRecord,
+    kOXADBGetFieldValue, kOXADBGetFieldValues, kOXADBSetFieldValue, kOXADBCreateRecord, kOXADBAddRecord, kOXADBUpdateRecord,
     kOXADBDeleteRecord, kOXADBDeleteAllRecords, kOXADBGetRecordCount, kOXADBExecuteSearch,
     kOXADBClearSearchResults, kOXADBGetResultCount, kOXADBMoveFirstRecord, kOXADBMoveLastRecord,
     kOXADBMovePrevRecord, kOXADBMoveNextRecord, kOXADBMoveToRecord, kOXADBJump, kOXADBImport, kOXADBExport};
@@ -292,6 +292,7 @@ TEST_F(OXADatabaseSupportTest, NullPointersAndUnknownIdentifiers)
         {kOXADBCloseDatabase, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "MIPt"},
         {kOXADBGetFieldValue, &reference, text, &size, text, nullptr, &value, "MIPt"},
         {kOXADBSetFieldValue, &reference, text, &size, nullptr, &size, &value, "MIPt"},
+        {kOXADBGetFieldValues, &reference, text, &size, text, &size, nullptr, "MIPt"},
         {kOXADBMoveToRecord, &reference, text, &size, nullptr, nullptr, nullptr, "MIPt"},
         {kOXADBImport, &reference, text, nullptr, nullptr, nullptr, &value, "MIPt"},
         {kOXADBExport, &reference, text, &size, nullptr, nullptr, &value, "MIPt"},
@@ -822,6 +823,88 @@ TEST_F(OXADatabaseSupportValueTest, ReadThroughEveryBufferType)
     EXPECT_EQ("MUnF", Code(GetValue(myID, "missing", kOXABufferTypeUnsigned, &untouched, size)));
     EXPECT_EQ("MITp", Code(GetValue(myID, "whole", 0x70000000u, &untouched, size)));
     EXPECT_EQ(99u, untouched);
+}
+
+// The request of 'MFGA': each field's buffer type and name.
+std::string FieldValuesRequest(const std::vector<std::pair<std::string, OXAUInt32>>& fields_i)
+{
+    std::string request;
+    for (const auto& field : fields_i)
+        request += UnsignedBytes(field.second) + field.first + '\0';
+    return request;
+}
+
+TEST_F(OXADatabaseSupportValueTest, ManyFieldsInOneCallReadAsEachAlone)
+{
+    OXASInt32 flag = 1;
+    OXASInt32 whole = -7;
+    double ratio = 3.14159;
+    ASSERT_EQ("0", Code(SetValue(myID, "flag", kOXABufferTypeSigned, &flag, 4)));
+    ASSERT_EQ("0", Code(SetValue(myID, "whole", kOXABufferTypeSigned, &whole, 4)));
+    ASSERT_EQ("0", Code(SetValue(myID, "ratio", kOXABufferTypeDouble, &ratio, 8)));
+    ASSERT_EQ("0", Code(SetText(myID, "amount", "-12.75")));
+    ASSERT_EQ("0", Code(SetText(myID, "label", "  15 apples")));
+    ASSERT_EQ("0", Code(SetText(myID, "notes", std::string(300, 'n'))));
+    ASSERT_EQ("0", Code(Call(kOXADBAddRecord, &myID)));
+    ASSERT_EQ("0", Code(CallText(kOXADBExecuteSearch, "whole = '-7'", &myID)));
+    ASSERT_EQ("0", Code(Call(kOXADBMoveFirstRecord, &myID)));
+
+    // Every field in every buffer type, a missing field and a type of none.
+    std::vector<std::pair<std::string, OXAUInt32>> fields;
+    for (const char* field : {"flag", "whole", "count", "ratio", "amount", "label", "notes", "missing"})
+        for (OXAUInt32 type : {kOXABufferTypeUnsigned, kOXABufferTypeSigned, kOXABufferTypeDouble,
+                               kOXABufferTypeText, kOXABufferTypeCountedText, 0x70000000u})
+            fields.emplace_back(field, type);
+    std::string expected;
+    for (const auto& field : fields) {
+        std::string value(512, '\0');
+        OXAUInt32 size = field.second == kOXABufferTypeUnsigned || field.second == kOXABufferTypeSigned ? 4
+                         : field.second == kOXABufferTypeDouble                                        ? 8
+                                                                                                         : 512;
+        const OXAAPI_Status status = GetValue(myID, field.first, field.second, value.data(), size);
+        const bool text = field.second == kOXABufferTypeText || field.second == kOXABufferTypeCountedText;
+        // A text alone ends at its NUL (a truth value leaves the size word alone).
+        value.resize(status != 0 ? 0 : text ? std::strlen(value.c_str()) : size);
+        expected += UnsignedBytes(status) + UnsignedBytes(static_cast<OXAUInt32>(value.size())) + value;
+    }
+
+    std::string request = FieldValuesRequest(fields);
+    OXAUInt32 requestSize = static_cast<OXAUInt32>(request.size());
+    OXAUInt32 count = static_cast<OXAUInt32>(fields.size());
+    std::string answer(expected.size() - 1, 'x');
+    OXAUInt32 size = static_cast<OXAUInt32>(answer.size());
+    // One byte short: the size needed.
+    EXPECT_EQ("MBtS", Code(Call(kOXADBGetFieldValues, &myID, request.data(), &requestSize, answer.data(), &size,
+                                &count)));
+    EXPECT_EQ(expected.size(), size);
+    answer.assign(expected.size() + 10, 'x');
+    size = static_cast<OXAUInt32>(answer.size());
+    ASSERT_EQ("0", Code(Call(kOXADBGetFieldValues, &myID, request.data(), &requestSize, answer.data(), &size,
+                             &count)));
+    ASSERT_EQ(expected.size(), size);
+    EXPECT_EQ(expected, answer.substr(0, size));
+
+    // A request that does not end where its size says.
+    const std::string one = FieldValuesRequest({{"whole", kOXABufferTypeSigned}});
+    const struct
+    {
+        std::string request;
+        OXAUInt32 count;
+    } malformed[] = {
+        {one, 2},
+        {one + "x", 1},
+        {one.substr(0, one.size() - 1), 1},
+        {one.substr(0, 3), 1},
+    };
+    for (const auto& c : malformed) {
+        request = c.request;
+        requestSize = static_cast<OXAUInt32>(request.size());
+        count = c.count;
+        size = static_cast<OXAUInt32>(answer.size());
+        EXPECT_EQ("MIFt", Code(Call(kOXADBGetFieldValues, &myID, request.data(), &requestSize, answer.data(), &size,
+                                    &count)))
+            << c.count << " " << c.request.size();
+    }
 }
 
 class OXADatabaseSupportTransferTest : public OXADatabaseSupportTest

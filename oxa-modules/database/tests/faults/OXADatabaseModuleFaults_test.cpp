@@ -274,6 +274,49 @@ TEST_P(OXADatabaseModuleFaultsTest, AddFieldHandsTheServicesItsDescriptor)
     }
 }
 
+// A record's fields come in one call; a host without it, or a record where
+// it fails, is read field by field, with the same bytes on the page.
+TEST_P(OXADatabaseModuleFaultsTest, ARecordReadInOneCallShowsWhatFieldByFieldReadsShow)
+{
+    Output({{"mode", "createDatabase"}, {"databaseName", "R"}});
+    for (const auto& [name, type] : std::vector<std::pair<std::string, std::string>>{
+             {"Name", "Text"}, {"Nr", "Integer"}, {"Count", "UInteger"}, {"Ratio", "Float"}, {"Price", "Number"},
+             {"Flag", "Boolean"}, {"Note", "LongText"}})
+        Output({{"mode", "addField"}, {"databaseName", "R"}, {"fieldName", name}, {"fieldType", type}});
+    Output({{"mode", "addRecord"}, {"databaseName", "R"}, {"fieldName", "Name"}, {"fieldValue", "Ann"}});
+    Output({{"mode", "addRecord"}, {"databaseName", "R"}, {"fieldName", "Name"}, {"fieldValue", "Bob <oxaGet>"},
+            {"fieldName", "Nr"}, {"fieldValue", "-17"}, {"fieldName", "Count"}, {"fieldValue", "42"},
+            {"fieldName", "Ratio"}, {"fieldValue", "0.125"}, {"fieldName", "Price"}, {"fieldValue", "2.005"},
+            {"fieldName", "Flag"}, {"fieldValue", "yes"}, {"fieldName", "Note"},
+            {"fieldValue", std::string(700, 'n')}});
+    const std::string search = "[<oxaSearchDatabase databaseName=\"R\" orderByField=\"Name\" "
+                               "displayPrecision=\"Ratio,2\">&oxaDBFieldName;|&oxaDBFieldNr;|&oxaDBFieldCount;|"
+                               "&oxaDBFieldRatio;|&oxaDBFieldPrice;|&oxaDBFieldFlag;|&oxaDBFieldNote;|"
+                               "&oxaDBFieldNone;|&oxaDBFieldOXAIDFIELD;/</oxaSearchDatabase>]";
+    const std::string shown = myHost.RunPage(search).body;
+    EXPECT_EQ("[Ann|0|0|0.00|0|False||&oxaDBFieldNone;|1/Bob &lt;oxaGet>|-17|42|0.13|2.005|True|" +
+                  std::string(700, 'n') + "|&oxaDBFieldNone;|2/]",
+              shown);
+    const std::string trace = LastTrace();
+    EXPECT_EQ(2, Count(trace, "MFGA=0")) << trace;
+    EXPECT_EQ(0, Count(trace, "MFGV")) << trace;
+    // A host without the call is asked once per tag; a failed call is
+    // asked again at the next record.
+    const struct
+    {
+        const char* faults;
+        int oneCallReads;
+        int fieldReads;
+    } cases[] = {{"MFGA=MUnF", 1, 16}, {"MFGA#1=MGen", 2, 8}};
+    for (const auto& c : cases) {
+        setenv("OXA_TEST_DATABASE_FAULTS", c.faults, 1);
+        EXPECT_EQ(shown, myHost.RunPage(search).body) << c.faults;
+        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        EXPECT_EQ(c.oneCallReads, Count(LastTrace(), "MFGA")) << LastTrace();
+        EXPECT_EQ(c.fieldReads, Count(LastTrace(), "MFGV=0")) << LastTrace();
+    }
+}
+
 TEST_P(OXADatabaseModuleFaultsTest, EachFailureOfASearchShowsItsTextsAndClosesTheDatabase)
 {
     Output({{"mode", "addRecord"}, {"databaseName", "T"}, {"fieldName", "Name"}, {"fieldValue", "Bob"}});
