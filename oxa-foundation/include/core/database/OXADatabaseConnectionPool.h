@@ -143,10 +143,10 @@ struct OXADatabaseKeptConnection
     std::string file;
     dev_t fileDevice = 0;
     ino_t fileInode = 0;
-    // SQLite's schema version when the knowledge was last checked.
+    // The database's schema stamp when the knowledge was last checked.
     bool hasSchemaStamp = false;
     long long schemaStamp = 0;
-    // "PRAGMA schema_version" prepared once (null until first read).
+    // The stamp's query prepared once (null until first read).
     SQLHSTMT stampStatement = nullptr;
     OXADatabaseSchemaKnowledge knowledge;
 };

@@ -302,8 +302,9 @@ bool OXADatabaseManager::ReadSchemaStamp(OXADatabaseKeptConnection& kept_i, long
         SQLHSTMT statement = SQL_NULL_HSTMT;
         if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &statement)))
             return false;
-        static char kQuery[] = "PRAGMA schema_version";
-        if (!Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(kQuery), SQL_NTS))) {
+        const char* query = OXADatabaseDialects::SchemaStampQuery(kept_i.dialect);
+        if (!*query ||
+            !Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query)), SQL_NTS))) {
             SQLFreeHandle(SQL_HANDLE_STMT, statement);
             return false;
         }
@@ -345,7 +346,7 @@ void OXADatabaseManager::KeepNewConnection(const std::string& key_i)
     kept->process = getpid();
     kept->isSQLite = myIsSQLite;
     kept->dialect = myDialect;
-    kept->hasSchemaStamp = myIsSQLite && ReadSchemaStamp(*kept, kept->schemaStamp);
+    kept->hasSchemaStamp = ReadSchemaStamp(*kept, kept->schemaStamp);
     // Without a stamp, changes that others make cannot be told: shapes and
     // the table list are then read every time, as without a kept connection.
     kept->knowledge = OXADatabaseSchemaKnowledge(kept->hasSchemaStamp);
@@ -379,8 +380,8 @@ bool OXADatabaseManager::AdoptKeptConnection(std::unique_ptr<OXADatabaseKeptConn
         if (Succeeded(SQLGetConnectAttr(kept.connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)))
             usable = dead != SQL_CD_TRUE;
         // A driver learns that its server went away (a restart, a dropped
-        // session) only by talking to it.
-        usable = usable && AnswersAStatement(kept.connection);
+        // session) only by talking to it: reading the schema stamp does.
+        usable = usable && (kept.hasSchemaStamp || AnswersAStatement(kept.connection));
     }
     // Handles of an earlier failed connect give way to the kept ones; the
     // schema stamp is read on the kept connection itself.
