@@ -77,6 +77,12 @@ public:
     // The table list changed, or the data source's schema did; the prepared
     // statements are freed with the shapes.
     void ForgetAll();
+    // Another connection is changing the schema at this moment (a table
+    // appeared since the list was read, or another made a table or field
+    // this one was making): shapes are neither kept nor given until the
+    // next request, which reads the stamp again.
+    void HoldShapesBack() { myHoldsShapesBack = true; }
+    void NewRequest() { myHoldsShapesBack = false; }
 
     bool HasTableNames() const { return myHasTableNames; }
     const std::vector<OXAString>& GetTableNames() const { return myTableNames; }
@@ -116,6 +122,7 @@ private:
         OXADatabaseTableShape shape;
     };
     bool myKeepsShapes;
+    bool myHoldsShapesBack = false;
     bool myBroken = false;
     bool myHasTableNames = false;
     // Moves on whenever the prepared statements are freed.

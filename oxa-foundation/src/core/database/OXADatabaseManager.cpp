@@ -413,6 +413,7 @@ bool OXADatabaseManager::AdoptKeptConnection(std::unique_ptr<OXADatabaseKeptConn
     myDialect = kept.dialect;
     myConnected = true;
     myKept = std::move(kept_i);
+    myKept->knowledge.NewRequest();
     if (myKept->knowledge.HasTableNames()) {
         for (const OXAString& name : myKept->knowledge.GetTableNames())
             AddDatabaseToList(name);
@@ -877,6 +878,10 @@ OXAUInt32 OXADatabaseManager::OpenDatabase(const OXAString& name_i, OXADatabase*
     if (!table) {
         ScanAllDatabases();
         table = FindDatabaseByName(normalized);
+        // Made elsewhere since the list was read: its fields may still be
+        // coming.
+        if (table && myKept)
+            myKept->knowledge.HoldShapesBack();
     }
     if (!table) {
         if (create_i && CreateDatabase(normalized, OXAString()) != 0)
@@ -956,9 +961,12 @@ OXAUInt32 OXADatabaseManager::CreateDatabase(const OXAString& name_i, const OXAS
             AddDatabaseToList(normalized);
         } else {
             // Another server or process may have made the same table a
-            // moment ago: that one is the table asked for.
-            if (myKept)
+            // moment ago: that one is the table asked for, and its fields
+            // may still be coming.
+            if (myKept) {
                 myKept->knowledge.ForgetAll();
+                myKept->knowledge.HoldShapesBack();
+            }
             ScanAllDatabases();
             if (!FindDatabaseByName(normalized)) {
                 WriteToLog("ODBC: Statement execution failed.", kErrorLevel);

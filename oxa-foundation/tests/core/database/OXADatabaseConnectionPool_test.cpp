@@ -160,6 +160,20 @@ TEST_P(OXADatabaseConnectionPoolTest, ShapesFollowChangesMadeElsewhere)
     EXPECT_NE(0u, Open(third, "people")->GetFieldInfo("zip"));
 }
 
+// A table another server made while this one was making it may still be
+// getting its fields: for the rest of the request each open reads them.
+TEST_P(OXADatabaseConnectionPoolTest, ATableMadeElsewhereMeanwhileIsReadAnewAtEachOpen)
+{
+    OXADatabaseManager& manager = Kept();
+    RunBackendSQL({Expected("CREATE TABLE racing (OXAIDFIELD INTEGER PRIMARY KEY)",
+                            "CREATE TABLE racing (OXAIDFIELD SERIAL PRIMARY KEY)")});
+    manager.CloseDatabase(Open(manager, "racing"));
+    RunBackendSQL({"ALTER TABLE racing ADD late varchar(10)"});
+    OXADatabase* table = Open(manager, "racing");
+    EXPECT_EQ(Kind(D::kVarCharKind, 10), table->GetFieldInfo("late"));
+    manager.CloseDatabase(table);
+}
+
 // SQLite's own: the region's file and folder.
 class OXADatabaseSQLiteConnectionPoolTest : public OXADatabaseConnectionPoolTest
 {
