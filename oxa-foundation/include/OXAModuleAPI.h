@@ -337,6 +337,10 @@ constexpr OXAAPI_DatabaseFunction kOXADBSetFieldValue = OXA_FCC("MFSV");
 // Records.
 constexpr OXAAPI_DatabaseFunction kOXADBCreateRecord = OXA_FCC("MRCr");
 constexpr OXAAPI_DatabaseFunction kOXADBAddRecord = OXA_FCC("MRAd");
+// An option of 'MRAd' in the value word (none without one): the caller
+// expects that another server may have written the same value of a unique
+// field first. That refusal answers 'MUnq' and is no error of the log.
+constexpr OXAUInt32 kOXADBAddMayLoseOnUnique = 1;
 constexpr OXAAPI_DatabaseFunction kOXADBUpdateRecord = OXA_FCC("MRUp");
 constexpr OXAAPI_DatabaseFunction kOXADBDeleteRecord = OXA_FCC("MRDl");
 constexpr OXAAPI_DatabaseFunction kOXADBDeleteAllRecords = OXA_FCC("MRDA");

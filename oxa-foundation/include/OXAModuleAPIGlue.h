@@ -377,6 +377,10 @@ OXAAPI_Status OXAGlueDBDeleteField(_OXAAPI_ModuleProcessingInfo* info_i, unsigne
 // inserts it, UpdateRecord writes the changed current record back.
 OXAAPI_Status OXAGlueDBCreateRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
 OXAAPI_Status OXAGlueDBAddRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+// With options (kOXADBAddMayLoseOnUnique): a record whose unique value
+// another server may write at the same time; losing answers 'MUnq'.
+OXAAPI_Status OXAGlueDBAddRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                 unsigned int const& options_i);
 OXAAPI_Status OXAGlueDBUpdateRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
 // status: deletes the record whose unique-identifier field holds the key.
 OXAAPI_Status OXAGlueDBDeleteRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,

@@ -45,8 +45,9 @@ OXAAPI_Status AddRecord(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& 
                                                static_cast<int>(credits_i));
     if (!status)
         status = OXAGlueDBSetBooleanFieldValue(info_i, id_i, kCreditBankDatabaseField_GroupIdentifier, isGroup_i);
+    // A user name another server took meanwhile answers 'MUnq', as a taken one.
     if (!status)
-        status = OXAGlueDBAddRecord(info_i, id_i);
+        status = OXAGlueDBAddRecord(info_i, id_i, kOXADBAddMayLoseOnUnique);
     return status;
 }
 
@@ -131,8 +132,8 @@ OXAAPI_Status CreditBank_AddGroupRecord(OXAModuleInfo* info_i, OXAUInt32 id_i, c
         return status;
     if (found)
         return kOXAStatusSuccess;
-    // A stamp another record holds is passed over before the insertion: the
-    // engine may answer a unique field's refusal as any failure.
+    // A stamp another record holds is passed over before the insertion, and
+    // one taken meanwhile after it.
     const OXAString stamp = OXAJulianDay().GetRealValue().GetStringRepresentation();
     OXAAPI_Status status = kOXAStatusValueNotUnique;
     for (OXAUInt32 attempt = 1; attempt <= kMostStampTries && status == kOXAStatusValueNotUnique; ++attempt) {

@@ -91,8 +91,10 @@ OXAAPI_Status FindCounter(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString
 }
 
 // A new record with the name and the value, and the address when given.
+// Another server may make the same counter at the same time: the loser's
+// insertion answers 'MUnq' (no error of the log) and it finds the other's.
 OXAAPI_Status AddCounter(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i, OXAUInt32 value_i,
-                         const OXAString* address_i)
+                         const OXAString* address_i, OXAUInt32 options_i = 0)
 {
     OXAAPI_Status status = OXAGlueDBCreateRecord(info_i, id_i);
     if (!status)
@@ -102,7 +104,7 @@ OXAAPI_Status AddCounter(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString&
     if (!status && address_i)
         status = OXAGlueDBSetTextFieldValue(info_i, id_i, kLastVisitingIPField, *address_i);
     if (!status)
-        status = OXAGlueDBAddRecord(info_i, id_i);
+        status = options_i ? OXAGlueDBAddRecord(info_i, id_i, options_i) : OXAGlueDBAddRecord(info_i, id_i);
     return status;
 }
 
@@ -181,7 +183,7 @@ OXAAPI_Status Counter_RunProcess_GetCounterValue(OXAModuleInfo* info_i, OXAUInt3
             if (addRefused)
                 return status;
             value_o = increment_i ? 1 : 0;
-            status = AddCounter(info_i, id_i, name_i, value_o, &address);
+            status = AddCounter(info_i, id_i, name_i, value_o, &address, kOXADBAddMayLoseOnUnique);
             if (!status)
                 return status;
             addRefused = true;
@@ -293,8 +295,16 @@ OXAAPI_Status Counter_RunSetValue(OXAModuleInfo* info_i, OXAUInt32 id_i, OXAStri
     bool found = false;
     if (OXAAPI_Status status = FindCounter(info_i, id_i, name, found))
         return status;
-    if (!found)
-        return AddCounter(info_i, id_i, name, value, nullptr);
+    if (!found) {
+        const OXAAPI_Status added = AddCounter(info_i, id_i, name, value, nullptr, kOXADBAddMayLoseOnUnique);
+        // Made by another server meanwhile: that one is set.
+        if (added != kOXAStatusValueNotUnique)
+            return added;
+        if (OXAAPI_Status status = FindCounter(info_i, id_i, name, found))
+            return status;
+        if (!found)
+            return added;
+    }
     OXAAPI_Status status = OXAGlueDBSetIntegerFieldValue(info_i, id_i, kValueField, value);
     if (!status)
         status = OXAGlueDBUpdateRecord(info_i, id_i);

@@ -1,9 +1,9 @@
 // oxaIncludeFile and oxaModifyFile with its two writers.
 #include "FileIOTags.h"
 #include "OXAFile.h"
-#include "OXAFileReplacement.h"
 #include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleFiles.h"
 #include "OXAStringUtility.h"
 #include "OXATextFile.h"
 
@@ -106,26 +106,15 @@ OXAAPI_Status ProcessModifyFile(OXAModuleInfo* info_i, OXAString& output_io)
 OXAAPI_Status WriteToFile(OXAModuleInfo* info_i, OXAFileSpecification& file_i, const OXAString& marked_i,
                           const bool& /*appendCRLF_i: already in text_i*/)
 {
-    // The file holds the exact bytes; which came from a request is kept
-    // beside them.
-    OXAString text_i, marks;
-    OXAInertText::SplitMarks(marked_i, text_i, marks);
     const bool existed = file_i.Exists();
-    OXAFileReplacement replacement(file_i, kFileIOFileMode, kFileIOFolderMode);
-    OXATextFile* file = replacement.GetFile();
-    if (!file) {
-        if (existed && file_i.IsReadOnly())
-            return Fail(info_i, kOXAStatusGeneralError,
-                        "The existing file could not be deleted because it is locked (read-only).",
-                        "Unlock the file and try again.");
-        return CouldNotBeCreated(info_i);
-    }
-    // A short write (a full disk) fails the commit: the old file stays.
-    if (file->Write(text_i) != text_i.GetLength() || !file->Flush() ||
-        !OXAInertText::StoreFileMarks(file->GetFileSpecification().GetOperatingSystemPathname(), marks) ||
-        !replacement.Commit())
-        return CouldNotBeCreated(info_i);
-    return kOXAStatusSuccess;
+    const OXAModuleFileReplacement written = OXAModuleReplaceFile(file_i, marked_i, kFileIOFileMode, kFileIOFolderMode);
+    if (written == kOXAModuleFileReplaced)
+        return kOXAStatusSuccess;
+    if (written == kOXAModuleFileNotMade && existed && file_i.IsReadOnly())
+        return Fail(info_i, kOXAStatusGeneralError,
+                    "The existing file could not be deleted because it is locked (read-only).",
+                    "Unlock the file and try again.");
+    return CouldNotBeCreated(info_i);
 }
 
 OXAAPI_Status AppendToFile(OXAModuleInfo* info_i, const OXAFileSpecification& file_i, const OXAString& marked_i,

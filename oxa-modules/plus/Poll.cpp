@@ -98,8 +98,8 @@ bool Poll_RunCollect_CheckIP(OXAModuleInfo* info_i, OXAUInt32 votesID_i, OXAUInt
     }
     OXAGlueDBCreateRecord(info_i, votesID_i);
     OXAGlueDBSetTextFieldValue(info_i, votesID_i, kPollField_IPAddress, address);
-    OXAGlueDBAddRecord(info_i, votesID_i);
-    return false;
+    // Kept by another server meanwhile: the address has voted there.
+    return OXAGlueDBAddRecord(info_i, votesID_i, kOXADBAddMayLoseOnUnique) == kOXAStatusValueNotUnique;
 }
 
 // The vote fields a submission counts: each posted value that names a

@@ -269,7 +269,8 @@ OXAAPI_Status Poll_CreateFirstResponseRecord(OXAModuleInfo* info_i, OXAUInt32 vo
     OXAGlueDBSetTextFieldValue(info_i, votesID_i, kPollDefField_PollName, name_i);
     OXAGlueDBSetTextFieldValue(info_i, votesID_i, kPollDefField_Username, owner_i);
     OXAGlueDBSetTextFieldValue(info_i, votesID_i, kPollField_IPAddress, kPollDefinitionRecordIdentifier);
-    OXAGlueDBAddRecord(info_i, votesID_i);
+    // Another server may add the tally record at the same time; either one serves.
+    OXAGlueDBAddRecord(info_i, votesID_i, kOXADBAddMayLoseOnUnique);
     OXAGlueDBClearSearchResults(info_i, votesID_i);
     OXAGlueDBExecuteSearch(info_i, votesID_i, OXAString());
     return OXAGlueDBMoveFirstRecord(info_i, votesID_i);

@@ -12,6 +12,8 @@
 #include "ShoppingBasketDatabases.h"
 #include "ShoppingBasketDisplay.h"
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -289,6 +291,122 @@ void GiveBack(OXAModuleInfo* info_i, const std::vector<TakenStock>& taken_i)
     }
 }
 
+// A checkout claims its basket in the database before it takes stock, so
+// that servers sharing the database check one basket out once: its first
+// line (the lowest record ID, which no later line takes) gets a claim mark
+// in its UniqueID, written only while the UniqueID still holds what was
+// read. The lines keep their token, so a second checkout sees the mark
+// until the last line is gone. A mark older than the lifetime belongs to a
+// checkout that died before emptying the basket, and may be taken over.
+const char kClaimMarkPrefix[] = "~";
+constexpr OXAUInt32 kClaimLifetime = 600;
+
+struct BasketClaim
+{
+    bool held = false;
+    int line = 0;           // the claimed line's record ID
+    OXAString uniqueID;     // what its UniqueID held before
+};
+
+bool IsFreshClaim(const OXAString& uniqueID_i, OXAUInt32 now_i)
+{
+    if (!uniqueID_i.BeginsWith(kClaimMarkPrefix))
+        return false;
+    const double made = OXAStringUtility::GetNumericalRepresentation(uniqueID_i.GetSubstring(1, kOXAToEnd));
+    return static_cast<double>(now_i) < made + kClaimLifetime;
+}
+
+// The token's line with the record ID becomes current (read under value
+// locking); found_o tells whether it is still there.
+OXAAPI_Status MoveToLine(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const OXAString& token_i, int line_i,
+                         bool& found_o)
+{
+    found_o = false;
+    OXAGlueDBSetLocking(info_i, dataID_i, kOXADBLockingValues);
+    OXAGlueDBClearSearchResults(info_i, dataID_i);
+    if (const OXAAPI_Status status =
+            OXAGlueDBExecuteSearch(info_i, dataID_i, OXAModuleSearchCondition(kSBDatabaseField_Token, token_i)))
+        return status;
+    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, dataID_i); moved == kOXAStatusSuccess;
+         moved = OXAGlueDBMoveNextRecord(info_i, dataID_i))
+        if (OXAGlueDBGetIntegerFieldValue(info_i, dataID_i, kSBDatabaseField_OXAID) == line_i &&
+            OXAGlueDBGetTextFieldValue(info_i, dataID_i, kSBDatabaseField_Token) == token_i) {
+            found_o = true;
+            return kOXAStatusSuccess;
+        }
+    return kOXAStatusSuccess;
+}
+
+// Claims the token's basket: claim_o.held when this request may check it
+// out; not held when it has no line or another checkout holds it.
+OXAAPI_Status ClaimBasket(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const OXAString& token_i, OXAUInt32 now_i,
+                          BasketClaim& claim_o)
+{
+    claim_o = BasketClaim();
+    OXAGlueDBClearSearchResults(info_i, dataID_i);
+    if (const OXAAPI_Status status =
+            OXAGlueDBExecuteSearch(info_i, dataID_i, OXAModuleSearchCondition(kSBDatabaseField_Token, token_i)))
+        return status;
+    bool any = false;
+    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, dataID_i); moved == kOXAStatusSuccess;
+         moved = OXAGlueDBMoveNextRecord(info_i, dataID_i)) {
+        if (OXAGlueDBGetTextFieldValue(info_i, dataID_i, kSBDatabaseField_Token) != token_i)
+            continue;
+        const int line = OXAGlueDBGetIntegerFieldValue(info_i, dataID_i, kSBDatabaseField_OXAID);
+        if (!any || line < claim_o.line) {
+            claim_o.line = line;
+            claim_o.uniqueID = OXAGlueDBGetTextFieldValue(info_i, dataID_i, kSBDatabaseField_UniqueID);
+        }
+        any = true;
+    }
+    if (!any || IsFreshClaim(claim_o.uniqueID, now_i))
+        return kOXAStatusSuccess;
+    bool found = false;
+    if (const OXAAPI_Status status = MoveToLine(info_i, dataID_i, token_i, claim_o.line, found))
+        return status;
+    if (!found || OXAGlueDBGetTextFieldValue(info_i, dataID_i, kSBDatabaseField_UniqueID) != claim_o.uniqueID)
+        return kOXAStatusSuccess;
+    const OXAString mark = kClaimMarkPrefix + OXAStringUtility::GetStringRepresentation(now_i);
+    OXAAPI_Status status = OXAGlueDBSetTextFieldValue(info_i, dataID_i, kSBDatabaseField_UniqueID, mark);
+    if (!status)
+        status = OXAGlueDBUpdateRecord(info_i, dataID_i);
+    // Changed or deleted since it was read: another checkout came first.
+    if (status == kOXAStatusNotFound)
+        return kOXAStatusSuccess;
+    claim_o.held = status == kOXAStatusSuccess;
+    return status;
+}
+
+// Gives a claimed basket back unchanged, for the visitor to order again.
+void ReleaseBasket(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const OXAString& token_i, const BasketClaim& claim_i)
+{
+    bool found = false;
+    OXAAPI_Status status = MoveToLine(info_i, dataID_i, token_i, claim_i.line, found);
+    if (!status && found)
+        status = OXAGlueDBSetTextFieldValue(info_i, dataID_i, kSBDatabaseField_UniqueID, claim_i.uniqueID);
+    if (!status && found)
+        status = OXAGlueDBUpdateRecord(info_i, dataID_i);
+    if (status || !found)
+        OXAGlueAddErrorToServerLog(info_i, "The shopping basket could not give back a basket whose checkout did "
+                                           "not finish; it can be ordered again in " +
+                                               OXAStringUtility::GetStringRepresentation(kClaimLifetime / 60) +
+                                               " minutes.");
+}
+
+// Empties a claimed basket, its claimed line last: until then a second
+// checkout still sees the claim.
+OXAAPI_Status EmptyBasket(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const OXAString& token_i)
+{
+    std::vector<OXAUInt32> lines;
+    OXAAPI_Status status = OXAModuleFindAllExactly(info_i, dataID_i, kSBDatabaseField_Token, token_i,
+                                                   kOXAModuleMatchBytes, lines);
+    std::sort(lines.begin(), lines.end(), [](OXAUInt32 a_i, OXAUInt32 b_i) { return a_i > b_i; });
+    for (const OXAUInt32 line : lines)
+        if (status == kOXAStatusSuccess)
+            status = OXAGlueDBDeleteRecord(info_i, dataID_i, line);
+    return status;
+}
+
 OXAAPI_Status BuildList(OXAModuleInfo* info_i, OXAString& output_io, bool sendOrder_i)
 {
     ListRequest request;
@@ -313,23 +431,26 @@ OXAAPI_Status BuildList(OXAModuleInfo* info_i, OXAString& output_io, bool sendOr
             return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
     }
 
+    // A basket another checkout holds (or one already checked out) answers
+    // as a basket without lines.
+    BasketClaim claim;
+    if (sendOrder_i)
+        if (const OXAAPI_Status status =
+                ClaimBasket(info_i, data.ID(), request.token, static_cast<OXAUInt32>(std::time(nullptr)), claim))
+            return status;
     OXAString body;
     OXAAPI_Status status = SB_RunProcess_RunDisplay(
-        info_i, services, data.ID(), body, request.token, request.itemTemplate, request.priceRule,
-        request.shippingRule, request.taxRule, request.location, true,
+        info_i, services, data.ID(), body, !sendOrder_i || claim.held ? request.token : OXAString(),
+        request.itemTemplate, request.priceRule, request.shippingRule, request.taxRule, request.location, true,
         sendOrder_i ? kSBVisitorTextInert : kSBVisitorTextAsHTML);
     // Only a complete list is an order: stock and basket stay otherwise.
-    if (sendOrder_i && status == kOXAStatusSuccess) {
-        if (doInventory)
+    if (claim.held) {
+        if (status == kOXAStatusSuccess && doInventory)
             status = SB_RunInventory(info_i, data.ID(), request.token, body);
-        if (status == kOXAStatusSuccess && !body.BeginsWith(kSBInventoryErrorIdentifier, kOXAIgnoreCase)) {
-            std::vector<OXAUInt32> lines;
-            status = OXAModuleFindAllExactly(info_i, data.ID(), kSBDatabaseField_Token, request.token,
-                                             kOXAModuleMatchBytes, lines);
-            for (const OXAUInt32 line : lines)
-                if (status == kOXAStatusSuccess)
-                    status = OXAGlueDBDeleteRecord(info_i, data.ID(), line);
-        }
+        if (status == kOXAStatusSuccess && !body.BeginsWith(kSBInventoryErrorIdentifier, kOXAIgnoreCase))
+            status = EmptyBasket(info_i, data.ID(), request.token);
+        else
+            ReleaseBasket(info_i, data.ID(), request.token, claim);
     }
     // The list leaves the engine as plain text: the exact bytes; the
     // checkout site that reads it keeps it inert there.

@@ -14,6 +14,10 @@
 // The handlers keep nothing between calls. The stock check, the decrement
 // and the emptying of the basket run under one lock per region (a file in
 // the region's data folder), so two orders never both take the last unit.
+// Before it takes stock the send-order action claims the basket in the
+// database (a claim mark in its first line's UniqueID, written only while
+// it holds what was read), so servers sharing the database send a basket
+// once; a basket another checkout holds answers as one without lines.
 #ifndef SHOPPINGBASKETPRODUCTLIST_H
 #define SHOPPINGBASKETPRODUCTLIST_H
 

@@ -5,10 +5,13 @@
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleFiles.h"
 #include "OXAStringUtility.h"
 #include "OXATimestamp.h"
 #include "OXATokenizedString.h"
 #include "ShoppingBasketProductList.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +45,7 @@ const char kSBAdminCustomerInfoGatheringMethod_Manual[] = "Manual";
 const char kSBTextFileNamingScheme_Token[] = "Token";
 const char kSBDefaultOrderFolder[] = "Orders";
 const char kSendOrder_NotEnciphered[] = "The order could not be enciphered, so it was not sent.";
+const char kSendOrder_NotFiled[] = "The order could not be filed.";
 const char kArmourBegin[] = "-----BEGIN PGP MESSAGE-----";
 const char kArmourEnd[] = "-----END PGP MESSAGE-----";
 // Subtotal, shipping total, tax, total: the order of the totals line.
@@ -185,10 +189,33 @@ bool IsArmour(const OXAString& text_i)
     return true;
 }
 
-OXAString FileMarkup(const OXAString& fileName_i, const OXAString& message_i)
+// The filing pass around the message; its leading line break stays on the
+// page.
+OXAString FilingMarkup(const OXAString& baseName_i, const OXAString& message_i)
 {
-    return "\r\n<oxaModifyFile mode=\"write\" fileLocation=\"" + fileName_i + "\">\r\n" + message_i +
-           "\r\n</oxaModifyFile>";
+    return "\r\n<oxaSendOrder orderFile=\"" + baseName_i + "\">\r\n" + message_i + "\r\n</oxaSendOrder>";
+}
+
+OXAAPI_Status RefuseOrderFile(OXAModuleInfo* info_i)
+{
+    OXAGlueSetErrorInformation(info_i, "The order file location is not allowed.",
+                               "Please set the order folder to a path inside the page's folder.");
+    return kOXAStatusNotAuthorized;
+}
+
+// The filing pass: <oxaSendOrder orderFile="base">message</oxaSendOrder>.
+// Its body has been processed (the qualifier lines, oxaPGP), and the
+// basket files those bytes itself, with the line end a file tag adds: an
+// order is filed also where no file tag runs.
+OXAAPI_Status SendOrder_RunFiling(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    OXAString baseName;
+    OXAGlueGetTagParameter(info_i, kSendOrderParameter_OrderFile, 0, baseName, OXAString());
+    if (!SendOrder_IsConfinedFolder(baseName))
+        return RefuseOrderFile(info_i);
+    if (!SendOrder_FileOrder(info_i, baseName, OXAGlueGetTagBody(info_i) + "\r\n"))
+        output_io << kSendOrder_NotFiled;
+    return kOXAStatusSuccess;
 }
 
 // The second pass: <oxaSendOrder sealedOrder="yes" to=... orderFile="base">
@@ -203,11 +230,8 @@ OXAAPI_Status SendOrder_RunSealed(OXAModuleInfo* info_i, OXAString& output_io)
         return status;
     OXAString baseName;
     const bool file = OXAGlueGetTagParameter(info_i, kSendOrderParameter_OrderFile, 0, baseName, OXAString());
-    if (file && !SendOrder_IsConfinedFolder(baseName)) {
-        OXAGlueSetErrorInformation(info_i, "The order file location is not allowed.",
-                                   "Please set the order folder to a path inside the page's folder.");
-        return kOXAStatusNotAuthorized;
-    }
+    if (file && !SendOrder_IsConfinedFolder(baseName))
+        return RefuseOrderFile(info_i);
     OXAString armour = OXAGlueGetTagBody(info_i);
     armour.Trim(" \t\r\n", kOXAToEnd);
     if (!IsArmour(armour)) {
@@ -220,8 +244,12 @@ OXAAPI_Status SendOrder_RunSealed(OXAModuleInfo* info_i, OXAString& output_io)
     }
     if (mail.to.IsNotEmpty())
         output_io << MailMarkup(mail, armour);
-    if (file)
-        output_io << SendOrder_BuildFileWriter(info_i, baseName, armour);
+    if (file) {
+        // Where the file tag stood, its line break.
+        output_io << "\r\n";
+        if (!SendOrder_FileOrder(info_i, baseName, armour + "\r\n"))
+            output_io << kSendOrder_NotFiled;
+    }
     return kOXAStatusSuccess;
 }
 
@@ -335,7 +363,7 @@ OXAAPI_Status SendOrder_BuildSendMail(OXAModuleInfo* info_i, const SBCheckoutPar
     if (mail.to.IsNotEmpty())
         output_io << MailMarkup(mail, message);
     if (file)
-        output_io << SendOrder_BuildFileWriter(info_i, baseName, message);
+        output_io << FilingMarkup(baseName, message);
     return kOXAStatusSuccess;
 }
 
@@ -540,7 +568,7 @@ bool SendOrder_IsConfinedFolder(const OXAString& folder_i)
     return true;
 }
 
-OXAString SendOrder_BuildFileWriter(OXAModuleInfo* info_i, const OXAString& baseName_i, const OXAString& message_i)
+bool SendOrder_FileOrder(OXAModuleInfo* info_i, const OXAString& baseName_i, const OXAString& text_i)
 {
     const OXAString pageFolder = OXAGlueGetURLParentFolderPath(info_i);
     OXAUInt32 slash = 0;
@@ -554,8 +582,16 @@ OXAString SendOrder_BuildFileWriter(OXAModuleInfo* info_i, const OXAString& base
             const OXAString name = baseName_i + (n == 0 ? OXAString() : "." + Number(n)) + ".txt";
             try {
                 const OXAFileSpecification candidate(pageFolder + name);
-                if (OXAFile::Create(candidate, kOrderFileMode, kOrderFolderMode))
-                    return FileMarkup(name, message_i);
+                if (OXAFile::Create(candidate, kOrderFileMode, kOrderFolderMode)) {
+                    if (OXAModuleReplaceFile(candidate, text_i, kOrderFileMode, kOrderFolderMode) ==
+                        kOXAModuleFileReplaced)
+                        return true;
+                    // An empty file would pass for a filed order.
+                    unlink(candidate.GetOperatingSystemPathname().GetCStringAccess());
+                    OXAGlueAddErrorToServerLog(info_i, "oxaSendOrder: the order file \"" + name +
+                                                           "\" could not be written; the order was not filed.");
+                    return false;
+                }
                 if (!candidate.Exists())
                     break;
             } catch (const OXAFileSystemItem::IsNotAFile&) {
@@ -563,11 +599,11 @@ OXAString SendOrder_BuildFileWriter(OXAModuleInfo* info_i, const OXAString& base
             }
         }
     } catch (const OXAException&) {
-        // A file where the folder should be: the file is left out below.
+        // A file where the folder should be: nothing is filed.
     }
     OXAGlueAddErrorToServerLog(info_i, "oxaSendOrder: no order file could be made in \"" + folderPath +
                                            "\"; the order was not filed.");
-    return OXAString();
+    return false;
 }
 
 OXAAPI_Status ProcessSendOrder(OXAModuleInfo* info_i, OXAString& output_io)
@@ -575,6 +611,9 @@ OXAAPI_Status ProcessSendOrder(OXAModuleInfo* info_i, OXAString& output_io)
     OXAString sealed;
     if (OXAGlueGetTagParameter(info_i, kSendOrderParameter_SealedOrder, 0, sealed, OXAString()))
         return SendOrder_RunSealed(info_i, output_io);
+    OXAString orderFile;
+    if (OXAGlueGetTagParameter(info_i, kSendOrderParameter_OrderFile, 0, orderFile, OXAString()))
+        return SendOrder_RunFiling(info_i, output_io);
 
     SBCheckoutParameters parameters;
     OXASBConfiguration configuration;

@@ -4,8 +4,10 @@
 // the basket site for the order list (which checks and lowers the stock
 // when option 7067 says so, and empties the basket), and writes markup for
 // other modules: a redirect to option 7068 on a shortfall, otherwise the
-// order mail (oxaSendMail) and, with option 7071, the order file
-// (oxaModifyFile). A zero result clears the token cookie.
+// order mail (oxaSendMail) and, with option 7071, a second oxaSendOrder
+// pass around the message, whose processed body the basket writes to the
+// order file itself (no file module needed). A zero result clears the
+// token cookie.
 //
 // The order never leaves in clear when it is to be enciphered (option
 // 7069): an empty passphrase fails the tag before the basket is touched,
@@ -65,8 +67,9 @@ OXAString SendOrder_OrderBaseName(const OXASBConfiguration& configuration_i, con
 // ".." segment, nothing hidden or runnable, no double quote.
 bool SendOrder_IsConfinedFolder(const OXAString& folder_i);
 // Claims base.txt, else base.1.txt, base.2.txt ... under the page's folder
-// (folder 0700, file 0600, exclusive) and gives the order-file markup; empty
-// (with a line in the main log) when no file could be claimed.
-OXAString SendOrder_BuildFileWriter(OXAModuleInfo* info_i, const OXAString& baseName_i, const OXAString& message_i);
+// (folder 0700, file 0600, exclusive) and writes the text there as its
+// exact bytes; false (with a line in the main log, and no file left) when
+// no file could be claimed or written.
+bool SendOrder_FileOrder(OXAModuleInfo* info_i, const OXAString& baseName_i, const OXAString& text_i);
 
 #endif

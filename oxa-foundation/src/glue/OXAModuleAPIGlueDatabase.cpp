@@ -413,6 +413,14 @@ OXAAPI_Status OXAGlueDBAddRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned 
     return Plain(info_i, kOXADBAddRecord, id_i);
 }
 
+OXAAPI_Status OXAGlueDBAddRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                 unsigned int const& options_i)
+{
+    DBCall call(info_i, kOXADBAddRecord, id_i);
+    call.SetValue(options_i);
+    return call.Run();
+}
+
 OXAAPI_Status OXAGlueDBUpdateRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i)
 {
     return Plain(info_i, kOXADBUpdateRecord, id_i);

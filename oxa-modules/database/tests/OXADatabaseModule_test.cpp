@@ -13,6 +13,19 @@ class OXADatabaseModuleTest : public DatabaseModuleTest
 {
 };
 
+// The cases that make tables, on each database.
+class OXADatabaseModuleSwitchTest : public DatabaseModuleBackendTest
+{
+protected:
+    // The tables of that name, as the database gives the name back.
+    std::vector<std::string> Tables(const std::string& name_i)
+    {
+        return Query(OnPostgreSQL() ? "SELECT table_name FROM information_schema.tables WHERE table_schema='public' "
+                                      "AND table_name='" + Folded(name_i) + "'"
+                                    : "SELECT name FROM sqlite_master WHERE type='table' AND name='" + name_i + "'");
+    }
+};
+
 TEST_F(OXADatabaseModuleTest, RegistersItselfAndItsThreeTags)
 {
     OXAModuleProxy& module = myHost.Module();
@@ -29,10 +42,9 @@ TEST_F(OXADatabaseModuleTest, RegistersItselfAndItsThreeTags)
     EXPECT_NE(std::string::npos, myHost.RunPage("<oxaEditDatabase>").body.find("Databases:</font>"));
 }
 
-TEST_F(OXADatabaseModuleTest, OnlyAnExactNoSwitchesATagOffInItsRegion)
+TEST_P(OXADatabaseModuleSwitchTest, OnlyAnExactNoSwitchesATagOffInItsRegion)
 {
     const std::string create = ModifyTag({{"mode", "createDatabase"}, {"databaseName", "Guests"}});
-    const std::string guests = "SELECT name FROM sqlite_master WHERE type='table' AND name='Guests'";
     const struct
     {
         const char* value;
@@ -45,10 +57,10 @@ TEST_F(OXADatabaseModuleTest, OnlyAnExactNoSwitchesATagOffInItsRegion)
         // Switched off or not, the page goes on.
         EXPECT_EQ("[]", myHost.RunPage("[" + create + "]").body) << c.value;
         if (c.runs) {
-            EXPECT_EQ(std::vector<std::string>{"Guests"}, Query(guests)) << c.value;
+            EXPECT_EQ(std::vector<std::string>{Folded("Guests")}, Tables("Guests")) << c.value;
             Output({{"mode", "deleteDatabase"}, {"databaseName", "Guests"}});
         } else {
-            EXPECT_TRUE(Query(guests).empty()) << c.value;
+            EXPECT_TRUE(Tables("Guests").empty()) << c.value;
         }
     }
 
@@ -111,7 +123,7 @@ TEST_F(OXADatabaseModuleTest, ThePreferencesPageMarksOnlyAnExactYes)
     EXPECT_EQ(PreferencesPage("", "", checked, "5&quot;&gt;&lt;b&gt;"), myHost.GetPreferencesPage());
 }
 
-TEST_F(OXADatabaseModuleTest, SavingThePageStoresTheSwitchesAndTheLimit)
+TEST_P(OXADatabaseModuleSwitchTest, SavingThePageStoresTheSwitchesAndTheLimit)
 {
     typedef OXAModuleTestRequest::Fields Fields;
     const std::string none = "(none)";
@@ -159,8 +171,10 @@ TEST_F(OXADatabaseModuleTest, SavingThePageStoresTheSwitchesAndTheLimit)
     // Saved with the modify box cleared, the region's modify tags do nothing.
     myHost.PostPreferences({{"oxaEditDatabase", "yes"}, {"oxaSearchDatabase", "yes"}});
     EXPECT_EQ("[]", myHost.RunPage("[" + ModifyTag({{"mode", "createDatabase"}, {"databaseName", "Off"}}) + "]").body);
-    EXPECT_TRUE(Query("SELECT name FROM sqlite_master WHERE name='Off'").empty());
+    EXPECT_TRUE(Tables("Off").empty());
 }
+
+OXA_ON_EACH_DATABASE(OXADatabaseModuleSwitchTest);
 
 // The module file loaded on its own, its entry called with a fake host's
 // record.

@@ -1,7 +1,7 @@
 """Two Apache servers on one PostgreSQL database, each with its own
 installation and region folders: a counter hit through both at once counts
 every hit, and a module table made by both at once serves both first
-requests and logs no error."""
+requests, and neither logs an error."""
 
 import concurrent.futures
 import threading
@@ -59,13 +59,10 @@ class TwoServersOneDatabase(unittest.TestCase):
                 answers = list(pool.map(first, range(2)))
             self.assertEqual([answer.status for answer in answers], [200, 200], answers)
             self.assertEqual(sorted(answer.text for answer in answers), ["1", "2"], answers)
-        # A field or table the other server made first is a race lost, not an error.
-        # (The counter's first record, inserted by both at once, is still logged
-        # by the engine when its insert loses on the unique name.)
-        schema = ("CREATE TABLE", "ALTER TABLE", "already exists")
+        # A field, a table or a counter's first record the other server made
+        # first is a race lost, not an error.
         for server in self.servers:
-            self.assertEqual([line for line in server.oxa_log().splitlines()
-                              if "\tERROR:" in line and any(word in line for word in schema)], [])
+            self.assertEqual([line for line in server.oxa_log().splitlines() if "\tERROR:" in line], [])
 
 
 if __name__ == "__main__":

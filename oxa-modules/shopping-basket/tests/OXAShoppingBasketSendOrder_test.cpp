@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -42,6 +43,12 @@ std::string Configs(std::map<unsigned, std::string> options_i)
     for (unsigned option = 7000; option <= 7073; ++option)
         text += (option == 7000 ? "" : "\t") + options_i[option];
     return text;
+}
+
+std::string Read(const std::string& path_i)
+{
+    std::ifstream file(path_i, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 unsigned Mode(const std::string& path_i)
@@ -144,10 +151,11 @@ TEST_F(OXAShoppingBasketSendOrderTest, AnOrderIsMailedAndFiledWithTheDefaultMess
     PostComplete();
     const OXAModuleTestPage page = Send(kMail, "", {{7071, "yes"}, {7072, "Token"}});
     const std::string message = kDefaultMessage;
+    // No file module runs here: the basket files the order itself.
     EXPECT_EQ("[<oxaSendMail" + std::string(kMail) + " subject=\"SB Order\">\r\n" + message +
-                  "\r\n</oxaSendMail>\r\n<oxaModifyFile mode=\"write\" fileLocation=\"Orders/TOK1.txt\">\r\n" +
-                  message + "\r\n</oxaModifyFile>]",
+                  "\r\n</oxaSendMail>\r\n]",
               page.body);
+    EXPECT_EQ(message, Read(Web("Orders/TOK1.txt")));
     EXPECT_EQ("oxaToken=; path=/;", page.Header("Set-Cookie"));
 
     // The list request: doInventory between the password and the price
@@ -159,14 +167,14 @@ TEST_F(OXAShoppingBasketSendOrderTest, AnOrderIsMailedAndFiledWithTheDefaultMess
         << myRequests[1];
     EXPECT_NE(std::string::npos, myRequests[1].find("template=" + Text(SendOrder_GetDefaultTemplate())));
 
-    // The name is claimed now, privately; the next order of the token gets
-    // the next name.
+    // Filed privately; the next order of the token gets the next name.
     EXPECT_EQ(0700u, Mode(Web("Orders")));
     EXPECT_EQ(0600u, Mode(Web("Orders/TOK1.txt")));
     NewRequest();
     PostComplete();
-    EXPECT_NE(std::string::npos,
-              Send(kMail, "", {{7071, "yes"}, {7072, "token"}}).body.find("fileLocation=\"Orders/TOK1.1.txt\""));
+    Send(kMail, "", {{7071, "yes"}, {7072, "token"}});
+    EXPECT_EQ(message, Read(Web("Orders/TOK1.1.txt")));
+    EXPECT_EQ(message, Read(Web("Orders/TOK1.txt")));
 }
 
 TEST_F(OXAShoppingBasketSendOrderTest, TheMailAttributesFollowTheTagsParameters)
@@ -251,16 +259,22 @@ TEST_F(OXAShoppingBasketSendOrderTest, WithoutRecipientOrFileNothingIsWrittenBut
         const char* body;
     } cases[] = {
         {{{7012, "manual"}}, "[]"},
-        {{{7012, "manual"}, {7071, "yes"}, {7073, "Archive/2026"}}, "[\r\n<oxaModifyFile mode=\"write\" "},
+        {{{7012, "manual"}, {7071, "yes"}, {7073, "Archive/2026"}}, "[\r\n]"},
     };
     for (const auto& c : cases) {
         NewRequest();
         const OXAModuleTestPage page = Send("", "", c.options);
-        EXPECT_EQ(0u, page.body.find(c.body)) << page.body;
+        EXPECT_EQ(c.body, page.body);
         EXPECT_EQ("oxaToken=; path=/;", page.Header("Set-Cookie"));
     }
     EXPECT_EQ(0700u, Mode(Web("Archive/2026")));
     EXPECT_EQ(0700u, Mode(Web("Archive")));
+    // Named by date and time: the one file there.
+    std::vector<std::string> filed;
+    for (const auto& entry : std::filesystem::directory_iterator(Web("Archive/2026")))
+        filed.push_back(Read(entry.path().string()));
+    ASSERT_EQ(1u, filed.size());
+    EXPECT_NE(std::string::npos, filed[0].find("[A1 2]")) << filed[0];
 }
 
 TEST_F(OXAShoppingBasketSendOrderTest, AnOrderFolderThatIsAFileLeavesTheFileOutAndSaysWhy)
@@ -269,8 +283,20 @@ TEST_F(OXAShoppingBasketSendOrderTest, AnOrderFolderThatIsAFileLeavesTheFileOutA
     myHost.Request().AddPostField("bNAME", "A");
     const OXAModuleTestPage page = Send(kMail, "", {{7012, "Manual"}, {7071, "yes"}});
     EXPECT_EQ(0u, page.body.find("[<oxaSendMail")) << page.body;
-    EXPECT_EQ(std::string::npos, page.body.find("oxaModifyFile")) << page.body;
+    EXPECT_NE(std::string::npos, page.body.find("</oxaSendMail>\r\nThe order could not be filed.]")) << page.body;
     EXPECT_NE(std::string::npos, myHost.MainLog().find("no order file could be made")) << myHost.MainLog();
+}
+
+TEST_F(OXAShoppingBasketSendOrderTest, AFilingPassOutsideThePagesFolderFilesNothing)
+{
+    for (const char* location : {"", "../o", "/tmp/oxa-order", "A/../../o", "A/.hidden/o", "A\\o"}) {
+        const OXAModuleTestPage page =
+            myHost.RunPage(std::string("[<oxaSendOrder orderFile=\"") + location + "\">order</oxaSendOrder>]");
+        EXPECT_NE(std::string::npos, page.body.find("The order file location is not allowed.")) << location;
+    }
+    EXPECT_EQ(0xFFFFu, Mode(Web("../o.txt")));
+    EXPECT_EQ(0xFFFFu, Mode("/tmp/oxa-order.txt"));
+    EXPECT_EQ(0xFFFFu, Mode(Web("A")));
 }
 
 TEST_F(OXAShoppingBasketSendOrderTest, AnEncipheredOrderGoesOutOnlyFromTheArmourOfOxaPGP)
@@ -315,14 +341,17 @@ TEST_F(OXAShoppingBasketSendOrderTest, TheSecondPassMailsAndFilesOneArmouredMess
         const OXAModuleTestPage page = myHost.RunPage(std::string("[<oxaSendOrder sealedOrder=\"yes\"") + kMail +
                                                       " subject=\"S\" orderFile=\"Sealed/o\">" + c.body +
                                                       "</oxaSendOrder>]");
-        EXPECT_EQ(c.sent, page.body.find("[<oxaSendMail" + std::string(kMail) + " subject=\"S\">\r\n" + armour +
-                                         "\r\n</oxaSendMail>\r\n<oxaModifyFile mode=\"write\" fileLocation=\"") ==
-                              0)
+        EXPECT_EQ(c.sent, page.body == "[<oxaSendMail" + std::string(kMail) + " subject=\"S\">\r\n" + armour +
+                              "\r\n</oxaSendMail>\r\n]")
             << c.body << "\n" << page.body;
     }
+    // Only the armour is filed, once.
+    EXPECT_EQ(armour + "\r\n", Read(Web("Sealed/o.txt")));
+    EXPECT_EQ(0xFFFFu, Mode(Web("Sealed/o.1.txt")));
     const OXAModuleTestPage outside =
         myHost.RunPage("<oxaSendOrder sealedOrder=\"yes\" orderFile=\"../o\">" + armour + "</oxaSendOrder>");
-    EXPECT_EQ(std::string::npos, outside.body.find("oxaModifyFile")) << outside.body;
+    EXPECT_NE(std::string::npos, outside.body.find("The order file location is not allowed.")) << outside.body;
+    EXPECT_EQ(0xFFFFu, Mode(Web("../o.txt")));
 }
 
 TEST_F(OXAShoppingBasketSendOrderTest, TheBodyFramesTheRenderedLinesAndTheTotalsArePlacedIgnoringCase)

@@ -5,12 +5,14 @@ products, a quantity changed, a line removed) and checked out through the
 second with the same cookie leaves the same order file, stock and empty
 basket as one checked out through the first; a price rule saved through the
 first prices the second's next page in every child; sixty orders of a
-stock of forty sent through both at once take it exactly once."""
+stock of forty sent through both at once take it exactly once; one basket
+sent through both at once (a form posted twice) is ordered once."""
 
 import concurrent.futures
 import html
 import os
 import re
+import threading
 import unittest
 import urllib.parse
 
@@ -126,7 +128,7 @@ class BasketOnTwoServers(unittest.TestCase):
         self.assertEqual(changed.status, 200, changed)
         return cookie
 
-    def check_out(self, server, cookie):
+    def check_out(self, server, cookie, send=True):
         """The customer form posted to the server's confirmation page, and
         its hidden fields on to its send page: the two answers."""
         def post(path, fields):
@@ -137,7 +139,7 @@ class BasketOnTwoServers(unittest.TestCase):
         hidden = [(html.unescape(name), html.unescape(value)) for name, value in
                   re.findall(r'<input type="hidden" name="([^"]*)" value="([^"]*)">', confirmation.text)]
         self.assertEqual(hidden, CUSTOMER)
-        return confirmation, post("/shop/send.oxa", hidden)
+        return confirmation, post("/shop/send.oxa", hidden) if send else None
 
     def test_a_basket_filled_through_one_server_is_checked_out_through_the_other(self):
         confirmations = []
@@ -163,6 +165,34 @@ class BasketOnTwoServers(unittest.TestCase):
                              [("G2", "10"), ("T3", "8"), ("W1", "7")])
             self.assertEqual(self.sql(f"SELECT productid FROM __oxadb__sb_data__ WHERE token = '{token}'"), [])
         self.assertEqual(confirmations[0], confirmations[1])
+
+    def test_one_basket_sent_through_both_servers_at_once_is_ordered_once(self):
+        for round in range(3):
+            self.sql("DELETE FROM products")
+            self.sql("INSERT INTO products (id, intstock) VALUES ('W1', 10), ('G2', 10), ('T3', 10)")
+            cookie = self.fill()
+            token = cookie.split("=")[1]
+            confirmation, _ = self.check_out(self.first, cookie, send=False)
+            hidden = [(html.unescape(name), html.unescape(value)) for name, value in
+                      re.findall(r'<input type="hidden" name="([^"]*)" value="([^"]*)">', confirmation.text)]
+            # The customer's one form, posted twice, lands on both servers.
+            start = threading.Barrier(2)
+
+            def send(server):
+                start.wait()
+                return server.request("POST", "/shop/send.oxa", body=urllib.parse.urlencode(hidden),
+                                      headers={"Cookie": cookie, "Content-Type": "application/x-www-form-urlencoded"})
+            with concurrent.futures.ThreadPoolExecutor(2) as pool:
+                answers = list(pool.map(send, (self.first, self.second)))
+            # One files the order; the other finds the basket gone.
+            self.assertEqual(sorted(answer.text for answer in answers), ["\r\nThanks.", "Thanks."], round)
+            folders = [os.path.join(server.document_root, "shop", "Orders") for server in (self.first, self.second)]
+            filed = [name for folder in folders if os.path.isdir(folder)
+                     for name in os.listdir(folder) if name.startswith(token)]
+            self.assertEqual(filed, [token + ".txt"], round)
+            self.assertEqual(self.sql("SELECT id, intstock FROM products ORDER BY id"),
+                             [("G2", "10"), ("T3", "8"), ("W1", "7")], round)
+            self.assertEqual(self.sql(f"SELECT productid FROM __oxadb__sb_data__ WHERE token = '{token}'"), [])
 
     def test_sixty_orders_of_a_stock_of_forty_through_both_servers_at_once(self):
         # Each order is a chance for the two servers to read the same stock.

@@ -21,6 +21,7 @@ from oxa_e2e import ADMINISTRATOR, MailSink, OXAServer, ServerTestCase, basic_cr
 
 BASKET, CHECKOUT = "Basket Site", "Checkout Site"
 ESSENTIALS = "oxamodule-essentials.so"
+FILE_IO = "oxamodule-fileio.so"
 PASSPHRASE = "correct horse battery"
 MAIL_WAIT = 20.0
 QUIET_WAIT = 3.0
@@ -49,7 +50,8 @@ MESSAGE = ("Payment Information\n-------------------\n Payment Method:  Credit C
 
 class TwoSites(OXAServer):
     """The basket site on the first listener, the checkout site on the
-    second; the checkout's region "/plain/" has oxaPGP switched off."""
+    second; the checkout's region "/plain/" has oxaPGP switched off, its
+    region "/nofile/" the file module's oxaModifyFile."""
 
     @property
     def preferences(self):
@@ -60,9 +62,10 @@ class TwoSites(OXAServer):
             lines += [f'\t\t<domain name="{name}">', f'\t\t\tvalidDomains="127.0.0.1:{port}"', "\t\t\t<regions>",
                       '\t\t\t\t<region path="/">', "\t\t\t\t</region>"]
             if name == CHECKOUT:
-                lines += ['\t\t\t\t<region path="/plain/">', f'\t\t\t\t\t<module name="{ESSENTIALS}">',
-                          "\t\t\t\t\t\t<privatePreferences>", '\t\t\t\t\t\t\toxaPGP="no"',
-                          "\t\t\t\t\t\t</privatePreferences>", "\t\t\t\t\t</module>", "\t\t\t\t</region>"]
+                for region, module, tag in (("/plain/", ESSENTIALS, "oxaPGP"), ("/nofile/", FILE_IO, "oxaModifyFile")):
+                    lines += [f'\t\t\t\t<region path="{region}">', f'\t\t\t\t\t<module name="{module}">',
+                              "\t\t\t\t\t\t<privatePreferences>", f'\t\t\t\t\t\t\t{tag}="no"',
+                              "\t\t\t\t\t\t</privatePreferences>", "\t\t\t\t\t</module>", "\t\t\t\t</region>"]
             lines += ["\t\t\t</regions>", "\t\t</domain>"]
         return "\n".join(lines + ["\t</domains>", "</OXA2>"]) + "\n"
 
@@ -89,6 +92,7 @@ class SendOrder(ServerTestCase):
         # folders there.
         cls.server.hand_to_children("shop")
         cls.server.hand_to_children("plain")
+        cls.server.hand_to_children("nofile")
         cls.server.write_page("confirm.oxa", f'<form><oxaConfirmOrder handle="shop" shoppingBasketURL="'
                                              f'{cls.basket_url}"></oxaConfirmOrder></form>')
 
@@ -101,7 +105,7 @@ class SendOrder(ServerTestCase):
         self.sql("DELETE FROM __OXADB__SB_Data__")
         self.sql("DELETE FROM Products")
         self.sql("INSERT INTO Products (ID, IntStock) VALUES ('W1', 5)")
-        for folder in ("shop", "plain"):
+        for folder in ("shop", "plain", "nofile"):
             shutil.rmtree(os.path.join(self.server.document_root, folder, "Orders"), ignore_errors=True)
 
     @classmethod
@@ -160,8 +164,8 @@ class SendOrder(ServerTestCase):
         messages = self.sink.wait_for_messages(before + expected, MAIL_WAIT if expected else QUIET_WAIT)
         return messages[before:]
 
-    def order_files(self):
-        folder = os.path.join(self.server.document_root, "shop", "Orders")
+    def order_files(self, region="shop"):
+        folder = os.path.join(self.server.document_root, region, "Orders")
         return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
 
     def test_an_order_is_mailed_once_and_filed_privately_and_the_basket_is_empty(self):
@@ -194,6 +198,20 @@ class SendOrder(ServerTestCase):
         self.buy_again(cookie)
         self.send(cookie)
         self.assertEqual(self.order_files(), [token + ".1.txt", token + ".txt"])
+
+    def test_a_region_without_the_file_tag_files_the_same_order(self):
+        self.configure((7071, "yes"), (7072, "Token"))
+        cookie = self.buy()
+        self.server.write_page("nofile/probe.oxa", '<oxaModifyFile mode="write" fileLocation="probe.txt">x'
+                                                   '</oxaModifyFile>')
+        self.server.request("GET", "/nofile/probe.oxa", listener=1)
+        self.assertFalse(os.path.exists(os.path.join(self.server.document_root, "nofile", "probe.txt")))
+        answer = self.send(cookie, page="nofile/send.oxa")
+        self.assertEqual((answer.status, answer.text), (200, "\r\nThanks."), answer)
+        token = cookie.split("=")[1]
+        self.assertEqual(self.order_files("nofile"), [token + ".txt"])
+        with open(os.path.join(self.server.document_root, "nofile", "Orders", token + ".txt"), "rb") as file:
+            self.assertEqual(file.read(), MESSAGE.replace("\n", "\r\n").encode())
 
     def buy_again(self, cookie):
         page = self.server.request("GET", "/product.oxa").text

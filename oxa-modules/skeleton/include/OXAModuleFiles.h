@@ -10,6 +10,7 @@
 #ifndef OXAMODULEFILES_H
 #define OXAMODULEFILES_H
 
+#include "OXAFileSpecification.h"
 #include "OXAModuleSkeleton.h"
 
 // The file-system path of the current region's folder (links not followed),
@@ -39,5 +40,21 @@ bool OXAModuleIsRegionFolder(OXAModuleInfo* info_i, const OXAString& path_i);
 // author wrote from one a visitor chose, so the rule holds for every name.
 // The error texts are recorded ("The file name is refused: ...").
 bool OXAModuleRefusesFileName(OXAModuleInfo* info_i, const OXAString& path_i);
+
+// How OXAModuleReplaceFile ended.
+enum OXAModuleFileReplacement
+{
+    kOXAModuleFileReplaced,
+    kOXAModuleFileNotMade,    // no temporary file could be made beside it
+    kOXAModuleFileNotWritten, // writing, the marks or the rename failed
+};
+
+// Puts text as a tag's body or output holds it in place of the file's
+// contents: the exact bytes, through a temporary file (mode_i; missing
+// folders folderMode_i) renamed over it, with the marks of what came from
+// a request kept beside it for the tags that read the file back. Any
+// failure leaves the old file as it was.
+OXAModuleFileReplacement OXAModuleReplaceFile(const OXAFileSpecification& file_i, const OXAString& marked_i,
+                                              unsigned int mode_i, unsigned int folderMode_i);
 
 #endif

@@ -1,7 +1,10 @@
 #include "OXAModuleFiles.h"
 
+#include "OXAFileReplacement.h"
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
+#include "OXATextFile.h"
 
 #include <climits>
 #include <cstdlib>
@@ -100,4 +103,22 @@ bool OXAModuleRefusesFileName(OXAModuleInfo* info_i, const OXAString& path_i)
                                "with &quot;.&quot; or is one the server runs (.oxa, .php and the like).",
                                "Choose a plain name, such as one ending in .txt.");
     return true;
+}
+
+OXAModuleFileReplacement OXAModuleReplaceFile(const OXAFileSpecification& file_i, const OXAString& marked_i,
+                                              unsigned int mode_i, unsigned int folderMode_i)
+{
+    OXAString text;
+    OXAString marks;
+    OXAInertText::SplitMarks(marked_i, text, marks);
+    OXAFileReplacement replacement(file_i, mode_i, folderMode_i);
+    OXATextFile* file = replacement.GetFile();
+    if (!file)
+        return kOXAModuleFileNotMade;
+    // A short write (a full disk) fails the commit: the old file stays.
+    if (file->Write(text) != text.GetLength() || !file->Flush() ||
+        !OXAInertText::StoreFileMarks(file->GetFileSpecification().GetOperatingSystemPathname(), marks) ||
+        !replacement.Commit())
+        return kOXAModuleFileNotWritten;
+    return kOXAModuleFileReplaced;
 }

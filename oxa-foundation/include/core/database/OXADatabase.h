@@ -145,13 +145,19 @@ public:
     // ClearValue on every field in list order.
     void ClearAllFields();
     OXAUInt32 CreateBlankRecord();
-    OXAUInt32 AddNewRecord() { return ODBCAddNewRecord(); }
-    OXAUInt32 UpdateRecord() { return ODBCUpdateRecord(); }
+    // kAddMayLoseOnUnique: the caller expects that another connection may
+    // have written the same value of a unique field first (two servers
+    // making one record): such a refusal answers 'MUnq' and is logged as a
+    // warning. Any other refusal is an error as before.
+    static constexpr OXAUInt32 kAddMayLoseOnUnique = 1; // kOXADBAddMayLoseOnUnique of the module interface
+    OXAUInt32 AddNewRecord(OXAUInt32 options_i = 0);
+    OXAUInt32 UpdateRecord() { StartCall(); return ODBCUpdateRecord(); }
     OXAUInt32 DeleteRecordByID(void* key_i, const OXAUInt32& size_i, const OXAUInt32& bufferType_i)
     {
+        StartCall();
         return ODBCDeleteRecordByID(key_i, size_i, bufferType_i);
     }
-    OXAUInt32 DeleteAllRecords() { return ODBCDeleteAllRecords(); }
+    OXAUInt32 DeleteAllRecords() { StartCall(); return ODBCDeleteAllRecords(); }
     // INSERT of every writable field; the database gives the identifier.
     OXAUInt32 ODBCAddNewRecord();
     // UPDATE of every writable field, WHERE the unique identifier equals the
@@ -192,7 +198,7 @@ public:
     static constexpr OXAUInt32 kConditionWildcardBefore = 0x10;
     static constexpr OXAUInt32 kConditionWildcardAfter = 0x20;
 
-    OXAUInt32 ExecuteSearch(const OXAString& search_i) { return ODBCExecuteSearch(search_i); }
+    OXAUInt32 ExecuteSearch(const OXAString& search_i) { StartCall(); return ODBCExecuteSearch(search_i); }
     // Builds one SELECT over the table, runs it on the table's statement and
     // leaves its result open, the cursor before the first row. 0; 'MIFt' a
     // condition that cannot be read or a value that is not a number of its
@@ -245,13 +251,13 @@ public:
     // MoveToRecord. The moves use absolute fetches when the cursor has them,
     // else relative ones; a forward-only cursor reaches its first row only
     // until a move has loaded a row since the table object was made.
-    OXAUInt32 MoveFirstRecord() { return ODBCMoveFirstRecord(); }
-    OXAUInt32 MoveLastRecord() { return ODBCMoveLastRecord(); }
-    OXAUInt32 MoveNextRecord() { return ODBCMoveNextRecord(); }
-    OXAUInt32 MovePrevRecord() { return ODBCMovePrevRecord(); }
+    OXAUInt32 MoveFirstRecord() { StartCall(); return ODBCMoveFirstRecord(); }
+    OXAUInt32 MoveLastRecord() { StartCall(); return ODBCMoveLastRecord(); }
+    OXAUInt32 MoveNextRecord() { StartCall(); return ODBCMoveNextRecord(); }
+    OXAUInt32 MovePrevRecord() { StartCall(); return ODBCMovePrevRecord(); }
     // Forward by a number of rows (0 does nothing); with relative fetches a
     // count of 2^31 or more is a backward offset.
-    OXAUInt32 Jump(const unsigned int& count_i) { return ODBCJump(count_i); }
+    OXAUInt32 Jump(const unsigned int& count_i) { StartCall(); return ODBCJump(count_i); }
     // Makes current the row whose unique identifier equals the key in the
     // buffer (a kOXABufferType... form). Never misses a row of the result:
     // when the stepping search (ascending identifiers) does not find it, the
@@ -260,6 +266,7 @@ public:
     // 'MITp' a buffer or field kind that cannot be compared.
     OXAUInt32 MoveToRecord(void* buffer_i, const unsigned int& size_i, const unsigned int& bufferType_i)
     {
+        StartCall();
         return ODBCMoveToRecord(buffer_i, size_i, bufferType_i);
     }
     OXAUInt32 ODBCMoveFirstRecord();
@@ -280,8 +287,8 @@ public:
     // Row counts on a statement of their own (the search cursor stays): the
     // rows the last successful search's condition selects now, and all rows.
     // A failure gives 0 (logged); check GetExtendedErrorInformation.
-    OXAUInt32 GetResultCount() { return ODBCGetResultCount(); }
-    OXAUInt32 GetRecordCount() { return ODBCGetRecordCount(); }
+    OXAUInt32 GetResultCount() { StartCall(); return ODBCGetResultCount(); }
+    OXAUInt32 GetRecordCount() { StartCall(); return ODBCGetRecordCount(); }
     OXAUInt32 ODBCGetResultCount();
     OXAUInt32 ODBCGetRecordCount();
     // The same counts with their status, for callers that must tell an
@@ -372,6 +379,10 @@ public:
     static const char* const kUniqueIDKindRefusedText; // "This field type is not supported as a unique ID."
     // "The specified buffer type cannot be converted to the required field type."
     static const char* const kBufferTypeRefusedText;
+    // The error text of the last operation that failed, as long as no later
+    // one (open, write, search, move, count, field change, transfer) ran:
+    // each of those starts with none, so that a text seen after it is its
+    // own. After AddField, the name it added. The field accessors leave it.
     OXAString GetExtendedErrorInformation() const { return myLastError; }
     // Logs "ODBC: (R) M  Function: F  SQL: S" (the SQL with its literal values
     // masked) and, when asked and the handle has one, the driver's diagnostic,
@@ -449,8 +460,14 @@ private:
     struct WriteStatement;
     OXAUInt32 ExecuteWrite(const char* functionName_i, const WriteStatement& write_i, OXAUInt32 noData_i);
     // The status of a write's answer, reported under the function's name.
+    // An insert refused on a unique value while myUniqueLossExpected gives
+    // 'MUnq', logged as a warning.
     OXAUInt32 FinishWrite(const char* functionName_i, SQLHSTMT statement_i, SQLRETURN result_i,
                           const OXAString& sql_i, OXAUInt32 noData_i);
+    // An operation that may set the error text begins without one.
+    void StartCall() { myLastError.Empty(); }
+    // Whether the statement's diagnostic says a unique value is taken.
+    bool IsUniqueLoss(SQLHSTMT statement_i) const;
     // The key of a buffer, as an SQL literal for the unique-identifier field.
     OXAUInt32 GetKeyLiteral(const OXADatabaseField& field_i, const void* key_i, OXAUInt32 size_i,
                             OXAUInt32 bufferType_i, OXAString& literal_o);
@@ -608,6 +625,8 @@ private:
     size_t myNextFieldLookup;
     std::unique_ptr<OXADatabaseRowBinding> myRowBinding;
     OXAUInt16 myLockingMode = 0;
+    // Set by AddNewRecord(kAddMayLoseOnUnique) for its insert.
+    bool myUniqueLossExpected = false;
     // The current record's literals as read (kLockingValues alone), field by
     // field; empty after CreateBlankRecord.
     std::vector<OXAString> myReadLiterals;

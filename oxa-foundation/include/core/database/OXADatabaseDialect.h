@@ -78,6 +78,12 @@ bool AlwaysNamesEscape(OXADatabaseDialect dialect_i);
 // it is left out, up to the driver's own part after the last ";\n".
 OXAString DriverMessage(OXADatabaseDialect dialect_i, const OXAString& message_i);
 
+// Whether a statement's diagnostic (its SQLSTATE, native code and message)
+// says that a unique value is taken already: SQLSTATE 23505 where the driver
+// gives it (PostgreSQL); SQLite's driver gives HY000 with SQLite's code 19
+// and names the constraint in its message.
+bool IsUniqueViolation(OXADatabaseDialect dialect_i, const char* state_i, long nativeError_i, const char* message_i);
+
 } // namespace OXADatabaseDialects
 
 #endif

@@ -159,6 +159,7 @@ OXADatabase::~OXADatabase()
 
 OXAUInt32 OXADatabase::OpenDatabase(const OXAUInt32& mode_i)
 {
+    StartCall();
     const OXAUInt32 status = ODBCOpenDatabase();
     if (status == 0) {
         const bool forwardOnly = (mode_i & kOpenReadsForwardOnly) && (myCursorFlags & kCursorForwardOnlyNext);

@@ -6,6 +6,9 @@
 
 namespace {
 
+// SQLite's result code of a refused constraint.
+constexpr long kSQLiteConstraint = 19;
+
 OXAString WithoutQuotesAndHyphens(const OXAString& text_i)
 {
     OXAString text(text_i);
@@ -184,6 +187,16 @@ OXAString DriverMessage(OXADatabaseDialect dialect_i, const OXAString& message_i
     const size_t driverPart = text.rfind(";\n");
     text.erase(detail, driverPart != std::string::npos && driverPart > detail ? driverPart - detail : std::string::npos);
     return OXAString(text.data(), static_cast<OXAUInt32>(text.size()));
+}
+
+bool IsUniqueViolation(OXADatabaseDialect dialect_i, const char* state_i, long nativeError_i, const char* message_i)
+{
+    if (std::string(state_i) == "23505")
+        return true;
+    if (dialect_i != OXADatabaseDialect::kSQLite || nativeError_i != kSQLiteConstraint)
+        return false;
+    const std::string message(message_i);
+    return message.find("UNIQUE constraint failed") != std::string::npos || message.find("not unique") != std::string::npos;
 }
 
 } // namespace OXADatabaseDialects

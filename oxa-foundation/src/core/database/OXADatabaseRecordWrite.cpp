@@ -27,6 +27,7 @@ typedef OXADatabaseFieldDescriptor Descriptor;
 constexpr OXAUInt32 kStatusUnknown = OXA_FCC("MUnk");
 constexpr OXAUInt32 kStatusNotFound = OXA_FCC("MNtF");
 constexpr OXAUInt32 kStatusWrongType = OXA_FCC("MITp");
+constexpr OXAUInt32 kStatusNotUnique = OXA_FCC("MUnq");
 
 
 // The shortest text that reads back as the same double.
@@ -220,9 +221,36 @@ OXAUInt32 OXADatabase::FinishWrite(const char* functionName_i, SQLHSTMT statemen
         myLastError = "No match found.";
         return noData_i;
     }
-    if (!(result_i == SQL_SUCCESS || result_i == SQL_SUCCESS_WITH_INFO))
-        return ODBCGetErrorInfo(result_i, functionName_i, statement_i, "SQLExecDirect failed.", sql_i, true, true);
-    return 0;
+    if (result_i == SQL_SUCCESS || result_i == SQL_SUCCESS_WITH_INFO)
+        return 0;
+    if (myUniqueLossExpected && IsUniqueLoss(statement_i)) {
+        ODBCGetErrorInfo(result_i, functionName_i, statement_i,
+                         "SQLExecDirect failed: the unique value was written meanwhile.", sql_i, true, false);
+        return kStatusNotUnique;
+    }
+    return ODBCGetErrorInfo(result_i, functionName_i, statement_i, "SQLExecDirect failed.", sql_i, true, true);
+}
+
+bool OXADatabase::IsUniqueLoss(SQLHSTMT statement_i) const
+{
+    SQLCHAR state[6] = {0};
+    SQLINTEGER nativeError = 0;
+    SQLCHAR message[1024] = {0};
+    SQLSMALLINT length = 0;
+    if (!OXAODBCStatementObserver::Succeeded(
+            SQLGetDiagRec(SQL_HANDLE_STMT, statement_i, 1, state, &nativeError, message, sizeof message, &length)))
+        return false;
+    return OXADatabaseDialects::IsUniqueViolation(myDialect, reinterpret_cast<const char*>(state), nativeError,
+                                                  reinterpret_cast<const char*>(message));
+}
+
+OXAUInt32 OXADatabase::AddNewRecord(OXAUInt32 options_i)
+{
+    StartCall();
+    myUniqueLossExpected = (options_i & kAddMayLoseOnUnique) != 0;
+    const OXAUInt32 status = ODBCAddNewRecord();
+    myUniqueLossExpected = false;
+    return status;
 }
 
 OXAUInt32 OXADatabase::ExecuteWrite(const char* functionName_i, const WriteStatement& write_i, OXAUInt32 noData_i)

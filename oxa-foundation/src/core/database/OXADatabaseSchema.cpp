@@ -234,6 +234,7 @@ OXAUInt32 OXADatabase::CheckSchemaChangeAllowed()
 
 OXAUInt32 OXADatabase::AddField(const OXAString& name_i, const OXAUInt32& flags_i)
 {
+    StartCall();
     const OXAString name = OXADatabaseNames::NormalizeFieldName(name_i);
     if (OXAUInt32 status = CheckSchemaChangeAllowed())
         return status;
@@ -292,6 +293,7 @@ OXAUInt32 OXADatabase::ODBCAddField(const OXAString& normalizedName_i, const OXA
 
 OXAUInt32 OXADatabase::DeleteField(const OXAString& name_i)
 {
+    StartCall();
     const OXAString name = OXADatabaseNames::NormalizeFieldName(name_i);
     if (OXAUInt32 status = CheckSchemaChangeAllowed())
         return status;

@@ -242,6 +242,7 @@ bool IsTrueText(const OXAString& value_i)
 
 OXAUInt32 OXADatabase::Export(const OXAString& path_i, const OXAString& fieldList_i, OXAUInt32& recordCount_o)
 {
+    StartCall();
     std::vector<const OXADatabaseField*> fields;
     if (fieldList_i.IsEmpty()) {
         for (const OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField())
@@ -343,6 +344,7 @@ OXAUInt32 OXADatabase::Export(const OXAString& path_i, const OXAString& fieldLis
 
 OXAUInt32 OXADatabase::Import(const OXAString& path_i, OXAUInt32& recordCount_o)
 {
+    StartCall();
     recordCount_o = 0;
     std::unique_ptr<OXATextFile> file =
         OXATextFile::Open(OXAFileSpecification(path_i), OXAFile::kReadOnlyPermission);

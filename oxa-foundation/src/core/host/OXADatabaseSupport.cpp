@@ -309,9 +309,13 @@ OXAAPI_Status CreateRecord(DatabaseCall& call_i)
     return call_i.Table().CreateBlankRecord();
 }
 
+static_assert(kOXADBAddMayLoseOnUnique == OXADatabase::kAddMayLoseOnUnique,
+              "the module interface and the engine name one add option");
+
+// The value word, when given, holds the add's options.
 OXAAPI_Status AddRecord(DatabaseCall& call_i)
 {
-    return call_i.Table().AddNewRecord();
+    return call_i.Table().AddNewRecord(call_i.myValue ? *call_i.myValue : 0);
 }
 
 OXAAPI_Status UpdateRecord(DatabaseCall& call_i)

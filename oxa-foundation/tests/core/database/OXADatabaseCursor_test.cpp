@@ -6,6 +6,8 @@
 #include "OXADatabaseBufferTypes.h"
 #include "OXADatabaseFieldDescriptor.h"
 
+#include <functional>
+
 namespace {
 
 constexpr OXAUInt32 kEOF = OXA_FCC("MEOF");
@@ -431,6 +433,48 @@ TEST_P(OXADatabaseCursorTest, ARecordBuiltWithTheSettersReadsBack)
     EXPECT_TRUE(myTable->GetBooleanFieldValue("Flag"));
     EXPECT_EQ("9876543210", Text(myTable->GetNumberFieldValue("Big").GetStringRepresentation()));
     EXPECT_EQ(kEOF, myTable->MoveNextRecord());
+}
+
+TEST_P(OXADatabaseCursorTest, AnOperationAfterAFailureReportsNoEarlierErrorText)
+{
+    ASSERT_EQ(0u, myTable->ExecuteSearch("Amount<'30' ORDER BY Amount"));
+    ASSERT_EQ(0u, myTable->MoveFirstRecord());
+    const std::string exported = DatabaseFolder() + "/R.txt";
+    OXAUInt32 count = 0;
+    OXAUInt32 key = 2;
+    const struct
+    {
+        const char* name;
+        std::function<OXAUInt32()> call;
+        OXAUInt32 status;
+    } cases[] = {
+        {"a move", [&] { return myTable->MoveNextRecord(); }, 0},
+        {"a move past the end", [&] { return myTable->MoveNextRecord(); }, kEOF},
+        {"a jump back", [&] { return myTable->MoveFirstRecord(); }, 0},
+        {"a count", [&] { return myTable->GetResultCount() == 2 ? 0u : 1u; }, 0},
+        {"an update", [&] { return myTable->UpdateRecord(); }, 0},
+        {"an insertion",
+         [&] {
+             myTable->CreateBlankRecord();
+             myTable->SetTextFieldValue("Title", "new");
+             return myTable->AddNewRecord();
+         },
+         0},
+        {"a deletion", [&] { return myTable->DeleteRecordByID(&key, sizeof key, kOXABufferTypeUnsigned); }, 0},
+        {"a search", [&] { return myTable->ExecuteSearch("Title='new'"); }, 0},
+        {"an export", [&] { return myTable->Export(exported.c_str(), "Title", count); }, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kNotFound, myTable->SetTextFieldValue("Nope", "x"));
+        // The field accessors leave the text of the failure.
+        myTable->GetTextFieldValue("Title");
+        EXPECT_EQ("Nope", Text(myTable->GetExtendedErrorInformation())) << c.name;
+        EXPECT_EQ(c.status, c.call()) << c.name << ": " << LogText();
+        EXPECT_EQ("", Text(myTable->GetExtendedErrorInformation())) << c.name;
+    }
+    // A failure's own text is still there after it.
+    EXPECT_EQ(kNotFound, myTable->ExecuteSearch("Nope='x'"));
+    EXPECT_EQ("Nope", Text(myTable->GetExtendedErrorInformation()));
 }
 
 OXA_ON_EACH_DATABASE(OXADatabaseCursorTest);

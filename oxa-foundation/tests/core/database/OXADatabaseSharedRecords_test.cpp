@@ -142,4 +142,50 @@ TEST_P(OXADatabaseSharedRecords, AFieldAddedFirstByAnotherServerIsARaceLostNotAn
     EXPECT_NE(ErrorLines(), "") << LogText();
 }
 
+TEST_P(OXADatabaseSharedRecords, AnInsertLostOnAUniqueValueIsNoErrorWhereTheCallerExpectsIt)
+{
+    OXADatabaseManager& maker = Server();
+    ASSERT_EQ(0u, maker.CreateDatabase("Named", "")) << LogText();
+    OXADatabase* made = nullptr;
+    ASSERT_EQ(0u, maker.OpenDatabase("Named", made, 2, false)) << LogText();
+    ASSERT_EQ(0u, made->AddField("Name", Kind(D::kTextKind, 50) | D::kUniqueFlag)) << LogText();
+    ASSERT_EQ(0u, made->AddField("Hits", Kind(D::kIntegerKind))) << LogText();
+    maker.CloseDatabase(made);
+
+    // Two servers found no counter "front" and make it at once.
+    OXADatabase* tables[2] = {nullptr, nullptr};
+    for (OXADatabase*& table : tables) {
+        ASSERT_EQ(0u, Server().OpenDatabase("Named", table, 2, false)) << LogText();
+        table->SetODBCUniqueIDFieldName("OXAIDFIELD");
+        table->CreateBlankRecord();
+        table->SetTextFieldValue("Name", "front");
+        table->SetIntegerFieldValue("Hits", 1);
+    }
+    ASSERT_EQ(0u, tables[0]->AddNewRecord(OXADatabase::kAddMayLoseOnUnique)) << LogText();
+    EXPECT_EQ(OXA_FCC("MUnq"), tables[1]->AddNewRecord(OXADatabase::kAddMayLoseOnUnique));
+    EXPECT_EQ(ErrorLines(), "");
+    // The loser counts its hit in the winner's record.
+    OXADatabase* loser = tables[1];
+    ASSERT_EQ(0u, loser->ExecuteSearch("Name='front'")) << LogText();
+    ASSERT_EQ(0u, loser->MoveFirstRecord()) << LogText();
+    loser->SetIntegerFieldValue("Hits", loser->GetIntegerFieldValue("Hits") + 1);
+    ASSERT_EQ(0u, loser->UpdateRecord()) << LogText();
+    ASSERT_EQ(0u, loser->ExecuteSearch("Name='front'"));
+    EXPECT_EQ(1u, loser->GetResultCount());
+    ASSERT_EQ(0u, loser->MoveFirstRecord());
+    EXPECT_EQ(2, loser->GetIntegerFieldValue("Hits"));
+
+    // Unasked, the same loss is an error; asked, so is any other refusal.
+    loser->CreateBlankRecord();
+    loser->SetTextFieldValue("Name", "front");
+    EXPECT_EQ(OXA_FCC("MODr"), loser->AddNewRecord());
+    EXPECT_NE(ErrorLines(), "");
+    const std::string before = ErrorLines();
+    ASSERT_EQ(0u, maker.DeleteDatabase("Named")) << LogText();
+    loser->CreateBlankRecord();
+    loser->SetTextFieldValue("Name", "back");
+    EXPECT_EQ(OXA_FCC("MODr"), loser->AddNewRecord(OXADatabase::kAddMayLoseOnUnique));
+    EXPECT_NE(ErrorLines(), before) << LogText();
+}
+
 OXA_ON_EACH_DATABASE(OXADatabaseSharedRecords);

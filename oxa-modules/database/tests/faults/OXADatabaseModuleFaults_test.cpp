@@ -11,7 +11,7 @@
 
 namespace {
 
-class OXADatabaseModuleFaultsTest : public DatabaseModuleTest
+class OXADatabaseModuleFaultsTest : public DatabaseModuleBackendTest
 {
 protected:
     void SetUp() override
@@ -19,7 +19,7 @@ protected:
         myTraceFile = myHost.Folder() + "/trace";
         setenv("OXA_TEST_DATABASE_TRACE", myTraceFile.c_str(), 1);
         unsetenv("OXA_TEST_DATABASE_FAULTS");
-        DatabaseModuleTest::SetUp();
+        DatabaseModuleBackendTest::SetUp();
         Output({{"mode", "createDatabase"}, {"databaseName", "T"}});
         Output({{"mode", "addField"}, {"databaseName", "T"}, {"fieldName", "Name"}, {"fieldType", "Text"}});
         Output({{"mode", "addRecord"}, {"databaseName", "T"}, {"fieldName", "Name"}, {"fieldValue", "Ann"}});
@@ -78,13 +78,19 @@ protected:
         return count;
     }
     int LoggedLines(const std::string& text_i) { return Count(myHost.MainLog(), text_i); }
+    std::vector<std::string> Tables()
+    {
+        return Query(Expected("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name",
+                              "SELECT table_name FROM information_schema.tables WHERE table_schema='public' "
+                              "ORDER BY table_name"));
+    }
 
     std::string myTraceFile;
 };
 
 const char kAdvice[] = "Contact the system administrator and report this problem.";
 
-TEST_F(OXADatabaseModuleFaultsTest, AMissingPageVariableSetsAFieldOnlyInAnUpdate)
+TEST_P(OXADatabaseModuleFaultsTest, AMissingPageVariableSetsAFieldOnlyInAnUpdate)
 {
     const TagAttributes value = {{"databaseName", "T"}, {"fieldName", "Name"}, {"pageVariableName", "missing"}};
     TagAttributes add = {{"mode", "addRecord"}};
@@ -98,7 +104,7 @@ TEST_F(OXADatabaseModuleFaultsTest, AMissingPageVariableSetsAFieldOnlyInAnUpdate
     EXPECT_EQ((std::vector<std::string>{"", ""}), Query("SELECT Name FROM T"));
 }
 
-TEST_F(OXADatabaseModuleFaultsTest, EachFailingServiceShowsItsTextsAndLogsWhereItShould)
+TEST_P(OXADatabaseModuleFaultsTest, EachFailingServiceShowsItsTextsAndLogsWhereItShould)
 {
     const struct
     {
@@ -146,11 +152,15 @@ TEST_F(OXADatabaseModuleFaultsTest, EachFailingServiceShowsItsTextsAndLogsWhereI
         if (tag.front().first != "databaseName")
             tag.insert(tag.begin(), {"databaseName", "T"});
         tag.push_back({"resultVariableName", "R"});
-        const int loggedBefore = LoggedLines(std::string(c.message) + " (");
+        // An open names the table as the tag does; the rest as the database
+        // gives the name back.
+        const std::string message =
+            std::string(c.message).find("unable to open") != std::string::npos ? c.message : Named(c.message, "T");
+        const int loggedBefore = LoggedLines(message + " (");
         const OXAModuleTestPage page = RunFaulty(c.faults, tag);
-        EXPECT_ERROR_PAGE(page, c.message, c.advice);
+        EXPECT_ERROR_PAGE(page, message, c.advice);
         EXPECT_NE(std::string::npos, page.body.find(c.statusText)) << c.name;
-        EXPECT_EQ(loggedBefore + (c.logged ? 1 : 0), LoggedLines(std::string(c.message) + " (")) << c.name;
+        EXPECT_EQ(loggedBefore + (c.logged ? 1 : 0), LoggedLines(message + " (")) << c.name;
         // The mode set no figure of its own: the database count stays, or
         // (the listing failed) none was set.
         const std::string count = Variable(page, "R_ResultCount");
@@ -159,7 +169,7 @@ TEST_F(OXADatabaseModuleFaultsTest, EachFailingServiceShowsItsTextsAndLogsWhereI
     EXPECT_EQ(std::vector<std::string>{"Ann"}, Query("SELECT Name FROM T"));
 }
 
-TEST_F(OXADatabaseModuleFaultsTest, AFailedListingEndsTheTagBeforeItActsOnTheName)
+TEST_P(OXADatabaseModuleFaultsTest, AFailedListingEndsTheTagBeforeItActsOnTheName)
 {
     // A failed listing proves nothing about the name: nothing is made.
     OXAModuleTestPage page = RunFaulty("MDNI=MUnk", {{"mode", "createDatabase"}, {"databaseName", "New"},
@@ -172,10 +182,10 @@ TEST_F(OXADatabaseModuleFaultsTest, AFailedListingEndsTheTagBeforeItActsOnTheNam
     EXPECT_ERROR_PAGE(page, "The database system was unable to return the list of databases.", kAdvice);
     EXPECT_EQ(std::string::npos, page.body.find("[T]"));
     EXPECT_EQ("(none)", Variable(page, "R_ResultCount"));
-    EXPECT_EQ(std::vector<std::string>{"T"}, Query("SELECT name FROM sqlite_master WHERE type='table'"));
+    EXPECT_EQ(std::vector<std::string>{Folded("T")}, Tables());
 }
 
-TEST_F(OXADatabaseModuleFaultsTest, ACreationOrDropThatFailsGivesTheServicesStatusAlone)
+TEST_P(OXADatabaseModuleFaultsTest, ACreationOrDropThatFailsGivesTheServicesStatusAlone)
 {
     for (const auto& c : {std::make_pair("createDatabase", "MDCr=MODr"), std::make_pair("deleteDatabase", "MDDl=MODr")}) {
         const std::string name = std::string(c.first) == "createDatabase" ? "New" : "T";
@@ -186,10 +196,10 @@ TEST_F(OXADatabaseModuleFaultsTest, ACreationOrDropThatFailsGivesTheServicesStat
         EXPECT_EQ("(none)", Variable(page, "R_DatabaseName")) << c.first;
         EXPECT_EQ("1", Variable(page, "R_ResultCount")) << c.first;
     }
-    EXPECT_EQ(std::vector<std::string>{"T"}, Query("SELECT name FROM sqlite_master WHERE type='table'"));
+    EXPECT_EQ(std::vector<std::string>{Folded("T")}, Tables());
 }
 
-TEST_F(OXADatabaseModuleFaultsTest, TheEndOfTheRecordsEndsAnExportWell)
+TEST_P(OXADatabaseModuleFaultsTest, TheEndOfTheRecordsEndsAnExportWell)
 {
     const OXAModuleTestPage page =
         RunFaulty("MExp=MEOF", {{"mode", "export"}, {"databaseName", "T"}, {"fileLocation", "x.txt"},
@@ -198,7 +208,7 @@ TEST_F(OXADatabaseModuleFaultsTest, TheEndOfTheRecordsEndsAnExportWell)
     EXPECT_EQ("0", Variable(page, "R_ResultCount"));
 }
 
-TEST_F(OXADatabaseModuleFaultsTest, OpensEachModeAsItNeedsAndAnEmptyDatabaseAgainForAnImport)
+TEST_P(OXADatabaseModuleFaultsTest, OpensEachModeAsItNeedsAndAnEmptyDatabaseAgainForAnImport)
 {
     const std::string open = "MIni=0 MDCt=0 MDNI=0 ";
     Output({{"mode", "listFields"}, {"databaseName", "T"}});
@@ -232,7 +242,7 @@ TEST_F(OXADatabaseModuleFaultsTest, OpensEachModeAsItNeedsAndAnEmptyDatabaseAgai
     EXPECT_EQ(std::vector<std::string>{"Ann"}, Query("SELECT Name FROM Empty"));
 }
 
-TEST_F(OXADatabaseModuleFaultsTest, AddFieldHandsTheServicesItsDescriptor)
+TEST_P(OXADatabaseModuleFaultsTest, AddFieldHandsTheServicesItsDescriptor)
 {
     const struct
     {
@@ -264,7 +274,7 @@ TEST_F(OXADatabaseModuleFaultsTest, AddFieldHandsTheServicesItsDescriptor)
     }
 }
 
-TEST_F(OXADatabaseModuleFaultsTest, EachFailureOfASearchShowsItsTextsAndClosesTheDatabase)
+TEST_P(OXADatabaseModuleFaultsTest, EachFailureOfASearchShowsItsTextsAndClosesTheDatabase)
 {
     Output({{"mode", "addRecord"}, {"databaseName", "T"}, {"fieldName", "Name"}, {"fieldValue", "Bob"}});
     const std::string search = "[<oxaSearchDatabase databaseName=\"T\" resultsPerPage=\"1\" page=\"2\" "
@@ -313,5 +323,7 @@ TEST_F(OXADatabaseModuleFaultsTest, EachFailureOfASearchShowsItsTextsAndClosesTh
     unsetenv("OXA_TEST_DATABASE_FAULTS");
     EXPECT_EQ(std::string::npos, LastTrace().find("MFFI"));
 }
+
+OXA_ON_EACH_DATABASE(OXADatabaseModuleFaultsTest);
 
 } // namespace
