@@ -10,10 +10,13 @@ ratio PostgreSQL / SQLite and, with --instructions, Apache's instructions per
 request under callgrind (the PostgreSQL server's own work is in neither).
 
     python3 database_backends_bench.py MOD_OXA DATABASE_MODULE ESSENTIALS_MODULE REPORT
-        [--duration S] [--rounds N] [--connections N] [--instructions] [--requests N]
+        [--duration S] [--rounds N] [--connections N] [--instructions] [--syscalls] [--requests N]
+        [--profiles FOLDER] [--no-rates]
+
+With --profiles the callgrind counts of each measured child are kept there
+(PAGE-BACKEND.N) for callgrind_profile_diff.py.
 """
 
-import argparse
 import os
 import sqlite3
 import statistics
@@ -24,9 +27,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from apache_bench import rate, write_report  # noqa: E402
 from database_pages_bench import (FIELDS, ITEMS, SMALL, callgrind_wrapper, instructions_per_request,  # noqa: E402
-                                  modify, oxa_listing)
+                                  modify, oxa_listing, parse_options)
 from oxa_e2e import OXAServer  # noqa: E402
 from oxa_postgresql import PostgreSQLServer  # noqa: E402
+from request_costs import count_system_calls  # noqa: E402
 
 SOURCE = "items"
 TABLES = (("Items", ITEMS), ("Small", SMALL))
@@ -97,20 +101,12 @@ def check_listings(server, paths):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("mod_oxa")
-    parser.add_argument("modules", nargs=2, help="the database and essentials modules")
-    parser.add_argument("report")
-    parser.add_argument("--duration", type=int, default=5)
-    parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--connections", type=int, default=8)
-    parser.add_argument("--instructions", action="store_true")
-    parser.add_argument("--requests", type=int, default=50, help="requests counted by callgrind")
-    options = parser.parse_args()
+    options = parse_options()
     os.environ["OXA_E2E_MOD_OXA"] = os.path.abspath(options.mod_oxa)
     modules = [os.path.abspath(module) for module in options.modules]
 
     measured = {}
+    calls = {}
     instructions = {}
     with PostgreSQLServer() as database:
         database.new_database(SOURCE)
@@ -121,13 +117,16 @@ def main():
             paths = write_listings(server)
             check_listings(server, paths)
             base = f"http://127.0.0.1:{server.port}"
-            for path in paths.values():
-                rate(base + path, 1, options.connections)  # every child and its kept connection warm
-            measured = {key: [] for key in paths}
-            for _ in range(options.rounds):
-                for key, path in paths.items():
-                    measured[key].append(rate(base + path, options.duration, options.connections, server,
-                                              timeout=30))
+            if options.rates:
+                for path in paths.values():
+                    rate(base + path, 1, options.connections)  # every child and its kept connection warm
+                measured = {key: [] for key in paths}
+                for _ in range(options.rounds):
+                    for key, path in paths.items():
+                        measured[key].append(rate(base + path, options.duration, options.connections, server,
+                                                  timeout=30))
+            if options.syscalls:
+                calls = count_system_calls(server, options.requests, [path.lstrip("/") for path in paths.values()])
         if options.instructions:
             with tempfile.TemporaryDirectory() as folder:
                 os.environ["OXA_E2E_APACHE"] = callgrind_wrapper(folder)
@@ -139,22 +138,31 @@ def main():
                         make_tables(server, ["sqlite"])
                         seed_sqlite(server)
                         for key, path in write_listings(server).items():
-                            instructions[key] = instructions_per_request(server, path, folder, options.requests)
+                            profiles = (options.profiles, "-".join(key)) if options.profiles else None
+                            instructions[key] = instructions_per_request(server, path, folder, options.requests,
+                                                                         profiles)
                 finally:
                     del os.environ["OXA_E2E_APACHE"]
 
     lines = [f"{'page':8s} {'backend':11s} {'requests/s':>11s} {'range (min-max)':>17s} {'CPU us/req':>11s} "
              f"{'/sqlite':>8s}" + (f" {'instr/req':>12s}" if instructions else "")]
     for page in PAGES:
-        median = {backend: statistics.median(r for r, _ in measured[(page, backend)]) for backend in BACKENDS}
+        median = {backend: statistics.median(r for r, _ in measured[(page, backend)]) for backend in BACKENDS} \
+            if measured else {}
         for backend in BACKENDS:
-            values = measured[(page, backend)]
-            low, high = min(r for r, _ in values), max(r for r, _ in values)
-            line = (f"{page:8s} {backend:11s} {median[backend]:11.1f} {low:8.0f}-{high:<8.0f} "
-                    f"{statistics.median(c for _, c in values):11.1f} {median[backend] / median['sqlite']:8.2f}")
+            line = f"{page:8s} {backend:11s} "
+            if measured:
+                values = measured[(page, backend)]
+                low, high = min(r for r, _ in values), max(r for r, _ in values)
+                line += (f"{median[backend]:11.1f} {low:8.0f}-{high:<8.0f} "
+                         f"{statistics.median(c for _, c in values):11.1f} {median[backend] / median['sqlite']:8.2f}")
+            else:
+                line += f"{'-':>11s} {'-':>17s} {'-':>11s} {'-':>8s}"
             if instructions:
                 line += f" {instructions[(page, backend)]:12.0f}"
             lines.append(line)
+    for path, (total, _) in calls.items():
+        lines.append(f"system calls per request, {path}: {total:.1f}")
     lines.append(f"(listing: 100 of 10,000 records, page 3 of a filter and an order, with the count; small: 10 of "
                  f"100; {options.rounds} interleaved rounds of {options.duration} s, wrk -t2 -c{options.connections}, "
                  "8 prefork children, each keeping its PostgreSQL connection; PostgreSQL on the same machine; CPU is "

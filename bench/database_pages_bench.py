@@ -239,7 +239,9 @@ def instructions_per_request(server, path, folder, requests, profiles=None):
             child_instructions(server, path, folder, 1, keep[1])) / requests
 
 
-def main():
+def parse_options():
+    """The options of the database page benchmarks (this one and
+    database_backends_bench.py)."""
     parser = argparse.ArgumentParser()
     parser.add_argument("mod_oxa")
     parser.add_argument("modules", nargs=2, help="the database and essentials modules")
@@ -253,7 +255,11 @@ def main():
     parser.add_argument("--profiles", help="a folder keeping the callgrind counts of each measured child")
     parser.add_argument("--rates", action=argparse.BooleanOptionalAction, default=True,
                         help="measure rates with wrk (--no-rates: only the counts)")
-    options = parser.parse_args()
+    return parser.parse_args()
+
+
+def main():
+    options = parse_options()
     options.servers = 8
     os.environ["OXA_E2E_MOD_OXA"] = os.path.abspath(options.mod_oxa)
 

@@ -227,7 +227,8 @@ public:
     // to the first row, jumps forward by offset_i (when not 0), then moves
     // to next rows. Where the database gives exactly those rows of the whole
     // result (SQLite, with a total order or a table without secondary
-    // indexes), the result then holds only them (LIMIT/OFFSET) and the other
+    // indexes; PostgreSQL, whose orders end with the identifier), the result
+    // then holds only them (LIMIT/OFFSET) and the other
     // fields read as NULL (cleared): the first row is the one at the offset
     // and that jump moves nowhere. Otherwise the search runs whole. Counts
     // and the stored search texts are the whole search's either way (an

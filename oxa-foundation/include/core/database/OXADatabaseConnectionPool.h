@@ -94,6 +94,12 @@ public:
     // The table list changed, or the data source's schema did; the prepared
     // statements are freed with the shapes.
     void ForgetAll();
+    // Another connection is changing the schema at this moment (a table
+    // appeared since the list was read, or another made a table or field
+    // this one was making): shapes are neither kept nor given until the
+    // next request, which reads the stamp again.
+    void HoldShapesBack() { myHoldsShapesBack = true; }
+    void NewRequest() { myHoldsShapesBack = false; }
 
     bool HasTableNames() const { return myHasTableNames; }
     const std::vector<OXAString>& GetTableNames() const { return myTableNames; }
@@ -133,6 +139,7 @@ private:
         OXADatabaseTableShape shape;
     };
     bool myKeepsShapes;
+    bool myHoldsShapesBack = false;
     bool myBroken = false;
     bool myHasTableNames = false;
     // Moves on whenever the prepared statements are freed.
@@ -161,10 +168,10 @@ struct OXADatabaseKeptConnection
     std::string file;
     dev_t fileDevice = 0;
     ino_t fileInode = 0;
-    // SQLite's schema version when the knowledge was last checked.
+    // The database's schema stamp when the knowledge was last checked.
     bool hasSchemaStamp = false;
     long long schemaStamp = 0;
-    // "PRAGMA schema_version" prepared once (null until first read).
+    // The stamp's query prepared once (null until first read).
     SQLHSTMT stampStatement = nullptr;
     OXADatabaseSchemaKnowledge knowledge;
 };

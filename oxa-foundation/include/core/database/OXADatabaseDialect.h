@@ -52,8 +52,19 @@ OXAString FractionDigitsQuery(OXADatabaseDialect dialect_i, const OXAString& tab
 // page wrote are then compared ignoring case).
 bool FoldsNames(OXADatabaseDialect dialect_i);
 
-// Whether a search without an order is ordered by the identifier.
+// Whether searches are ordered by the identifier: wholly without an order,
+// and after the order's own keys (records of equal keys in the order they
+// were added, as SQLite reads them), so that every order is total.
 bool OrdersByIdentifier(OXADatabaseDialect dialect_i);
+
+// Whether a search of a total order reads a window of its result with LIMIT
+// and OFFSET (SQLite's own rules are the engine's).
+bool TakesWindows(OXADatabaseDialect dialect_i);
+
+// The query of one BIGINT that changes whenever a table, column, index or
+// column comment of the database changes, by this connection or any other;
+// empty where there is none.
+const char* SchemaStampQuery(OXADatabaseDialect dialect_i);
 
 // The literal of a bit value.
 OXAString BitLiteral(OXADatabaseDialect dialect_i, bool value_i);

@@ -49,10 +49,11 @@
 // read, or a driver that reports the connection dead or reported a
 // connection failure (SQLSTATE 08...) closes it, and the manager connects
 // anew, exactly as without a kept connection (same texts on failure). On
-// SQLite the schema stamp (PRAGMA schema_version) is read once per reuse;
-// when it changed (this engine's changes or another process's), the table
-// list and shapes are read from the catalog again. Other drivers keep the
-// connection, the capability words and the type map only.
+// SQLite and PostgreSQL the schema stamp (OXADatabaseDialects::
+// SchemaStampQuery) is read once per reuse; when it changed (this engine's
+// changes or another process's or server's), the table list and shapes are
+// read from the catalog again. Other drivers keep the connection, the
+// capability words and the type map only.
 //
 // Thread safety: none; a manager belongs to one request thread. Managers of
 // different requests may use the same SQLite file at once.

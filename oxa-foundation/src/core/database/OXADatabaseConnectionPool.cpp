@@ -9,6 +9,8 @@
 const OXADatabaseTableShape* OXADatabaseSchemaKnowledge::FindShape(OXAUInt32 tableID_i,
                                                                   const OXAString& uniqueIDFieldName_i) const
 {
+    if (myHoldsShapesBack)
+        return nullptr;
     for (const Entry& entry : myShapes) {
         if (entry.tableID == tableID_i &&
             entry.shape.uniqueIDFieldName.CompareTo(uniqueIDFieldName_i, kOXAIgnoreCase) == kOXAEqual)
@@ -26,6 +28,8 @@ OXADatabaseTableShape* OXADatabaseSchemaKnowledge::FindShape(OXAUInt32 tableID_i
 
 OXAUInt32 OXADatabaseSchemaKnowledge::StoreShape(OXAUInt32 tableID_i, OXADatabaseTableShape shape_i)
 {
+    if (myHoldsShapesBack)
+        return;
     if (!myKeepsShapes)
         return 0;
     shape_i.serial = ++myLastSerial;

@@ -112,6 +112,33 @@ bool OrdersByIdentifier(OXADatabaseDialect dialect_i)
     return dialect_i == OXADatabaseDialect::kPostgreSQL;
 }
 
+bool TakesWindows(OXADatabaseDialect dialect_i)
+{
+    return dialect_i == OXADatabaseDialect::kPostgreSQL;
+}
+
+const char* SchemaStampQuery(OXADatabaseDialect dialect_i)
+{
+    switch (dialect_i) {
+    case OXADatabaseDialect::kSQLite: return "PRAGMA schema_version";
+    case OXADatabaseDialect::kPostgreSQL:
+        // Every change of a table, column, index or column comment writes
+        // catalog rows, and a row written carries its transaction's number
+        // (xmin), later than that of every row written before: the tables'
+        // rows and, per table, the count and sum of its columns' and
+        // comments' numbers change with each change. Indexed reads, one round
+        // trip, which also shows that the kept session still answers.
+        return "SELECT ('x' || substr(md5(coalesce(string_agg(c.oid || ':' || c.xmin || CASE WHEN c.relkind IN "
+               "('r', 'p') THEN (SELECT ':' || count(*) || ':' || coalesce(sum(a.xmin::text::bigint), 0) FROM "
+               "pg_catalog.pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0) || (SELECT ':' || count(*) || "
+               "':' || coalesce(sum(d.xmin::text::bigint), 0) FROM pg_catalog.pg_description d WHERE d.objoid = "
+               "c.oid) ELSE '' END, ',' ORDER BY c.oid), '')), 1, 16))::bit(64)::bigint FROM pg_catalog.pg_class c "
+               "WHERE c.relnamespace IN (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = ANY "
+               "(current_schemas(false)))";
+    default: return "";
+    }
+}
+
 bool FoldsNames(OXADatabaseDialect dialect_i)
 {
     return dialect_i == OXADatabaseDialect::kPostgreSQL;

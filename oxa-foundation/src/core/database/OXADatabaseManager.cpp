@@ -302,13 +302,16 @@ bool OXADatabaseManager::ReadSchemaStamp(OXADatabaseKeptConnection& kept_i, long
         SQLHSTMT statement = SQL_NULL_HSTMT;
         if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myConnection, &statement)))
             return false;
-        static char kQuery[] = "PRAGMA schema_version";
-        // Its one row read as it runs (a static cursor): the SQLite driver
-        // keeps the compiled statement for the next read.
-        if (!Succeeded(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
-                                      reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_CURSOR_STATIC)),
-                                      SQL_IS_UINTEGER)) ||
-            !Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(kQuery), SQL_NTS))) {
+        const char* query = OXADatabaseDialects::SchemaStampQuery(kept_i.dialect);
+        // On SQLite its one row is read as it runs (a static cursor): the
+        // driver then keeps the compiled statement for the next read.
+        const bool staticCursor = kept_i.dialect == OXADatabaseDialect::kSQLite;
+        if (!*query ||
+            (staticCursor &&
+             !Succeeded(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
+                                       reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_CURSOR_STATIC)),
+                                       SQL_IS_UINTEGER))) ||
+            !Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query)), SQL_NTS))) {
             SQLFreeHandle(SQL_HANDLE_STMT, statement);
             return false;
         }
@@ -350,7 +353,7 @@ void OXADatabaseManager::KeepNewConnection(const std::string& key_i)
     kept->process = getpid();
     kept->isSQLite = myIsSQLite;
     kept->dialect = myDialect;
-    kept->hasSchemaStamp = myIsSQLite && ReadSchemaStamp(*kept, kept->schemaStamp);
+    kept->hasSchemaStamp = ReadSchemaStamp(*kept, kept->schemaStamp);
     // Without a stamp, changes that others make cannot be told: shapes and
     // the table list are then read every time, as without a kept connection.
     kept->knowledge = OXADatabaseSchemaKnowledge(kept->hasSchemaStamp);
@@ -384,8 +387,8 @@ bool OXADatabaseManager::AdoptKeptConnection(std::unique_ptr<OXADatabaseKeptConn
         if (Succeeded(SQLGetConnectAttr(kept.connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)))
             usable = dead != SQL_CD_TRUE;
         // A driver learns that its server went away (a restart, a dropped
-        // session) only by talking to it.
-        usable = usable && AnswersAStatement(kept.connection);
+        // session) only by talking to it: reading the schema stamp does.
+        usable = usable && (kept.hasSchemaStamp || AnswersAStatement(kept.connection));
     }
     // Handles of an earlier failed connect give way to the kept ones; the
     // schema stamp is read on the kept connection itself.
@@ -417,6 +420,7 @@ bool OXADatabaseManager::AdoptKeptConnection(std::unique_ptr<OXADatabaseKeptConn
     myDialect = kept.dialect;
     myConnected = true;
     myKept = std::move(kept_i);
+    myKept->knowledge.NewRequest();
     if (myKept->knowledge.HasTableNames()) {
         for (const OXAString& name : myKept->knowledge.GetTableNames())
             AddDatabaseToList(name);
@@ -881,6 +885,10 @@ OXAUInt32 OXADatabaseManager::OpenDatabase(const OXAString& name_i, OXADatabase*
     if (!table) {
         ScanAllDatabases();
         table = FindDatabaseByName(normalized);
+        // Made elsewhere since the list was read: its fields may still be
+        // coming.
+        if (table && myKept)
+            myKept->knowledge.HoldShapesBack();
     }
     if (!table) {
         if (create_i && CreateDatabase(normalized, OXAString()) != 0)
@@ -960,9 +968,12 @@ OXAUInt32 OXADatabaseManager::CreateDatabase(const OXAString& name_i, const OXAS
             AddDatabaseToList(normalized);
         } else {
             // Another server or process may have made the same table a
-            // moment ago: that one is the table asked for.
-            if (myKept)
+            // moment ago: that one is the table asked for, and its fields
+            // may still be coming.
+            if (myKept) {
                 myKept->knowledge.ForgetAll();
+                myKept->knowledge.HoldShapesBack();
+            }
             ScanAllDatabases();
             if (!FindDatabaseByName(normalized)) {
                 WriteToLog("ODBC: Statement execution failed.", kErrorLevel);

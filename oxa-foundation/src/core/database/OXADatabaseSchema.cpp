@@ -2,6 +2,7 @@
 // adding and dropping columns of a table that holds no records.
 #include "OXADatabase.h"
 
+#include "OXADatabaseConnectionPool.h"
 #include "OXADatabaseFieldDescriptor.h"
 #include "OXADatabaseNames.h"
 #include "OXALogFile.h"
@@ -264,8 +265,13 @@ OXAUInt32 OXADatabase::ODBCAddField(const OXAString& normalizedName_i, const OXA
         WriteToLog(sql, OXALogFile::kNoteEvent);
         // Another server on the same database may add the same field at the
         // same moment: the caller reads the table again and finds it there.
-        if (!Succeeded(ExecuteDefinition(sql, "AddField", normalizedName_i)))
-            return HasColumn(normalizedName_i) ? kStatusFieldExists : kStatusDriverRefused;
+        if (!Succeeded(ExecuteDefinition(sql, "AddField", normalizedName_i))) {
+            if (!HasColumn(normalizedName_i))
+                return kStatusDriverRefused;
+            if (myKnowledge)
+                myKnowledge->HoldShapesBack();
+            return kStatusFieldExists;
+        }
         const OXAString comment = OXADatabaseDialects::FractionDigitsComment(
             myDialect, GetSQLName(), GetColumnName(normalizedName_i),
             Descriptor::IsFloatKind(Descriptor::GetKind(flags)) ? Descriptor::GetLength(flags) : 0);

@@ -373,12 +373,22 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
         orderClause.TrimRight(1);
         orderClause.Prepend(" ORDER BY ");
         marked.Trim(kTrimSet, kOXAToEnd);
+        // Records of equal keys come in the order they were added, as on
+        // SQLite, in every read and every window of one.
+        const OXADatabaseField* identifier =
+            OXADatabaseDialects::OrdersByIdentifier(myDialect) && !orderIsTotal ? FindUniqueIDField() : nullptr;
+        if (identifier) {
+            orderClause += ", ";
+            orderClause += identifier->GetSQLString();
+            orderIsTotal = true;
+        }
     } else if (OXADatabaseDialects::OrdersByIdentifier(myDialect)) {
         // Without an order the server's own may change between two reads:
         // records come in the order they were added, as on SQLite.
         if (const OXADatabaseField* identifier = FindUniqueIDField()) {
             orderClause = " ORDER BY ";
             orderClause += identifier->GetSQLString();
+            orderIsTotal = true;
         }
     }
 
@@ -421,8 +431,12 @@ OXAUInt32 OXADatabase::ODBCExecuteSearch(const OXAString& search_i)
     // rows SQLite reads in identifier order with or without a limit and
     // sorts stably either way. With an index the plan (and so the order of
     // ties) may change with the limit: the whole result is read then.
+    // Databases ordering by the identifier give a window of every total
+    // order.
     OXAString run = sql;
-    const bool windowed = window && myAnswersSQLiteForms && (orderIsTotal || !myHasSecondaryIndex);
+    const bool windowed =
+        window && ((myAnswersSQLiteForms && (orderIsTotal || !myHasSecondaryIndex)) ||
+                   (OXADatabaseDialects::TakesWindows(myDialect) && orderIsTotal));
     if (windowed)
         run = "SELECT " + GetWindowColumnList(window->fieldNames) + " FROM " + GetSQLName() + condition +
               orderClause + " LIMIT " + OXAStringUtility::GetStringRepresentation(window->limit) + " OFFSET " +

@@ -76,11 +76,12 @@ TEST_P(OXADatabaseConnectionPoolTest, AKeptConnectionComesBackWithItsTablesAndSh
     table = Open(second, "people");
     second.CloseDatabase(table);
     ASSERT_EQ(0u, second.ShutDown());
+    // Records written elsewhere leave the schema as it was.
+    RunBackendSQL({"INSERT INTO people (price) VALUES (1.5)"});
     myRecorder.Clear();
 
-    // The third connection is the same one. On SQLite no statement reads
-    // the shape; a server database, changed by other servers without a
-    // stamp to tell, has its shapes read again.
+    // The third connection is the same one, and no statement reads the
+    // shape: the schema stamp shows it unchanged.
     OXADatabaseManager& third = Kept();
     EXPECT_EQ(support, third.GetODBCSupportFlags());
     EXPECT_LT(0u, third.GetODBCTypeMap().GetElementCount());
@@ -88,10 +89,10 @@ TEST_P(OXADatabaseConnectionPoolTest, AKeptConnectionComesBackWithItsTablesAndSh
     table = Open(third, "people");
     EXPECT_NE(0u, table->GetFieldInfo("price"));
     EXPECT_EQ(2u, OXADatabaseFieldDescriptor::GetLength(table->GetFieldInfo("price")));
-    if (OnPostgreSQL())
+    if (OnPostgreSQL()) {
         EXPECT_EQ(serverProcess, ServerProcesses());
-    else
-        EXPECT_EQ(std::vector<std::string>{}, myRecorder.myStatements);
+    }
+    EXPECT_EQ(std::vector<std::string>{}, myRecorder.myStatements);
 }
 
 TEST_P(OXADatabaseConnectionPoolTest, ShapesFollowChangesMadeElsewhere)
@@ -100,7 +101,8 @@ TEST_P(OXADatabaseConnectionPoolTest, ShapesFollowChangesMadeElsewhere)
     first.CloseDatabase(Open(first, "people"));
     ASSERT_EQ(0u, first.ShutDown());
 
-    // Another connection (another child) adds a column and a table.
+    // Another connection (another child, another server) adds a column and
+    // a table.
     RunBackendSQL({"ALTER TABLE people ADD city varchar(40)",
                    Expected("CREATE TABLE towns (OXAIDFIELD INTEGER PRIMARY KEY)",
                             "CREATE TABLE towns (OXAIDFIELD SERIAL PRIMARY KEY)")});
@@ -108,13 +110,69 @@ TEST_P(OXADatabaseConnectionPoolTest, ShapesFollowChangesMadeElsewhere)
     EXPECT_EQ((std::vector<std::string>{"people", "towns"}), TableNames(second));
     OXADatabase* table = Open(second, "people");
     EXPECT_EQ(Kind(D::kVarCharKind, 40), table->GetFieldInfo("city"));
-
-    // This engine's own change is seen by the next request.
-    ASSERT_EQ(0u, table->AddField("zip", Kind(D::kTextKind, 8)));
     second.CloseDatabase(table);
     ASSERT_EQ(0u, second.ShutDown());
+
+    // Each further change is seen by the next request as a new connection
+    // sees it: the field's description changes with it.
+    struct Change {
+        const char* sqlite; // null: PostgreSQL's own
+        const char* postgresql;
+        const char* field;
+    };
+    const Change kChanges[] = {
+        {"ALTER TABLE people ADD price DOUBLE(2)", "ALTER TABLE people ADD price float8", "price"},
+        {nullptr, "COMMENT ON COLUMN people.price IS 'OXA(3)'", "price"},
+        {"CREATE UNIQUE INDEX peoplecity ON people (city)", nullptr, "city"},
+        {"DROP INDEX peoplecity", nullptr, "city"},
+        {"ALTER TABLE people RENAME COLUMN city TO town", nullptr, "town"},
+        {"ALTER TABLE people DROP COLUMN town", nullptr, "town"},
+    };
+    for (const Change& change : kChanges) {
+        if (!change.sqlite && !OnPostgreSQL())
+            continue;
+        const std::string sql = Expected(change.sqlite ? change.sqlite : "", change.postgresql);
+        OXADatabaseManager& before = Kept();
+        table = Open(before, "people");
+        const OXAUInt32 was = table->GetFieldInfo(change.field);
+        before.CloseDatabase(table);
+        ASSERT_EQ(0u, before.ShutDown());
+        RunBackendSQL({sql});
+        OXADatabaseManager& fresh = Manager();
+        table = Open(fresh, "people");
+        const OXAUInt32 now = table->GetFieldInfo(change.field);
+        fresh.CloseDatabase(table);
+        ASSERT_EQ(0u, fresh.ShutDown());
+        EXPECT_NE(was, now) << sql;
+        OXADatabaseManager& after = Kept();
+        table = Open(after, "people");
+        EXPECT_EQ(now, table->GetFieldInfo(change.field)) << sql;
+        after.CloseDatabase(table);
+        ASSERT_EQ(0u, after.ShutDown());
+    }
+
+    // This engine's own change is seen by the next request.
+    OXADatabaseManager& changing = Kept();
+    table = Open(changing, "people");
+    ASSERT_EQ(0u, table->AddField("zip", Kind(D::kTextKind, 8)));
+    changing.CloseDatabase(table);
+    ASSERT_EQ(0u, changing.ShutDown());
     OXADatabaseManager& third = Kept();
     EXPECT_NE(0u, Open(third, "people")->GetFieldInfo("zip"));
+}
+
+// A table another server made while this one was making it may still be
+// getting its fields: for the rest of the request each open reads them.
+TEST_P(OXADatabaseConnectionPoolTest, ATableMadeElsewhereMeanwhileIsReadAnewAtEachOpen)
+{
+    OXADatabaseManager& manager = Kept();
+    RunBackendSQL({Expected("CREATE TABLE racing (OXAIDFIELD INTEGER PRIMARY KEY)",
+                            "CREATE TABLE racing (OXAIDFIELD SERIAL PRIMARY KEY)")});
+    manager.CloseDatabase(Open(manager, "racing"));
+    RunBackendSQL({"ALTER TABLE racing ADD late varchar(10)"});
+    OXADatabase* table = Open(manager, "racing");
+    EXPECT_EQ(Kind(D::kVarCharKind, 10), table->GetFieldInfo("late"));
+    manager.CloseDatabase(table);
 }
 
 // SQLite's own: the region's file and folder.
@@ -507,7 +565,7 @@ TEST_P(OXADatabaseWindowTest, AWindowHoldsExactlyThoseRowsOfTheWholeResult)
         const char* search;
         OXAUInt32 offset, limit;
         bool indexed;  // a secondary index on k
-        bool windowed; // the database gives the window
+        bool windowed; // SQLite gives the window (PostgreSQL's orders are all total)
     };
     const Case kCases[] = {
         {"ORDER BY k", 5, 10, false, true},
@@ -535,9 +593,7 @@ TEST_P(OXADatabaseWindowTest, AWindowHoldsExactlyThoseRowsOfTheWholeResult)
         table->SetSearchWindow(c.offset, c.limit, {"name"});
         ASSERT_EQ(0u, table->ExecuteSearch(c.search)) << c.search;
         const bool windowed = table->HoldsWindow();
-        // Windows are asked of SQLite only; a server database reads the
-        // whole result.
-        EXPECT_EQ(c.windowed && !OnPostgreSQL(), windowed) << c.search;
+        EXPECT_EQ(c.windowed || OnPostgreSQL(), windowed) << c.search;
         // The caller's moves: the first row, a jump by the offset, next rows.
         std::vector<std::string> read;
         OXAUInt32 status = table->MoveFirstRecord();
