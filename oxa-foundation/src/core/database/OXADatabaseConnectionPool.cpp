@@ -28,9 +28,7 @@ OXADatabaseTableShape* OXADatabaseSchemaKnowledge::FindShape(OXAUInt32 tableID_i
 
 OXAUInt32 OXADatabaseSchemaKnowledge::StoreShape(OXAUInt32 tableID_i, OXADatabaseTableShape shape_i)
 {
-    if (myHoldsShapesBack)
-        return;
-    if (!myKeepsShapes)
+    if (myHoldsShapesBack || !myKeepsShapes)
         return 0;
     shape_i.serial = ++myLastSerial;
     for (Entry& entry : myShapes) {
