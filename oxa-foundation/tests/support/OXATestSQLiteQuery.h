@@ -1,5 +1,5 @@
-// Reading a region's SQLite file straight from a test, beside what the
-// engine says about it. Header only: the test links sqlite3 itself.
+// Reading and changing a region's SQLite file straight from a test, beside
+// what the engine says about it. Header only: the test links sqlite3 itself.
 #ifndef OXATESTSQLITEQUERY_H
 #define OXATESTSQLITEQUERY_H
 
@@ -35,6 +35,16 @@ inline std::vector<std::string> OXATestSQLiteQuery(const std::string& file_i, co
     sqlite3_finalize(statement);
     sqlite3_close(database);
     return rows;
+}
+
+// Runs the statements on the file; false when it does not open or one fails.
+inline bool OXATestSQLiteExecute(const std::string& file_i, const std::string& sql_i)
+{
+    sqlite3* database = nullptr;
+    const bool done = sqlite3_open(file_i.c_str(), &database) == SQLITE_OK &&
+                      sqlite3_exec(database, sql_i.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(database);
+    return done;
 }
 
 #endif

@@ -50,11 +50,7 @@ protected:
         const std::string file = DatabaseFile();
         if (file.empty())
             return false;
-        sqlite3* database = nullptr;
-        bool done = sqlite3_open(file.c_str(), &database) == SQLITE_OK &&
-                    sqlite3_exec(database, sql_i.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(database);
-        return done;
+        return OXATestSQLiteExecute(file, sql_i);
     }
     // The SQLite file of the region "/" (made by the first tag that used it).
     std::string DatabaseFile() { return myHost.RegionDatabase(); }

@@ -74,11 +74,7 @@ protected:
     // True when the statement ran; no failure of the test otherwise.
     bool Execute(const std::string& sql_i)
     {
-        sqlite3* database = nullptr;
-        const bool done = sqlite3_open(myHost.RegionDatabase().c_str(), &database) == SQLITE_OK &&
-                          sqlite3_exec(database, sql_i.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(database);
-        return done;
+        return OXATestSQLiteExecute(myHost.RegionDatabase(), sql_i);
     }
     // "handle|ID|value" of every configuration row, in the order stored.
     std::vector<std::string> Rows()

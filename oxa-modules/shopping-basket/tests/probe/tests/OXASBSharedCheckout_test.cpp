@@ -46,11 +46,7 @@ protected:
             std::string error;
             return OXAPostgreSQLServer::Shared(error)->Psql(mySource, sql_i) == 0;
         }
-        sqlite3* database = nullptr;
-        const bool done = sqlite3_open(myHost.RegionDatabase().c_str(), &database) == SQLITE_OK &&
-                          sqlite3_exec(database, sql_i.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(database);
-        return done;
+        return OXATestSQLiteExecute(myHost.RegionDatabase(), sql_i);
     }
     std::vector<std::string> Query(const std::string& sql_i)
     {

@@ -3,7 +3,7 @@
 #ifndef PROBETESTSUPPORT_H
 #define PROBETESTSUPPORT_H
 
-#include "OXAModuleTestHost.h"
+#include "OXAModuleTestFixture.h"
 #include "OXATestSQLiteQuery.h"
 
 #include <gtest/gtest.h>
@@ -12,41 +12,14 @@
 #include <string>
 #include <vector>
 
-class ProbeTest : public ::testing::Test
+class ProbeTest : public OXAModuleTest
 {
 protected:
     void SetUp() override { ASSERT_TRUE(myHost.Install(Module())); }
     virtual std::string Module() const { return OXA_MODULE_UNDER_TEST; }
 
-    // The tag's output between brackets in its page; the tag is expected to
-    // succeed.
-    std::string Output(const std::string& tag_i, const std::string& url_i = "/page.oxa")
-    {
-        const std::string body = myHost.RunPage("[" + tag_i + "]", url_i).body;
-        if (body.size() < 2 || body.front() != '[' || body.back() != ']') {
-            ADD_FAILURE() << tag_i << "\n" << body;
-            return body;
-        }
-        return body.substr(1, body.size() - 2);
-    }
-    std::vector<std::string> Query(const std::string& sql_i)
-    {
-        return OXATestSQLiteQuery(myHost.RegionDatabase(), sql_i);
-    }
-    bool Execute(const std::string& sql_i)
-    {
-        sqlite3* database = nullptr;
-        const bool done = sqlite3_open(myHost.RegionDatabase().c_str(), &database) == SQLITE_OK &&
-                          sqlite3_exec(database, sql_i.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(database);
-        return done;
-    }
-    static bool Holds(const std::string& text_i, const std::string& part_i)
-    {
-        return text_i.find(part_i) != std::string::npos;
-    }
-
-    OXAModuleTestHost myHost;
+    // Quiet: a refused statement is for the test to judge.
+    bool Execute(const std::string& sql_i) { return OXATestSQLiteExecute(myHost.RegionDatabase(), sql_i); }
 };
 
 #endif
