@@ -4,7 +4,7 @@
 // opening and never again, the default price rules seeded once, a failed
 // build answered 'MGen' and made whole by the next opening, and the export
 // of seeded rows byte for byte.
-#include "OXAModuleTestHost.h"
+#include "OXAModuleTestFixture.h"
 #include "OXATestSQLiteQuery.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 
 const char kBuilt[] = "5 tables: 21 3 14 18 11";
 
-class OXASBTablesTest : public ::testing::Test
+class OXASBTablesTest : public OXAModuleTest
 {
 protected:
     void SetUp() override
@@ -35,23 +35,8 @@ protected:
         unsetenv("OXA_TEST_DATABASE_TRACE");
     }
 
-    std::string Output(const std::string& tag_i)
-    {
-        const std::string body = myHost.RunPage("[" + tag_i + "]").body;
-        if (body.size() < 2 || body.front() != '[' || body.back() != ']') {
-            ADD_FAILURE() << tag_i << "\n" << body;
-            return body;
-        }
-        return body.substr(1, body.size() - 2);
-    }
-    std::vector<std::string> Query(const std::string& sql_i)
-    {
-        return OXATestSQLiteQuery(myHost.RegionDatabase(), sql_i);
-    }
-    bool Execute(const std::string& sql_i)
-    {
-        return OXATestSQLiteExecute(myHost.RegionDatabase(), sql_i);
-    }
+    // Quiet: a refused statement is for the test to judge.
+    bool Execute(const std::string& sql_i) { return OXATestSQLiteExecute(myHost.RegionDatabase(), sql_i); }
     std::string LastTrace()
     {
         std::ifstream trace(myTrace);
@@ -76,7 +61,6 @@ protected:
         return answer;
     }
 
-    OXAModuleTestHost myHost;
     std::string myTrace;
 };
 
