@@ -123,19 +123,32 @@ OXAAPI_Status Counter_RunAdmin_PerformSet(OXAModuleInfo* info_i, OXAUInt32 id_i,
     return status;
 }
 
+struct CounterField {
+    const char* name;
+    OXAUInt32 descriptor;
+};
+const CounterField kFields[] = {{kNameField, kNameFieldDescriptor},
+                                {kValueField, kValueFieldDescriptor},
+                                {kLastVisitingIPField, kLastVisitingIPFieldDescriptor}};
+
+// Another server on the database may be building the table right now: one
+// that holds only some of the fields is built too, not used half made.
+bool LacksAField(OXAModuleInfo* info_i, OXAUInt32 id_i)
+{
+    for (const CounterField& field : kFields) {
+        OXAUInt32 descriptor = 0;
+        if (OXAGlueDBGetFieldInfo(info_i, id_i, OXAString(field.name), descriptor) != kOXAStatusSuccess)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 OXAAPI_Status Counter_BuildCounterDatabase(OXAModuleInfo* info_i, OXAUInt32& databaseID_io)
 {
     OXAGlueDBCloseDatabase(info_i, databaseID_io);
     databaseID_io = 0;
-    struct Field {
-        const char* name;
-        OXAUInt32 descriptor;
-    };
-    const Field kFields[] = {{kNameField, kNameFieldDescriptor},
-                             {kValueField, kValueFieldDescriptor},
-                             {kLastVisitingIPField, kLastVisitingIPFieldDescriptor}};
     // Another server on the database may add the same fields at the same
     // time: a refused field is looked for again in the table read afresh.
     OXAAPI_Status status = kOXAStatusSuccess;
@@ -145,7 +158,7 @@ OXAAPI_Status Counter_BuildCounterDatabase(OXAModuleInfo* info_i, OXAUInt32& dat
             != kOXAStatusSuccess)
             break;
         status = kOXAStatusSuccess;
-        for (const Field& field : kFields) {
+        for (const CounterField& field : kFields) {
             OXAUInt32 descriptor = 0;
             if (OXAGlueDBGetFieldInfo(info_i, exclusive, OXAString(field.name), descriptor) != kOXAStatusSuccess
                 && (status = OXAGlueDBAddField(info_i, exclusive, field.name, field.descriptor)))
@@ -503,7 +516,7 @@ OXAAPI_Status ProcessCounter(OXAModuleInfo* info_i, OXAString& output_io)
         return kOXAStatusSuccess;
     }
     OXAAPI_Status status = kOXAStatusSuccess;
-    if (OXAGlueDBGetFieldCount(info_i, id) == 0)
+    if (LacksAField(info_i, id))
         status = Counter_BuildCounterDatabase(info_i, id);
     if (status == kOXAStatusSuccess && id != 0) {
         if (mode == kProcessMode) {

@@ -74,6 +74,16 @@ TEST_F(EssentialsCounterTest, CountsVisitsAcrossRequestsAndAddresses)
     EXPECT_EQ("' OR ''='=1 Home=1 fresh=1 home=3 it's=2 it*=1 quiet=3", Stored());
 }
 
+// Another server sharing the database may be half way through making the
+// table: the fields it has not added yet are added here.
+TEST_F(EssentialsCounterTest, AHalfMadeTableGetsTheRestOfItsFields)
+{
+    ASSERT_TRUE(Execute("CREATE TABLE __OXADB__Counters__ (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(50))"));
+    EXPECT_EQ("1", Visit("<oxaCounter name=\"home\">"));
+    EXPECT_EQ("2", Visit("<oxaCounter name=\"home\">"));
+    EXPECT_EQ("home=2", Stored());
+}
+
 TEST_F(EssentialsCounterTest, GraphicCounters)
 {
     Body("<oxaCounter mode=\"setValue\" name=\"g\" value=\"41\">");

@@ -111,13 +111,14 @@ struct OXAModuleTableLayout
 };
 
 // The opening rule of a module table. With the services ready, the table is
-// opened with the use mode; with fewer than two fields besides "OXAIDFIELD"
-// (just made by the open) it is closed, opened with the build mode, given
-// the layout's fields that it lacks, in order, and seeded. A build runs
+// opened with the use mode; holding "OXAIDFIELD" alone (just made by the
+// open), or fewer fields than the layout and no records (another server
+// sharing the database is building it), it is closed, opened with the
+// build mode, given the layout's fields that it lacks, in order, and seeded. A build runs
 // under a lock that holds across the server's processes (the file
 // "DB/<name>.build.lock" of the region's data folder, every byte of the name
-// but letters, digits, "_" and "-" written "_"), and looks at the field
-// count again first, so that parallel first requests build and seed the
+// but letters, digits, "_" and "-" written "_"), and looks at the fields
+// again first, so that parallel first requests build and seed the
 // table once. Servers sharing one database hold no common lock: a field
 // another server added first is taken as added (the table is read again),
 // and only the build that finds the table empty seeds it. A build that fails

@@ -71,6 +71,18 @@ bool Build(OXAModuleInfo* info_i, OpenedDatabase& database_io, const OXAString& 
     return built;
 }
 
+// Whether the open table is to be built: just made (fewer than two fields
+// besides the unique ID), or short of the layout's fields and still empty, as a table
+// another server on the database is building at this moment. A table that
+// holds records is used as it is.
+bool NeedsBuild(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAModuleTableLayout& layout_i)
+{
+    const OXAUInt32 count = OXAGlueDBGetFieldCount(info_i, id_i);
+    if (count < kBuiltFieldCount)
+        return true;
+    return count < layout_i.fields.count && OXAGlueDBGetRecordCount(info_i, id_i) == 0;
+}
+
 } // namespace
 
 DatabaseServices::DatabaseServices(OXAModuleInfo* info_i) : myInfo(info_i)
@@ -96,7 +108,7 @@ OXAAPI_Status OXAModuleOpenTable(OXAModuleInfo* info_i, const DatabaseServices& 
         return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotInitialized);
     if (database_io.Open(name_i, useMode_i) != kOXAStatusSuccess)
         return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
-    if (OXAGlueDBGetFieldCount(info_i, database_io.ID()) >= kBuiltFieldCount)
+    if (!NeedsBuild(info_i, database_io.ID(), layout_i))
         return kOXAStatusSuccess;
 
     database_io.Close();
@@ -109,8 +121,7 @@ OXAAPI_Status OXAModuleOpenTable(OXAModuleInfo* info_i, const DatabaseServices& 
     if (database_io.Open(name_i, kOXAModuleTableBuildMode) != kOXAStatusSuccess)
         return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
     // Another process may have built it while this one waited for the lock.
-    if (OXAGlueDBGetFieldCount(info_i, database_io.ID()) < kBuiltFieldCount &&
-        !Build(info_i, database_io, name_i, layout_i)) {
+    if (NeedsBuild(info_i, database_io.ID(), layout_i) && !Build(info_i, database_io, name_i, layout_i)) {
         database_io.Close();
         return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotCreated);
     }

@@ -94,10 +94,11 @@ public:
     // The table list changed, or the data source's schema did; the prepared
     // statements are freed with the shapes.
     void ForgetAll();
-    // Another connection is changing the schema at this moment (a table
-    // appeared since the list was read, or another made a table or field
-    // this one was making): shapes are neither kept nor given until the
-    // next request, which reads the stamp again.
+    // Another connection may be changing the schema at this moment (a
+    // table appeared since the list was read, this one made a table, or
+    // another made a table or field this one was making): shapes are
+    // neither kept nor given until the next request, which reads the stamp
+    // again.
     void HoldShapesBack() { myHoldsShapesBack = true; }
     void NewRequest() { myHoldsShapesBack = false; }
 

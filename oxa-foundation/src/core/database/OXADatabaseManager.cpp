@@ -963,8 +963,12 @@ OXAUInt32 OXADatabaseManager::CreateDatabase(const OXAString& name_i, const OXAS
         sql += ")";
         if (Succeeded(OXAODBCStatementObserver::Execute(myStatementObserver, statement,
                                                         OXADatabaseDialects::Statement(myDialect, sql)))) {
-            if (myKept)
+            // Another server that lost the making may be giving the new
+            // table its fields at this moment.
+            if (myKept) {
                 myKept->knowledge.ForgetAll();
+                myKept->knowledge.HoldShapesBack();
+            }
             AddDatabaseToList(normalized);
         } else {
             // Another server or process may have made the same table a

@@ -175,6 +175,19 @@ TEST_P(OXADatabaseConnectionPoolTest, ATableMadeElsewhereMeanwhileIsReadAnewAtEa
     manager.CloseDatabase(table);
 }
 
+// The same for a table this connection made: another server that lost the
+// making may be giving it its fields (and records) at this moment.
+TEST_P(OXADatabaseConnectionPoolTest, ATableMadeHereIsReadAnewAtEachOpenOfTheRequest)
+{
+    OXADatabaseManager& manager = Kept();
+    manager.CloseDatabase(Open(manager, "racing"));
+    RunBackendSQL({"ALTER TABLE racing ADD late varchar(10)"});
+    OXADatabase* table = Open(manager, "racing");
+    EXPECT_EQ(Kind(D::kVarCharKind, 10), table->GetFieldInfo("late"));
+    EXPECT_EQ(OXA_FCC("MUnq"), table->AddField("late", Kind(D::kTextKind, 10)));
+    manager.CloseDatabase(table);
+}
+
 // SQLite's own: the region's file and folder.
 class OXADatabaseSQLiteConnectionPoolTest : public OXADatabaseConnectionPoolTest
 {

@@ -29,6 +29,23 @@ TEST_F(OXAModuleTablesTest, ATableIsBuiltOnItsFirstUseAndSeededOnce)
     EXPECT_EQ("fields=3 records=2", Output("<oxaProbeTable table=\"__OXADB__Other__\" reopen=\"yes\">"));
 }
 
+// Another server sharing the database may be half way through the build:
+// an empty table short of fields gets the rest; one that holds records is
+// used as it stands.
+TEST_F(OXAModuleTablesTest, AShortTableIsBuiltOnlyWhileItIsEmpty)
+{
+    ASSERT_TRUE(Execute("CREATE TABLE __OXADB__Probe__ (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(50), "
+                        "Amount INTEGER)"));
+    EXPECT_EQ("fields=3 records=2", Output("<oxaProbeTable>"));
+    EXPECT_EQ(std::vector<std::string>({"OXAIDFIELD", "Name", "Amount", "Note"}),
+              Query("SELECT name FROM pragma_table_info('__OXADB__Probe__')"));
+
+    ASSERT_TRUE(Execute("CREATE TABLE __OXADB__Other__ (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(50), "
+                        "Amount INTEGER)"));
+    ASSERT_TRUE(Execute("INSERT INTO __OXADB__Other__ (Name, Amount) VALUES ('kept', 7)"));
+    EXPECT_EQ("fields=2 records=1", Output("<oxaProbeTable table=\"__OXADB__Other__\">"));
+}
+
 TEST_F(OXAModuleTablesTest, AValueFindsExactlyItsOwnRecord)
 {
     const char* names[] = {"O'Brien", "a*", "ab", "abc", "100%", "100x", "a_c", "Ada", "Tom and Jerry",
