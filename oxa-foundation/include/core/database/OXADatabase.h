@@ -469,7 +469,8 @@ private:
     OXAUInt32 ExecuteWrite(const char* functionName_i, const WriteStatement& write_i, OXAUInt32 noData_i);
     // The status of a write's answer, reported under the function's name.
     // An insert refused on a unique value while myUniqueLossExpected gives
-    // 'MUnq', logged as a warning.
+    // 'MUnq', logged as a warning; so is an update that finds no record
+    // while myValueLossExpected.
     OXAUInt32 FinishWrite(const char* functionName_i, SQLHSTMT statement_i, SQLRETURN result_i,
                           const OXAString& sql_i, OXAUInt32 noData_i);
     // An operation that may set the error text begins without one.
@@ -649,6 +650,8 @@ private:
     OXAUInt16 myLockingMode = 0;
     // Set by AddNewRecord(kAddMayLoseOnUnique) for its insert.
     bool myUniqueLossExpected = false;
+    // Set by UpdateRecord while its write holds values read (kLockingValues).
+    bool myValueLossExpected = false;
     // The current record's literals as read (kLockingValues alone), field by
     // field; empty after CreateBlankRecord.
     std::vector<OXAString> myReadLiterals;

@@ -217,7 +217,10 @@ OXAUInt32 OXADatabase::FinishWrite(const char* functionName_i, SQLHSTMT statemen
     if (result_i == SQL_NO_DATA) {
         if (noData_i == 0)
             return 0;
-        ODBCGetErrorInfo(result_i, functionName_i, statement_i, "No match found.", sql_i, true, true);
+        // A value-locked update of a record another connection changed
+        // meanwhile is what the caller expects and repeats: a warning.
+        ODBCGetErrorInfo(result_i, functionName_i, statement_i, "No match found.", sql_i, true,
+                         !myValueLossExpected);
         myLastError = "No match found.";
         return noData_i;
     }
@@ -382,7 +385,9 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
         if (mayBeNull)
             write.Add(" OR " + read.first + " IS NULL)");
     }
+    myValueLossExpected = !readValues.empty();
     const OXAUInt32 status = ExecuteWrite("UpdateRecord", write, kStatusNotFound);
+    myValueLossExpected = false;
     if (status == 0 && checksValues)
         RememberReadValues();
     return status;

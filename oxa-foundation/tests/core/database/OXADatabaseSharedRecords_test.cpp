@@ -101,6 +101,8 @@ TEST_P(OXADatabaseSharedRecords, TheSecondOfTwoInterleavedWritesIsRefusedAndLand
     ASSERT_EQ(0u, Hit(first, "10.0.0.1")) << LogText();
     EXPECT_EQ(OXA_FCC("MNtF"), Hit(second, "10.0.0.2"));
     EXPECT_EQ(1, StoredHits());
+    // The refusal is expected by the caller, who repeats: no error line.
+    EXPECT_EQ("", ErrorLines());
 
     ASSERT_EQ(0u, second->ExecuteSearch("Name='front'"));
     ASSERT_EQ(0u, second->MoveFirstRecord());
