@@ -70,6 +70,12 @@ OXAAPI_Status Report(OXAModuleInfo* info_i, OXAAPI_Status status_i, const char* 
     return status_i;
 }
 
+OXAAPI_Status NameTaken(OXAModuleInfo* info_i)
+{
+    return Report(info_i, kOXAStatusGeneralError, "Sorry, but that username already exists.",
+                  "Please select another username.");
+}
+
 // A value written between double quotes of the mail tag: none may end its
 // quotes or its line.
 bool IsAttributeValue(const OXAString& value_i)
@@ -128,8 +134,7 @@ OXAAPI_Status AuthDB_RunAdd(OXAModuleInfo* info_i, OXAUInt32 id_i)
     bool taken = false;
     FindByName(info_i, id_i, username, taken);
     if (taken)
-        return Report(info_i, kOXAStatusGeneralError, "Sorry, but that username already exists.",
-                      "Please select another username.");
+        return NameTaken(info_i);
     OXAString cipher;
     if (!AuthDB_Encrypt(info_i, password, cipher))
         return kOXAStatusGeneralError;
@@ -144,9 +149,10 @@ OXAAPI_Status AuthDB_RunAdd(OXAModuleInfo* info_i, OXAUInt32 id_i)
         status = OXAGlueDBSetTextFieldValue(info_i, id_i, kAuthDBDatabaseFieldGroups, groups);
     for (size_t i = 0; i < 4 && !status; ++i)
         status = OXAGlueDBSetIntegerFieldValue(info_i, id_i, numberFields[i], numbers[i]);
+    // A name another server added since the search is taken as well.
     if (!status)
-        status = OXAGlueDBAddRecord(info_i, id_i);
-    return status;
+        status = OXAGlueDBAddRecord(info_i, id_i, kOXADBAddMayLoseOnUnique);
+    return status == kOXAStatusValueNotUnique ? NameTaken(info_i) : status;
 }
 
 OXAAPI_Status AuthDB_RunDelete(OXAModuleInfo* info_i, OXAUInt32 id_i)

@@ -26,6 +26,12 @@ OXAAPI_Status Report(OXAModuleInfo* info_i, OXAAPI_Status status_i, const char* 
     return status_i;
 }
 
+OXAAPI_Status NameTaken(OXAModuleInfo* info_i)
+{
+    return Report(info_i, kOXAStatusGeneralError, "Sorry, but that username already exists in the specified group.",
+                  "Please select another username.");
+}
+
 // The name may not be another member's in any letter case.
 OXAAPI_Status CheckNameIsFree(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAString& username_i)
 {
@@ -33,11 +39,7 @@ OXAAPI_Status CheckNameIsFree(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, con
     if (const OXAAPI_Status status = OXAModuleFindExactly(info_i, databaseID_i, kAuthDBDatabaseFieldUsername,
                                                           username_i, kOXAModuleMatchIgnoringCase, taken))
         return status;
-    if (taken)
-        return Report(info_i, kOXAStatusGeneralError,
-                      "Sorry, but that username already exists in the specified group.",
-                      "Please select another username.");
-    return kOXAStatusSuccess;
+    return taken ? NameTaken(info_i) : kOXAStatusSuccess;
 }
 
 // Sets the current record's fields; the password only when one is given.
@@ -130,9 +132,10 @@ OXAAPI_Status AuthDB_RunAdmin_AddRecord(OXAModuleInfo* info_i, OXAUInt32 databas
     OXAAPI_Status status = OXAGlueDBCreateRecord(info_i, databaseID_i);
     if (!status)
         status = SetFields(info_i, databaseID_i, member_i);
+    // A name another server added since the search is taken as well.
     if (!status)
-        status = OXAGlueDBAddRecord(info_i, databaseID_i);
-    return status;
+        status = OXAGlueDBAddRecord(info_i, databaseID_i, kOXADBAddMayLoseOnUnique);
+    return status == kOXAStatusValueNotUnique ? NameTaken(info_i) : status;
 }
 
 OXAAPI_Status AuthDB_RunAdmin_UpdateRecord(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAUInt32 recordID_i,

@@ -176,7 +176,7 @@ LineResult ImportLine(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXASt
     for (OXAUInt32 i = 0; i < 4 && !status; ++i)
         status = OXAGlueDBSetIntegerFieldValue(info_i, databaseID_i, kNumberFields[i], numbers[i]);
     if (!status)
-        status = OXAGlueDBAddRecord(info_i, databaseID_i);
+        status = OXAGlueDBAddRecord(info_i, databaseID_i, kOXADBAddMayLoseOnUnique);
     if (status == kOXAStatusValueNotUnique)
         return kLineDuplicate;
     return status ? kLineRefused : kLineAdded;

@@ -299,7 +299,8 @@ OXAAPI_Status RunGradeCompositeQuiz(OXAModuleInfo* info_i, const DatabaseService
         if (!questions.empty())
             output_io = score.GetStringRepresentation();
         SetKeyValues(info_i, grades.ID(), timeLimit, score);
-        status = OXAGlueDBAddRecord(info_i, grades.ID());
+        // The same "ID" posted through another server meanwhile loses here.
+        status = OXAGlueDBAddRecord(info_i, grades.ID(), kOXADBAddMayLoseOnUnique);
     }
     if (status == kOXAStatusSuccess)
         return status;

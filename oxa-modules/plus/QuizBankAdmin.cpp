@@ -160,8 +160,9 @@ OXAAPI_Status AddWithNewIdentifier(OXAModuleInfo* info_i, OXAUInt32 id_i, const 
             status = OXAGlueDBSetTextFieldValue(info_i, id_i, kQuizField_QuestionID, identifier);
         if (!status)
             status = write_i();
+        // An identifier another server saved meanwhile: the next suffix.
         if (!status)
-            status = OXAGlueDBAddRecord(info_i, id_i);
+            status = OXAGlueDBAddRecord(info_i, id_i, kOXADBAddMayLoseOnUnique);
     }
     return status;
 }
