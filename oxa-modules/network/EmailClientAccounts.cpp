@@ -191,12 +191,12 @@ OXAAPI_Status EmailClient_RunAddUser(OXAModuleInfo* info_i, OXAUInt32 id_i)
     bool found = false;
     if (const OXAAPI_Status status = EmailClient_FindAccount(info_i, id_i, name, found))
         return status;
-    if (found) {
-        OXAGlueSetErrorInformation(info_i, "The specified username is already taken.",
-                                   "Please specify a different username.");
-        return kOXAStatusNotAuthorized;
-    }
-    return EmailClient_AddAccount(info_i, id_i, name, password);
+    const OXAAPI_Status status = found ? kOXAStatusValueNotUnique : EmailClient_AddAccount(info_i, id_i, name, password);
+    if (status != kOXAStatusValueNotUnique)
+        return status;
+    OXAGlueSetErrorInformation(info_i, "The specified username is already taken.",
+                               "Please specify a different username.");
+    return kOXAStatusNotAuthorized;
 }
 
 OXAAPI_Status EmailClient_RunDeleteUser(OXAModuleInfo* info_i, OXAUInt32 id_i)
@@ -270,6 +270,6 @@ OXAAPI_Status EmailClient_AddAccount(OXAModuleInfo* info_i, OXAUInt32 id_i, cons
     if (!status)
         status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kEmailClientPasswordField, cipher);
     if (!status)
-        status = OXAGlueDBAddRecord(info_i, id_i);
+        status = OXAGlueDBAddRecord(info_i, id_i, kOXADBAddMayLoseOnUnique);
     return status;
 }

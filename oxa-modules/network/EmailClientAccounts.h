@@ -32,7 +32,7 @@ bool EmailClient_IsOnePathSegment(const OXAString& name_i);
 extern const OXAModuleTableLayout kEmailClientAccountsLayout;
 
 // A new account record with the name and the enciphered password; 0 or the
-// failing status.
+// failing status ('MUnq' when another server added the name meanwhile).
 OXAAPI_Status EmailClient_AddAccount(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAString& name_i,
                                      const OXAString& password_i);
 

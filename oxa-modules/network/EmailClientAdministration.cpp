@@ -319,7 +319,9 @@ OXAAPI_Status EmailClient_RunAdmin_AddUsername(OXAModuleInfo* info_i, OXAUInt32 
         return status;
     if (found)
         return kOXAStatusSuccess;
-    return EmailClient_AddAccount(info_i, id_i, name, password);
+    // Added through another server meanwhile: there, as when found.
+    const OXAAPI_Status status = EmailClient_AddAccount(info_i, id_i, name, password);
+    return status == kOXAStatusValueNotUnique ? kOXAStatusSuccess : status;
 }
 
 OXAAPI_Status EmailClient_RunAdmin_UpdateUsername(OXAModuleInfo* info_i, OXAUInt32 id_i)

@@ -431,7 +431,7 @@ OXAAPI_Status POP_CollectMail(OXAModuleInfo* info_i, OXAUInt32& count_o, OXAUInt
                 continue;
             if (OXAGlueDBCreateRecord(info_i, databaseID_i) != kOXAStatusSuccess ||
                 OXAGlueDBSetTextFieldValue(info_i, databaseID_i, kUniqueIDField, uniqueID) != kOXAStatusSuccess ||
-                OXAGlueDBAddRecord(info_i, databaseID_i) != kOXAStatusSuccess)
+                OXAGlueDBAddRecord(info_i, databaseID_i, kOXADBAddMayLoseOnUnique) != kOXAStatusSuccess)
                 continue;
             if (!MoveToMessageRecord(info_i, databaseID_i, uniqueID)) {
                 OXAGlueAddErrorToServerLog(info_i, "oxaPOP: a new message record could not be found again.");
