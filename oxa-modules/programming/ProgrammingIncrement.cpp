@@ -30,6 +30,8 @@ const char kVariablesDatabaseField_Value[] = "Value";
 const char kVariablesDatabaseField_Marks[] = "Marks";
 constexpr unsigned int kVariablesFieldCount = 3;
 constexpr unsigned int kSharedOpenMode = 2;
+// Each refused write means another request's increment landed.
+constexpr unsigned int kMostWriteTries = 200;
 
 // Whole numbers of up to 90 digits; the sum of two always fits.
 constexpr int kIncrementPrecision = 100;
@@ -180,21 +182,27 @@ OXAAPI_Status IncrementSiteRecord(OXAModuleInfo* info_i, unsigned int id_i)
                                    kContactAdministrator);
         return kOXAStatusGeneralError;
     }
-    if (!FindSiteVariable(info_i, id_i, name))
-        return RefuseMissingSiteVariable(info_i, name, "was not found.");
-    const OXAString current = OXAGlueDBGetLongTextFieldValue(info_i, id_i, kVariablesDatabaseField_Value);
-    if (!CountsAsANumber(current))
-        return RefuseNotANumber(info_i, name, current);
-    OXAString sum;
-    OXAAPI_Status status = kOXAStatusSuccess;
-    if (!Sum(info_i, name, current, sum, status))
-        return status;
-    status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kVariablesDatabaseField_Value, sum);
-    // A number holds nothing a request marked.
-    if (status == kOXAStatusSuccess && fieldCount == kVariablesFieldCount)
-        status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kVariablesDatabaseField_Marks, OXAString());
-    if (status == kOXAStatusSuccess)
-        status = OXAGlueDBUpdateRecord(info_i, id_i);
+    // The lock holds within this server only: another server sharing the
+    // database may change the value between the read and the write. The
+    // write then finds the value changed ('MNtF') and the sum is made anew.
+    OXAGlueDBSetLocking(info_i, id_i, kOXADBLockingValues);
+    OXAAPI_Status status = kOXAStatusNotFound;
+    for (unsigned int attempt = 0; attempt < kMostWriteTries && status == kOXAStatusNotFound; ++attempt) {
+        if (!FindSiteVariable(info_i, id_i, name))
+            return RefuseMissingSiteVariable(info_i, name, "was not found.");
+        const OXAString current = OXAGlueDBGetLongTextFieldValue(info_i, id_i, kVariablesDatabaseField_Value);
+        if (!CountsAsANumber(current))
+            return RefuseNotANumber(info_i, name, current);
+        OXAString sum;
+        if (!Sum(info_i, name, current, sum, status))
+            return status;
+        status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kVariablesDatabaseField_Value, sum);
+        // A number holds nothing a request marked.
+        if (status == kOXAStatusSuccess && fieldCount == kVariablesFieldCount)
+            status = OXAGlueDBSetLongTextFieldValue(info_i, id_i, kVariablesDatabaseField_Marks, OXAString());
+        if (status == kOXAStatusSuccess)
+            status = OXAGlueDBUpdateRecord(info_i, id_i);
+    }
     return status;
 }
 
