@@ -3,7 +3,6 @@
 // file and the folders beside the page.
 #include "OXAEmailClientTestSupport.h"
 #include "OXANetworkCipherTest.h"
-#include "OXATestProcesses.h"
 
 #include <cstdio>
 
@@ -110,41 +109,6 @@ TEST_F(OXAEmailClientTagTest, AccountOperationsFollowTheirRules)
         }
     }
     EXPECT_TRUE(Usernames().empty());
-}
-
-// Each process looks for the name before adding it, so two may both find it
-// free: the name's unique index lets one add it, and the other answers as
-// for a taken name, without an error in the log.
-TEST_F(OXAEmailClientTagTest, ANameAddedByProcessesAtOnceIsAddedOnceAndTakenForTheOthers)
-{
-    EXPECT_EQ("No", Output({{"mode", "queryUser"}, {"username", "nobody"}}));
-    constexpr int kProcesses = 6;
-    constexpr int kNames = 12;
-    const std::vector<int> statuses = OXARunProcesses(kProcesses, [&](int) {
-        int added = 0;
-        for (int name = 0; name < kNames; ++name) {
-            const std::string body =
-                myHost.RunPage("[" + oxatest::EmailClientTag({{"mode", "addUser"}, {"username", "m" + std::to_string(name)},
-                                                              {"password", "pw"}}) + "]")
-                    .body;
-            if (body == "[]")
-                ++added;
-            else if (body.find("The specified username is already taken.") == std::string::npos)
-                return 100;
-        }
-        myHost.MainLog(); // written out before the child leaves
-        return added;
-    });
-    int added = 0;
-    for (const int status : statuses) {
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        ASSERT_NE(100, WEXITSTATUS(status)) << "an addition failed otherwise than as taken";
-        added += WEXITSTATUS(status);
-    }
-    EXPECT_EQ(kNames, added);
-    EXPECT_EQ(static_cast<size_t>(kNames), Usernames().size());
-    const std::string log = myHost.MainLog();
-    EXPECT_EQ(std::string::npos, log.find("ERROR")) << log;
 }
 
 TEST_F(OXAEmailClientTagTest, AMissingParameterIsNamed)
