@@ -59,6 +59,7 @@ public:
     OXAString GetText2() const;
     // The same text in place ("" for null), for a service that only reads it.
     const char* GetTextBytes1() const { return myData1 ? static_cast<const char*>(myData1) : ""; }
+    const char* GetTextBytes2() const { return myData2 ? static_cast<const char*>(myData2) : ""; }
     // The identifier OXAStringID gives the text in data1 with letter case
     // ignored, hashed in the same pass that finds its end.
     OXAUInt32 GetCaselessID1() const;

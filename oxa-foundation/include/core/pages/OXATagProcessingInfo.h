@@ -157,6 +157,8 @@ public:
     // The page variable of that name's bytes: as SetVariable and GetVariable
     // in kPageScope, without making a string of the name unless it is new.
     bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i);
+    // The same with the value's bytes, copied straight into the stored value.
+    bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const char* value_i, OXAUInt32 valueLength_i);
     // The stored value, valid until the page's variables change; null when absent.
     const OXAString* FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const;
 

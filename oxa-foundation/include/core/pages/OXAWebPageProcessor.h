@@ -45,8 +45,7 @@ class OXAWebPageProcessor : public OXAProcessorBase
 public:
     struct PageVariableData
     {
-        // The name as first set (the key is only its identifier, so that
-        // inserting shifts numbers and moves strings).
+        // The name as first set (the key is only its identifier).
         OXAString name;
         OXAString value;
         // Bit 0: write-protected; the other bits are kept, not read.
@@ -89,6 +88,9 @@ public:
     bool SetPageVariable(const OXAString& name_i, const OXAString& value_i, OXAUInt32 flags_i);
     // The same for the name's bytes; the name becomes a string only when new.
     bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i, OXAUInt32 flags_i);
+    // The same with the value's bytes, copied straight into the stored value.
+    bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const char* value_i, OXAUInt32 valueLength_i,
+                         OXAUInt32 flags_i);
     // value_o is emptied first.
     bool GetPageVariable(const OXAString& name_i, OXAString& value_o) const;
     // The stored value of the name's bytes, good until the variables change;
@@ -119,28 +121,41 @@ public:
     void UsePageImage(std::shared_ptr<const OXATagTokenizer::ListImage>& image_io) { myPageImage = &image_io; }
 
 private:
-    struct PageVariable
+    // A variable's place in the order of identifiers: inserting shifts
+    // these small keys, never the stored strings.
+    struct PageVariableKey
     {
         OXAUInt32 id;
-        PageVariableData data;
+        OXAUInt32 index;
+    };
+    struct PageVariableRoom
+    {
+        std::vector<PageVariableData> variables;
+        std::vector<PageVariableKey> keys;
     };
 
     OXAString ProcessPage();
-    PageVariable* FindPageVariable(OXAUInt32 id_i);
-    const PageVariable* FindPageVariable(OXAUInt32 id_i) const;
-    static bool IsBefore(const PageVariable& variable_i, OXAUInt32 id_i);
+    // The stored variable of the identifier, or null; otherwise place_o is
+    // where its key would go.
+    PageVariableData* FindPageVariable(OXAUInt32 id_i, std::vector<PageVariableKey>::iterator* place_o);
+    const PageVariableData* FindPageVariable(OXAUInt32 id_i) const;
+    // The variable of the name's bytes, added empty when new; null for a
+    // protected one. Its flags take flags_i.
+    PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 flags_i);
+    static bool IsBefore(const PageVariableKey& key_i, OXAUInt32 id_i);
     // The room a page of this thread left behind, taken by the next page.
-    static std::vector<PageVariable>& SpareVariableRoom();
+    static PageVariableRoom& SpareVariableRoom();
 
     std::unique_ptr<OXADataStream> myPageStream;
     OXAUInt32 myPageID;
     OXAFileSystemItem myPageFile;
     OXAFolderSpecification myPageFolder;
     OXAString myURL;
-    // Ascending by the names' identifiers (OXAStringID, letter case
-    // ignored). Its room passes from page to page of the thread, so that a
-    // request's variables are not each page's allocations.
-    std::vector<PageVariable> myPageVariables;
+    // The variables in the order they were first set, and their keys
+    // ascending by the names' identifiers (OXAStringID, letter case ignored).
+    // The room passes from page to page of the thread, so that a request's
+    // variables are not each page's allocations.
+    PageVariableRoom myPageVariables;
     std::unique_ptr<OXAHTTPResponse> myHTTPResponse;
     OXATagDispatcher* myTagDispatcher = nullptr;
     std::shared_ptr<const OXATagTokenizer::ListImage>* myPageImage = nullptr;

@@ -144,9 +144,11 @@ OXAAPI_Status OXAServerGetActionName(OXAServerServiceCall& call_i)
 
 OXAAPI_Status OXAServerSetPageVariable(OXAServerServiceCall& call_i)
 {
+    // The value's bytes go straight into the stored value.
     const char* name = call_i.GetTextBytes1();
-    const bool set =
-        GetTag(call_i).SetPageVariable(name, static_cast<OXAUInt32>(std::strlen(name)), call_i.GetText2());
+    const char* value = call_i.GetTextBytes2();
+    const bool set = GetTag(call_i).SetPageVariable(name, static_cast<OXAUInt32>(std::strlen(name)), value,
+                                                    static_cast<OXAUInt32>(std::strlen(value)));
     return set ? kOXAStatusSuccess : kOXAStatusOperationFailed;
 }
 

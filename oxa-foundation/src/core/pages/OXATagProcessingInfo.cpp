@@ -380,6 +380,12 @@ bool OXATagProcessingInfo::SetPageVariable(const char* name_i, OXAUInt32 nameLen
     return myWebPageProcessor.SetPageVariable(name_i, nameLength_i, value_i, 0);
 }
 
+bool OXATagProcessingInfo::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const char* value_i,
+                                           OXAUInt32 valueLength_i)
+{
+    return myWebPageProcessor.SetPageVariable(name_i, nameLength_i, value_i, valueLength_i, 0);
+}
+
 const OXAString* OXATagProcessingInfo::FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const
 {
     return myWebPageProcessor.FindPageVariable(name_i, nameLength_i);

@@ -44,26 +44,33 @@ OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& prefer
 {
     // A page inside another page's processing finds the room taken and
     // makes its own.
-    myPageVariables.swap(SpareVariableRoom());
+    {
+        PageVariableRoom& spare = SpareVariableRoom();
+        myPageVariables.variables.swap(spare.variables);
+        myPageVariables.keys.swap(spare.keys);
+    }
 }
 
 OXAWebPageProcessor::~OXAWebPageProcessor()
 {
     // The variables go with the request; their room stays for the next one.
-    myPageVariables.clear();
-    std::vector<PageVariable>& spare = SpareVariableRoom();
-    if (spare.capacity() < myPageVariables.capacity())
-        spare.swap(myPageVariables);
+    myPageVariables.variables.clear();
+    myPageVariables.keys.clear();
+    PageVariableRoom& spare = SpareVariableRoom();
+    if (spare.variables.capacity() < myPageVariables.variables.capacity())
+        spare.variables.swap(myPageVariables.variables);
+    if (spare.keys.capacity() < myPageVariables.keys.capacity())
+        spare.keys.swap(myPageVariables.keys);
 }
 
-bool OXAWebPageProcessor::IsBefore(const PageVariable& variable_i, OXAUInt32 id_i)
+bool OXAWebPageProcessor::IsBefore(const PageVariableKey& key_i, OXAUInt32 id_i)
 {
-    return variable_i.id < id_i;
+    return key_i.id < id_i;
 }
 
-std::vector<OXAWebPageProcessor::PageVariable>& OXAWebPageProcessor::SpareVariableRoom()
+OXAWebPageProcessor::PageVariableRoom& OXAWebPageProcessor::SpareVariableRoom()
 {
-    thread_local std::vector<PageVariable> room;
+    thread_local PageVariableRoom room;
     return room;
 }
 
@@ -128,34 +135,63 @@ bool OXAWebPageProcessor::SetPageVariable(const OXAString& name_i, const OXAStri
     return SetPageVariable(name_i.GetCStringAccess(), name_i.GetLength(), value_i, flags_i);
 }
 
-bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i,
-                                          OXAUInt32 flags_i)
+OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable(const char* name_i,
+                                                                               OXAUInt32 nameLength_i,
+                                                                               OXAUInt32 flags_i)
 {
     // A variable set again (the usual case) changes in place: its name is
     // made into a string only when it is new.
     const OXAUInt32 id = OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
-    const auto place = std::lower_bound(myPageVariables.begin(), myPageVariables.end(), id, IsBefore);
-    if (place != myPageVariables.end() && place->id == id) {
-        if (place->data.flags & kPageVariableWriteProtected)
-            return false;
-        place->data.value = value_i;
-        place->data.flags |= flags_i;
-        return true;
+    std::vector<PageVariableKey>::iterator place;
+    if (PageVariableData* variable = FindPageVariable(id, &place)) {
+        if (variable->flags & kPageVariableWriteProtected)
+            return nullptr;
+        variable->flags |= flags_i;
+        return variable;
     }
-    myPageVariables.insert(place,
-                           PageVariable{id, PageVariableData{OXAString(name_i, nameLength_i), value_i, flags_i}});
+    std::vector<PageVariableData>& variables = myPageVariables.variables;
+    myPageVariables.keys.insert(place, PageVariableKey{id, static_cast<OXAUInt32>(variables.size())});
+    variables.emplace_back();
+    PageVariableData& variable = variables.back();
+    variable.name.Assign(name_i, nameLength_i);
+    variable.flags = flags_i;
+    return &variable;
+}
+
+bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i,
+                                          OXAUInt32 flags_i)
+{
+    PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, flags_i);
+    if (!variable)
+        return false;
+    variable->value = value_i;
     return true;
 }
 
-OXAWebPageProcessor::PageVariable* OXAWebPageProcessor::FindPageVariable(OXAUInt32 id_i)
+bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const char* value_i,
+                                          OXAUInt32 valueLength_i, OXAUInt32 flags_i)
 {
-    return const_cast<PageVariable*>(static_cast<const OXAWebPageProcessor*>(this)->FindPageVariable(id_i));
+    PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, flags_i);
+    if (!variable)
+        return false;
+    variable->value.Assign(value_i, valueLength_i);
+    return true;
 }
 
-const OXAWebPageProcessor::PageVariable* OXAWebPageProcessor::FindPageVariable(OXAUInt32 id_i) const
+OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::FindPageVariable(
+    OXAUInt32 id_i, std::vector<PageVariableKey>::iterator* place_o)
 {
-    const auto place = std::lower_bound(myPageVariables.begin(), myPageVariables.end(), id_i, IsBefore);
-    return place != myPageVariables.end() && place->id == id_i ? &*place : nullptr;
+    std::vector<PageVariableKey>& keys = myPageVariables.keys;
+    const auto place = std::lower_bound(keys.begin(), keys.end(), id_i, IsBefore);
+    *place_o = place;
+    return place != keys.end() && place->id == id_i ? &myPageVariables.variables[place->index] : nullptr;
+}
+
+const OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::FindPageVariable(OXAUInt32 id_i) const
+{
+    const std::vector<PageVariableKey>& keys = myPageVariables.keys;
+    const auto place = std::lower_bound(keys.begin(), keys.end(), id_i, IsBefore);
+    return place != keys.end() && place->id == id_i ? &myPageVariables.variables[place->index] : nullptr;
 }
 
 bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& value_o) const
@@ -170,23 +206,25 @@ bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& va
 
 const OXAString* OXAWebPageProcessor::FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const
 {
-    const PageVariable* variable = FindPageVariable(OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase));
-    return variable ? &variable->data.value : nullptr;
+    const PageVariableData* variable =
+        FindPageVariable(OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase));
+    return variable ? &variable->value : nullptr;
 }
 
 bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const
 {
     value_o.Empty();
-    if (index_i >= myPageVariables.size())
+    if (index_i >= myPageVariables.keys.size())
         return false;
-    name_o = myPageVariables[index_i].data.name;
-    value_o = myPageVariables[index_i].data.value;
+    const PageVariableData& variable = myPageVariables.variables[myPageVariables.keys[index_i].index];
+    name_o = variable.name;
+    value_o = variable.value;
     return true;
 }
 
 OXAUInt16 OXAWebPageProcessor::GetPageVariableCount() const
 {
-    return static_cast<OXAUInt16>(myPageVariables.size());
+    return static_cast<OXAUInt16>(myPageVariables.keys.size());
 }
 
 // Cookies and the response ------------------------------------------------------------
