@@ -122,6 +122,40 @@ def requests_per_second(url, duration, connections, timeout=None):
     return rate(url, duration, connections, timeout=timeout)[0]
 
 
+def rate_table(columns, rows, measured, ratios, instructions, calls):
+    """The lines of a table of rates measured in interleaved rounds, with the
+    system calls per request after it.
+    columns: the two first columns' headings and widths, (("page", 8), ("backend", 11));
+    rows: each group's items, {page: [backend, ...]}, a line each;
+    measured: {(group, item): [(requests/s, CPU us/request) of each round]} (empty: dashes);
+    ratios: (heading, width, item) columns of the median rate over that item's in the group;
+    instructions: {(group, item): instructions/request} (empty: no column);
+    calls: {path: (system calls/request, ...)}."""
+    (first, first_width), (second, second_width) = columns
+    lines = [f"{first:{first_width}s} {second:{second_width}s} {'requests/s':>11s} {'range (min-max)':>17s} "
+             f"{'CPU us/req':>11s} " + " ".join(f"{heading:>{width}s}" for heading, width, _ in ratios) +
+             (f" {'instr/req':>12s}" if instructions else "")]
+    for group, items in rows.items():
+        median = {item: statistics.median(r for r, _ in measured[(group, item)]) for item in items} \
+            if measured else {}
+        for item in items:
+            line = f"{group:{first_width}s} {item:{second_width}s} "
+            if measured:
+                values = measured[(group, item)]
+                low, high = min(r for r, _ in values), max(r for r, _ in values)
+                cost = statistics.median(c for _, c in values)
+                line += f"{median[item]:11.1f} {low:8.0f}-{high:<8.0f} {cost:11.1f} " + " ".join(
+                    f"{median[item] / median[base]:{width}.2f}" for _, width, base in ratios)
+            else:
+                line += f"{'-':>11s} {'-':>17s} {'-':>11s} " + " ".join(f"{'-':>{width}s}" for _, width, _ in ratios)
+            if instructions:
+                line += f" {instructions[(group, item)]:12.0f}"
+            lines.append(line)
+    for path, (total, _) in calls.items():
+        lines.append(f"system calls per request, {path}: {total:.1f}")
+    return lines
+
+
 def write_report(path, lines):
     """The report's lines, to the file and to the terminal."""
     report = "\n".join(lines) + "\n"

@@ -19,13 +19,12 @@ With --profiles the callgrind counts of each measured child are kept there
 
 import os
 import sqlite3
-import statistics
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from apache_bench import rate, write_report  # noqa: E402
+from apache_bench import rate, rate_table, write_report  # noqa: E402
 from database_pages_bench import (FIELDS, ITEMS, SMALL, callgrind_wrapper, instructions_per_request,  # noqa: E402
                                   modify, oxa_listing, parse_options)
 from oxa_e2e import OXAServer  # noqa: E402
@@ -144,25 +143,8 @@ def main():
                 finally:
                     del os.environ["OXA_E2E_APACHE"]
 
-    lines = [f"{'page':8s} {'backend':11s} {'requests/s':>11s} {'range (min-max)':>17s} {'CPU us/req':>11s} "
-             f"{'/sqlite':>8s}" + (f" {'instr/req':>12s}" if instructions else "")]
-    for page in PAGES:
-        median = {backend: statistics.median(r for r, _ in measured[(page, backend)]) for backend in BACKENDS} \
-            if measured else {}
-        for backend in BACKENDS:
-            line = f"{page:8s} {backend:11s} "
-            if measured:
-                values = measured[(page, backend)]
-                low, high = min(r for r, _ in values), max(r for r, _ in values)
-                line += (f"{median[backend]:11.1f} {low:8.0f}-{high:<8.0f} "
-                         f"{statistics.median(c for _, c in values):11.1f} {median[backend] / median['sqlite']:8.2f}")
-            else:
-                line += f"{'-':>11s} {'-':>17s} {'-':>11s} {'-':>8s}"
-            if instructions:
-                line += f" {instructions[(page, backend)]:12.0f}"
-            lines.append(line)
-    for path, (total, _) in calls.items():
-        lines.append(f"system calls per request, {path}: {total:.1f}")
+    lines = rate_table((("page", 8), ("backend", 11)), {page: BACKENDS for page in PAGES}, measured,
+                       [("/sqlite", 8, "sqlite")], instructions, calls)
     lines.append(f"(listing: 100 of 10,000 records, page 3 of a filter and an order, with the count; small: 10 of "
                  f"100; {options.rounds} interleaved rounds of {options.duration} s, wrk -t2 -c{options.connections}, "
                  "8 prefork children, each keeping its PostgreSQL connection; PostgreSQL on the same machine; CPU is "

@@ -26,7 +26,6 @@ import os
 import re
 import shutil
 import sqlite3
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -34,7 +33,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from apache_bench import MOD_PHP, rate, write_report  # noqa: E402
+from apache_bench import MOD_PHP, rate, rate_table, write_report  # noqa: E402
 import oxa_e2e  # noqa: E402
 from oxa_e2e import OXAServer  # noqa: E402
 from request_costs import count_system_calls  # noqa: E402
@@ -286,26 +285,8 @@ def main():
             finally:
                 del os.environ["OXA_E2E_APACHE"]
 
-    lines = [f"{'page':9s} {'form':15s} {'requests/s':>11s} {'range (min-max)':>17s} {'CPU us/req':>11s} "
-             f"{'/pdo':>6s} {'/pdo pers.':>10s}" + (f" {'instr/req':>12s}" if instructions else "")]
-    for page, paths in forms.items():
-        median = {form: statistics.median(r for r, _ in measured[(page, form)]) for form in paths} \
-            if measured else {}
-        for form in paths:
-            line = f"{page:9s} {form:15s} "
-            if measured:
-                values = measured[(page, form)]
-                low, high = min(r for r, _ in values), max(r for r, _ in values)
-                cost = statistics.median(c for _, c in values)
-                line += (f"{median[form]:11.1f} {low:8.0f}-{high:<8.0f} {cost:11.1f} "
-                         f"{median[form] / median['pdo']:6.2f} {median[form] / median['pdo persistent']:10.2f}")
-            else:
-                line += f"{'-':>11s} {'-':>17s} {'-':>11s} {'-':>6s} {'-':>10s}"
-            if instructions:
-                line += f" {instructions[(page, form)]:12.0f}"
-            lines.append(line)
-    for path, (total, _) in calls.items():
-        lines.append(f"system calls per request, {path}: {total:.1f}")
+    lines = rate_table((("page", 9), ("form", 15)), forms, measured,
+                       [("/pdo", 6, "pdo"), ("/pdo pers.", 10, "pdo persistent")], instructions, calls)
     lines.append(f"({options.rounds} interleaved rounds of {options.duration} s, wrk -t2 -c{options.connections} "
                  "(the insert -c1), 8 prefork children; CPU is the server's user and system time per request; "
                  "instructions per request by callgrind in a one-child server over "

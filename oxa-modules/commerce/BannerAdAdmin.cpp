@@ -59,11 +59,6 @@ private:
         return settings;
     }
 
-    OXAString Text(const char* field_i) const { return OXAGlueDBGetTextFieldValue(Info(), DatabaseID(), field_i); }
-    OXASInt32 Integer(const char* field_i) const
-    {
-        return static_cast<OXASInt32>(OXAGlueDBGetIntegerFieldValue(Info(), DatabaseID(), field_i));
-    }
     static OXAString Decimal(OXASInt32 value_i) { return OXAStringUtility::GetStringRepresentation(value_i); }
 
     OXAString Row(const char* label_i, const OXAString& cell_i) const
@@ -93,24 +88,24 @@ private:
     {
         for (const char* field :
              {kBannerAdDatabaseField_Group, kBannerAdDatabaseField_Client, kBannerAdDatabaseField_AdName})
-            rows_io << TextRow(field, Text(field));
+            rows_io << TextRow(field, FieldText(field));
         const bool active = OXAGlueDBGetBooleanFieldValue(Info(), DatabaseID(), kBannerAdDatabaseField_Active);
         rows_io << Row(kBannerAdDatabaseField_Active,
                        RadioButton(kBannerAdDatabaseField_Active, "true", active) + "True&nbsp;&nbsp;" +
                            RadioButton(kBannerAdDatabaseField_Active, "false", !active) + "False");
-        const bool clickThrus = IsClickThrus(Text(kBannerAdDatabaseField_SalesMethod));
+        const bool clickThrus = IsClickThrus(FieldText(kBannerAdDatabaseField_SalesMethod));
         rows_io << SalesMethodRow(clickThrus);
         const char* shown = clickThrus ? kBannerAdDatabaseField_ProjectedClicks : kBannerAdDatabaseField_ProjectedHits;
         const char* kept = clickThrus ? kBannerAdDatabaseField_ProjectedHits : kBannerAdDatabaseField_ProjectedClicks;
-        rows_io << LabelCell(shown) << "<td colspan=\"5\">" << TextInput(shown, Decimal(Integer(shown)), 30)
-                << OXAModuleHiddenField(kept, Decimal(Integer(kept))) << "</td></tr>";
-        const OXAModuleDateInputs start(static_cast<OXAUInt32>(Integer(kBannerAdDatabaseField_StartDate)));
+        rows_io << LabelCell(shown) << "<td colspan=\"5\">" << TextInput(shown, Decimal(FieldInteger(shown)), 30)
+                << OXAModuleHiddenField(kept, Decimal(FieldInteger(kept))) << "</td></tr>";
+        const OXAModuleDateInputs start(static_cast<OXAUInt32>(FieldInteger(kBannerAdDatabaseField_StartDate)));
         AppendDateRows(rows_io, "Start", &start);
-        const OXAModuleDateInputs end(static_cast<OXAUInt32>(Integer(kBannerAdDatabaseField_EndDate)));
+        const OXAModuleDateInputs end(static_cast<OXAUInt32>(FieldInteger(kBannerAdDatabaseField_EndDate)));
         AppendDateRows(rows_io, "End", &end);
         rows_io << HTMLCodeRow(OXAGlueDBGetLongTextFieldValue(Info(), DatabaseID(), kBannerAdDatabaseField_HTMLCode));
         for (const char* field : {kBannerAdDatabaseField_Impressions, kBannerAdDatabaseField_ClickThrus})
-            rows_io << TextRow(field, Decimal(Integer(field)));
+            rows_io << TextRow(field, Decimal(FieldInteger(field)));
     }
 
     void AppendBlankRows(OXAString& rows_io) override

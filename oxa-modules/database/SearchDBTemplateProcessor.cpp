@@ -23,104 +23,79 @@ bool FindPrecision(const OXASearchDBPrecisionTable& precision_i, const OXAString
     return precision_i.Find(key, digits_o);
 }
 
-OXAString GetFieldText(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAString& name_i,
-                       OXAUInt32 descriptor_i, bool hasPrecision_i, unsigned int digits_i)
+// The value class a placeholder's field is read as.
+Descriptor::ValueClass GetValueClass(OXAUInt32 descriptor_i)
 {
-    switch (Descriptor::GetKind(descriptor_i)) {
-    case Descriptor::kBooleanKind:
-    case Descriptor::kBitKind:
+    return Descriptor::GetValueClass(Descriptor::GetKind(descriptor_i));
+}
+
+OXAString GetFieldText(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, const OXAString& name_i,
+                       Descriptor::ValueClass class_i, bool hasPrecision_i, unsigned int digits_i)
+{
+    switch (class_i) {
+    case Descriptor::kBooleanValueClass:
         return OXAGlueDBGetBooleanFieldValue(info_i, databaseID_i, name_i) ? "True" : "False";
-    case Descriptor::kIntegerKind:
-    case Descriptor::kSQLIntegerKind:
-    case Descriptor::kSmallIntKind:
-    case Descriptor::kTinyIntKind:
+    case Descriptor::kIntegerValueClass:
         return OXAStringUtility::GetStringRepresentation(
             static_cast<OXASInt32>(OXAGlueDBGetIntegerFieldValue(info_i, databaseID_i, name_i)));
-    case Descriptor::kUIntegerKind:
+    case Descriptor::kUIntegerValueClass:
         return OXAStringUtility::GetStringRepresentation(
             static_cast<OXAUInt32>(OXAGlueDBGetUIntegerFieldValue(info_i, databaseID_i, name_i)));
-    case Descriptor::kFloatKind:
-    case Descriptor::kNumberKind:
-    case Descriptor::kNumericKind:
-    case Descriptor::kDecimalKind:
-    case Descriptor::kSQLFloatKind:
-    case Descriptor::kRealKind:
-    case Descriptor::kDoubleKind:
-    case Descriptor::kBigIntKind: {
+    case Descriptor::kFloatValueClass:
+    case Descriptor::kNumberValueClass: {
         const OXANumber value = OXAGlueDBGetNumberFieldValue(info_i, databaseID_i, name_i);
         if (hasPrecision_i)
             return value.GetStringRepresentation(digits_i, true);
         return value.GetStringRepresentation();
     }
-    case Descriptor::kTextKind:
-    case Descriptor::kCharKind:
-    case Descriptor::kVarCharKind:
+    case Descriptor::kTextValueClass:
         return OXAGlueDBGetTextFieldValue(info_i, databaseID_i, name_i);
-    case Descriptor::kLongTextKind:
-    case Descriptor::kLongVarCharKind:
+    case Descriptor::kLongTextValueClass:
         return OXAGlueDBGetLongTextFieldValue(info_i, databaseID_i, name_i);
-    default:
-        return kUnsupportedFieldType;
+    case Descriptor::kNoValueClass:
+        break;
     }
+    return kUnsupportedFieldType;
 }
 
 // The buffer type the field's getter reads, or 0 for a kind shown as
 // unsupported.
-OXAUInt32 GetBufferType(OXAUInt32 descriptor_i)
+OXAUInt32 GetBufferType(Descriptor::ValueClass class_i)
 {
-    switch (Descriptor::GetKind(descriptor_i)) {
-    case Descriptor::kBooleanKind:
-    case Descriptor::kBitKind:
-    case Descriptor::kUIntegerKind:
+    switch (class_i) {
+    case Descriptor::kBooleanValueClass:
+    case Descriptor::kUIntegerValueClass:
         return kOXABufferTypeUnsigned;
-    case Descriptor::kIntegerKind:
-    case Descriptor::kSQLIntegerKind:
-    case Descriptor::kSmallIntKind:
-    case Descriptor::kTinyIntKind:
+    case Descriptor::kIntegerValueClass:
         return kOXABufferTypeSigned;
-    case Descriptor::kFloatKind:
-    case Descriptor::kNumberKind:
-    case Descriptor::kNumericKind:
-    case Descriptor::kDecimalKind:
-    case Descriptor::kSQLFloatKind:
-    case Descriptor::kRealKind:
-    case Descriptor::kDoubleKind:
-    case Descriptor::kBigIntKind:
+    case Descriptor::kFloatValueClass:
+    case Descriptor::kNumberValueClass:
         return kOXABufferTypeDouble;
-    case Descriptor::kTextKind:
-    case Descriptor::kCharKind:
-    case Descriptor::kVarCharKind:
-    case Descriptor::kLongTextKind:
-    case Descriptor::kLongVarCharKind:
+    case Descriptor::kTextValueClass:
+    case Descriptor::kLongTextValueClass:
         return kOXABufferTypeText;
-    default:
-        return 0;
+    case Descriptor::kNoValueClass:
+        break;
     }
+    return 0;
 }
 
 // The field's text from the reader's answer, as GetFieldText gives it.
-void AppendFieldText(const OXAGlueDBFieldValueReader& reader_i, OXAUInt32 index_i, OXAUInt32 descriptor_i,
+void AppendFieldText(const OXAGlueDBFieldValueReader& reader_i, OXAUInt32 index_i, Descriptor::ValueClass class_i,
                      bool hasPrecision_i, unsigned int digits_i, OXAString& value_o)
 {
-    switch (Descriptor::GetKind(descriptor_i)) {
-    case Descriptor::kBooleanKind:
-    case Descriptor::kBitKind:
+    switch (class_i) {
+    case Descriptor::kBooleanValueClass:
         value_o = reader_i.GetUnsigned(index_i) != 0 ? "True" : "False";
         return;
-    case Descriptor::kUIntegerKind:
+    case Descriptor::kUIntegerValueClass:
         value_o = OXAStringUtility::GetStringRepresentation(reader_i.GetUnsigned(index_i));
         return;
-    case Descriptor::kIntegerKind:
-    case Descriptor::kSQLIntegerKind:
-    case Descriptor::kSmallIntKind:
-    case Descriptor::kTinyIntKind:
+    case Descriptor::kIntegerValueClass:
         value_o = OXAStringUtility::GetStringRepresentation(reader_i.GetSigned(index_i));
         return;
-    case Descriptor::kTextKind:
-    case Descriptor::kCharKind:
-    case Descriptor::kVarCharKind:
-    case Descriptor::kLongTextKind:
-    case Descriptor::kLongVarCharKind: {
+    case Descriptor::kTextValueClass:
+    case Descriptor::kLongTextValueClass: {
         OXAUInt32 length = 0;
         const char* text = reader_i.GetText(index_i, length);
         value_o.Assign(text, length);
@@ -169,9 +144,10 @@ bool OXASearchDBTemplateProcessor::Prepare(OXAModuleInfo* info_i, OXAUInt32 data
             }
             if (status != kOXAStatusSuccess)
                 return false;
-            Piece piece{pending + text.GetSubstring(scan, prefix - scan), name, descriptor, false, 0, kNoField};
+            Piece piece{pending + text.GetSubstring(scan, prefix - scan), name, GetValueClass(descriptor), false, 0,
+                        kNoField};
             piece.hasPrecision = FindPrecision(precision_i, name, piece.digits);
-            if (const OXAUInt32 bufferType = GetBufferType(descriptor))
+            if (const OXAUInt32 bufferType = GetBufferType(piece.valueClass))
                 piece.field = myReader.AddField(name, bufferType);
             myPieces.push_back(std::move(piece));
             pending.Empty();
@@ -180,7 +156,7 @@ bool OXASearchDBTemplateProcessor::Prepare(OXAModuleInfo* info_i, OXAUInt32 data
         if (scan < text.GetLength())
             pending << text.GetSubstring(scan, kOXAToEnd);
     }
-    myPieces.push_back(Piece{pending, OXAString(), 0, false, 0, kNoField});
+    myPieces.push_back(Piece{pending, OXAString(), Descriptor::kNoValueClass, false, 0, kNoField});
     return true;
 }
 
@@ -225,7 +201,7 @@ OXAAPI_Status OXASearchDBTemplateProcessor::RunTemplate(OXAModuleInfo* info_i, O
                 if (piece.field == kNoField)
                     myValue = kUnsupportedFieldType;
                 else
-                    AppendFieldText(myReader, piece.field, piece.descriptor, piece.hasPrecision, piece.digits,
+                    AppendFieldText(myReader, piece.field, piece.valueClass, piece.hasPrecision, piece.digits,
                                     myValue);
                 OXAStringUtility::NeutralizeEngineTags(myValue);
                 record_io << myValue;
@@ -241,7 +217,7 @@ OXAAPI_Status OXASearchDBTemplateProcessor::RunTemplate(OXAModuleInfo* info_i, O
             if (piece.name.IsEmpty())
                 continue;
             OXAString value =
-                GetFieldText(info_i, databaseID_i, piece.name, piece.descriptor, piece.hasPrecision, piece.digits);
+                GetFieldText(info_i, databaseID_i, piece.name, piece.valueClass, piece.hasPrecision, piece.digits);
             OXAStringUtility::NeutralizeEngineTags(value);
             record_io << value;
         }
@@ -286,7 +262,8 @@ OXAAPI_Status OXASearchDBTemplateProcessor::RunTemplate(OXAModuleInfo* info_i, O
             }
             unsigned int digits = 0;
             const bool hasPrecision = FindPrecision(precision_i, name, digits);
-            OXAString value = GetFieldText(info_i, databaseID_i, name, descriptor, hasPrecision, digits);
+            OXAString value =
+                GetFieldText(info_i, databaseID_i, name, GetValueClass(descriptor), hasPrecision, digits);
             OXAStringUtility::NeutralizeEngineTags(value);
             text.ReplaceSubstring(prefix, semicolon + 1 - prefix, value);
             scan = prefix + value.GetLength();

@@ -33,6 +33,7 @@
 #include "OXAModuleSkeleton.h"
 #include "OXATagTokenizer.h"
 #include "TOXADictionary.h"
+#include "core/database/OXADatabaseFieldDescriptor.h"
 
 #include <vector>
 
@@ -60,7 +61,7 @@ private:
     struct Piece {
         OXAString text;     // text before the field, or all text when no field
         OXAString name;     // the placeholder's field name; empty: none
-        OXAUInt32 descriptor;
+        OXADatabaseFieldDescriptor::ValueClass valueClass; // how the field is read
         bool hasPrecision;
         unsigned int digits;
         OXAUInt32 field;    // its index in myReader, or kNoField

@@ -44,16 +44,11 @@ private:
         return settings;
     }
 
-    OXAString Text(const char* field_i) const { return OXAGlueDBGetTextFieldValue(Info(), DatabaseID(), field_i); }
-    OXAUInt32 Number(const char* field_i) const
-    {
-        return static_cast<OXAUInt32>(
-            static_cast<OXASInt32>(OXAGlueDBGetIntegerFieldValue(Info(), DatabaseID(), field_i)));
-    }
+    OXAUInt32 Number(const char* field_i) const { return static_cast<OXAUInt32>(FieldInteger(field_i)); }
 
     void AppendTextRows(OXAString& rows_io, bool blank_i) const
     {
-        const OXAString username = blank_i ? OXAString() : Text(kAuthDBDatabaseFieldUsername);
+        const OXAString username = blank_i ? OXAString() : FieldText(kAuthDBDatabaseFieldUsername);
         rows_io << LabelCell(kAuthDBDatabaseFieldUsername) << "<td colspan=\"5\">"
                 << TextInput(kAuthDBDatabaseFieldUsername, username, 30, 31);
         if (!blank_i)
@@ -64,7 +59,7 @@ private:
                 << "autocomplete=\"new-password\"></td></tr>";
         for (const char* field : {kAuthDBDatabaseFieldEmailAddress, kAuthDBDatabaseFieldGroups})
             rows_io << LabelCell(field) << "<td colspan=\"5\">"
-                    << TextInput(field, blank_i ? OXAString() : Text(field), 30) << "</td></tr>";
+                    << TextInput(field, blank_i ? OXAString() : FieldText(field), 30) << "</td></tr>";
     }
 
     void AppendRecordRows(OXAString& rows_io) override

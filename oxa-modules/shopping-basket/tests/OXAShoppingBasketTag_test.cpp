@@ -4,12 +4,8 @@
 // changes (quantities, deletions), the token methods, and the visitor's
 // text kept inert on the page.
 #include "OXAModuleKeys.h"
-#include "OXAModuleTestHost.h"
-#include "OXATestSQLiteQuery.h"
+#include "OXAModuleTestFixture.h"
 #include "ShoppingBasketModule.h"
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -24,13 +20,13 @@ const char kBasket[] = "<oxaShoppingBasket handle=\"shop\"></oxaShoppingBasket>"
 const char kLines[] = "<oxaShoppingBasket handle=\"shop\">[&oxaDBFieldProductID; &oxaDBFieldQuantity; "
                       "&oxaSBItemPriceTotal; &oxaSBItemShippingTotal;]</oxaShoppingBasket>";
 
-class OXAShoppingBasketTagTest : public ::testing::Test
+class OXAShoppingBasketTagTest : public OXAModuleTest
 {
 protected:
     void SetUp() override
     {
         setenv(kSBEncryptionKey.setting, kKey, 1);
-        ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
+        OXAModuleTest::SetUp();
         // The first basket page builds the tables; the basket keeps its
         // token in a cookie.
         ASSERT_EQ(200, myHost.RunPage(kBasket).status);
@@ -42,14 +38,6 @@ protected:
     {
         ASSERT_TRUE(Execute("DELETE FROM __OXADB__SB_Configs__; INSERT INTO __OXADB__SB_Configs__ (SB_Handle, Name, "
                             "Value) VALUES ('shop', 7000, 'shop'), ('shop', 7001, '" + method_i + "')"));
-    }
-    bool Execute(const std::string& sql_i)
-    {
-        return OXATestSQLiteExecute(myHost.RegionDatabase(), sql_i);
-    }
-    std::vector<std::string> Query(const std::string& sql_i)
-    {
-        return OXATestSQLiteQuery(myHost.RegionDatabase(), sql_i);
     }
     // The buy field's name that the tag writes.
     std::string BuyField(const std::string& attributes_i)
@@ -78,12 +66,6 @@ protected:
         ASSERT_TRUE(std::regex_search(cookie, found, std::regex("^oxaToken=([0-9A-Z]+);"))) << cookie;
         myHost.Request().headers = {{"Cookie", "oxaToken=" + found[1].str()}};
     }
-    static bool Holds(const std::string& text_i, const std::string& part_i)
-    {
-        return text_i.find(part_i) != std::string::npos;
-    }
-
-    OXAModuleTestHost myHost;
 };
 
 TEST_F(OXAShoppingBasketTagTest, ACookieBasketTakesThePostedProductsAndShowsThemWithTheirRulesAndTotals)

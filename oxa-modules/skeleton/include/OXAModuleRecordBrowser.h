@@ -156,6 +156,9 @@ protected:
 
     OXAModuleInfo* Info() const { return myInfo; }
     OXAUInt32 DatabaseID() const { return myDatabaseID; }
+    // The current record's value of a text or integer field.
+    OXAString FieldText(const char* field_i) const;
+    OXASInt32 FieldInteger(const char* field_i) const;
     // The posted argument, default_i when absent or empty.
     OXAString Posted(const OXAString& name_i, const char* default_i = "") const;
     // prefix + suffix, "oxaBannerAd_" + "StartMonth".

@@ -204,6 +204,16 @@ OXAString OXAModuleRecordBrowser::ArgumentName(const char* suffix_i) const
     return OXAString(mySettings.prefix) + suffix_i;
 }
 
+OXAString OXAModuleRecordBrowser::FieldText(const char* field_i) const
+{
+    return OXAGlueDBGetTextFieldValue(myInfo, myDatabaseID, field_i);
+}
+
+OXASInt32 OXAModuleRecordBrowser::FieldInteger(const char* field_i) const
+{
+    return static_cast<OXASInt32>(OXAGlueDBGetIntegerFieldValue(myInfo, myDatabaseID, field_i));
+}
+
 std::vector<OXAString> OXAModuleRecordBrowser::PostedValues(const OXAString& name_i) const
 {
     std::vector<OXAString> values;

@@ -18,6 +18,7 @@
 #ifndef OXADATABASEFIELD_H
 #define OXADATABASEFIELD_H
 
+#include "OXADatabaseFieldDescriptor.h"
 #include "OXANumber.h"
 #include "OXAObject.h"
 #include "OXAString.h"
@@ -34,14 +35,14 @@ class OXADatabaseField : public OXAObject
 public:
     // Which kind class stands for a field.
     enum FieldClass {
-        kNoFieldClass,
-        kBooleanFieldClass,
-        kIntegerFieldClass,
-        kUIntegerFieldClass,
-        kFloatFieldClass,
-        kNumberFieldClass,
-        kTextFieldClass,
-        kLongTextFieldClass
+        kNoFieldClass = OXADatabaseFieldDescriptor::kNoValueClass,
+        kBooleanFieldClass = OXADatabaseFieldDescriptor::kBooleanValueClass,
+        kIntegerFieldClass = OXADatabaseFieldDescriptor::kIntegerValueClass,
+        kUIntegerFieldClass = OXADatabaseFieldDescriptor::kUIntegerValueClass,
+        kFloatFieldClass = OXADatabaseFieldDescriptor::kFloatValueClass,
+        kNumberFieldClass = OXADatabaseFieldDescriptor::kNumberValueClass,
+        kTextFieldClass = OXADatabaseFieldDescriptor::kTextValueClass,
+        kLongTextFieldClass = OXADatabaseFieldDescriptor::kLongTextValueClass
     };
 
     // The class for a kind (native or SQL); kNoFieldClass for kinds that get

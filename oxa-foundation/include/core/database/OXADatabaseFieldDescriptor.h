@@ -99,6 +99,54 @@ public:
         return kind_i == kDecimalKind || kind_i == kSQLFloatKind || kind_i == kRealKind || kind_i == kDoubleKind;
     }
     static constexpr bool IsNumberKind(OXAUInt8 kind_i) { return kind_i == kNumericKind || kind_i == kBigIntKind; }
+
+    // How a kind's value is held and read, for the engine's fields and the
+    // modules alike; kNoValueClass for kinds without a value of their own
+    // (times, binaries, wide texts, GUIDs, unknown codes).
+    enum ValueClass {
+        kNoValueClass,
+        kBooleanValueClass,
+        kIntegerValueClass,
+        kUIntegerValueClass,
+        kFloatValueClass,
+        kNumberValueClass,
+        kTextValueClass,
+        kLongTextValueClass
+    };
+    static constexpr ValueClass GetValueClass(OXAUInt8 kind_i)
+    {
+        switch (kind_i) {
+        case kBooleanKind:
+        case kBitKind:
+            return kBooleanValueClass;
+        case kIntegerKind:
+        case kSQLIntegerKind:
+        case kSmallIntKind:
+        case kTinyIntKind:
+            return kIntegerValueClass;
+        case kUIntegerKind:
+            return kUIntegerValueClass;
+        case kFloatKind:
+        case kDecimalKind:
+        case kSQLFloatKind:
+        case kRealKind:
+        case kDoubleKind:
+            return kFloatValueClass;
+        case kNumberKind:
+        case kNumericKind:
+        case kBigIntKind:
+            return kNumberValueClass;
+        case kTextKind:
+        case kCharKind:
+        case kVarCharKind:
+            return kTextValueClass;
+        case kLongTextKind:
+        case kLongVarCharKind:
+            return kLongTextValueClass;
+        default:
+            return kNoValueClass;
+        }
+    }
 };
 
 #endif

@@ -41,38 +41,7 @@ const OXAString& OXADatabaseField::GetSQLString() const
 
 OXADatabaseField::FieldClass OXADatabaseField::GetFieldClassForKind(OXAUInt8 kind_i)
 {
-    typedef OXADatabaseFieldDescriptor D;
-    switch (kind_i) {
-    case D::kBooleanKind:
-    case D::kBitKind:
-        return kBooleanFieldClass;
-    case D::kIntegerKind:
-    case D::kSQLIntegerKind:
-    case D::kSmallIntKind:
-    case D::kTinyIntKind:
-        return kIntegerFieldClass;
-    case D::kUIntegerKind:
-        return kUIntegerFieldClass;
-    case D::kFloatKind:
-    case D::kDecimalKind:
-    case D::kSQLFloatKind:
-    case D::kRealKind:
-    case D::kDoubleKind:
-        return kFloatFieldClass;
-    case D::kNumberKind:
-    case D::kNumericKind:
-    case D::kBigIntKind:
-        return kNumberFieldClass;
-    case D::kTextKind:
-    case D::kCharKind:
-    case D::kVarCharKind:
-        return kTextFieldClass;
-    case D::kLongTextKind:
-    case D::kLongVarCharKind:
-        return kLongTextFieldClass;
-    default:
-        return kNoFieldClass;
-    }
+    return static_cast<FieldClass>(OXADatabaseFieldDescriptor::GetValueClass(kind_i));
 }
 
 std::unique_ptr<OXADatabaseField> OXADatabaseField::MakeField(const OXAString& name_i, const OXAUInt32& flags_i)

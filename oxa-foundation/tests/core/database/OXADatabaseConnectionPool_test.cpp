@@ -49,14 +49,6 @@ protected:
         EXPECT_EQ(0u, manager_i.OpenDatabase(name_i, table, 0, true)) << name_i;
         return table;
     }
-
-    std::vector<std::string> TableNames(OXADatabaseManager& manager_i)
-    {
-        std::vector<std::string> names;
-        for (OXAUInt32 i = 0; i < manager_i.GetDatabaseCount(); ++i)
-            names.push_back(Text(manager_i.GetDatabaseNameByIndex(i)));
-        return names;
-    }
 };
 
 TEST_P(OXADatabaseConnectionPoolTest, AKeptConnectionComesBackWithItsTablesAndShapes)

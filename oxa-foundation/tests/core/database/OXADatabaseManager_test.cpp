@@ -18,17 +18,7 @@ constexpr OXAUInt32 kNotFound = OXA_FCC("MNtF");
 constexpr OXAUInt32 kWrongType = OXA_FCC("MITp");
 
 class OXADatabaseManagerTest : public OXADatabaseBackendTest
-{
-protected:
-    // The names of the manager's table list, in list order.
-    static std::vector<std::string> Listed(OXADatabaseManager& manager_i)
-    {
-        std::vector<std::string> names;
-        for (OXAUInt32 i = 0; i < manager_i.GetDatabaseCount(); ++i)
-            names.push_back(Text(manager_i.GetDatabaseNameByIndex(i)));
-        return names;
-    }
-};
+{};
 
 TEST_P(OXADatabaseManagerTest, TheProbeReadsTheDriversAnswers)
 {
@@ -94,13 +84,13 @@ TEST_P(OXADatabaseManagerTest, TablesAreMadeWithAnAutomaticIdentifierAndListedIn
                        "CREATE TABLE \"order\" (OXAIDFIELD SERIAL PRIMARY KEY)"),
               myRecorder.myStatements[4]);
     const std::vector<std::string> given = {"Alpha", "beta", "Delta", "gamma", "order"};
-    EXPECT_EQ(given, Listed(manager));
+    EXPECT_EQ(given, TableNames(manager));
 
     // A second manager reads the same list from the database's catalog,
     // which holds PostgreSQL's names in lower case.
     OXADatabaseManager& second = Manager();
     const std::vector<std::string> folded = {"alpha", "beta", "delta", "gamma", "order"};
-    EXPECT_EQ(OnPostgreSQL() ? folded : given, Listed(second));
+    EXPECT_EQ(OnPostgreSQL() ? folded : given, TableNames(second));
 
     // The identifier comes from the database.
     RunBackendSQL({Expected("ALTER TABLE `order` ADD `e-mail` VARCHAR(60)",

@@ -42,6 +42,15 @@ inline std::string Text(const OXAString& text_i)
     return std::string(text_i.GetCStringAccess(), text_i.GetLength());
 }
 
+// The names of the manager's table list, in list order.
+inline std::vector<std::string> TableNames(OXADatabaseManager& manager_i)
+{
+    std::vector<std::string> names;
+    for (OXAUInt32 i = 0; i < manager_i.GetDatabaseCount(); ++i)
+        names.push_back(Text(manager_i.GetDatabaseNameByIndex(i)));
+    return names;
+}
+
 // Every field of the current row as text, by its kind.
 inline std::string Row(OXADatabase* table_i)
 {

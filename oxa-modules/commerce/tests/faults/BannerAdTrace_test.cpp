@@ -4,34 +4,24 @@
 #include "BannerAd.h"
 
 #include "OXAModuleTestHost.h"
+#include "OXATestDatabaseTrace.h"
 #include "OXATestSQLiteQuery.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
 const char kKey[] = "Banner-test-key1";
 
-std::size_t Count(const std::string& text_i, const std::string& part_i)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text_i.find(part_i); at != std::string::npos; at = text_i.find(part_i, at + 1))
-        ++count;
-    return count;
-}
-
-class BannerAdTraceTest : public ::testing::Test
+class BannerAdTraceTest : public ::testing::Test, protected OXATestDatabaseTrace
 {
 protected:
     void SetUp() override
     {
         setenv(kBannerAdLinkKey.setting, kKey, 1);
-        myTrace = myHost.Folder() + "/trace";
-        setenv("OXA_TEST_DATABASE_TRACE", myTrace.c_str(), 1);
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        StartTrace(myHost.Folder() + "/trace");
         ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
         ASSERT_EQ("[]", myHost.RunPage("[<oxaBannerAd>]").body);
         sqlite3* database = nullptr;
@@ -46,19 +36,10 @@ protected:
     }
     void TearDown() override
     {
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
-        unsetenv("OXA_TEST_DATABASE_TRACE");
+        EndTrace();
         unsetenv(kBannerAdLinkKey.setting);
     }
 
-    std::string LastTrace()
-    {
-        std::ifstream trace(myTrace);
-        std::string line, last;
-        while (std::getline(trace, line))
-            last = line;
-        return last;
-    }
     // Impressions and Click Thrus of the three ads.
     std::string Counts()
     {
@@ -78,7 +59,6 @@ protected:
     }
 
     OXAModuleTestHost myHost;
-    std::string myTrace;
 };
 
 TEST_F(BannerAdTraceTest, AnAdShownCostsOneSearchAndOneUpdateAndAClickTheSame)
@@ -99,14 +79,14 @@ TEST_F(BannerAdTraceTest, AnAdShownCostsOneSearchAndOneUpdateAndAClickTheSame)
 
 TEST_F(BannerAdTraceTest, ACountThatCannotBeWrittenFailsThePageAndAClickStillRedirects)
 {
-    setenv("OXA_TEST_DATABASE_FAULTS", "MRUp=MDbL", 1);
+    SetFaults("MRUp=MDbL");
     const OXAModuleTestPage page = myHost.RunPage("<oxaBannerAd>");
     EXPECT_NE(std::string::npos, page.body.find("The banner ad could not be counted.")) << page.body;
     const std::string answer = Click("1");
     EXPECT_NE(std::string::npos, answer.find("Location: /t\r\n")) << answer;
-    setenv("OXA_TEST_DATABASE_FAULTS", "MDOp=MDbL", 1);
+    SetFaults("MDOp=MDbL");
     EXPECT_NE(std::string::npos, Click("1").find("Location: /t\r\n"));
-    unsetenv("OXA_TEST_DATABASE_FAULTS");
+    ClearFaults();
     EXPECT_EQ("0|0 0|0 0|0 ", Counts());
 }
 

@@ -4,21 +4,18 @@
 // traces every database call. Whatever fails, every database opened is
 // closed and the database services end, on every path.
 #include "../DatabaseModuleTestSupport.h"
+#include "OXATestDatabaseTrace.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace {
 
-class OXADatabaseModuleFaultsTest : public DatabaseModuleBackendTest
+class OXADatabaseModuleFaultsTest : public DatabaseModuleBackendTest, protected OXATestDatabaseTrace
 {
 protected:
     void SetUp() override
     {
-        myTraceFile = myHost.Folder() + "/trace";
-        setenv("OXA_TEST_DATABASE_TRACE", myTraceFile.c_str(), 1);
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        StartTrace(myHost.Folder() + "/trace");
         DatabaseModuleBackendTest::SetUp();
         Output({{"mode", "createDatabase"}, {"databaseName", "T"}});
         Output({{"mode", "addField"}, {"databaseName", "T"}, {"fieldName", "Name"}, {"fieldType", "Text"}});
@@ -34,58 +31,32 @@ protected:
             EXPECT_EQ(line.size() - 7, line.rfind(" MTrm=0")) << line;
             EXPECT_EQ(Opened(line), Count(line, "MDCl=")) << line;
         }
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
-        unsetenv("OXA_TEST_DATABASE_TRACE");
+        EndTrace();
     }
 
     // The page of a tag with the services' faults in place.
     OXAModuleTestPage RunFaulty(const std::string& faults_i, const TagAttributes& tag_i)
     {
-        setenv("OXA_TEST_DATABASE_FAULTS", faults_i.c_str(), 1);
-        const OXAModuleTestPage page = myHost.RunPage("[" + ModifyTag(tag_i) + "]");
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
-        return page;
-    }
-    std::vector<std::string> TraceLines()
-    {
-        std::vector<std::string> lines;
-        std::ifstream trace(myTraceFile);
-        for (std::string line; std::getline(trace, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    std::string LastTrace()
-    {
-        const std::vector<std::string> lines = TraceLines();
-        return lines.empty() ? std::string() : lines.back();
+        return RunPageWithFaults(myHost, faults_i, "[" + ModifyTag(tag_i) + "]");
     }
     // The opens of a trace line that succeeded, whatever their arguments.
-    static int Opened(const std::string& line_i)
+    static std::size_t Opened(const std::string& line_i)
     {
         std::istringstream calls(line_i);
-        int count = 0;
+        std::size_t count = 0;
         for (std::string call; calls >> call;) {
             if (call.compare(0, 4, "MDOp") == 0 && call.size() >= 2 && call.compare(call.size() - 2, 2, "=0") == 0)
                 ++count;
         }
         return count;
     }
-    static int Count(const std::string& text_i, const std::string& piece_i)
-    {
-        int count = 0;
-        for (std::size_t at = text_i.find(piece_i); at != std::string::npos; at = text_i.find(piece_i, at + 1))
-            ++count;
-        return count;
-    }
-    int LoggedLines(const std::string& text_i) { return Count(myHost.MainLog(), text_i); }
+    std::size_t LoggedLines(const std::string& text_i) { return Count(myHost.MainLog(), text_i); }
     std::vector<std::string> Tables()
     {
         return Query(Expected("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name",
                               "SELECT table_name FROM information_schema.tables WHERE table_schema='public' "
                               "ORDER BY table_name"));
     }
-
-    std::string myTraceFile;
 };
 
 const char kAdvice[] = "Contact the system administrator and report this problem.";
@@ -100,7 +71,7 @@ TEST_P(OXADatabaseModuleFaultsTest, AMissingPageVariableSetsAFieldOnlyInAnUpdate
     TagAttributes update = {{"mode", "updateRecord"}};
     update.insert(update.end(), value.begin(), value.end());
     Output(update);
-    EXPECT_EQ(2, Count(LastTrace(), "MFSV=0")) << "one per record";
+    EXPECT_EQ(2u, Count(LastTrace(), "MFSV=0")) << "one per record";
     EXPECT_EQ((std::vector<std::string>{"", ""}), Query("SELECT Name FROM T"));
 }
 
@@ -156,11 +127,11 @@ TEST_P(OXADatabaseModuleFaultsTest, EachFailingServiceShowsItsTextsAndLogsWhereI
         // gives the name back.
         const std::string message =
             std::string(c.message).find("unable to open") != std::string::npos ? c.message : Named(c.message, "T");
-        const int loggedBefore = LoggedLines(message + " (");
+        const std::size_t loggedBefore = LoggedLines(message + " (");
         const OXAModuleTestPage page = RunFaulty(c.faults, tag);
         EXPECT_ERROR_PAGE(page, message, c.advice);
         EXPECT_NE(std::string::npos, page.body.find(c.statusText)) << c.name;
-        EXPECT_EQ(loggedBefore + (c.logged ? 1 : 0), LoggedLines(message + " (")) << c.name;
+        EXPECT_EQ(loggedBefore + (c.logged ? 1u : 0u), LoggedLines(message + " (")) << c.name;
         // The mode set no figure of its own: the database count stays, or
         // (the listing failed) none was set.
         const std::string count = Variable(page, "R_ResultCount");
@@ -298,20 +269,18 @@ TEST_P(OXADatabaseModuleFaultsTest, ARecordReadInOneCallShowsWhatFieldByFieldRea
                   std::string(700, 'n') + "|&oxaDBFieldNone;|2/]",
               shown);
     const std::string trace = LastTrace();
-    EXPECT_EQ(2, Count(trace, "MFGA=0")) << trace;
-    EXPECT_EQ(0, Count(trace, "MFGV")) << trace;
+    EXPECT_EQ(2u, Count(trace, "MFGA=0")) << trace;
+    EXPECT_EQ(0u, Count(trace, "MFGV")) << trace;
     // A host without the call is asked once per tag; a failed call is
     // asked again at the next record.
     const struct
     {
         const char* faults;
-        int oneCallReads;
-        int fieldReads;
+        std::size_t oneCallReads;
+        std::size_t fieldReads;
     } cases[] = {{"MFGA=MUnF", 1, 16}, {"MFGA#1=MGen", 2, 8}};
     for (const auto& c : cases) {
-        setenv("OXA_TEST_DATABASE_FAULTS", c.faults, 1);
-        EXPECT_EQ(shown, myHost.RunPage(search).body) << c.faults;
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        EXPECT_EQ(shown, RunPageWithFaults(myHost, c.faults, search).body) << c.faults;
         EXPECT_EQ(c.oneCallReads, Count(LastTrace(), "MFGA")) << LastTrace();
         EXPECT_EQ(c.fieldReads, Count(LastTrace(), "MFGV=0")) << LastTrace();
     }
@@ -342,28 +311,23 @@ TEST_P(OXADatabaseModuleFaultsTest, EachFailureOfASearchShowsItsTextsAndClosesTh
          "Check the database for improper field structure.", false},
     };
     for (const auto& c : cases) {
-        const int loggedBefore = LoggedLines(std::string(c.message) + " (");
-        setenv("OXA_TEST_DATABASE_FAULTS", c.faults, 1);
-        const OXAModuleTestPage page = myHost.RunPage(search);
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        const std::size_t loggedBefore = LoggedLines(std::string(c.message) + " (");
+        const OXAModuleTestPage page = RunPageWithFaults(myHost, c.faults, search);
         EXPECT_ERROR_PAGE(page, c.message, c.advice);
-        EXPECT_EQ(loggedBefore + (c.logged ? 1 : 0), LoggedLines(std::string(c.message) + " (")) << c.name;
+        EXPECT_EQ(loggedBefore + (c.logged ? 1u : 0u), LoggedLines(std::string(c.message) + " (")) << c.name;
     }
     // The ends of the records at the first move, and a failed jump, are no
     // failures: the page shows what the cursor offers.
     for (const char* faults : {"MMFR=MBOF", "MMFR=MEOF", "MMJp=MGen"}) {
-        setenv("OXA_TEST_DATABASE_FAULTS", faults, 1);
-        const OXAModuleTestPage page = myHost.RunPage(search);
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        const OXAModuleTestPage page = RunPageWithFaults(myHost, faults, search);
         EXPECT_EQ(0u, page.body.find("[")) << faults << "\n" << page.body;
         EXPECT_EQ("2", Variable(page, "r_ResultCount")) << faults;
     }
     // The body is fetched only when a record is to be shown.
-    setenv("OXA_TEST_DATABASE_FAULTS", "MFFI=MGen", 1);
-    EXPECT_EQ("[]", myHost.RunPage("[<oxaSearchDatabase databaseName=\"T\" searchString=\"Name = 'x'\">"
-                                   "&oxaDBFieldName;</oxaSearchDatabase>]")
+    EXPECT_EQ("[]", RunPageWithFaults(myHost, "MFFI=MGen",
+                                      "[<oxaSearchDatabase databaseName=\"T\" searchString=\"Name = 'x'\">"
+                                      "&oxaDBFieldName;</oxaSearchDatabase>]")
                         .body);
-    unsetenv("OXA_TEST_DATABASE_FAULTS");
     EXPECT_EQ(std::string::npos, LastTrace().find("MFFI"));
 }
 

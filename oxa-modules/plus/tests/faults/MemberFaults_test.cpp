@@ -4,59 +4,35 @@
 // its text or its status and lets nobody in; every table opened is closed
 // and the services end on every path.
 #include "OXAModuleTestFixture.h"
+#include "OXATestDatabaseTrace.h"
 
 #include "ConsoleOXACore.h"
 #include "core/preferences/OXADomainPreferences.h"
 #include "core/preferences/OXAPreferences.h"
 
-#include <cstdlib>
 #include <fstream>
 
 namespace {
 
-class MemberFaultsTest : public OXAModuleTest
+class MemberFaultsTest : public OXAModuleTest, protected OXATestDatabaseTrace
 {
 protected:
     void SetUp() override
     {
-        myTrace = myHost.Folder() + "/trace";
-        setenv("OXA_TEST_DATABASE_TRACE", myTrace.c_str(), 1);
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        StartTrace(myHost.Folder() + "/trace");
         OXAModuleTest::SetUp();
         ASSERT_EQ("", Output("<oxaAuthenticateDB mode=\"addUser\" username=\"ann\" password=\"pw\" group=\"g\">"));
     }
     void TearDown() override
     {
-        std::ifstream trace(myTrace);
-        for (std::string line; std::getline(trace, line);)
+        for (const std::string& line : TraceLines())
             EXPECT_EQ(Count(line, ":=0") + Count(line, ":OXAIDFIELD=0"), Count(line, "MDCl=")) << line;
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
-        unsetenv("OXA_TEST_DATABASE_TRACE");
+        EndTrace();
     }
     OXAModuleTestPage Run(const std::string& faults_i, const std::string& source_i)
     {
-        setenv("OXA_TEST_DATABASE_FAULTS", faults_i.c_str(), 1);
-        const OXAModuleTestPage page = myHost.RunPage(source_i);
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
-        return page;
+        return RunPageWithFaults(myHost, faults_i, source_i);
     }
-    std::string LastTrace()
-    {
-        std::ifstream trace(myTrace);
-        std::string last;
-        for (std::string line; std::getline(trace, line);)
-            last = line;
-        return last;
-    }
-    static std::size_t Count(const std::string& text_i, const std::string& part_i)
-    {
-        std::size_t count = 0;
-        for (std::size_t at = text_i.find(part_i); at != std::string::npos; at = text_i.find(part_i, at + 1))
-            ++count;
-        return count;
-    }
-
-    std::string myTrace;
 };
 
 TEST_F(MemberFaultsTest, AProtectedPageCostsOneMemberSearch)
@@ -114,13 +90,13 @@ TEST_F(MemberFaultsTest, ImportOpensTheTableToBuildAndStopsWhenNoRecordCanBeStar
     SetDomainAdministrator();
     std::ofstream(myHost.WebRoot() + "/in.txt", std::ios::binary) << "cy\tc1\r\ndee\td1\r\neve\te1\r\n";
     const auto post = [&](const char* action_i, const char* faults_i) {
-        setenv("OXA_TEST_DATABASE_FAULTS", faults_i, 1);
+        SetFaults(faults_i);
         const OXAModuleTestPage page = PostAdministration("<oxaAuthenticateDB mode=\"admin\">done", "/page.oxa",
                                                           {{"oxaAuthenticateDB_Action", action_i},
                                                            {"oxaAuthenticateDB_ImportFilename", "in.txt"},
                                                            {"oxaAuthenticateDB_ExportFilename", "out.txt"}},
                                                           nullptr);
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        ClearFaults();
         return page;
     };
     // A page's own text follows the administration's page.

@@ -38,19 +38,14 @@ private:
         return settings;
     }
 
-    OXASInt32 Integer(const char* field_i) const
-    {
-        return static_cast<OXASInt32>(OXAGlueDBGetIntegerFieldValue(Info(), DatabaseID(), field_i));
-    }
-
     void AppendRecordRows(OXAString& rows_io) override
     {
         const bool done = OXAGlueDBGetBooleanFieldValue(Info(), DatabaseID(), "Done");
         rows_io << LabelCell("Title") << "<td colspan=\"5\">"
-                << TextInput("Title", OXAGlueDBGetTextFieldValue(Info(), DatabaseID(), "Title"), 30) << "</td></tr>";
-        const OXAModuleDateInputs day(static_cast<OXAUInt32>(Integer("Day")));
+                << TextInput("Title", FieldText("Title"), 30) << "</td></tr>";
+        const OXAModuleDateInputs day(static_cast<OXAUInt32>(FieldInteger("Day")));
         AppendDateRows(rows_io, "Day", &day);
-        const OXAModuleTimeInputs time(static_cast<OXAUInt32>(Integer("Time")));
+        const OXAModuleTimeInputs time(static_cast<OXAUInt32>(FieldInteger("Time")));
         AppendTimeRows(rows_io, "At", &time);
         rows_io << LabelCell("Done") << "<td colspan=\"5\">" << RadioButton("Done", "true", done) << "True "
                 << RadioButton("Done", "false", !done) << "False</td></tr>";

@@ -2,11 +2,7 @@
 // real SQLite file: the rendered lines and totals, the refused requests, the
 // send-order list emptying only its own basket, and the stock check and
 // decrement over each stock kind.
-#include "OXAModuleTestHost.h"
-#include "OXATestSQLiteQuery.h"
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
+#include "OXAModuleTestFixture.h"
 
 #include <string>
 #include <vector>
@@ -15,26 +11,18 @@ namespace {
 
 const char kTemplate[] = "[&oxaDBFieldProductID; &oxaDBFieldQuantity; &oxaDBFieldQualifier1;]";
 
-class OXASBProductListTest : public ::testing::Test
+class OXASBProductListTest : public OXAModuleTest
 {
 protected:
     void SetUp() override
     {
         unsetenv("OXA_TEST_DATABASE_FAULTS");
         unsetenv("OXA_TEST_DATABASE_TRACE");
-        ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
+        OXAModuleTest::SetUp();
         ASSERT_EQ("5 tables: 21 3 14 18 11", myHost.RunPage("<oxaSBProbeTables>").body);
         ASSERT_EQ("6 fields", myHost.RunPage("<oxaSBProbeStockTable name=\"Products\">").body);
     }
 
-    bool Execute(const std::string& sql_i)
-    {
-        return OXATestSQLiteExecute(myHost.RegionDatabase(), sql_i);
-    }
-    std::vector<std::string> Query(const std::string& sql_i)
-    {
-        return OXATestSQLiteQuery(myHost.RegionDatabase(), sql_i);
-    }
     void AddLine(const std::string& token_i, const std::string& product_i, const std::string& quantity_i,
                  const std::string& stockField_i = "", const std::string& table_i = "Products",
                  const std::string& qualifier_i = "")
@@ -67,8 +55,6 @@ protected:
     {
         return Query("SELECT ProductID FROM __OXADB__SB_Data__ WHERE Token = '" + token_i + "' ORDER BY OXAIDFIELD");
     }
-
-    OXAModuleTestHost myHost;
 };
 
 TEST_F(OXASBProductListTest, TheConfirmListRendersTheTokensLinesWithTheTotalsAndKeepsTheBasket)

@@ -4,44 +4,25 @@
 // counts, tax chains with their cycles, kept statuses, every error text, and
 // the rule cache (no search for a cached rule; the stamp makes every
 // process read a changed rule again).
-#include "OXAModuleTestHost.h"
-#include "OXATestSQLiteQuery.h"
+#include "OXAModuleTestFixture.h"
+#include "OXATestDatabaseTrace.h"
 
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
 
-class OXASBRulesTest : public ::testing::Test
+class OXASBRulesTest : public OXAModuleTest, protected OXATestDatabaseTrace
 {
 protected:
     void SetUp() override
     {
-        myTrace = myHost.Folder() + "/trace";
-        setenv("OXA_TEST_DATABASE_TRACE", myTrace.c_str(), 1);
-        ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
+        StartTrace(myHost.Folder() + "/trace");
+        OXAModuleTest::SetUp();
         ASSERT_EQ("5 tables: 21 3 14 18 11", myHost.RunPage("<oxaSBProbeTables>").body);
         ASSERT_TRUE(Execute("DELETE FROM __OXADB__SB_Price_Rules__ WHERE Name NOT LIKE 'buy%'"));
     }
-    void TearDown() override { unsetenv("OXA_TEST_DATABASE_TRACE"); }
+    void TearDown() override { EndTrace(); }
 
-    bool Execute(const std::string& sql_i)
-    {
-        sqlite3* database = nullptr;
-        char* error = nullptr;
-        const bool done = sqlite3_open(myHost.RegionDatabase().c_str(), &database) == SQLITE_OK &&
-                          sqlite3_exec(database, sql_i.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
-        if (error) {
-            ADD_FAILURE() << error << "\n" << sql_i;
-            sqlite3_free(error);
-        }
-        sqlite3_close(database);
-        return done;
-    }
     // Price rule rows: name, count, scope, start, end, break, scale, step,
     // scheme.
     void PriceRule(const std::string& values_i)
@@ -103,14 +84,6 @@ protected:
             outcome.error = "unexpected: " + page.body;
         return outcome;
     }
-    std::string LastTrace()
-    {
-        std::ifstream trace(myTrace);
-        std::string last;
-        for (std::string line; std::getline(trace, line);)
-            last = line;
-        return last;
-    }
 
     struct Case
     {
@@ -130,9 +103,6 @@ protected:
             }
         }
     }
-
-    OXAModuleTestHost myHost;
-    std::string myTrace;
 };
 
 TEST_F(OXASBRulesTest, PriceRules)

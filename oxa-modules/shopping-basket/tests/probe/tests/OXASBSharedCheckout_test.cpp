@@ -6,12 +6,12 @@
 // regions standing for two servers.
 #include "OXAModuleTestHost.h"
 #include "OXATestBackend.h"
+#include "OXATestProcesses.h"
 #include "OXATestSQLiteQuery.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -104,38 +104,33 @@ TEST_P(OXASBSharedCheckoutTest, ABasketSentThroughTwoServersAtOnceIsOrderedOnce)
         const std::string token = "TWICE" + std::to_string(round);
         AddLine(token, "1.1", "P1", "2");
         AddLine(token, "1.2", "P2", "1");
-        // Both posts leave together; each tells what it got back.
-        int start[2];
+        // Both posts leave together (each child waits for the other's
+        // word); each tells what it got back.
+        int words[2][2];
         int answers[2];
-        ASSERT_EQ(0, pipe(start));
+        ASSERT_EQ(0, pipe(words[0]));
+        ASSERT_EQ(0, pipe(words[1]));
         ASSERT_EQ(0, pipe(answers));
-        std::vector<pid_t> children;
-        for (int child = 0; child < 2; ++child) {
-            const pid_t pid = fork();
-            ASSERT_NE(-1, pid);
-            if (pid == 0) {
-                char go = 0;
-                const bool started = read(start[0], &go, 1) == 1;
-                const std::string body = Send(token, shared && child == 1 ? "/second/" : "/");
-                const char got = !started                                         ? '?'
-                                 : body == "[P1 2][P2 1]\r\n\r\n6.00,0.00,0.00,6.00" ? 'L'
-                                 : body == kNoLines                                  ? 'E'
-                                                                                     : 'X';
-                _exit(write(answers[1], &got, 1) == 1 ? 0 : 1);
-            }
-            children.push_back(pid);
-        }
-        ASSERT_EQ(2, write(start[1], "gg", 2));
+        const std::vector<int> statuses = OXARunProcesses(2, [&](int child) {
+            char go = 'g';
+            const bool started = write(words[1 - child][1], &go, 1) == 1 && read(words[child][0], &go, 1) == 1;
+            const std::string body = Send(token, shared && child == 1 ? "/second/" : "/");
+            const char got = !started                                         ? '?'
+                             : body == "[P1 2][P2 1]\r\n\r\n6.00,0.00,0.00,6.00" ? 'L'
+                             : body == kNoLines                                  ? 'E'
+                                                                                 : 'X';
+            return write(answers[1], &got, 1) == 1 ? 0 : 1;
+        });
+        // A child that wrote nothing makes the read below end, not wait.
+        close(answers[1]);
         std::string got;
-        for (const pid_t pid : children) {
-            int status = 0;
-            ASSERT_EQ(pid, waitpid(pid, &status, 0));
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (const int status : statuses) {
+            EXPECT_TRUE(OXAExitedWithZero(status));
             char answer = 0;
             ASSERT_EQ(1, read(answers[0], &answer, 1));
             got += answer;
         }
-        for (const int end : {start[0], start[1], answers[0], answers[1]})
+        for (const int end : {words[0][0], words[0][1], words[1][0], words[1][1], answers[0]})
             close(end);
         EXPECT_TRUE(got == "LE" || got == "EL") << "round " << round << ": " << got;
         EXPECT_TRUE(UniqueIDs(token).empty()) << "round " << round;

@@ -5,13 +5,12 @@
 // build answered 'MGen' and made whole by the next opening, and the export
 // of seeded rows byte for byte.
 #include "OXAModuleTestFixture.h"
+#include "OXATestDatabaseTrace.h"
 #include "OXATestSQLiteQuery.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,39 +18,18 @@ namespace {
 
 const char kBuilt[] = "5 tables: 21 3 14 18 11";
 
-class OXASBTablesTest : public OXAModuleTest
+class OXASBTablesTest : public OXAModuleTest, protected OXATestDatabaseTrace
 {
 protected:
     void SetUp() override
     {
-        myTrace = myHost.Folder() + "/trace";
-        setenv("OXA_TEST_DATABASE_TRACE", myTrace.c_str(), 1);
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        StartTrace(myHost.Folder() + "/trace");
         ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
     }
-    void TearDown() override
-    {
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
-        unsetenv("OXA_TEST_DATABASE_TRACE");
-    }
+    void TearDown() override { EndTrace(); }
 
     // Quiet: a refused statement is for the test to judge.
     bool Execute(const std::string& sql_i) { return OXATestSQLiteExecute(myHost.RegionDatabase(), sql_i); }
-    std::string LastTrace()
-    {
-        std::ifstream trace(myTrace);
-        std::string last;
-        for (std::string line; std::getline(trace, line);)
-            last = line;
-        return last;
-    }
-    static std::size_t Count(const std::string& text_i, const std::string& part_i)
-    {
-        std::size_t count = 0;
-        for (std::size_t at = text_i.find(part_i); at != std::string::npos; at = text_i.find(part_i, at + 1))
-            ++count;
-        return count;
-    }
     // The export of a handle: what the client received.
     std::string Export(const std::string& query_i)
     {
@@ -60,8 +38,6 @@ protected:
         myHost.Request().query.clear();
         return answer;
     }
-
-    std::string myTrace;
 };
 
 TEST_F(OXASBTablesTest, TheFirstOpeningBuildsEachTableWithItsFieldsAndSeedsTheRulesOnce)
@@ -125,9 +101,7 @@ TEST_F(OXASBTablesTest, TheFirstOpeningBuildsEachTableWithItsFieldsAndSeedsTheRu
 
 TEST_F(OXASBTablesTest, AFieldThatCannotBeAddedGivesTheDatabaseErrorAndTheNextOpeningBuildsTheTableWhole)
 {
-    setenv("OXA_TEST_DATABASE_FAULTS", "MFAd#3=MODr", 1);
-    const std::string failed = myHost.RunPage("<oxaSBProbeTables>").body;
-    unsetenv("OXA_TEST_DATABASE_FAULTS");
+    const std::string failed = RunPageWithFaults(myHost, "MFAd#3=MODr", "<oxaSBProbeTables>").body;
     EXPECT_NE(std::string::npos, failed.find("The database could not be created.")) << failed;
     EXPECT_NE(std::string::npos, failed.find("Please contact the webmaster to report this problem.")) << failed;
     EXPECT_EQ(std::string::npos, failed.find("5 tables")) << failed;

@@ -3,6 +3,7 @@
 // that failed half-way leaves nothing, so the next call builds the table
 // whole; the services end and every table opened is closed on every path.
 #include "ProbeTestSupport.h"
+#include "OXATestDatabaseTrace.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -11,53 +12,29 @@ namespace {
 
 const char kAdvice[] = "Please contact the webmaster to report this problem.";
 
-class OXAModuleTableFaultsTest : public ProbeTest
+class OXAModuleTableFaultsTest : public ProbeTest, protected OXATestDatabaseTrace
 {
 protected:
     std::string Module() const override { return OXA_FAULT_MODULE; }
     void SetUp() override
     {
-        myTrace = myHost.Folder() + "/trace";
-        setenv("OXA_TEST_DATABASE_TRACE", myTrace.c_str(), 1);
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
+        StartTrace(myHost.Folder() + "/trace");
         ProbeTest::SetUp();
     }
     void TearDown() override
     {
-        std::ifstream trace(myTrace);
-        for (std::string line; std::getline(trace, line);) {
+        for (const std::string& line : TraceLines()) {
             EXPECT_EQ(0u, line.find("MIni=")) << line;
             EXPECT_EQ(line.size() - 7, line.rfind(" MTrm=0")) << line;
             EXPECT_EQ(Count(line, ":=0"), Count(line, "MDCl=")) << line;
         }
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
-        unsetenv("OXA_TEST_DATABASE_TRACE");
+        EndTrace();
     }
 
     OXAModuleTestPage RunFaulty(const std::string& faults_i, const std::string& tag_i)
     {
-        setenv("OXA_TEST_DATABASE_FAULTS", faults_i.c_str(), 1);
-        const OXAModuleTestPage page = myHost.RunPage("[" + tag_i + "]");
-        unsetenv("OXA_TEST_DATABASE_FAULTS");
-        return page;
+        return RunPageWithFaults(myHost, faults_i, "[" + tag_i + "]");
     }
-    std::string LastTrace()
-    {
-        std::ifstream trace(myTrace);
-        std::string last;
-        for (std::string line; std::getline(trace, line);)
-            last = line;
-        return last;
-    }
-    static std::size_t Count(const std::string& text_i, const std::string& part_i)
-    {
-        std::size_t count = 0;
-        for (std::size_t at = text_i.find(part_i); at != std::string::npos; at = text_i.find(part_i, at + 1))
-            ++count;
-        return count;
-    }
-
-    std::string myTrace;
 };
 
 TEST_F(OXAModuleTableFaultsTest, EachFailureGivesItsTextAndAGeneralError)
