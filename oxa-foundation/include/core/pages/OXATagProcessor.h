@@ -61,7 +61,7 @@
 #include "OXATypes.h"
 
 #include <array>
-#include <deque>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -274,7 +274,9 @@ private:
         static constexpr std::size_t kInPlaceNames = 8;
         std::array<std::pair<std::string, Name>, kInPlaceNames> myInPlace;
         std::size_t myInPlaceCount = 0;
-        std::deque<std::pair<std::string, Name>> myMore;
+        // A list: its names stay in place as it grows, and it takes no
+        // memory while empty, as on most pages.
+        std::list<std::pair<std::string, Name>> myMore;
         Name myUncached;
     };
     static constexpr std::size_t kMaximumCachedNames = 64;
