@@ -200,8 +200,17 @@ OXAString::OXAString(bool value_i) : OXAString()
 
 OXAString& OXAString::Assign(const OXAString& other_i)
 {
-    if (other_i.myStringRepresentation->IsInline())
+    if (other_i.myStringRepresentation->IsInline()) {
+        // Inline into inline (or the empty value): a straight copy of the
+        // bytes; a heap value keeps its block and takes the bytes there.
+        const OXAStringRepresentation* mine = myStringRepresentation;
+        if (&other_i != this && !mine->IsLocked() &&
+            (mine->IsInline() || mine == OXAStringRepresentation::GetEmptyStringRepresentation())) {
+            CopyInline(*other_i.myStringRepresentation);
+            return *this;
+        }
         return Assign(other_i.GetCStringAccess(), other_i.GetLength());
+    }
     if (other_i.myStringRepresentation != myStringRepresentation) {
         other_i.myStringRepresentation->IncrementReferenceCount();
         myStringRepresentation->DecrementReferenceCount();
@@ -279,6 +288,15 @@ OXAString& OXAString::Insert(const void* address_i, OXAUInt32 count_i, OXAUInt32
     OXAUInt32 length = GetLength();
     if (count_i > kOXAToEnd - length)
         throw OXAObject::MemoryAllocationFailure();
+    OXAStringRepresentation* representation = myStringRepresentation;
+    if (offset_i >= length && representation->IsUnique() && length + count_i < representation->GetSize()) {
+        // Appending into room the value has already.
+        char* bytes = representation->GetBaseAddress();
+        std::memcpy(bytes + length, address_i, count_i);
+        representation->SetLength(length + count_i);
+        bytes[length + count_i] = 0;
+        return *this;
+    }
     if (offset_i > length)
         offset_i = length;
     OXAStringRepresentation::MakeUniqueCopy(myStringRepresentation, length + count_i, myInlineStorage);

@@ -61,6 +61,7 @@
 #include "OXATypes.h"
 
 #include <array>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,14 +264,19 @@ private:
     class NameCache
     {
     public:
+        // Stays valid while names are added, unless IsUncached.
         const Name& Get(const char* bytes_i, OXAUInt32 length_i);
+        // A name past the cache, overwritten by the next one made.
+        bool IsUncached(const Name& name_i) const { return &name_i == &myUncached; }
 
     private:
         // A page's usual few names are kept in place, the rest in myMore.
         static constexpr std::size_t kInPlaceNames = 8;
         std::array<std::pair<std::string, Name>, kInPlaceNames> myInPlace;
         std::size_t myInPlaceCount = 0;
-        std::vector<std::pair<std::string, Name>> myMore;
+        // A list: its names stay in place as it grows, and it takes no
+        // memory while empty, as on most pages.
+        std::list<std::pair<std::string, Name>> myMore;
         Name myUncached;
     };
     static constexpr std::size_t kMaximumCachedNames = 64;

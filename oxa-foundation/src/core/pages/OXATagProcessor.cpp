@@ -15,6 +15,8 @@
 #include "OXAWebPageProcessor.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 const OXATag OXATagProcessor::kOXAAbortTag("oxaAbort");
 const OXATag OXATagProcessor::kOXADebugTag("oxaDebug");
@@ -60,24 +62,53 @@ private:
     OXAUInt32& myDepth;
 };
 
+// Byte classes, looked up once per byte while tags are read.
+constexpr OXAUInt8 kWhitespaceClass = 1;
+constexpr OXAUInt8 kLetterClass = 2;
+constexpr OXAUInt8 kDigitClass = 4;
+constexpr OXAUInt8 kHyphenClass = 8;
+
+struct ByteClasses
+{
+    OXAUInt8 of[256] = {};
+    constexpr ByteClasses()
+    {
+        of[static_cast<unsigned char>(' ')] = kWhitespaceClass;
+        of[static_cast<unsigned char>('\t')] = kWhitespaceClass;
+        of[static_cast<unsigned char>('\n')] = kWhitespaceClass;
+        of[static_cast<unsigned char>('\r')] = kWhitespaceClass;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            of[c] = of[c + ('a' - 'A')] = kLetterClass;
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] = kDigitClass;
+        of[static_cast<unsigned char>('-')] = kHyphenClass;
+    }
+};
+constexpr ByteClasses kByteClasses;
+
+bool IsOfClass(char c_i, OXAUInt8 classes_i)
+{
+    return (kByteClasses.of[static_cast<unsigned char>(c_i)] & classes_i) != 0;
+}
+
 bool IsWhitespace(char c_i)
 {
-    return c_i == ' ' || c_i == '\t' || c_i == '\n' || c_i == '\r';
+    return IsOfClass(c_i, kWhitespaceClass);
 }
 
 bool IsLetter(char c_i)
 {
-    return (c_i >= 'A' && c_i <= 'Z') || (c_i >= 'a' && c_i <= 'z');
+    return IsOfClass(c_i, kLetterClass);
 }
 
 bool IsDigit(char c_i)
 {
-    return c_i >= '0' && c_i <= '9';
+    return IsOfClass(c_i, kDigitClass);
 }
 
 bool IsAlphanumeric(char c_i)
 {
-    return IsLetter(c_i) || IsDigit(c_i) || c_i == '-';
+    return IsOfClass(c_i, kLetterClass | kDigitClass | kHyphenClass);
 }
 
 OXAString Encoded(const OXAString& text_i)
@@ -128,8 +159,21 @@ OXAStringID MakeName(const OXAString& name_i, const OXAStringID*)
 template <class Name>
 const Name& OXATagProcessor::NameCache<Name>::Get(const char* bytes_i, OXAUInt32 length_i)
 {
+    // A page's names mostly differ in length or first byte: those decide
+    // before the bytes are compared.
     const auto same = [bytes_i, length_i](const std::pair<std::string, Name>& entry_i) {
-        return entry_i.first.size() == length_i && std::memcmp(entry_i.first.data(), bytes_i, length_i) == 0;
+        const std::string& name = entry_i.first;
+        if (name.size() != length_i)
+            return false;
+        if (length_i == 0)
+            return true;
+        if (name[0] != bytes_i[0])
+            return false;
+        const char* const mine = name.data();
+        for (OXAUInt32 index = 1; index < length_i; ++index)
+            if (mine[index] != bytes_i[index])
+                return false;
+        return true;
     };
     for (std::size_t index = 0; index < myInPlaceCount; ++index)
         if (same(myInPlace[index]))
@@ -229,9 +273,15 @@ void OXATagProcessor::JoinTokens(const TokenListEntry* last_i, OXAString& output
     }
     // One copy of the page, with room for the header block that the web page
     // processor puts in front of it.
-    output_o.Reserve(GetConcatLength(myFirstTokenInList, last_i) + kOutputHeadroom + 1);
+    const OXAUInt32 length = GetConcatLength(myFirstTokenInList, last_i);
+    output_o.Reserve(length + kOutputHeadroom + 1);
+    char* const bytes = output_o.ReserveLength(length);
+    OXAUInt32 at = 0;
     for (const TokenListEntry* entry = myFirstTokenInList; entry; entry = entry->nextEntry) {
-        output_o.Append(GetTextBytes(entry), GetTextLength(entry));
+        const OXAUInt32 count = GetTextLength(entry);
+        if (count != 0)
+            std::memcpy(bytes + at, GetTextBytes(entry), count);
+        at += count;
         if (entry == last_i)
             break;
     }
@@ -358,14 +408,18 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     const char* buffer = GetTextBytes(token);
     const OXAUInt32 nameEnd = ProcessOXATagName(buffer, 1);
     OXA_ASSERT_STATE_TEXT(nameEnd > 4, "oxaTagName.GetLength() > 3");
-    // A copy: the cache may grow while the body is processed.
-    const OXATag tag = myTagNames.Get(buffer + 1, nameEnd - 1);
-    const OXAString name = tag.GetName();
+    // Cached names stay where they are while the body is processed; only a
+    // name past the cache is overwritten by the next one, so it is copied.
+    const OXATag& named = myTagNames.Get(buffer + 1, nameEnd - 1);
+    std::optional<OXATag> uncached;
+    if (myTagNames.IsUncached(named))
+        uncached.emplace(named);
+    const OXATag& tag = uncached ? *uncached : named;
     if (myDebugMode)
-        AddFoundTagRow(name);
+        AddFoundTagRow(tag.GetName());
     if (level.TooDeep()) {
         MakeTextOwned(token);
-        SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, name,
+        SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, tag.GetName(),
                       token->token.text, OXAString());
         resetCounter_o = false;
         return;
@@ -426,7 +480,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     myFoundTag = nullptr;
     if (tagEnd == 0) {
         ReportUnreadableTag(token->token.text);
-        SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, name,
+        SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, tag.GetName(),
                       token->token.text, OXAString());
         resetCounter_o = false;
         return;
@@ -634,7 +688,7 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
         text_io.RemoveSubstring(0, bodyOffset);
         return;
     }
-    text_io = output;
+    text_io = std::move(output);
 }
 
 void OXATagProcessor::SaveTagError(const OXAString& explanation_i, const OXAString& correctiveAction_i,

@@ -116,6 +116,17 @@ TEST_F(OXATagProcessorTest, TheParametersHandedToATagAreThoseItsParseFound)
     });
 }
 
+// A page names more tags than the processor keeps names for: a paired tag
+// named past them is still itself when its body has named others.
+TEST_F(OXATagProcessorTest, ATagNamedPastTheKeptNamesStaysItselfAcrossItsBody)
+{
+    std::string page;
+    for (int n = 1; n <= 70; ++n)
+        page += "<oxaFiller" + std::to_string(n) + ">";
+    page += "<oxaUpper text=\"x\"><oxaOther1>b<oxaOther2></oxaUpper>";
+    EXPECT_EQ(Body(page), "X");
+}
+
 // A syntax error shows the built-in page with the code block.
 TEST_F(OXATagProcessorTest, SyntaxErrors)
 {
