@@ -15,6 +15,7 @@
 #include "OXAInterProcessLock.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleAdministration.h"
+#include "OXAModuleDatabase.h"
 #include "OXAModuleSearchValues.h"
 #include "OXAStringUtility.h"
 
@@ -123,25 +124,9 @@ OXAAPI_Status Counter_RunAdmin_PerformSet(OXAModuleInfo* info_i, OXAUInt32 id_i,
     return status;
 }
 
-struct CounterField {
-    const char* name;
-    OXAUInt32 descriptor;
-};
-const CounterField kFields[] = {{kNameField, kNameFieldDescriptor},
-                                {kValueField, kValueFieldDescriptor},
-                                {kLastVisitingIPField, kLastVisitingIPFieldDescriptor}};
-
-// Another server on the database may be building the table right now: one
-// that holds only some of the fields is built too, not used half made.
-bool LacksAField(OXAModuleInfo* info_i, OXAUInt32 id_i)
-{
-    for (const CounterField& field : kFields) {
-        OXAUInt32 descriptor = 0;
-        if (OXAGlueDBGetFieldInfo(info_i, id_i, OXAString(field.name), descriptor) != kOXAStatusSuccess)
-            return true;
-    }
-    return false;
-}
+const OXAModuleField kFields[] = {{kNameField, kNameFieldDescriptor},
+                                  {kValueField, kValueFieldDescriptor},
+                                  {kLastVisitingIPField, kLastVisitingIPFieldDescriptor}};
 
 } // namespace
 
@@ -158,7 +143,7 @@ OXAAPI_Status Counter_BuildCounterDatabase(OXAModuleInfo* info_i, OXAUInt32& dat
             != kOXAStatusSuccess)
             break;
         status = kOXAStatusSuccess;
-        for (const CounterField& field : kFields) {
+        for (const OXAModuleField& field : kFields) {
             OXAUInt32 descriptor = 0;
             if (OXAGlueDBGetFieldInfo(info_i, exclusive, OXAString(field.name), descriptor) != kOXAStatusSuccess
                 && (status = OXAGlueDBAddField(info_i, exclusive, field.name, field.descriptor)))
@@ -516,7 +501,9 @@ OXAAPI_Status ProcessCounter(OXAModuleInfo* info_i, OXAString& output_io)
         return kOXAStatusSuccess;
     }
     OXAAPI_Status status = kOXAStatusSuccess;
-    if (LacksAField(info_i, id))
+    // Another server sharing the database may be building the table right
+    // now: one that holds only some of the fields is built too.
+    if (OXAModuleTableLacksAField(info_i, id, kFields))
         status = Counter_BuildCounterDatabase(info_i, id);
     if (status == kOXAStatusSuccess && id != 0) {
         if (mode == kProcessMode) {

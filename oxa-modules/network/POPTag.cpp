@@ -3,6 +3,7 @@
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
 #include "OXAModuleAPIGlue.h"
+#include "OXAModuleDatabase.h"
 #include "OXAModuleSearchValues.h"
 #include "OXAPOP3.h"
 #include "OXAStringUtility.h"
@@ -54,11 +55,7 @@ constexpr OXAUInt32 kLongText = 0x70000;
 constexpr OXAUInt32 kBoolean = 0x10000;
 constexpr OXAUInt32 kUniqueIndexedText50 = 0x06060032;
 
-const struct
-{
-    const char* name;
-    OXAUInt32 descriptor;
-} kPOPFields[] = {
+const OXAModuleField kPOPFields[] = {
     {"Header", kLongText},       {"Message", kLongText},     {"Read", kBoolean},
     {kUniqueIDField, kUniqueIndexedText50},                    {"To", kLongText},
     {"From", kLongText},         {"From Name", kLongText},   {"From Email", kLongText},
@@ -371,10 +368,17 @@ OXAString POP_CollectMail_GetHeader(const OXATokenizedString& headerLines_i, con
     return OXAString();
 }
 
+// Adds the fields the table lacks. Another server sharing the database may
+// add the same field at the same moment: one it added first ('MUnq') counts
+// as added.
 bool POP_BuildPOPDatabase(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
 {
-    for (const auto& field : kPOPFields) {
-        if (OXAGlueDBAddField(info_i, databaseID_i, field.name, field.descriptor) != kOXAStatusSuccess)
+    for (const OXAModuleField& field : kPOPFields) {
+        OXAUInt32 descriptor = 0;
+        if (OXAGlueDBGetFieldInfo(info_i, databaseID_i, OXAString(field.name), descriptor) == kOXAStatusSuccess)
+            continue;
+        const OXAAPI_Status status = OXAGlueDBAddField(info_i, databaseID_i, field.name, field.descriptor);
+        if (status != kOXAStatusSuccess && status != kOXAStatusValueNotUnique)
             return false;
     }
     return true;
@@ -489,8 +493,10 @@ OXAAPI_Status ProcessPOP(OXAModuleInfo* info_i, OXAString& output_io)
     OXAUInt32 count = 0;
     OXAUInt32 databaseID = 0;
     bool open = OXAGlueDBOpenDatabase(info_i, databaseName, kSharedOpenMode, databaseID) == kOXAStatusSuccess;
-    if (open && OXAGlueDBGetFieldCount(info_i, databaseID) < 2) {
-        // Just made by the open: it gets its fields, opened exclusively.
+    if (open && OXAModuleTableLacksAField(info_i, databaseID, kPOPFields)) {
+        // Just made by the open, or another server sharing the database is
+        // building it: it gets its fields, opened exclusively, and is then
+        // opened again to be read as it now stands.
         OXAGlueDBCloseDatabase(info_i, databaseID);
         databaseID = 0;
         open = OXAGlueDBOpenDatabase(info_i, databaseName, kExclusiveOpenMode, databaseID) == kOXAStatusSuccess;
@@ -499,6 +505,11 @@ OXAAPI_Status ProcessPOP(OXAModuleInfo* info_i, OXAString& output_io)
             OXAGlueDBCloseDatabase(info_i, databaseID);
             OXAGlueDBTerminate(info_i);
             return kOXAStatusGeneralError;
+        }
+        if (open) {
+            OXAGlueDBCloseDatabase(info_i, databaseID);
+            databaseID = 0;
+            open = OXAGlueDBOpenDatabase(info_i, databaseName, kSharedOpenMode, databaseID) == kOXAStatusSuccess;
         }
     }
     if (!open) {

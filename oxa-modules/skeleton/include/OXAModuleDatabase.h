@@ -110,6 +110,11 @@ struct OXAModuleTableLayout
     bool reopenAfterBuild = false;
 };
 
+// Whether the open table lacks one of the fields: as a table another
+// server sharing the database is building at this moment.
+bool OXAModuleTableLacksAField(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
+                               const OXAModuleTable<OXAModuleField>& fields_i);
+
 // The opening rule of a module table. With the services ready, the table is
 // opened with the use mode; holding "OXAIDFIELD" alone (just made by the
 // open), or fewer fields than the layout and no records (another server

@@ -91,6 +91,17 @@ DatabaseServices::DatabaseServices(OXAModuleInfo* info_i) : myInfo(info_i)
                                    GetParameter(info_i, "odbcUsername"), GetParameter(info_i, "odbcPassword"));
 }
 
+bool OXAModuleTableLacksAField(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
+                               const OXAModuleTable<OXAModuleField>& fields_i)
+{
+    for (const OXAModuleField& field : fields_i) {
+        OXAUInt32 descriptor = 0;
+        if (OXAGlueDBGetFieldInfo(info_i, databaseID_i, OXAString(field.name), descriptor) != kOXAStatusSuccess)
+            return true;
+    }
+    return false;
+}
+
 OXAAPI_Status OXAModuleReportDatabaseFailure(OXAModuleInfo* info_i, OXAModuleDatabaseFailure failure_i)
 {
     const char* text = failure_i == kOXAModuleDatabaseNotInitialized ? "The database system could not be initialized."
