@@ -368,17 +368,16 @@ OXAString POP_CollectMail_GetHeader(const OXATokenizedString& headerLines_i, con
     return OXAString();
 }
 
-// Adds the fields the table lacks. Another server sharing the database may
-// add the same field at the same moment: one it added first ('MUnq') counts
-// as added.
+// Adds the fields the table lacks; false at the first refusal (another
+// server sharing the database may have added that field first: the caller
+// reads the table again and looks anew).
 bool POP_BuildPOPDatabase(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
 {
     for (const OXAModuleField& field : kPOPFields) {
         OXAUInt32 descriptor = 0;
         if (OXAGlueDBGetFieldInfo(info_i, databaseID_i, OXAString(field.name), descriptor) == kOXAStatusSuccess)
             continue;
-        const OXAAPI_Status status = OXAGlueDBAddField(info_i, databaseID_i, field.name, field.descriptor);
-        if (status != kOXAStatusSuccess && status != kOXAStatusValueNotUnique)
+        if (OXAGlueDBAddField(info_i, databaseID_i, field.name, field.descriptor) != kOXAStatusSuccess)
             return false;
     }
     return true;
@@ -495,12 +494,17 @@ OXAAPI_Status ProcessPOP(OXAModuleInfo* info_i, OXAString& output_io)
     bool open = OXAGlueDBOpenDatabase(info_i, databaseName, kSharedOpenMode, databaseID) == kOXAStatusSuccess;
     if (open && OXAModuleTableLacksAField(info_i, databaseID, kPOPFields)) {
         // Just made by the open, or another server sharing the database is
-        // building it: it gets its fields, opened exclusively, and is then
-        // opened again to be read as it now stands.
-        OXAGlueDBCloseDatabase(info_i, databaseID);
-        databaseID = 0;
-        open = OXAGlueDBOpenDatabase(info_i, databaseName, kExclusiveOpenMode, databaseID) == kOXAStatusSuccess;
-        if (open && !POP_BuildPOPDatabase(info_i, databaseID)) {
+        // building it: it gets its fields, opened exclusively, each round on
+        // the table read afresh (a refused field may be one the other server
+        // added first), and is then opened again to be read as it stands.
+        bool built = false;
+        for (size_t round = 0; open && !built && round <= std::size(kPOPFields); ++round) {
+            OXAGlueDBCloseDatabase(info_i, databaseID);
+            databaseID = 0;
+            open = OXAGlueDBOpenDatabase(info_i, databaseName, kExclusiveOpenMode, databaseID) == kOXAStatusSuccess;
+            built = open && POP_BuildPOPDatabase(info_i, databaseID);
+        }
+        if (open && !built) {
             ReportDatabaseFailure(info_i, "The database could not be created.");
             OXAGlueDBCloseDatabase(info_i, databaseID);
             OXAGlueDBTerminate(info_i);
