@@ -8,6 +8,7 @@ const char kSBConfigDatabase_Name[] = "__OXADB__SB_Configs__";
 const char kSBPriceRuleDatabase_Name[] = "__OXADB__SB_Price_Rules__";
 const char kSBShippingRuleDatabase_Name[] = "__OXADB__SB_Ship_Rules__";
 const char kSBTaxRuleDatabase_Name[] = "__OXADB__SB_Tax_Rules__";
+const char kSBClaimDatabase_Name[] = "__OXADB__SB_Claims__";
 
 const char kSBDatabaseField_OXAID[] = "OXAIDFIELD";
 
@@ -33,6 +34,9 @@ const char kSBDatabaseField_ProductIDFieldName[] = "ProductIDFieldName";
 const char kSBDatabaseField_Weight[] = "Weight";
 const char kSBDatabaseField_PriceRule[] = "PriceRule";
 const char kSBDatabaseField_ShippingRule[] = "ShippingRule";
+
+const char kSBClaimDatabaseField_Token[] = "Token";
+const char kSBClaimDatabaseField_Made[] = "Made";
 
 const char kSBRuleDatabaseField_Name[] = "Name";
 const char kSBRuleDatabaseField_SegmentCount[] = "SegmentCount";
@@ -91,6 +95,13 @@ const OXAModuleField kDataFields[] = {
     {kSBDatabaseField_Weight, kNumber},
     {kSBDatabaseField_PriceRule, kText250},
     {kSBDatabaseField_ShippingRule, kText250},
+};
+
+// One record per basket being checked out: its token (unique, so that one
+// checkout of two makes it) and when it was made, in seconds.
+const OXAModuleField kClaimFields[] = {
+    {kSBClaimDatabaseField_Token, Descriptor(kIndexedUnique, 6, 25)},
+    {kSBClaimDatabaseField_Made, Descriptor(0, 3, 0)},
 };
 
 const OXAModuleField kConfigFields[] = {
@@ -212,3 +223,4 @@ const OXAModuleTableLayout kSBConfigLayout = {kConfigFields, nullptr, true};
 const OXAModuleTableLayout kSBPriceRuleLayout = {kPriceRuleFields, SeedPriceRules, true};
 const OXAModuleTableLayout kSBShippingRuleLayout = {kShippingRuleFields, nullptr, true};
 const OXAModuleTableLayout kSBTaxRuleLayout = {kTaxRuleFields, nullptr, true};
+const OXAModuleTableLayout kSBClaimLayout = {kClaimFields, nullptr, true};

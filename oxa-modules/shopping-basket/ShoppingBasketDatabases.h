@@ -1,6 +1,6 @@
-// The basket's five tables in the region's database: the lines of every
-// visitor's basket, the basket configurations, and the price, shipping and
-// tax rules. Each is opened by the skeleton's rule (OXAModuleOpenTable with
+// The basket's tables in the region's database: the lines of every visitor's
+// basket, the claims of baskets being checked out, the basket
+// configurations, and the price, shipping and tax rules. Each is opened by the skeleton's rule (OXAModuleOpenTable with
 // its layout here): a table without the module's fields is built with them
 // in the build mode and opened again for use; a new price-rule table starts
 // with the six default rules. A table that already has its fields is never
@@ -16,6 +16,7 @@ extern const char kSBConfigDatabase_Name[];         // "__OXADB__SB_Configs__"
 extern const char kSBPriceRuleDatabase_Name[];      // "__OXADB__SB_Price_Rules__"
 extern const char kSBShippingRuleDatabase_Name[];   // "__OXADB__SB_Ship_Rules__"
 extern const char kSBTaxRuleDatabase_Name[];        // "__OXADB__SB_Tax_Rules__"
+extern const char kSBClaimDatabase_Name[];          // "__OXADB__SB_Claims__"
 
 // The engine's unique-ID field of every table (not counted among the fields).
 extern const char kSBDatabaseField_OXAID[];         // "OXAIDFIELD"
@@ -44,6 +45,10 @@ extern const char kSBDatabaseField_Weight[];
 extern const char kSBDatabaseField_PriceRule[];
 extern const char kSBDatabaseField_ShippingRule[];
 
+// Checkout claims.
+extern const char kSBClaimDatabaseField_Token[];    // "Token", unique
+extern const char kSBClaimDatabaseField_Made[];     // "Made": seconds since 1970
+
 // Rule fields (the list fields hold one value per segment, joined by "|").
 extern const char kSBRuleDatabaseField_Name[];          // "Name"
 extern const char kSBRuleDatabaseField_SegmentCount[];  // "SegmentCount"
@@ -64,11 +69,12 @@ extern const char kSBRuleDatabaseField_Location[];
 extern const char kSBRuleDatabaseField_NextRule[];
 extern const char kSBRuleDatabase_Delimiter[];          // "|"
 
-// The layouts the five tables are built with.
+// The layouts the tables are built with.
 extern const OXAModuleTableLayout kSBDataLayout;
 extern const OXAModuleTableLayout kSBConfigLayout;
 extern const OXAModuleTableLayout kSBPriceRuleLayout;
 extern const OXAModuleTableLayout kSBShippingRuleLayout;
 extern const OXAModuleTableLayout kSBTaxRuleLayout;
+extern const OXAModuleTableLayout kSBClaimLayout;
 
 #endif

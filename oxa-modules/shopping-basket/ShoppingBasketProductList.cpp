@@ -292,118 +292,119 @@ void GiveBack(OXAModuleInfo* info_i, const std::vector<TakenStock>& taken_i)
 }
 
 // A checkout claims its basket in the database before it takes stock, so
-// that servers sharing the database check one basket out once: its first
-// line (the lowest record ID, which no later line takes) gets a claim mark
-// in its UniqueID, written only while the UniqueID still holds what was
-// read. The lines keep their token, so a second checkout sees the mark
-// until the last line is gone. A mark older than the lifetime belongs to a
-// checkout that died before emptying the basket, and may be taken over.
-const char kClaimMarkPrefix[] = "~";
+// that servers sharing the database check one basket out once: a record of
+// the claim table holding the basket's token in a unique field. The checkout
+// whose insert loses on the token finds the basket held. A claim goes when
+// its checkout ends; one older than the lifetime belongs to a checkout that
+// died, and is taken over. The basket's lines are never touched for it.
 constexpr OXAUInt32 kClaimLifetime = 600;
 
 struct BasketClaim
 {
     bool held = false;
-    int line = 0;           // the claimed line's record ID
-    OXAString uniqueID;     // what its UniqueID held before
+    OXAUInt32 made = 0; // the held claim's "Made"
 };
 
-bool IsFreshClaim(const OXAString& uniqueID_i, OXAUInt32 now_i)
+// The token's claim record becomes current, read under value locking so
+// that a take-over lands only while the claim is as read.
+OXAAPI_Status FindClaim(OXAModuleInfo* info_i, OXAUInt32 claimsID_i, const OXAString& token_i, bool& found_o)
 {
-    if (!uniqueID_i.BeginsWith(kClaimMarkPrefix))
-        return false;
-    const double made = OXAStringUtility::GetNumericalRepresentation(uniqueID_i.GetSubstring(1, kOXAToEnd));
-    return static_cast<double>(now_i) < made + kClaimLifetime;
+    OXAGlueDBSetLocking(info_i, claimsID_i, kOXADBLockingValues);
+    return OXAModuleFindExactly(info_i, claimsID_i, kSBClaimDatabaseField_Token, token_i, kOXAModuleMatchBytes,
+                                found_o);
 }
 
-// The token's line with the record ID becomes current (read under value
-// locking); found_o tells whether it is still there.
-OXAAPI_Status MoveToLine(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const OXAString& token_i, int line_i,
-                         bool& found_o)
+// Ends a claim this request holds; false when it could not be removed.
+bool EndClaim(OXAModuleInfo* info_i, OXAUInt32 claimsID_i, const OXAString& token_i, const BasketClaim& claim_i)
 {
-    found_o = false;
-    OXAGlueDBSetLocking(info_i, dataID_i, kOXADBLockingValues);
-    OXAGlueDBClearSearchResults(info_i, dataID_i);
-    if (const OXAAPI_Status status =
-            OXAGlueDBExecuteSearch(info_i, dataID_i, OXAModuleSearchCondition(kSBDatabaseField_Token, token_i)))
-        return status;
-    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, dataID_i); moved == kOXAStatusSuccess;
-         moved = OXAGlueDBMoveNextRecord(info_i, dataID_i))
-        if (OXAGlueDBGetIntegerFieldValue(info_i, dataID_i, kSBDatabaseField_OXAID) == line_i &&
-            OXAGlueDBGetTextFieldValue(info_i, dataID_i, kSBDatabaseField_Token) == token_i) {
-            found_o = true;
-            return kOXAStatusSuccess;
-        }
-    return kOXAStatusSuccess;
-}
-
-// Claims the token's basket: claim_o.held when this request may check it
-// out; not held when it has no line or another checkout holds it.
-OXAAPI_Status ClaimBasket(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const OXAString& token_i, OXAUInt32 now_i,
-                          BasketClaim& claim_o)
-{
-    claim_o = BasketClaim();
-    OXAGlueDBClearSearchResults(info_i, dataID_i);
-    if (const OXAAPI_Status status =
-            OXAGlueDBExecuteSearch(info_i, dataID_i, OXAModuleSearchCondition(kSBDatabaseField_Token, token_i)))
-        return status;
-    bool any = false;
-    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, dataID_i); moved == kOXAStatusSuccess;
-         moved = OXAGlueDBMoveNextRecord(info_i, dataID_i)) {
-        if (OXAGlueDBGetTextFieldValue(info_i, dataID_i, kSBDatabaseField_Token) != token_i)
-            continue;
-        const int line = OXAGlueDBGetIntegerFieldValue(info_i, dataID_i, kSBDatabaseField_OXAID);
-        if (!any || line < claim_o.line) {
-            claim_o.line = line;
-            claim_o.uniqueID = OXAGlueDBGetTextFieldValue(info_i, dataID_i, kSBDatabaseField_UniqueID);
-        }
-        any = true;
-    }
-    if (!any || IsFreshClaim(claim_o.uniqueID, now_i))
-        return kOXAStatusSuccess;
     bool found = false;
-    if (const OXAAPI_Status status = MoveToLine(info_i, dataID_i, token_i, claim_o.line, found))
-        return status;
-    if (!found || OXAGlueDBGetTextFieldValue(info_i, dataID_i, kSBDatabaseField_UniqueID) != claim_o.uniqueID)
-        return kOXAStatusSuccess;
-    const OXAString mark = kClaimMarkPrefix + OXAStringUtility::GetStringRepresentation(now_i);
-    OXAAPI_Status status = OXAGlueDBSetTextFieldValue(info_i, dataID_i, kSBDatabaseField_UniqueID, mark);
-    if (!status)
-        status = OXAGlueDBUpdateRecord(info_i, dataID_i);
-    // Changed or deleted since it was read: another checkout came first.
-    if (status == kOXAStatusNotFound)
-        return kOXAStatusSuccess;
-    claim_o.held = status == kOXAStatusSuccess;
-    return status;
+    if (FindClaim(info_i, claimsID_i, token_i, found) != kOXAStatusSuccess)
+        return false;
+    // Taken over meanwhile: the claim is another checkout's now.
+    if (!found || OXAGlueDBGetUIntegerFieldValue(info_i, claimsID_i, kSBClaimDatabaseField_Made) != claim_i.made)
+        return true;
+    return OXAGlueDBDeleteRecord(info_i, claimsID_i,
+                                 OXAGlueDBGetIntegerFieldValue(info_i, claimsID_i, kSBDatabaseField_OXAID)) ==
+           kOXAStatusSuccess;
 }
 
 // Gives a claimed basket back unchanged, for the visitor to order again.
-void ReleaseBasket(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const OXAString& token_i, const BasketClaim& claim_i)
+void ReleaseBasket(OXAModuleInfo* info_i, OXAUInt32 claimsID_i, const OXAString& token_i, const BasketClaim& claim_i)
 {
-    bool found = false;
-    OXAAPI_Status status = MoveToLine(info_i, dataID_i, token_i, claim_i.line, found);
-    if (!status && found)
-        status = OXAGlueDBSetTextFieldValue(info_i, dataID_i, kSBDatabaseField_UniqueID, claim_i.uniqueID);
-    if (!status && found)
-        status = OXAGlueDBUpdateRecord(info_i, dataID_i);
-    if (status || !found)
+    if (!EndClaim(info_i, claimsID_i, token_i, claim_i))
         OXAGlueAddErrorToServerLog(info_i, "The shopping basket could not give back a basket whose checkout did "
                                            "not finish; it can be ordered again in " +
                                                OXAStringUtility::GetStringRepresentation(kClaimLifetime / 60) +
                                                " minutes.");
 }
 
-// Empties a claimed basket, its claimed line last: until then a second
-// checkout still sees the claim.
-OXAAPI_Status EmptyBasket(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const OXAString& token_i)
+// Claims the token's basket: claim_o.held when this request may check it
+// out; not held when another checkout holds it or it has no line.
+OXAAPI_Status ClaimBasket(OXAModuleInfo* info_i, OXAUInt32 claimsID_i, OXAUInt32 dataID_i, const OXAString& token_i,
+                          OXAUInt32 now_i, BasketClaim& claim_o)
+{
+    claim_o = BasketClaim();
+    OXAAPI_Status status = kOXAStatusNotFound;
+    // A claim that ends between the lost insert and the look is tried again.
+    for (int attempt = 0; attempt < 2 && status == kOXAStatusNotFound; ++attempt) {
+        status = OXAGlueDBCreateRecord(info_i, claimsID_i);
+        if (!status)
+            status = OXAGlueDBSetTextFieldValue(info_i, claimsID_i, kSBClaimDatabaseField_Token, token_i);
+        if (!status)
+            status = OXAGlueDBSetUIntegerFieldValue(info_i, claimsID_i, kSBClaimDatabaseField_Made, now_i);
+        if (!status)
+            status = OXAGlueDBAddRecord(info_i, claimsID_i, kOXADBAddMayLoseOnUnique);
+        if (status != kOXAStatusValueNotUnique)
+            break;
+        bool found = false;
+        if ((status = FindClaim(info_i, claimsID_i, token_i, found)))
+            return status;
+        if (!found) {
+            status = kOXAStatusNotFound;
+            continue;
+        }
+        const OXAUInt32 made = OXAGlueDBGetUIntegerFieldValue(info_i, claimsID_i, kSBClaimDatabaseField_Made);
+        if (static_cast<double>(now_i) < static_cast<double>(made) + kClaimLifetime)
+            return kOXAStatusSuccess;
+        status = OXAGlueDBSetUIntegerFieldValue(info_i, claimsID_i, kSBClaimDatabaseField_Made, now_i);
+        if (!status)
+            status = OXAGlueDBUpdateRecord(info_i, claimsID_i);
+        // Changed or deleted since it was read: another checkout came first.
+        if (status == kOXAStatusNotFound)
+            return kOXAStatusSuccess;
+    }
+    // Still ending after the second look: another checkout is at it.
+    if (status == kOXAStatusNotFound)
+        return kOXAStatusSuccess;
+    if (status)
+        return status;
+    claim_o.made = now_i;
+    // Looked at under the claim: the checkout that held it before may have
+    // emptied the basket.
+    bool any = false;
+    status = OXAModuleFindExactly(info_i, dataID_i, kSBDatabaseField_Token, token_i, kOXAModuleMatchBytes, any);
+    claim_o.held = !status && any;
+    if (!claim_o.held)
+        ReleaseBasket(info_i, claimsID_i, token_i, claim_o);
+    return status;
+}
+
+// Empties a claimed basket; the claim goes after its lines, so that a
+// checkout that takes it next finds the basket empty.
+OXAAPI_Status EmptyBasket(OXAModuleInfo* info_i, OXAUInt32 claimsID_i, OXAUInt32 dataID_i, const OXAString& token_i,
+                          const BasketClaim& claim_i)
 {
     std::vector<OXAUInt32> lines;
     OXAAPI_Status status = OXAModuleFindAllExactly(info_i, dataID_i, kSBDatabaseField_Token, token_i,
                                                    kOXAModuleMatchBytes, lines);
-    std::sort(lines.begin(), lines.end(), [](OXAUInt32 a_i, OXAUInt32 b_i) { return a_i > b_i; });
     for (const OXAUInt32 line : lines)
         if (status == kOXAStatusSuccess)
             status = OXAGlueDBDeleteRecord(info_i, dataID_i, line);
+    if (status == kOXAStatusSuccess && !EndClaim(info_i, claimsID_i, token_i, claim_i))
+        OXAGlueAddErrorToServerLog(info_i, "The shopping basket could not end the claim of a basket it checked "
+                                           "out; the basket can be ordered again in " +
+                                               OXAStringUtility::GetStringRepresentation(kClaimLifetime / 60) +
+                                               " minutes.");
     return status;
 }
 
@@ -422,6 +423,12 @@ OXAAPI_Status BuildList(OXAModuleInfo* info_i, OXAString& output_io, bool sendOr
     if (const OXAAPI_Status status = OXAModuleOpenTable(info_i, services, data, kSBDatabase_Name, kSBDataLayout))
         return status;
 
+    OpenedDatabase claims(info_i);
+    if (sendOrder_i)
+        if (const OXAAPI_Status status =
+                OXAModuleOpenTable(info_i, services, claims, kSBClaimDatabase_Name, kSBClaimLayout))
+            return status;
+
     // An order is rendered, checked, taken from the stock and removed from
     // the basket as one step of the region.
     std::unique_ptr<OXAModuleRegionLock> lock;
@@ -435,8 +442,8 @@ OXAAPI_Status BuildList(OXAModuleInfo* info_i, OXAString& output_io, bool sendOr
     // as a basket without lines.
     BasketClaim claim;
     if (sendOrder_i)
-        if (const OXAAPI_Status status =
-                ClaimBasket(info_i, data.ID(), request.token, static_cast<OXAUInt32>(std::time(nullptr)), claim))
+        if (const OXAAPI_Status status = ClaimBasket(info_i, claims.ID(), data.ID(), request.token,
+                                                     static_cast<OXAUInt32>(std::time(nullptr)), claim))
             return status;
     OXAString body;
     OXAAPI_Status status = SB_RunProcess_RunDisplay(
@@ -448,9 +455,9 @@ OXAAPI_Status BuildList(OXAModuleInfo* info_i, OXAString& output_io, bool sendOr
         if (status == kOXAStatusSuccess && doInventory)
             status = SB_RunInventory(info_i, data.ID(), request.token, body);
         if (status == kOXAStatusSuccess && !body.BeginsWith(kSBInventoryErrorIdentifier, kOXAIgnoreCase))
-            status = EmptyBasket(info_i, data.ID(), request.token);
+            status = EmptyBasket(info_i, claims.ID(), data.ID(), request.token, claim);
         else
-            ReleaseBasket(info_i, data.ID(), request.token, claim);
+            ReleaseBasket(info_i, claims.ID(), request.token, claim);
     }
     // The list leaves the engine as plain text: the exact bytes; the
     // checkout site that reads it keeps it inert there.

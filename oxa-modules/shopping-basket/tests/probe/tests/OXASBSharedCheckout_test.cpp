@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ namespace {
 
 const char kTemplate[] = "[&oxaDBFieldProductID; &oxaDBFieldQuantity;]";
 const char kNoLines[] = "\r\n\r\n0.00,0.00,0.00,0.00";
+const char kOrdered[] = "[P1 2][P2 1]\r\n\r\n6.00,0.00,0.00,6.00";
 
 class OXASBSharedCheckoutTest : public ::testing::TestWithParam<OXATestBackend>
 {
@@ -74,6 +76,7 @@ protected:
                             "), ('P2', " + std::to_string(p2_i) + ")"));
     }
     std::vector<std::string> Stock() { return Query("SELECT IntStock FROM Products ORDER BY ID"); }
+    std::vector<std::string> Claims() { return Query("SELECT Made FROM __OXADB__SB_Claims__"); }
     std::vector<std::string> UniqueIDs(const std::string& token_i)
     {
         return Query("SELECT UniqueID FROM __OXADB__SB_Data__ WHERE Token = '" + token_i + "' ORDER BY OXAIDFIELD");
@@ -119,6 +122,7 @@ TEST_P(OXASBSharedCheckoutTest, ABasketSentThroughTwoServersAtOnceIsOrderedOnce)
                              : body == "[P1 2][P2 1]\r\n\r\n6.00,0.00,0.00,6.00" ? 'L'
                              : body == kNoLines                                  ? 'E'
                                                                                  : 'X';
+            myHost.MainLog(); // written out before the child leaves
             return write(answers[1], &got, 1) == 1 ? 0 : 1;
         });
         // A child that wrote nothing makes the read below end, not wait.
@@ -134,38 +138,56 @@ TEST_P(OXASBSharedCheckoutTest, ABasketSentThroughTwoServersAtOnceIsOrderedOnce)
             close(end);
         EXPECT_TRUE(got == "LE" || got == "EL") << "round " << round << ": " << got;
         EXPECT_TRUE(UniqueIDs(token).empty()) << "round " << round;
+        EXPECT_TRUE(Claims().empty()) << "round " << round;
     }
     EXPECT_EQ((std::vector<std::string>{std::to_string(1000 - 2 * kRounds), std::to_string(1000 - kRounds)}),
               Stock());
+    const std::string log = myHost.MainLog();
+    EXPECT_EQ(std::string::npos, log.find("ERROR")) << log;
 }
 
 TEST_P(OXASBSharedCheckoutTest, ABasketBeingCheckedOutAnswersAsEmptyUntilItsClaimGrowsStale)
 {
+    // The claim table is made by a first checkout; a basket without lines
+    // leaves no claim behind.
+    EXPECT_EQ(kNoLines, Send("NOLINES"));
+    EXPECT_TRUE(Claims().empty());
+    const std::string now = std::to_string(std::time(nullptr));
     const struct
     {
-        const char* firstLine; // the first line's UniqueID as another checkout left it
+        std::string claim; // "Made" of the claim another checkout left; empty: none
+        int p1Stock;
+        std::string body;
+        std::vector<std::string> stock;
         bool ordered;
     } cases[] = {
-        {"1.1", true},
-        {"~99999999999", false}, // a checkout still under way
-        {"~1", true},            // one that died long ago
+        {"", 10, kOrdered, {"8", "9"}, true},
+        {now, 10, kNoLines, {"10", "10"}, false}, // a checkout still under way
+        {"1", 10, kOrdered, {"8", "9"}, true},    // one that died long ago
+        {"1", 1, "oxaSBInventoryError\tP1\t2\t1", {"1", "10"}, false},
     };
     for (const auto& c : cases) {
+        const std::string label = c.claim + " " + std::to_string(c.p1Stock);
         ASSERT_TRUE(Execute("DELETE FROM __OXADB__SB_Data__"));
-        SetStock(10, 10);
-        AddLine("TOK1", c.firstLine, "P1", "2");
-        AddLine("TOK1", "1.2", "P2", "1");
-        const std::string body = Send("TOK1");
-        if (c.ordered) {
-            EXPECT_EQ("[P1 2][P2 1]\r\n\r\n6.00,0.00,0.00,6.00", body) << c.firstLine;
-            EXPECT_TRUE(UniqueIDs("TOK1").empty()) << c.firstLine;
-            EXPECT_EQ((std::vector<std::string>{"8", "9"}), Stock()) << c.firstLine;
-        } else {
-            EXPECT_EQ(kNoLines, body) << c.firstLine;
-            EXPECT_EQ((std::vector<std::string>{c.firstLine, "1.2"}), UniqueIDs("TOK1")) << c.firstLine;
-            EXPECT_EQ((std::vector<std::string>{"10", "10"}), Stock()) << c.firstLine;
+        ASSERT_TRUE(Execute("DELETE FROM __OXADB__SB_Claims__"));
+        if (!c.claim.empty()) {
+            ASSERT_TRUE(Execute("INSERT INTO __OXADB__SB_Claims__ (Token, Made) VALUES ('TOK1', " + c.claim + ")"));
         }
+        SetStock(c.p1Stock, 10);
+        AddLine("TOK1", "1.1", "P1", "2");
+        AddLine("TOK1", "1.2", "P2", "1");
+        EXPECT_EQ(c.body, Send("TOK1")) << label;
+        EXPECT_EQ(c.stock, Stock()) << label;
+        // The lines keep their keys until they are ordered; only a claim
+        // still under way stays.
+        const std::vector<std::string> keys =
+            c.ordered ? std::vector<std::string>() : std::vector<std::string>({"1.1", "1.2"});
+        EXPECT_EQ(keys, UniqueIDs("TOK1")) << label;
+        const std::vector<std::string> claims =
+            c.claim == now ? std::vector<std::string>({now}) : std::vector<std::string>();
+        EXPECT_EQ(claims, Claims()) << label;
     }
+    EXPECT_EQ(std::string::npos, myHost.MainLog().find("ERROR")) << myHost.MainLog();
 }
 
 TEST_P(OXASBSharedCheckoutTest, AShortfallGivesTheBasketBackAsItWasForTheNextOrder)
