@@ -423,19 +423,19 @@ OXAAPI_Status BuildList(OXAModuleInfo* info_i, OXAString& output_io, bool sendOr
     if (const OXAAPI_Status status = OXAModuleOpenTable(info_i, services, data, kSBDatabase_Name, kSBDataLayout))
         return status;
 
-    OpenedDatabase claims(info_i);
-    if (sendOrder_i)
-        if (const OXAAPI_Status status =
-                OXAModuleOpenTable(info_i, services, claims, kSBClaimDatabase_Name, kSBClaimLayout))
-            return status;
-
     // An order is rendered, checked, taken from the stock and removed from
-    // the basket as one step of the region.
+    // the basket as one step of the region. The claim table is opened under
+    // the lock too: building its unique field remakes the table on SQLite,
+    // and another process's open in between would make a second one.
     std::unique_ptr<OXAModuleRegionLock> lock;
+    OpenedDatabase claims(info_i);
     if (sendOrder_i) {
         lock = std::make_unique<OXAModuleRegionLock>(info_i, "SB", "Inventory.lock");
         if (!lock->IsHeld())
             return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
+        if (const OXAAPI_Status status =
+                OXAModuleOpenTable(info_i, services, claims, kSBClaimDatabase_Name, kSBClaimLayout))
+            return status;
     }
 
     // A basket another checkout holds (or one already checked out) answers
