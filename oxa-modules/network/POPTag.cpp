@@ -38,8 +38,6 @@ const OXAStringID kODBCPasswordParameter("odbcPassword", kOXAIgnoreCase);
 const char kResultCountSuffix[] = "_ResultCount";
 const char kWebmasterAdvice[] = "Please contact the webmaster to report this problem.";
 
-constexpr OXAUInt32 kSharedOpenMode = 2;
-constexpr OXAUInt32 kExclusiveOpenMode = 3;
 constexpr OXAUInt32 kDefaultMaximumAttachmentKilobytes = 3072;
 constexpr OXAUInt32 kMaximumBodyLength = 51200;
 
@@ -64,6 +62,7 @@ const OXAModuleField kPOPFields[] = {
     {"Message-ID", kLongText},   {"Mime-Version", kLongText}, {"Content-Type", kLongText},
     {"Status", kLongText},       {"AttachmentFileNames", kLongText},
 };
+const OXAModuleTableLayout kPOPLayout = {kPOPFields, nullptr, true};
 
 // Header values stored under the header's own name.
 const char* const kStoredHeaders[] = {"To",         "Date",         "Return-Path",  "Received", "X-Sender",
@@ -368,21 +367,6 @@ OXAString POP_CollectMail_GetHeader(const OXATokenizedString& headerLines_i, con
     return OXAString();
 }
 
-// Adds the fields the table lacks; false at the first refusal (another
-// server sharing the database may have added that field first: the caller
-// reads the table again and looks anew).
-bool POP_BuildPOPDatabase(OXAModuleInfo* info_i, OXAUInt32 databaseID_i)
-{
-    for (const OXAModuleField& field : kPOPFields) {
-        OXAUInt32 descriptor = 0;
-        if (OXAGlueDBGetFieldInfo(info_i, databaseID_i, OXAString(field.name), descriptor) == kOXAStatusSuccess)
-            continue;
-        if (OXAGlueDBAddField(info_i, databaseID_i, field.name, field.descriptor) != kOXAStatusSuccess)
-            return false;
-    }
-    return true;
-}
-
 OXAAPI_Status POP_CollectMail(OXAModuleInfo* info_i, OXAUInt32& count_o, OXAUInt32 databaseID_i,
                               const OXAString& username_i, const OXAString& password_i,
                               const OXAString& server_i, const OXAString& attachmentFolder_i)
@@ -483,47 +467,23 @@ OXAAPI_Status ProcessPOP(OXAModuleInfo* info_i, OXAString& output_io)
     OXAGlueGetTagParameter(info_i, kODBCDataSourceParameter, 0, source, OXAString());
     OXAGlueGetTagParameter(info_i, kODBCUsernameParameter, 0, odbcUser, OXAString());
     OXAGlueGetTagParameter(info_i, kODBCPasswordParameter, 0, odbcPassword, OXAString());
-    if (OXAGlueDBInitialize(info_i, source, odbcUser, odbcPassword) != kOXAStatusSuccess) {
-        ReportDatabaseFailure(info_i, "The database system could not be initialized.");
-        return kOXAStatusGeneralError;
-    }
-
-    OXAAPI_Status status = kOXAStatusSuccess;
     OXAUInt32 count = 0;
-    OXAUInt32 databaseID = 0;
-    bool open = OXAGlueDBOpenDatabase(info_i, databaseName, kSharedOpenMode, databaseID) == kOXAStatusSuccess;
-    if (open && OXAModuleTableLacksAField(info_i, databaseID, kPOPFields)) {
-        // Just made by the open, or another server sharing the database is
-        // building it: it gets its fields, opened exclusively, each round on
-        // the table read afresh (a refused field may be one the other server
-        // added first), and is then opened again to be read as it stands.
-        bool built = false;
-        for (size_t round = 0; open && !built && round <= std::size(kPOPFields); ++round) {
-            OXAGlueDBCloseDatabase(info_i, databaseID);
-            databaseID = 0;
-            open = OXAGlueDBOpenDatabase(info_i, databaseName, kExclusiveOpenMode, databaseID) == kOXAStatusSuccess;
-            built = open && POP_BuildPOPDatabase(info_i, databaseID);
-        }
-        if (open && !built) {
-            ReportDatabaseFailure(info_i, "The database could not be created.");
-            OXAGlueDBCloseDatabase(info_i, databaseID);
-            OXAGlueDBTerminate(info_i);
-            return kOXAStatusGeneralError;
-        }
-        if (open) {
-            OXAGlueDBCloseDatabase(info_i, databaseID);
-            databaseID = 0;
-            open = OXAGlueDBOpenDatabase(info_i, databaseName, kSharedOpenMode, databaseID) == kOXAStatusSuccess;
+    OXAAPI_Status status = kOXAStatusSuccess;
+    {
+        const DatabaseServices services(info_i, source, odbcUser, odbcPassword);
+        OpenedDatabase table(info_i);
+        OXAModuleDatabaseFailure failure = kOXAModuleDatabaseNotOpened;
+        if (OXAModuleOpenTable(info_i, services, table, databaseName, kPOPLayout, kOXAModuleTableUseMode,
+                               &failure)) {
+            ReportDatabaseFailure(info_i, OXAModuleDatabaseFailureText(failure));
+            // A table that could not be built leaves the count unset.
+            if (failure != kOXAModuleDatabaseNotOpened)
+                return kOXAStatusGeneralError;
+            status = kOXAStatusGeneralError;
+        } else {
+            status = POP_CollectMail(info_i, count, table.ID(), username, password, server, attachmentFolder);
         }
     }
-    if (!open) {
-        ReportDatabaseFailure(info_i, "The database could not be opened.");
-        status = kOXAStatusGeneralError;
-    } else {
-        status = POP_CollectMail(info_i, count, databaseID, username, password, server, attachmentFolder);
-        OXAGlueDBCloseDatabase(info_i, databaseID);
-    }
-    OXAGlueDBTerminate(info_i);
     setCount(count);
     return status;
 }

@@ -33,10 +33,6 @@
 
 OXAAPI_Status ProcessPOP(OXAModuleInfo* info_i, OXAString& output_io);
 
-// Gives a new database its 19 fields; true when all were added (it stops at
-// the first that cannot be).
-bool POP_BuildPOPDatabase(OXAModuleInfo* info_i, OXAUInt32 databaseID_i);
-
 // The POP3 exchange and the records; count_o is the number of messages
 // stored. The attachment folder is the mapped file-system path.
 OXAAPI_Status POP_CollectMail(OXAModuleInfo* info_i, OXAUInt32& count_o, OXAUInt32 databaseID_i,

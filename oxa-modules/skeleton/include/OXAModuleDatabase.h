@@ -115,11 +115,18 @@ struct OXAModuleTableLayout
 bool OXAModuleTableLacksAField(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
                                const OXAModuleTable<OXAModuleField>& fields_i);
 
+enum OXAModuleDatabaseFailure {
+    kOXAModuleDatabaseNotInitialized, // "The database system could not be initialized."
+    kOXAModuleDatabaseNotOpened,      // "The database could not be opened."
+    kOXAModuleDatabaseNotCreated,     // "The database could not be created."
+};
+
 // The opening rule of a module table. With the services ready, the table is
-// opened with the use mode; holding "OXAIDFIELD" alone (just made by the
-// open), or fewer fields than the layout and no records (another server
-// sharing the database is building it), it is closed, opened with the
-// build mode, given the layout's fields that it lacks, in order, and seeded. A build runs
+// opened with the use mode; lacking one of the layout's fields and holding
+// no records (just made by the open, with "OXAIDFIELD" alone, or being
+// built by another server sharing the database), it is closed, opened with
+// the build mode, given the layout's fields that it lacks, in order, and
+// seeded. A table that holds records is used as it stands. A build runs
 // under a lock that holds across the server's processes (the file
 // "DB/<name>.build.lock" of the region's data folder, every byte of the name
 // but letters, digits, "_" and "-" written "_"), and looks at the fields
@@ -127,19 +134,20 @@ bool OXAModuleTableLacksAField(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
 // table once. Servers sharing one database hold no common lock: a field
 // another server added first is taken as added (the table is read again),
 // and only the build that finds the table empty seeds it. A build that fails
-// after it changed the table drops the table, so that the next call builds
-// it whole; a table that held records is never dropped (fields cannot be
-// added to it).
+// after it changed the table drops it, so that the next call builds
+// it whole.
 //
-// 0 with the table open; otherwise the failure is reported
-// (OXAModuleReportDatabaseFailure) and 'MGen' answered: services that did
-// not start, "initialized"; an open that failed, "opened"; a build that
-// failed, "created". useMode_i: the mode of the first open and of the open
-// after a build (an import opens with the build mode).
+// 0 with the table open; otherwise 'MGen' with the table closed: services
+// that did not start, "initialized"; an open that failed, "opened"; a build
+// that failed, "created". The failure is reported
+// (OXAModuleReportDatabaseFailure), or, with failure_o given, only said
+// there for the caller's own report. useMode_i: the mode of the first open
+// and of the open after a build (an import opens with the build mode).
 OXAAPI_Status OXAModuleOpenTable(OXAModuleInfo* info_i, const DatabaseServices& services_i,
                                  OpenedDatabase& database_io, const OXAString& name_i,
                                  const OXAModuleTableLayout& layout_i,
-                                 OXAUInt32 useMode_i = kOXAModuleTableUseMode);
+                                 OXAUInt32 useMode_i = kOXAModuleTableUseMode,
+                                 OXAModuleDatabaseFailure* failure_o = nullptr);
 
 // A module table of one call, opened by the rule above with the call's
 // services (the tag's ODBC parameters, or the ones given); closed, and the
@@ -190,11 +198,8 @@ private:
     std::unique_ptr<OXAInterProcessLock> myLock;
 };
 
-enum OXAModuleDatabaseFailure {
-    kOXAModuleDatabaseNotInitialized, // "The database system could not be initialized."
-    kOXAModuleDatabaseNotOpened,      // "The database could not be opened."
-    kOXAModuleDatabaseNotCreated,     // "The database could not be created."
-};
+// The failure's text.
+const char* OXAModuleDatabaseFailureText(OXAModuleDatabaseFailure failure_i);
 // Sets the failure's text with the suggestion "Please contact the webmaster
 // to report this problem." for the error page; answers 'MGen'.
 OXAAPI_Status OXAModuleReportDatabaseFailure(OXAModuleInfo* info_i, OXAModuleDatabaseFailure failure_i);

@@ -5,8 +5,6 @@
 namespace {
 
 const char kWebmasterAdvice[] = "Please contact the webmaster to report this problem.";
-// A table the open just made holds its unique-ID field alone.
-constexpr OXAUInt32 kBuiltFieldCount = 2;
 
 OXAString GetParameter(OXAModuleInfo* info_i, const char* name_i)
 {
@@ -71,16 +69,13 @@ bool Build(OXAModuleInfo* info_i, OpenedDatabase& database_io, const OXAString& 
     return built;
 }
 
-// Whether the open table is to be built: just made (fewer than two fields
-// besides the unique ID), or short of the layout's fields and still empty, as a table
-// another server on the database is building at this moment. A table that
-// holds records is used as it is.
+// Whether the open table is to be built: short of one of the layout's
+// fields and empty, as a table the open just made (the unique ID alone) or
+// one another server on the database is building at this moment. A table
+// that holds records is used as it is.
 bool NeedsBuild(OXAModuleInfo* info_i, OXAUInt32 id_i, const OXAModuleTableLayout& layout_i)
 {
-    const OXAUInt32 count = OXAGlueDBGetFieldCount(info_i, id_i);
-    if (count < kBuiltFieldCount)
-        return true;
-    return count < layout_i.fields.count && OXAGlueDBGetRecordCount(info_i, id_i) == 0;
+    return OXAModuleTableLacksAField(info_i, id_i, layout_i.fields) && OXAGlueDBGetRecordCount(info_i, id_i) == 0;
 }
 
 } // namespace
@@ -102,42 +97,59 @@ bool OXAModuleTableLacksAField(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,
     return false;
 }
 
+const char* OXAModuleDatabaseFailureText(OXAModuleDatabaseFailure failure_i)
+{
+    return failure_i == kOXAModuleDatabaseNotInitialized ? "The database system could not be initialized."
+           : failure_i == kOXAModuleDatabaseNotOpened    ? "The database could not be opened."
+                                                         : "The database could not be created.";
+}
+
 OXAAPI_Status OXAModuleReportDatabaseFailure(OXAModuleInfo* info_i, OXAModuleDatabaseFailure failure_i)
 {
-    const char* text = failure_i == kOXAModuleDatabaseNotInitialized ? "The database system could not be initialized."
-                       : failure_i == kOXAModuleDatabaseNotOpened    ? "The database could not be opened."
-                                                                     : "The database could not be created.";
-    OXAGlueSetErrorInformation(info_i, text, kWebmasterAdvice);
+    OXAGlueSetErrorInformation(info_i, OXAModuleDatabaseFailureText(failure_i), kWebmasterAdvice);
     return kOXAStatusGeneralError;
 }
 
 OXAAPI_Status OXAModuleOpenTable(OXAModuleInfo* info_i, const DatabaseServices& services_i,
                                  OpenedDatabase& database_io, const OXAString& name_i,
-                                 const OXAModuleTableLayout& layout_i, OXAUInt32 useMode_i)
+                                 const OXAModuleTableLayout& layout_i, OXAUInt32 useMode_i,
+                                 OXAModuleDatabaseFailure* failure_o)
 {
+    const auto fail = [&](OXAModuleDatabaseFailure failure_i) {
+        database_io.Close();
+        if (!failure_o)
+            return OXAModuleReportDatabaseFailure(info_i, failure_i);
+        *failure_o = failure_i;
+        return kOXAStatusGeneralError;
+    };
     if (services_i.Status() != kOXAStatusSuccess)
-        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotInitialized);
+        return fail(kOXAModuleDatabaseNotInitialized);
     if (database_io.Open(name_i, useMode_i) != kOXAStatusSuccess)
-        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
-    if (!NeedsBuild(info_i, database_io.ID(), layout_i))
+        return fail(kOXAModuleDatabaseNotOpened);
+    if (!NeedsBuild(info_i, database_io.ID(), layout_i)) {
+        // Short of a field yet holding records: perhaps its fields were read
+        // while another server was still adding them, and counted after its
+        // first record. Read again.
+        if (OXAModuleTableLacksAField(info_i, database_io.ID(), layout_i.fields) &&
+            database_io.Open(name_i, useMode_i) != kOXAStatusSuccess)
+            return fail(kOXAModuleDatabaseNotOpened);
         return kOXAStatusSuccess;
+    }
 
     database_io.Close();
     const OXAString lockPath = BuildLockPath(info_i, name_i);
     if (lockPath.IsEmpty())
-        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotCreated);
+        return fail(kOXAModuleDatabaseNotCreated);
     OXAInterProcessLock lock(lockPath);
     if (!lock.IsHeld())
-        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotCreated);
+        return fail(kOXAModuleDatabaseNotCreated);
     if (database_io.Open(name_i, kOXAModuleTableBuildMode) != kOXAStatusSuccess)
-        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
+        return fail(kOXAModuleDatabaseNotOpened);
     // Another process may have built it while this one waited for the lock.
-    if (NeedsBuild(info_i, database_io.ID(), layout_i) && !Build(info_i, database_io, name_i, layout_i)) {
-        database_io.Close();
-        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotCreated);
-    }
+    if (NeedsBuild(info_i, database_io.ID(), layout_i) && !Build(info_i, database_io, name_i, layout_i))
+        return fail(kOXAModuleDatabaseNotCreated);
     if (layout_i.reopenAfterBuild && database_io.Open(name_i, useMode_i) != kOXAStatusSuccess)
-        return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotOpened);
+        return fail(kOXAModuleDatabaseNotOpened);
     return kOXAStatusSuccess;
 }
 

@@ -44,6 +44,11 @@ TEST_F(OXAModuleTablesTest, AShortTableIsBuiltOnlyWhileItIsEmpty)
                         "Amount INTEGER)"));
     ASSERT_TRUE(Execute("INSERT INTO __OXADB__Other__ (Name, Amount) VALUES ('kept', 7)"));
     EXPECT_EQ("fields=2 records=1", Output("<oxaProbeTable table=\"__OXADB__Other__\">"));
+
+    // As many fields as the layout, but not its fields: still short.
+    ASSERT_TRUE(Execute("CREATE TABLE __OXADB__Third__ (OXAIDFIELD INTEGER PRIMARY KEY, Name VARCHAR(50), "
+                        "Amount INTEGER, Extra VARCHAR(10))"));
+    EXPECT_EQ("fields=4 records=2", Output("<oxaProbeTable table=\"__OXADB__Third__\">"));
 }
 
 TEST_F(OXAModuleTablesTest, AValueFindsExactlyItsOwnRecord)
