@@ -51,6 +51,7 @@
 #include "OXADataStream.h"
 #include "OXAObject.h"
 #include "OXAString.h"
+#include "OXATag.h"
 #include "OXATypes.h"
 
 #include <cstddef>
@@ -77,6 +78,30 @@ public:
         OXAUInt8 type = kTextToken;
         // The token's exact bytes; for a tag from its "<" through its ">".
         OXAString text;
+    };
+
+    // An engine start tag as its reader read it once for a page image: its
+    // name, where it ends and its parameters, for a reader that need not read
+    // the same text again each time the image is loaded. Positions count from
+    // the tag's "<".
+    struct ParameterReading
+    {
+        OXAUInt32 nameStart;
+        OXAUInt32 nameEnd;
+        // The value with its delimiters.
+        OXAUInt32 valueStart;
+        OXAUInt32 valueEnd;
+        // The name's case-insensitive identifier.
+        OXAUInt32 nameID;
+    };
+    struct StartTagReading
+    {
+        OXAUInt32 nameLength = 0;
+        // Just past the ">".
+        OXAUInt32 end = 0;
+        OXATag tag;
+        const ParameterReading* parameters = nullptr;
+        OXAUInt32 parameterCount = 0;
     };
 
     struct TokenListEntry;
@@ -110,6 +135,10 @@ public:
         // How many includes made the text this token came from: 0 for the
         // input, and Retokenize gives the new tokens the replaced one's.
         OXAUInt32 includeDepth = 0;
+        // Only for an engine start tag loaded from an image that its reader
+        // read: that reading, valid while the tag's text is the one loaded
+        // (null once the entry is retokenized, consumed or reused).
+        const StartTagReading* reading = nullptr;
     };
 
     // An empty list; pairHTMLClosingTags_i fixes whether HTML closing tags
@@ -207,6 +236,13 @@ protected:
     // text of a token is written only after this.
     static void MakeTextOwned(TokenListEntry* entry_i);
 
+    // Called once per engine start tag while an image is made, with the
+    // tag's text (NUL-terminated): a reader that fills reading_o, appending
+    // its parameters to parameters_io, and answers true has each load of the
+    // image hand the tag's entry that reading. The default reads nothing.
+    virtual bool ReadStartTag(const char* text_i, OXAUInt32 length_i, StartTagReading& reading_o,
+                              std::vector<ParameterReading>& parameters_io);
+
 private:
     class PairingIndex;
     struct EntryBlock;
@@ -226,9 +262,10 @@ private:
                           const OXAString*& whole_o, std::string& gathered_o);
     // The image of the list, made from source_i; null when a token is not a
     // range of it (nor, alone, the whole of it) or a partner lies outside.
-    std::shared_ptr<const ListImage> MakeListImage(const OXAString& source_i) const;
-    // Makes the list (empty before) the image's tokens, in one new block.
-    void LoadListImage(const ListImage& image_i);
+    std::shared_ptr<const ListImage> MakeListImage(const OXAString& source_i);
+    // Makes the list (empty before) the image's tokens, in one new block;
+    // the image is kept while the list lasts, for the readings.
+    void LoadListImage(const std::shared_ptr<const ListImage>& image_i);
 
     TokenListEntry* AppendEntry(OXAUInt8 type_i);
     TokenListEntry* NewEntry();
@@ -249,6 +286,8 @@ private:
     EntryPool myOwnPool;
     // The inputs that text ranges of the list point into.
     std::vector<OXAString> myRangeInputs;
+    // The image the list was loaded from, whose readings its entries use.
+    std::shared_ptr<const ListImage> myLoadedImage;
     // Set while Retokenize tokenizes a text into a list of its own.
     bool myRetokenizing = false;
 };
@@ -262,7 +301,11 @@ public:
     // The string the tokens are texts of.
     const OXAString& GetSource() const { return mySource; }
     // The memory it holds: the string and the records.
-    std::size_t GetByteCount() const { return sizeof(*this) + mySource.GetLength() + myEntries.size() * sizeof(Entry); }
+    std::size_t GetByteCount() const
+    {
+        return sizeof(*this) + mySource.GetLength() + myEntries.size() * sizeof(Entry) +
+               myReadings.size() * sizeof(StartTagReading) + myParameterReadings.size() * sizeof(ParameterReading);
+    }
 
 private:
     friend class OXATagTokenizer;
@@ -276,10 +319,15 @@ private:
         OXAUInt8 type;
         // The token shares the whole string rather than a range of it.
         bool whole;
+        // Its reading in myReadings, or kNoReading.
+        OXAUInt32 reading;
     };
+    static constexpr OXAUInt32 kNoReading = 0xFFFFFFFF;
 
     OXAString mySource;
     std::vector<Entry> myEntries;
+    std::vector<StartTagReading> myReadings;
+    std::vector<ParameterReading> myParameterReadings;
     bool myPairHTMLClosingTags = false;
     bool myFoldPlainHTMLTags = false;
 };

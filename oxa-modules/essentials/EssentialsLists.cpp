@@ -3,10 +3,10 @@
 #include "OXAModuleAPIGlue.h"
 #include "OXAStringUtility.h"
 
-const OXAStringID kEssentialsNameParameter("name", kOXAIgnoreCase);
-const OXAStringID kEssentialsDefaultValueParameter("defaultValue", kOXAIgnoreCase);
-const OXAStringID kEssentialsModeParameter("mode", kOXAIgnoreCase);
-const OXAStringID kEssentialsDelimiterParameter("delimiter", kOXAIgnoreCase);
+const OXAModuleParameterName kEssentialsNameParameter("name");
+const OXAModuleParameterName kEssentialsDefaultValueParameter("defaultValue");
+const OXAModuleParameterName kEssentialsModeParameter("mode");
+const OXAModuleParameterName kEssentialsDelimiterParameter("delimiter");
 
 namespace {
 

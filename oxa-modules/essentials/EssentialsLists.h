@@ -23,10 +23,10 @@ enum EssentialsListKind : OXAUInt32 {
 };
 
 // Parameter names the listing tags share (any letter case).
-extern const OXAStringID kEssentialsNameParameter;         // name
-extern const OXAStringID kEssentialsDefaultValueParameter; // defaultValue
-extern const OXAStringID kEssentialsModeParameter;         // mode
-extern const OXAStringID kEssentialsDelimiterParameter;    // delimiter
+extern const OXAModuleParameterName kEssentialsNameParameter;         // name
+extern const OXAModuleParameterName kEssentialsDefaultValueParameter; // defaultValue
+extern const OXAModuleParameterName kEssentialsModeParameter;         // mode
+extern const OXAModuleParameterName kEssentialsDelimiterParameter;    // delimiter
 
 EssentialsListKind EssentialsGetListKind(const OXAStringID& mode_i);
 

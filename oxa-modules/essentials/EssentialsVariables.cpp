@@ -13,13 +13,12 @@
 
 namespace {
 
-const OXAStringID kScopeParameter("scope", kOXAIgnoreCase);
+const OXAModuleParameterName kScopeParameter("scope");
 const OXAStringID kODBCDataSourceParameter("odbcDataSource", kOXAIgnoreCase);
 const OXAStringID kODBCUsernameParameter("odbcUsername", kOXAIgnoreCase);
 const OXAStringID kODBCPasswordParameter("odbcPassword", kOXAIgnoreCase);
 
 const OXAStringID kSiteScope("site", kOXAIgnoreCase);
-const OXAStringID kGetVariableValue("getVariableValue", kOXAIgnoreCase);
 
 // The site variables' table and its layout.
 const char kVariablesDatabaseName[] = "__OXADB__Variables__";
@@ -281,12 +280,17 @@ OXAAPI_Status ReportMissingName(OXAModuleInfo* info_i)
 // oxaGet: the text found, which the caller turns into the output.
 OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, OXAString& text_o)
 {
+    // Without a mode ("getVariableValue") one variable is read.
     const OXAModuleParameterText modeText(info_i, kEssentialsModeParameter);
-    const OXAStringID mode =
-        modeText.IsFound() ? OXAStringID(modeText.GetString(), kOXAIgnoreCase) : kGetVariableValue;
-    const EssentialsListKind kind = EssentialsGetListKind(mode);
+    EssentialsListKind kind = kEssentialsListNone;
     // Only a list has a delimiter.
-    const OXAString delimiter = kind == kEssentialsListNone ? OXAString() : EssentialsGetListDelimiter(info_i, mode);
+    OXAString delimiter;
+    if (modeText.IsFound()) {
+        const OXAStringID mode(modeText.GetString(), kOXAIgnoreCase);
+        kind = EssentialsGetListKind(mode);
+        if (kind != kEssentialsListNone)
+            delimiter = EssentialsGetListDelimiter(info_i, mode);
+    }
     if (!site_i) {
         if (kind != kEssentialsListNone) {
             text_o = ListPageVariables(info_i, delimiter, kind);
@@ -297,8 +301,8 @@ OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
             return ReportMissingName(info_i);
         // OXAGlueGetPageVariable without a string for the name: empty when
         // the page has no such variable.
-        text_o = OXAModuleNamedText(info_i, kOXAServerGetPageVariable, name.GetText(), name.GetLength(), nullptr)
-                     .GetString();
+        const OXAModuleNamedText value(info_i, kOXAServerGetPageVariable, name.GetText(), name.GetLength(), nullptr);
+        text_o.Assign(value.GetText(), value.GetLength());
         return kOXAStatusSuccess;
     }
     SiteVariables table(info_i, tag_i);
@@ -391,13 +395,12 @@ OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, cons
                                                                   kOXAIgnoreCase) == kSiteScope.GetID();
     if (!isGet)
         return SetVariable(info_i, tag_i, site);
-    OXAString text;
-    const OXAAPI_Status status = GetVariable(info_i, tag_i, site, text);
-    // Assigned whatever the status: a failing oxaGet still gives the default.
-    if (text.IsEmpty())
+    // Read straight into the output, which is assigned whatever the status:
+    // a failing oxaGet still gives the default.
+    output_io.Empty();
+    const OXAAPI_Status status = GetVariable(info_i, tag_i, site, output_io);
+    if (output_io.IsEmpty())
         output_io = GetDefaultValue(info_i);
-    else
-        output_io = text;
     return status;
 }
 

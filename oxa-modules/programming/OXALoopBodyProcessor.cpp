@@ -22,22 +22,32 @@ public:
 };
 
 OXALoopBodyProcessor::OXALoopBodyProcessor(OXAString const& body_i, OXAString const& indexName_i)
-    : OXALoopBodyProcessor(body_i, indexName_i.GetCStringAccess(), indexName_i.GetLength())
+    : OXALoopBodyProcessor(body_i.GetCStringAccess(), body_i.GetLength(), indexName_i.GetCStringAccess(),
+                           indexName_i.GetLength())
 {
 }
 
-OXALoopBodyProcessor::OXALoopBodyProcessor(OXAString const& body_i, char const* indexName_i,
+OXALoopBodyProcessor::OXALoopBodyProcessor(char const* body_i, OXAUInt32 bodyLength_i, char const* indexName_i,
                                            OXAUInt32 indexNameLength_i)
-    : myBody(body_i)
+    : myBody(body_i), myBodyLength(bodyLength_i)
 {
-    myPlaceholder.reserve(sizeof kPlaceholderStart + indexNameLength_i);
-    myPlaceholder.append(kPlaceholderStart, sizeof kPlaceholderStart - 1);
-    myPlaceholder.append(indexName_i, indexNameLength_i);
-    myPlaceholder.push_back(kPlaceholderEnd);
+    const OXAUInt32 startLength = sizeof kPlaceholderStart - 1;
+    myPlaceholderLength = startLength + indexNameLength_i + 1;
+    char* placeholder = myInPlace;
+    if (myPlaceholderLength > kInPlacePlaceholder) {
+        myLonger.resize(myPlaceholderLength);
+        placeholder = &myLonger[0];
+    }
+    std::memcpy(placeholder, kPlaceholderStart, startLength);
+    if (indexNameLength_i)
+        std::memcpy(placeholder + startLength, indexName_i, indexNameLength_i);
+    placeholder[myPlaceholderLength - 1] = kPlaceholderEnd;
+    myPlaceholder = placeholder;
     // A numeric loop reads its body once per step: tokens only where a
     // placeholder could run across two of them.
-    if (body_i.Contains('<') && myPlaceholder.find_first_of("<>") != std::string::npos)
-        myTokens.reset(new BodyTokens(body_i));
+    if (bodyLength_i && std::memchr(body_i, '<', bodyLength_i) &&
+        (std::memchr(placeholder, '<', myPlaceholderLength) || std::memchr(placeholder, '>', myPlaceholderLength)))
+        myTokens.reset(new BodyTokens(OXAString(body_i, bodyLength_i)));
 }
 
 OXALoopBodyProcessor::~OXALoopBodyProcessor() = default;
@@ -51,7 +61,7 @@ void OXALoopBodyProcessor::AppendLoopInstance(char const* indexValue_i, OXAUInt3
                                               OXAString& output_io) const
 {
     if (!myTokens) {
-        AppendReplaced(myBody.GetCStringAccess(), myBody.GetLength(), indexValue_i, indexValueLength_i, output_io);
+        AppendReplaced(myBody, myBodyLength, indexValue_i, indexValueLength_i, output_io);
         return;
     }
     for (const OXATagTokenizer::TokenListEntry* entry = myTokens->First(); entry; entry = entry->nextEntry)
@@ -65,8 +75,8 @@ void OXALoopBodyProcessor::AppendReplaced(char const* text_i, OXAUInt32 length_i
                                           OXAUInt32 indexValueLength_i, OXAString& output_io) const
 {
     const OXAUInt8* map = OXAString::ourUppercaseCharacterMap;
-    const OXAUInt8* pattern = reinterpret_cast<const OXAUInt8*>(myPlaceholder.data());
-    const OXAUInt32 patternLength = static_cast<OXAUInt32>(myPlaceholder.size());
+    const OXAUInt8* pattern = reinterpret_cast<const OXAUInt8*>(myPlaceholder);
+    const OXAUInt32 patternLength = myPlaceholderLength;
     const OXAUInt8* text = reinterpret_cast<const OXAUInt8*>(text_i);
     OXAUInt32 copied = 0;
     OXAUInt32 position = 0;

@@ -10,9 +10,11 @@
 // inserted value, so a value that holds the placeholder itself is written
 // once, as it is.
 //
-// Owns its token list (when it has one), which it only reads after
+// Reads the body where the caller keeps it (which outlives the processor)
+// and owns its token list (when it has one), which it only reads after
 // construction; one thread. A numeric loop makes one per call, so the common
-// case (no token list, a short placeholder) allocates nothing.
+// case (no token list, a placeholder of a short index name) allocates
+// nothing and copies no body.
 #ifndef OXALOOPBODYPROCESSOR_H
 #define OXALOOPBODYPROCESSOR_H
 
@@ -25,7 +27,8 @@ class OXALoopBodyProcessor
 {
 public:
     OXALoopBodyProcessor(OXAString const& body_i, OXAString const& indexName_i);
-    OXALoopBodyProcessor(OXAString const& body_i, char const* indexName_i, OXAUInt32 indexNameLength_i);
+    OXALoopBodyProcessor(char const* body_i, OXAUInt32 bodyLength_i, char const* indexName_i,
+                         OXAUInt32 indexNameLength_i);
     ~OXALoopBodyProcessor();
     OXALoopBodyProcessor(const OXALoopBodyProcessor&) = delete;
     OXALoopBodyProcessor& operator=(const OXALoopBodyProcessor&) = delete;
@@ -41,9 +44,15 @@ private:
     void AppendReplaced(char const* text_i, OXAUInt32 length_i, char const* indexValue_i,
                         OXAUInt32 indexValueLength_i, OXAString& output_io) const;
 
-    std::string myPlaceholder;
+    // The placeholder: in place for the usual short index name.
+    static constexpr OXAUInt32 kInPlacePlaceholder = 64;
+    char myInPlace[kInPlacePlaceholder];
+    std::string myLonger;
+    char const* myPlaceholder;
+    OXAUInt32 myPlaceholderLength;
     // The body, searched as a whole when there are no tokens.
-    OXAString myBody;
+    char const* myBody;
+    OXAUInt32 myBodyLength;
     std::unique_ptr<BodyTokens> myTokens;
 };
 

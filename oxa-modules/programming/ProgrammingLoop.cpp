@@ -15,6 +15,7 @@
 #include "ProgrammingTags.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -25,15 +26,15 @@ const char kLast[] = "last";
 const char kStep[] = "step";
 const char kIteration[] = "iteration";
 const char kTotalSize[] = "totalSize";
-const OXAStringID kLoopParameter_IndexName(kIndexName, kOXAIgnoreCase);
-const OXAStringID kLoopParameter_First(kFirst, kOXAIgnoreCase);
-const OXAStringID kLoopParameter_Last(kLast, kOXAIgnoreCase);
-const OXAStringID kLoopParameter_Step(kStep, kOXAIgnoreCase);
-const OXAStringID kLoopParameter_Iteration(kIteration, kOXAIgnoreCase);
-const OXAStringID kLoopParameter_TotalSize(kTotalSize, kOXAIgnoreCase);
-const OXAStringID kLoopParameter_Item("item", kOXAIgnoreCase);
-const OXAStringID kLoopParameter_ItemList("itemList", kOXAIgnoreCase);
-const OXAStringID kLoopParameter_ListDelimiter("listDelimiter", kOXAIgnoreCase);
+const OXAModuleParameterName kLoopParameter_IndexName(kIndexName);
+const OXAModuleParameterName kLoopParameter_First(kFirst);
+const OXAModuleParameterName kLoopParameter_Last(kLast);
+const OXAModuleParameterName kLoopParameter_Step(kStep);
+const OXAModuleParameterName kLoopParameter_Iteration(kIteration);
+const OXAModuleParameterName kLoopParameter_TotalSize(kTotalSize);
+const OXAModuleParameterName kLoopParameter_Item("item");
+const OXAModuleParameterName kLoopParameter_ItemList("itemList");
+const OXAModuleParameterName kLoopParameter_ListDelimiter("listDelimiter");
 
 // The cap on the body bytes of all calls of one loop.
 const char kLoopMaxBodySize[] = "5120000";
@@ -165,6 +166,29 @@ private:
     long long myValue = 0;
 };
 
+// The tag's body as written: the tag block's bytes, or the host's answer
+// kept in a string.
+struct RawBody
+{
+    explicit RawBody(OXAModuleInfo* info_i)
+    {
+        if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
+            text = block->text + block->bodyOffset;
+            length = block->bodyLength;
+        } else {
+            read = OXAGlueGetTagBody(info_i);
+            text = read.GetCStringAccess();
+            length = read.GetLength();
+        }
+    }
+    RawBody(const RawBody&) = delete;
+    RawBody& operator=(const RawBody&) = delete;
+
+    OXAString read;
+    const char* text = nullptr;
+    OXAUInt32 length = 0;
+};
+
 // The texts of the numeric loop's parameters, as the tag gave them; read
 // into the call's frame, as most are a few digits.
 struct NumericTexts
@@ -210,7 +234,7 @@ void ReadNumbers(NumericTexts const& texts_i, NumericState<OXANumber>& state_o)
 }
 
 template <class Number>
-OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& body_i, OXAString const& rawBody_i,
+OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& body_i, RawBody const& rawBody_i,
                              OXAModuleNamedText const& indexName_i, NumericState<Number>& state_io, char const* totalSize_i,
                              OXAUInt32 totalSizeLength_i, OXAString& output_io)
 {
@@ -247,7 +271,7 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
 
     // The instance and the continuation tag with its copy of the body, in one
     // block.
-    output_io.Reserve(output_io.GetLength() + 2 * rawBody_i.GetLength() + kContinuationRoom);
+    output_io.Reserve(output_io.GetLength() + 2 * rawBody_i.length + kContinuationRoom);
     // The direction is decided in every call, from where the loop stands.
     char index[OXANumber::kTextRoom];
     body_i.AppendLoopInstance(index, static_cast<OXAUInt32>(iteration.WriteText(index)), output_io);
@@ -279,7 +303,7 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
         .Bytes(totalSize_i, totalSizeLength_i)
         .Text(kLastValueEnd)
         .AppendTo(output_io);
-    output_io.Append(rawBody_i.GetCStringAccess(), rawBody_i.GetLength());
+    output_io.Append(rawBody_i.text, rawBody_i.length);
     output_io.Append(kContinuationEnd, sizeof kContinuationEnd - 1);
     return kOXAStatusSuccess;
 }
@@ -291,18 +315,20 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
     const OXAModuleParameterText totalSizeText(info_i, kLoopParameter_TotalSize);
     WholeNumber wholeTotalSize;
     const bool wholeTotal = !totalSizeText.IsFound() || WholeNumber::Read(totalSizeText, wholeTotalSize);
-    OXANumber totalSize(kTotalSizePrecision, 0);
+    // Made only for a total that is no whole number.
+    std::optional<OXANumber> totalSize;
     if (!wholeTotal) {
-        totalSize = totalSizeText.GetString();
+        totalSize.emplace(kTotalSizePrecision, 0);
+        *totalSize = totalSizeText.GetString();
         // Continuation state that is no number would lift the cap.
-        if (totalSize.IsNull()) {
+        if (totalSize->IsNull()) {
             return Refuse(info_i, kOXAStatusInvalidParameterValue,
                           "The loop tag requires a valid number for its totalSize parameter.",
                           "Make sure that the totalSize parameter, when given, is a whole number of bytes.");
         }
     }
-    const OXAString body = OXAGlueGetTagBody(info_i);
-    const OXAUInt32 bodyLength = body.GetLength();
+    const RawBody body(info_i);
+    const OXAUInt32 bodyLength = body.length;
     // The new total as the continuation tag writes it.
     char totalSizeBytes[OXANumber::kTextRoom];
     int totalSizeLength;
@@ -312,9 +338,9 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
         tooMuchData = wholeTotalSize > WholeNumber(kLoopMaxBodyBytes);
         totalSizeLength = wholeTotalSize.WriteText(totalSizeBytes);
     } else {
-        totalSize += OXANumber(static_cast<unsigned int>(bodyLength));
-        tooMuchData = totalSize > OXANumber(kLoopMaxBodySize);
-        totalSizeLength = totalSize.WriteText(totalSizeBytes);
+        *totalSize += OXANumber(static_cast<unsigned int>(bodyLength));
+        tooMuchData = *totalSize > OXANumber(kLoopMaxBodySize);
+        totalSizeLength = totalSize->WriteText(totalSizeBytes);
     }
     if (tooMuchData) {
         OXANumber megabytes(kLoopMaxBodySize);
@@ -326,7 +352,7 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
     }
 
     const OXAModuleParameterText indexName(info_i, kLoopParameter_IndexName);
-    const OXALoopBodyProcessor processor(body, indexName.GetText(), indexName.GetLength());
+    const OXALoopBodyProcessor processor(body.text, body.length, indexName.GetText(), indexName.GetLength());
     const OXAModuleParameterText first(info_i, kLoopParameter_First);
     if (first.IsFound()) {
         const OXAModuleParameterText iteration(info_i, kLoopParameter_Iteration);

@@ -44,6 +44,7 @@ bool EndsTagName(char byte_i)
     return IsWhitespace(byte_i) || byte_i == '>';
 }
 
+
 // Added to a start tag's type when it is paired: 0x02 becomes 0x12, 0x82 0x92.
 constexpr OXAUInt8 kPairedBits = 0x12;
 constexpr OXAUInt8 kPairedFlag = 0x10;
@@ -134,6 +135,7 @@ void ZeroTokenListEntry(TokenListEntry* tokenListEntry_i)
     tokenListEntry_i->textRange = nullptr;
     tokenListEntry_i->textRangeLength = 0;
     tokenListEntry_i->includeDepth = 0;
+    tokenListEntry_i->reading = nullptr;
 }
 
 // A stream that throws ends the input like one that runs out.
@@ -382,6 +384,7 @@ void OXATagTokenizer::FreeEntry(TokenListEntry* entry_i)
     // The text is let go now: a long page must not stay alive in a free entry.
     entry_i->token.text.Empty();
     entry_i->textRange = nullptr;
+    entry_i->reading = nullptr;
     entry_i->previousEntry = nullptr;
     entry_i->nextEntry = myOwnPool.freeEntries;
     myOwnPool.freeEntries = entry_i;
@@ -466,7 +469,7 @@ void OXATagTokenizer::Process(const OXADataStream& stream_i, std::shared_ptr<con
         image->mySource.GetLength() == count && image->myPairHTMLClosingTags == myPairHTMLClosingTags &&
         image->myFoldPlainHTMLTags == myFoldPlainHTMLTags)
     {
-        LoadListImage(*image);
+        LoadListImage(image_io);
         return;
     }
     ProcessBytes(bytes, count, whole);
@@ -476,7 +479,12 @@ void OXATagTokenizer::Process(const OXADataStream& stream_i, std::shared_ptr<con
         image_io.reset();
 }
 
-std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage(const OXAString& source_i) const
+bool OXATagTokenizer::ReadStartTag(const char*, OXAUInt32, StartTagReading&, std::vector<ParameterReading>&)
+{
+    return false;
+}
+
+std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage(const OXAString& source_i)
 {
     auto image = std::make_shared<ListImage>();
     image->mySource = source_i;
@@ -491,7 +499,7 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
     image->myEntries.reserve(count);
     for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
     {
-        ListImage::Entry record{0, 0, ListImage::kNoPartner, entry->token.type, false};
+        ListImage::Entry record{0, 0, ListImage::kNoPartner, entry->token.type, false, ListImage::kNoReading};
         if (entry->textRange != nullptr)
         {
             if (entry->textRange < base || entry->textRangeLength > length ||
@@ -523,11 +531,35 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
             return nullptr;
         image->myEntries[index].partner = found->second;
     }
+    // Engine start tags read once here rather than at every load; each
+    // reading's parameters are pointed to when all are in place.
+    std::vector<OXAUInt32> firstParameters;
+    std::string tagText;
+    for (ListImage::Entry& record : image->myEntries)
+    {
+        if ((record.type & ~kPairedFlag) != kOXATagToken || record.whole)
+            continue;
+        tagText.assign(base + record.offset, record.length);
+        StartTagReading reading;
+        const std::size_t firstParameter = image->myParameterReadings.size();
+        if (!ReadStartTag(tagText.c_str(), record.length, reading, image->myParameterReadings))
+        {
+            image->myParameterReadings.resize(firstParameter);
+            continue;
+        }
+        reading.parameterCount = static_cast<OXAUInt32>(image->myParameterReadings.size() - firstParameter);
+        record.reading = static_cast<OXAUInt32>(image->myReadings.size());
+        image->myReadings.push_back(reading);
+        firstParameters.push_back(static_cast<OXAUInt32>(firstParameter));
+    }
+    for (std::size_t index = 0; index < image->myReadings.size(); ++index)
+        image->myReadings[index].parameters = image->myParameterReadings.data() + firstParameters[index];
     return image;
 }
 
-void OXATagTokenizer::LoadListImage(const ListImage& image_i)
+void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imagePointer_i)
 {
+    const ListImage& image_i = *imagePointer_i;
     const OXAUInt32 count = image_i.GetTokenCount();
     if (count == 0)
         return;
@@ -548,6 +580,7 @@ void OXATagTokenizer::LoadListImage(const ListImage& image_i)
         entry.nextEntry = index + 1 < count ? &entries[index + 1] : nullptr;
         entry.token.type = record.type;
         PartnerOf(&entry) = record.partner == ListImage::kNoPartner ? nullptr : &entries[record.partner];
+        entry.reading = record.reading == ListImage::kNoReading ? nullptr : &image_i.myReadings[record.reading];
         if (record.whole)
             entry.token.text = image_i.mySource;
         else
@@ -561,6 +594,8 @@ void OXATagTokenizer::LoadListImage(const ListImage& image_i)
     myLastTokenInList = &entries[count - 1];
     if (ranges)
         myRangeInputs.push_back(image_i.mySource);
+    if (!image_i.myReadings.empty())
+        myLoadedImage = imagePointer_i;
 }
 
 OXAUInt32 OXATagTokenizer::ScanTag(const char* bytes_i, OXAUInt32 count_i, OXAUInt32 start_i, OXAUInt8& type_o,
@@ -838,6 +873,7 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
     OXA_ASSERT_POINTER(token_io);
     TokenListEntry* const oldEntry = token_io;
     MakeTextOwned(oldEntry);
+    oldEntry->reading = nullptr;
     if (oldEntry->token.text.IsEmpty())
     {
         oldEntry->token.type = kConsumedToken;
@@ -992,6 +1028,7 @@ void OXATagTokenizer::EmptyTokenList()
         entry = next;
     }
     myRangeInputs.clear();
+    myLoadedImage.reset();
 }
 
 void OXATagTokenizer::MakeTextOwned(TokenListEntry* entry_i)

@@ -995,3 +995,91 @@ TEST(OXATagTokenizerDeathTest, InvariantFailures)
     OXATagTokenizer empty(false);
     EXPECT_DEATH(empty.LastTokenInListIsComplete(), "NULL POINTER ASSERTION: myLastTokenInList\n");
 }
+
+// A reader that reads every engine start tag but those named "oxaSkip":
+// each reading holds the tag's length and one parameter reading.
+class ReadingTokenizer : public RangeTokenizer
+{
+public:
+    ReadingTokenizer() : RangeTokenizer(false, true) {}
+    int reads = 0;
+
+protected:
+    bool ReadStartTag(const char* text_i, OXAUInt32 length_i, StartTagReading& reading_o,
+                      std::vector<ParameterReading>& parameters_io) override
+    {
+        ++reads;
+        EXPECT_EQ('\0', text_i[length_i]) << "the text read is NUL-terminated";
+        if (std::string(text_i, length_i).find("oxaSkip") != std::string::npos)
+        {
+            parameters_io.push_back(ParameterReading{1, 2, 3, 4, 5});  // dropped with the refusal
+            return false;
+        }
+        reading_o.end = length_i;
+        parameters_io.push_back(ParameterReading{length_i, 0, 0, 0, 7});
+        return true;
+    }
+};
+
+// The readings an image keeps go to the entries of the engine start tags that
+// were read, every time the image is loaded; the tags are read once, when the
+// image is made. An entry retokenized, or freed and reused, has no reading.
+TEST(OXATagTokenizer, EachLoadHandsTheStartTagsTheirReadings)
+{
+    const OXAString page = Bytes("padding to make a shared page <oxaA x=\"1\">b</oxaA><div>"
+                                 "<oxaSkip y=\"2\"></oxaSkip><oxaLongerName>");
+    std::shared_ptr<const OXATagTokenizer::ListImage> image;
+    ReadingTokenizer maker;
+    maker.Process(OXAStringStream(page), image);
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(3, maker.reads);
+    for (const Entry* entry = maker.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+        EXPECT_EQ(nullptr, entry->reading) << "a list tokenized now has no readings";
+
+    ReadingTokenizer loader;
+    for (int load = 0; load < 2; ++load)
+    {
+        loader.Process(OXAStringStream(page), image);
+        std::string read;
+        for (const Entry* entry = loader.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+        {
+            if (entry->reading == nullptr)
+                continue;
+            ASSERT_EQ(1u, entry->reading->parameterCount);
+            EXPECT_EQ(entry->textRangeLength, entry->reading->parameters[0].nameStart);
+            EXPECT_EQ(7u, entry->reading->parameters[0].nameID);
+            read += "{" + std::string(entry->textRange, entry->reading->end) + "}";
+        }
+        EXPECT_EQ("{<oxaA x=\"1\">}{<oxaLongerName>}", read);
+        EXPECT_EQ(0, loader.reads);
+        if (load == 0)
+        {
+            Entry* last = loader.GetLastTokenInList();
+            RangeTokenizer::MakeTextOwned(last);
+            last->token.text = Bytes("plain");
+            loader.Retokenize(last, last);
+            EXPECT_EQ(nullptr, last->reading) << "retokenized";
+        }
+        loader.EmptyTokenList();
+        loader.Process(OXAStringStream(Bytes("and another string long enough <oxaA x=\"1\">")));
+        for (const Entry* entry = loader.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+            EXPECT_EQ(nullptr, entry->reading) << "an entry used again";
+        loader.EmptyTokenList();
+    }
+
+    // The readings stay while the list lives, though the caller lets the
+    // image go.
+    {
+        ReadingTokenizer maker2;
+        std::shared_ptr<const OXATagTokenizer::ListImage> slot;
+        const OXAString other = Bytes("another page, long enough to share, <oxaB z=\"3\">");
+        maker2.Process(OXAStringStream(other), slot);
+        ReadingTokenizer holder;
+        holder.Process(OXAStringStream(other), slot);
+        slot.reset();
+        const Entry* tag = holder.GetLastTokenInList();
+        ASSERT_NE(nullptr, tag->reading);
+        EXPECT_EQ(1u, tag->reading->parameterCount);
+        EXPECT_EQ(tag->textRangeLength, tag->reading->parameters[0].nameStart);
+    }
+}

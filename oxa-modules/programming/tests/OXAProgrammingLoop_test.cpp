@@ -117,7 +117,9 @@ TEST_F(OXAProgrammingLoopTest, ThePlaceholderIsReplacedOnce)
 // around its size, and well past it, read whole.
 TEST_F(OXAProgrammingLoopTest, ParametersOfAnyLengthReadWhole)
 {
-    for (std::size_t length : {31u, 32u, 33u, 100u}) {
+    // 50 and 51: the placeholder just fits, and just passes, the loop's
+    // room for it in place.
+    for (std::size_t length : {31u, 32u, 33u, 50u, 51u, 100u}) {
         const std::string name(length, 'n');
         EXPECT_EQ("[1][2]", Body("<oxaLoop first=\"1\" last=\"2\" indexName=\"" + name + "\">[&oxaLoopIndex" + name +
                                  ";]</oxaLoop>"))

@@ -239,7 +239,16 @@ public:
     OXAUInt32 GetLength() const { return myLength; }
     OXAString GetString() const { return OXAString(myText, myLength); }
 
+protected:
+    // A tag parameter by the identifier the tag block carries for its name
+    // (blockID_i), which then needs no hashing.
+    OXAModuleNamedText(OXAModuleInfo* info_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 blockID_i,
+                       OXAUInt32 index_i);
+
 private:
+    // The host's answer to the service call.
+    void Ask(OXAModuleInfo* info_i, OXAAPI_ServerFunction selector_i, const char* name_i, OXAUInt32 nameLength_i,
+             const OXAUInt32* value_i);
     // The found text, copied and terminated.
     void Take(const char* text_i, OXAUInt32 length_i);
 
@@ -251,6 +260,16 @@ private:
     bool myFound = false;
 };
 
+// A tag parameter's name as a module's constant: letter case ignored, so
+// that its identifier is the one the tag block gives each parameter and
+// reading it from the block hashes nothing. It passes wherever the glue
+// takes a name.
+class OXAModuleParameterName : public OXAStringID
+{
+public:
+    explicit OXAModuleParameterName(const char* name_i) : OXAStringID(name_i, kOXAIgnoreCase) {}
+};
+
 // Occurrence index_i of a tag parameter (OXAGlueGetTagParameter's reading).
 class OXAModuleParameterText : public OXAModuleNamedText
 {
@@ -258,6 +277,10 @@ public:
     OXAModuleParameterText(OXAModuleInfo* info_i, const OXAStringID& name_i, OXAUInt32 index_i = 0)
         : OXAModuleNamedText(info_i, kOXAServerGetTagParameter, name_i.GetCStringAccess(), name_i.GetStringLength(),
                              &index_i)
+    {
+    }
+    OXAModuleParameterText(OXAModuleInfo* info_i, const OXAModuleParameterName& name_i, OXAUInt32 index_i = 0)
+        : OXAModuleNamedText(info_i, name_i.GetCStringAccess(), name_i.GetStringLength(), name_i.GetID(), index_i)
     {
     }
 };

@@ -173,8 +173,9 @@ OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* in
     return registered ? kOXAStatusSuccess : kOXAStatusUnknownError;
 }
 
-// The name of the tag being called. Most names fit the record's own bytes
-// and cost no string; a longer one is read into a string.
+// The name of the tag being called: the tag block's bytes where the host
+// handed one; otherwise most names fit the record's own bytes and cost no
+// string, and a longer one is read into a string.
 class CalledTagName
 {
 public:
@@ -183,7 +184,8 @@ public:
         // A failed read leaves the empty name.
         myBytes[0] = '\0';
         if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
-            Take(block->text + block->nameOffset, block->nameLength);
+            myText = block->text + block->nameOffset;
+            myLength = block->nameLength;
             return;
         }
         OXAUInt32 size = sizeof myBytes;
@@ -202,7 +204,7 @@ public:
     CalledTagName(const CalledTagName&) = delete;
     CalledTagName& operator=(const CalledTagName&) = delete;
 
-    // NUL-terminated.
+    // NUL-terminated unless it is the tag block's.
     const char* GetText() const { return myText; }
     OXAUInt32 GetLength() const { return myLength; }
     // Letter case ignored, as OXAString compares.
@@ -219,18 +221,6 @@ public:
     }
 
 private:
-    void Take(const char* name_i, OXAUInt32 length_i)
-    {
-        if (length_i < sizeof myBytes) {
-            std::memcpy(myBytes, name_i, length_i);
-            myBytes[length_i] = '\0';
-        } else {
-            myLongName.Assign(name_i, length_i);
-            myText = myLongName.GetCStringAccess();
-        }
-        myLength = length_i;
-    }
-
     char myBytes[64];
     OXAString myLongName;
     const char* myText = myBytes;
@@ -238,12 +228,20 @@ private:
 };
 
 // The hash of a name as its letters compare: the same for any letter case.
+// It mixes the length and four letters, not all: a module's names share
+// their first three ("oxa") and differ in the length or near the fourth,
+// middle or last letters, and a probe compares whole names anyway.
 OXAUInt32 HashLetters(const char* name_i, OXAUInt32 length_i)
 {
     const OXAUInt8* bytes = reinterpret_cast<const OXAUInt8*>(name_i);
-    OXAUInt32 hash = 2166136261u;
-    for (OXAUInt32 i = 0; i < length_i; ++i)
-        hash = (hash ^ OXAString::ourUppercaseCharacterMap[bytes[i]]) * 16777619u;
+    const OXAUInt8* upper = OXAString::ourUppercaseCharacterMap;
+    OXAUInt32 hash = (2166136261u ^ length_i) * 16777619u;
+    if (length_i == 0)
+        return hash;
+    const OXAUInt32 last = length_i - 1;
+    const OXAUInt32 letters[] = {last < 3 ? last : 3, length_i / 2, last > 0 ? last - 1 : 0, last};
+    for (OXAUInt32 at : letters)
+        hash = (hash ^ upper[bytes[at]]) * 16777619u;
     return hash;
 }
 
@@ -251,6 +249,9 @@ OXAUInt32 HashLetters(const char* name_i, OXAUInt32 length_i)
 // are the same letters, as CalledTagName::Equals compares them.
 bool SameLetters(const char* row_i, const char* name_i, OXAUInt32 length_i)
 {
+    // A page mostly writes a name as the module registered it.
+    if (std::memcmp(row_i, name_i, length_i) == 0)
+        return true;
     const OXAUInt8* theirs = reinterpret_cast<const OXAUInt8*>(row_i);
     const OXAUInt8* mine = reinterpret_cast<const OXAUInt8*>(name_i);
     for (OXAUInt32 i = 0; i < length_i; ++i) {
@@ -547,6 +548,24 @@ OXAModuleNamedText::OXAModuleNamedText(OXAModuleInfo* info_i, OXAAPI_ServerFunct
             return;
         }
     }
+    Ask(info_i, selector_i, name_i, nameLength_i, value_i);
+}
+
+OXAModuleNamedText::OXAModuleNamedText(OXAModuleInfo* info_i, const char* name_i, OXAUInt32 nameLength_i,
+                                       OXAUInt32 blockID_i, OXAUInt32 index_i)
+{
+    myBytes[0] = '\0';
+    if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
+        if (const _OXAAPI_TagParameter* parameter = OXAGlueFindBlockParameter(*block, blockID_i, index_i))
+            Take(block->text + parameter->valueOffset, parameter->valueLength);
+        return;
+    }
+    Ask(info_i, kOXAServerGetTagParameter, name_i, nameLength_i, &index_i);
+}
+
+void OXAModuleNamedText::Ask(OXAModuleInfo* info_i, OXAAPI_ServerFunction selector_i, const char* name_i,
+                             OXAUInt32 nameLength_i, const OXAUInt32* value_i)
+{
     // The calls of the glue's reading: the name as it is, a first buffer of
     // kFirstSize, the value word in the call's frame; after 'MBtS' once more
     // with a buffer of the size the host asked for, the words as the host

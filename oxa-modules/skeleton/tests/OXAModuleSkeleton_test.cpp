@@ -527,6 +527,21 @@ TEST(OXAModuleParameterTextTest, ReadsWhatTheGlueReadsWithTheSameCalls)
         const bool found = OXAGlueGetTagParameter(glue.Info(), name, c.index, expected, OXAString());
         const OXAModuleParameterText text(mine.Info(), name, c.index);
         const std::string label = std::string(c.what) + " " + std::to_string(c.stored ? std::strlen(c.stored) : 0);
+        // A module's constant name reads the same with the same calls.
+        OXAFakeModuleHost constant;
+        if (c.stored)
+            constant.tagParameters["param"] = c.stored;
+        const OXAModuleParameterText byConstant(constant.Info(), OXAModuleParameterName("Param"), c.index);
+        EXPECT_EQ(found, byConstant.IsFound()) << label;
+        EXPECT_EQ(Std(expected), Std(byConstant.GetString())) << label;
+        EXPECT_EQ(mine.Selectors(), constant.Selectors()) << label;
+        ASSERT_EQ(mine.calls.size(), constant.calls.size()) << label;
+        for (std::size_t i = 0; i < mine.calls.size(); ++i) {
+            EXPECT_EQ(mine.calls[i].size1, constant.calls[i].size1) << label << " call " << i;
+            EXPECT_EQ(mine.calls[i].size2, constant.calls[i].size2) << label << " call " << i;
+            EXPECT_EQ(mine.calls[i].valueIn, constant.calls[i].valueIn) << label << " call " << i;
+            EXPECT_EQ("Param", constant.calls[i].text1) << label << " call " << i;
+        }
         EXPECT_EQ(found, text.IsFound()) << label;
         EXPECT_EQ(Std(expected), std::string(text.GetText(), text.GetLength())) << label;
         EXPECT_EQ(text.GetLength(), std::strlen(text.GetText())) << label;
@@ -556,14 +571,20 @@ TEST(OXAModuleParameterTextTest, ReadsTheTagBlockToItsEdgesWithoutCallingTheHost
     OXAFakeModuleHost host;
     _OXAAPI_ModuleProcessingInfo* info = host.InfoWithBlock(block.Get());
     const std::string expected[] = {"v", std::string(32, 'b'), std::string(33, 'c'), ""};
+    // A module's constant name, in another letter case, finds the same.
+    const OXAModuleParameterName constant("pARAM");
     for (OXAUInt32 index = 0; index <= 4; ++index) {
         const OXAModuleParameterText value(info, name, index);
+        const OXAModuleParameterText byConstant(info, constant, index);
         OXAString glue;
         EXPECT_EQ(index < 4, OXAGlueGetTagParameter(info, name, index, glue, OXAString())) << index;
         EXPECT_EQ(index < 4, value.IsFound()) << index;
+        EXPECT_EQ(index < 4, byConstant.IsFound()) << index;
         EXPECT_EQ(index < 4 ? expected[index] : "", std::string(value.GetText(), value.GetLength())) << index;
         EXPECT_EQ(Std(glue), Std(value.GetString())) << index;
+        EXPECT_EQ(Std(glue), Std(byConstant.GetString())) << index;
         EXPECT_EQ(value.GetLength(), std::strlen(value.GetText())) << index;
+        EXPECT_EQ(byConstant.GetLength(), std::strlen(byConstant.GetText())) << index;
     }
     EXPECT_EQ("", host.Selectors());
 }

@@ -215,6 +215,12 @@ public:
     bool IsDebugMode() const { return myDebugMode; }
     const OXAString& GetDebugText() const { return myDebugText; }
 
+protected:
+    // A start tag without embedded tags, read as ProcessOXATag reads it, so
+    // that loading the page image spares the reading (not its carrying out).
+    bool ReadStartTag(const char* text_i, OXAUInt32 length_i, StartTagReading& reading_o,
+                      std::vector<ParameterReading>& parameters_io) override;
+
 private:
     // The texts of the tokens from the first through last_i into output_o.
     void JoinTokens(const TokenListEntry* last_i, OXAString& output_o) const;
@@ -240,8 +246,9 @@ private:
     // The token dropped: empty text, consumed.
     static void ConsumeToken(TokenListEntry* token_i);
     // The parameters of the tag text into the processing information, read
-    // from spans_i when the tag's parse gave them.
-    void CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32 position_i, const ParameterSpans* spans_i);
+    // from the image's reading or from spans_i when the tag's parse gave them.
+    void CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32 position_i, const ParameterSpans* spans_i,
+                           const StartTagReading* reading_i);
     void CarryOutGetErrorParameter(OXATagProcessingInfo& info_i, OXAString& output_o) const;
     void CarryOutDebug(OXATagProcessingInfo& info_i, OXAString& output_o);
     // A closing-tag error: saved, and the output stops the page.
@@ -311,6 +318,8 @@ private:
     OXATagDispatcher::Registration myFoundRegistration;
     // The spans that ProcessOXATag found for the tag it hands to CallOXATag.
     const ParameterSpans* myParsedSpans = nullptr;
+    // The page image's reading of the tag the walk hands to CallOXATag.
+    const StartTagReading* myParsedReading = nullptr;
     // The token at which the walk noticed the abort; the page ends there.
     TokenListEntry* myAbortToken = nullptr;
     // Tags being carried out inside one another right now.

@@ -404,17 +404,25 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     TokenListEntry* const token = token_io;
     const NestingLevel level(myNestingDepth);
     const bool paired = token->token.type == kPairedOXATagToken;
-    // Read in place: a paired tag gets its text of its own when it is joined.
-    const char* buffer = GetTextBytes(token);
-    const OXAUInt32 nameEnd = ProcessOXATagName(buffer, 1);
-    OXA_ASSERT_STATE_TEXT(nameEnd > 4, "oxaTagName.GetLength() > 3");
-    // Cached names stay where they are while the body is processed; only a
-    // name past the cache is overwritten by the next one, so it is copied.
-    const OXATag& named = myTagNames.Get(buffer + 1, nameEnd - 1);
+    // A tag of the page image was read when the image was made; the reading
+    // stays with the image the list keeps while the body is processed.
+    const StartTagReading* const reading = token->reading;
     std::optional<OXATag> uncached;
-    if (myTagNames.IsUncached(named))
-        uncached.emplace(named);
-    const OXATag& tag = uncached ? *uncached : named;
+    const OXATag* named = nullptr;
+    if (reading != nullptr) {
+        named = &reading->tag;
+    } else {
+        // Read in place: a paired tag gets its text of its own when it is joined.
+        const char* buffer = GetTextBytes(token);
+        const OXAUInt32 nameEnd = ProcessOXATagName(buffer, 1);
+        OXA_ASSERT_STATE_TEXT(nameEnd > 4, "oxaTagName.GetLength() > 3");
+        // Cached names stay where they are while the body is processed; only a
+        // name past the cache is overwritten by the next one, so it is copied.
+        named = &myTagNames.Get(buffer + 1, nameEnd - 1);
+        if (myTagNames.IsUncached(*named))
+            uncached.emplace(*named);
+    }
+    const OXATag& tag = uncached ? *uncached : *named;
     if (myDebugMode)
         AddFoundTagRow(tag.GetName());
     if (level.TooDeep()) {
@@ -474,8 +482,16 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     myFoundTag = &tag;
     myFoundRegistered = registered;
     myFoundRegistration = registration;
-    const char* tagBuffer = token->token.text.GetCStringAccess();
-    const OXAUInt32 tagEnd = ProcessOXATag(token, token->token.text, tagBuffer, 0, paired);
+    OXAUInt32 tagEnd;
+    if (reading != nullptr) {
+        // Read as ProcessOXATag would read it, the text being the same.
+        myParsedReading = reading;
+        CallOXATag(token, token->token.text, 1, reading->nameLength, paired, reading->end);
+        tagEnd = reading->end;
+    } else {
+        const char* tagBuffer = token->token.text.GetCStringAccess();
+        tagEnd = ProcessOXATag(token, token->token.text, tagBuffer, 0, paired);
+    }
     myFoundToken = nullptr;
     myFoundTag = nullptr;
     if (tagEnd == 0) {
@@ -580,6 +596,8 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     // Only from ProcessOXATag, for this text as it parsed it.
     const ParameterSpans* const spans = myParsedSpans;
     myParsedSpans = nullptr;
+    const StartTagReading* const reading = myParsedReading;
+    myParsedReading = nullptr;
     OXATagProcessingInfo info(myCore, myWebPageProcessor, myDomainPreferences, myRegionPreferences);
     info.myTagText = text_io;
     info.myTagNameOffset = nameOffset_i;
@@ -645,7 +663,7 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
                 SaveTagError(OXAString("The ") + tag.GetName() + " tag being processed has a prohibited closing tag.",
                              "Remove the closing tag.", tag.GetName(), info.myTagText, output);
             } else {
-                CollectParameters(info, nameOffset_i + nameLength_i, spans);
+                CollectParameters(info, nameOffset_i + nameLength_i, spans, reading);
                 if (myDebugMode && myDebugShowBody && hasBody_i)
                     AddBodyRows(text_io.GetSubstring(info.myTagBodyOffset, info.myTagBodyLength));
                 if (tag == kOXAGetErrorParameterTag) {
@@ -699,9 +717,21 @@ void OXATagProcessor::SaveTagError(const OXAString& explanation_i, const OXAStri
 }
 
 void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32 position_i,
-                                        const ParameterSpans* spans_i)
+                                        const ParameterSpans* spans_i, const StartTagReading* reading_i)
 {
     const char* buffer = info_io.myTagText.GetCStringAccess();
+    if (reading_i != nullptr) {
+        for (OXAUInt32 index = 0; index < reading_i->parameterCount; ++index) {
+            const ParameterReading& read = reading_i->parameters[index];
+            const OXATagParameterInfo parameter(read.nameStart, read.nameEnd - read.nameStart, read.valueStart + 1,
+                                                read.valueEnd - read.valueStart - 2);
+            info_io.myTagParameterList.Add(read.nameID, parameter);
+            if (myDebugMode)
+                AddParameterRow(OXAString(buffer + read.nameStart, read.nameEnd - read.nameStart),
+                                info_io.GetParameterValueText(parameter));
+        }
+        return;
+    }
     if (spans_i != nullptr && !spans_i->overflowed) {
         for (OXAUInt32 index = 0; index < spans_i->count; ++index) {
             const ParameterSpan& span = spans_i->spans[index];
@@ -740,6 +770,38 @@ void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32
             AddParameterRow(name.GetString(), info_io.GetParameterValueText(parameter));
         position = valueEnd;
     }
+}
+
+bool OXATagProcessor::ReadStartTag(const char* text_i, OXAUInt32 length_i, StartTagReading& reading_o,
+                                   std::vector<ParameterReading>& parameters_io)
+{
+    // An embedded tag is carried out while its tag is read, and changes it.
+    if (std::memchr(text_i, '{', length_i) != nullptr)
+        return false;
+    const char* buffer = text_i;
+    if (buffer[0] != '<')
+        return false;
+    const OXAUInt32 nameEnd = ProcessOXATagName(buffer, 1);
+    if (nameEnd == 0)
+        return false;
+    TokenListEntry entry;
+    entry.token.type = kOXATagToken;
+    OXAString unused;
+    ParameterSpans spans;
+    OXAUInt32 end = ProcessOXATagParameterList(&entry, unused, buffer, nameEnd, &spans);
+    end = ProcessOptionalWhitespace(buffer, end);
+    if (buffer[end] != '>' || spans.overflowed)
+        return false;
+    reading_o.nameLength = nameEnd - 1;
+    reading_o.end = end + 1;
+    reading_o.tag = OXATag(OXAString(buffer + 1, nameEnd - 1));
+    for (OXAUInt32 index = 0; index < spans.count; ++index) {
+        const ParameterSpan& span = spans.spans[index];
+        parameters_io.push_back(ParameterReading{
+            span.nameStart, span.nameEnd, span.valueStart, span.valueEnd,
+            OXAStringID::CalculateID(buffer + span.nameStart, span.nameEnd - span.nameStart, kOXAIgnoreCase)});
+    }
+    return true;
 }
 
 void OXATagProcessor::CarryOutGetErrorParameter(OXATagProcessingInfo& info_i, OXAString& output_o) const

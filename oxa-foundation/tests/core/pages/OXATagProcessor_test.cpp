@@ -1,6 +1,7 @@
 #include "OXAPageTestSupport.h"
 
 #include "OXASettings.h"
+#include "OXAStringStream.h"
 #include "OXAStringUtility.h"
 #include "OXATagProcessor.h"
 
@@ -594,6 +595,66 @@ TEST_F(OXATagProcessorTest, DebugResultRowsByLength)
     // A body shows only after showBody was given with "on".
     EXPECT_EQ(Body("<oxaDebug mode=\"on\"><oxaWrap>b</oxaWrap><oxaDebug mode=\"display\">").find("Tag Body"),
               std::string::npos);
+}
+
+// A page loaded from its image (its start tags read when the image was made)
+// comes out as the page tokenized and read afresh: parameters, names, bodies,
+// errors and the debug trace alike. Pages are long enough to be shared, as
+// an image needs.
+TEST_F(OXATagProcessorTest, APageFromItsImageComesOutAsReadAfresh)
+{
+    myTags.Define("oxaList", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+        const auto& list = info_i.myTagParameterList;
+        for (OXAUInt32 index = 0; index < list.GetEntryCount(); ++index) {
+            const auto* entry = list.At(index);
+            output_o << info_i.myTagText.GetSubstring(entry->nameOffset, entry->nameLength) << "="
+                     << info_i.myTagText.GetSubstring(entry->valueOffset, entry->valueLength) << ";";
+        }
+        OXAString text;
+        if (info_i.GetTagParameter(OXAStringID("TEXT", kOXAIgnoreCase), text))
+            output_o << "text:" << text;
+        return OXAAPI_Status(0);
+    });
+    std::string many = "<oxaList";
+    for (int n = 1; n <= 17; ++n)
+        many += " p" + std::to_string(n) + "=\"" + std::to_string(n) + "\"";
+    many += ">";
+    const std::string padding = "<p>a page long enough to be shared by its copies</p>\r\n";
+    const std::string pages[] = {
+        "<oxaList a=\"1\" Text=\"t\"><oxaList><OXALIST>",
+        "<oxaList\r\n a = \"1\"\t b=\"2\" >x<oxaList c=\"3\">y</oxaList>z</oxaList>",
+        "<oxaList a=\"1\" flag b=\"2\"><oxaList flag a=\"1\">",
+        "<oxaList a={oxaUpper text=\"x\"} b=\"2\"><oxaList a=\"{x}\">",
+        "<oxaList a=\x01say \"x\"\x01>",
+        "<oxaList text = \"a>b\">body</oxaList><oxaList text = \"c>\">",
+        "<oxaList a=\"1\" b=2><oxaList a=\"open>",
+        many,
+        "<oxaDoNotProcess><oxaList a=\"1\"></oxaDoNotProcess><oxaStop><oxaList a=\"2\">",
+        "<oxaDebug mode=\"on\" showBody=\"yes\"><oxaList a=\"<&>\" password=\"p\">b</oxaList>"
+        "<oxaDebug mode=\"display\">",
+        "<oxaUnknown a=\"1\"><oxaFail name=\"n\">",
+    };
+    WritePage("/page.oxa", "");
+    const std::unique_ptr<ConsoleWebPageProcessor> web = Load("/page.oxa");
+    const auto process = [&](const OXAString& page_i, std::shared_ptr<const OXATagTokenizer::ListImage>* image_io) {
+        OXATagProcessor processor(*myCore, myTags, *web, myCore->myPreferences, Domain(), Region());
+        if (image_io != nullptr)
+            processor.UsePageImage(*image_io);
+        return Str(processor.Process(OXAStringStream(page_i), false, 0, nullptr));
+    };
+    for (const std::string& text : pages) {
+        const OXAString page((padding + text).c_str(), static_cast<OXAUInt32>(padding.size() + text.size()));
+        const std::string fresh = process(page, nullptr);
+        std::shared_ptr<const OXATagTokenizer::ListImage> image;
+        const OXATagTokenizer::ListImage* made = nullptr;
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(process(page, &image), fresh) << text << " round " << round;
+            ASSERT_NE(nullptr, image) << text;
+            if (round == 0)
+                made = image.get();
+            EXPECT_EQ(made, image.get()) << "loaded, not made again: " << text;
+        }
+    }
 }
 
 } // namespace
