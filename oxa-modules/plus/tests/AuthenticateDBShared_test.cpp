@@ -54,4 +54,57 @@ TEST_F(AuthenticateDBSharedTest, ANameAddedThroughTwoServersAtOnceIsAddedOnceAnd
     EXPECT_FALSE(Holds(log, "ERROR")) << log;
 }
 
+// Each process renames its own member through the administration to the
+// first of the same names that is free: two servers may both find a name
+// free, and the name's unique index refuses the second rename.
+TEST_F(AuthenticateDBSharedTest, ARenameToANameAnotherServerTakesAtOnceIsAnsweredAsTaken)
+{
+    std::string source;
+    ASSERT_NO_FATAL_FAILURE(OXATestNewPostgreSQLDatabase(source));
+    std::string error;
+    OXAPostgreSQLServer* server = OXAPostgreSQLServer::Shared(error);
+    ASSERT_NE(nullptr, server) << error;
+    myHost.AddRegion("/second/");
+    SetDomainAdministrator();
+    const std::string data = " odbcDataSource=\"" + source + "\"";
+    constexpr int kProcesses = 6;
+    std::vector<std::string> ids;
+    for (int member = 0; member < kProcesses; ++member) {
+        const std::string name = "m" + std::to_string(member);
+        ASSERT_EQ("", Output("<oxaAuthenticateDB" + data + " mode=\"addUser\" username=\"" + name +
+                             "\" password=\"pw\">"));
+        ids.push_back(server->Query(source, "SELECT oxaidfield FROM __oxadb__authentication__ WHERE username = '" +
+                                                name + "'"));
+        ASSERT_FALSE(ids.back().empty());
+        ids.back().pop_back();
+    }
+
+    const std::vector<int> statuses = OXARunProcesses(kProcesses, [&](int child) {
+        const std::string page = (child % 2 ? "/second/" : "/") + std::string("admin.oxa");
+        int result = 1;
+        for (int name = 0; name < 2 * kProcesses && result == 1; ++name) {
+            const OXAModuleTestPage answer = PostAdministration(
+                "<oxaAuthenticateDB mode=\"admin\"" + data + ">done", page,
+                {{"oxaAuthenticateDB_RecordID", ids[static_cast<size_t>(child)]},
+                 {"oxaAuthenticateDB_OldUsername", "m" + std::to_string(child)},
+                 {"Username", "t" + std::to_string(name)}},
+                "oxaAuthenticateDB_Action", "Save");
+            if (answer.status == 200 && Holds(answer.body, "done"))
+                result = 0;
+            else if (!Holds(answer.body, "Sorry, but that username already exists in the specified group."))
+                result = 100;
+        }
+        myHost.MainLog(); // written out before the child leaves
+        return result;
+    });
+    for (const int status : statuses)
+        EXPECT_TRUE(OXAExitedWithZero(status)) << status;
+    // Every member got a name of its own.
+    EXPECT_EQ(std::to_string(kProcesses) + "|" + std::to_string(kProcesses) + "\n",
+              server->Query(source, "SELECT count(*), count(DISTINCT username) FROM __oxadb__authentication__ "
+                                    "WHERE username LIKE 't%'"));
+    const std::string log = myHost.MainLog();
+    EXPECT_FALSE(Holds(log, "ERROR")) << log;
+}
+
 } // namespace
