@@ -54,8 +54,8 @@ TEST_F(AuthenticateDBSharedTest, ANameAddedThroughTwoServersAtOnceIsAddedOnceAnd
     EXPECT_FALSE(Holds(log, "ERROR")) << log;
 }
 
-// Each process renames its own member through the administration to the
-// first of the same names that is free: two servers may both find a name
+// Every process renames its own member through the administration to one
+// shared name, and back once it got it: two servers may both find the name
 // free, and the name's unique index refuses the second rename.
 TEST_F(AuthenticateDBSharedTest, ARenameToANameAnotherServerTakesAtOnceIsAnsweredAsTaken)
 {
@@ -68,6 +68,7 @@ TEST_F(AuthenticateDBSharedTest, ARenameToANameAnotherServerTakesAtOnceIsAnswere
     SetDomainAdministrator();
     const std::string data = " odbcDataSource=\"" + source + "\"";
     constexpr int kProcesses = 6;
+    constexpr int kRounds = 12;
     std::vector<std::string> ids;
     for (int member = 0; member < kProcesses; ++member) {
         const std::string name = "m" + std::to_string(member);
@@ -80,29 +81,32 @@ TEST_F(AuthenticateDBSharedTest, ARenameToANameAnotherServerTakesAtOnceIsAnswere
     }
 
     const std::vector<int> statuses = OXARunProcesses(kProcesses, [&](int child) {
-        const std::string page = (child % 2 ? "/second/" : "/") + std::string("admin.oxa");
-        int result = 1;
-        for (int name = 0; name < 2 * kProcesses && result == 1; ++name) {
-            const OXAModuleTestPage answer = PostAdministration(
-                "<oxaAuthenticateDB mode=\"admin\"" + data + ">done", page,
-                {{"oxaAuthenticateDB_RecordID", ids[static_cast<size_t>(child)]},
-                 {"oxaAuthenticateDB_OldUsername", "m" + std::to_string(child)},
-                 {"Username", "t" + std::to_string(name)}},
-                "oxaAuthenticateDB_Action", "Save");
-            if (answer.status == 200 && Holds(answer.body, "done"))
-                result = 0;
-            else if (!Holds(answer.body, "Sorry, but that username already exists in the specified group."))
-                result = 100;
+        const std::string page = (child % 2 ? "/second/" : "/") + std::string("admin") + std::to_string(child) + ".oxa";
+        const std::string own = "m" + std::to_string(child);
+        std::string name = own;
+        bool answered = true;
+        for (int round = 0; round < kRounds && answered; ++round) {
+            const std::string wanted = name == own ? "shared" : own;
+            const OXAModuleTestPage answer =
+                PostAdministration("<oxaAuthenticateDB mode=\"admin\"" + data + ">done", page,
+                                   {{"oxaAuthenticateDB_RecordID", ids[static_cast<size_t>(child)]},
+                                    {"oxaAuthenticateDB_OldUsername", name},
+                                    {"Username", wanted}},
+                                   "oxaAuthenticateDB_Action", "Save");
+            if (answer.status == 200 && answer.body.size() >= 4 &&
+                answer.body.compare(answer.body.size() - 4, 4, "done") == 0)
+                name = wanted;
+            else
+                answered = Holds(answer.body, "Sorry, but that username already exists in the specified group.");
         }
         myHost.MainLog(); // written out before the child leaves
-        return result;
+        return answered ? 0 : 1;
     });
     for (const int status : statuses)
-        EXPECT_TRUE(OXAExitedWithZero(status)) << status;
-    // Every member got a name of its own.
+        EXPECT_TRUE(OXAExitedWithZero(status)) << "a rename failed otherwise than as taken";
+    // Each name is one member's.
     EXPECT_EQ(std::to_string(kProcesses) + "|" + std::to_string(kProcesses) + "\n",
-              server->Query(source, "SELECT count(*), count(DISTINCT username) FROM __oxadb__authentication__ "
-                                    "WHERE username LIKE 't%'"));
+              server->Query(source, "SELECT count(*), count(DISTINCT lower(username)) FROM __oxadb__authentication__"));
     const std::string log = myHost.MainLog();
     EXPECT_FALSE(Holds(log, "ERROR")) << log;
 }
