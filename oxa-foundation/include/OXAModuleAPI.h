@@ -352,6 +352,10 @@ constexpr OXAAPI_DatabaseFunction kOXADBAddRecord = OXA_FCC("MRAd");
 // field first. That refusal answers 'MUnq' and is no error of the log.
 constexpr OXAUInt32 kOXADBAddMayLoseOnUnique = 1;
 constexpr OXAAPI_DatabaseFunction kOXADBUpdateRecord = OXA_FCC("MRUp");
+// An option of 'MRUp' in the value word (none without one): the caller
+// expects that another server may have written the same value of a unique
+// field first. That refusal answers 'MUnq' and is no error of the log.
+constexpr OXAUInt32 kOXADBUpdateMayLoseOnUnique = 1;
 constexpr OXAAPI_DatabaseFunction kOXADBDeleteRecord = OXA_FCC("MRDl");
 constexpr OXAAPI_DatabaseFunction kOXADBDeleteAllRecords = OXA_FCC("MRDA");
 constexpr OXAAPI_DatabaseFunction kOXADBGetRecordCount = OXA_FCC("MRCt");

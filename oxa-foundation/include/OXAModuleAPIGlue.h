@@ -382,6 +382,9 @@ OXAAPI_Status OXAGlueDBAddRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned 
 OXAAPI_Status OXAGlueDBAddRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
                                  unsigned int const& options_i);
 OXAAPI_Status OXAGlueDBUpdateRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i);
+// With options (kOXADBUpdateMayLoseOnUnique).
+OXAAPI_Status OXAGlueDBUpdateRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    unsigned int const& options_i);
 // status: deletes the record whose unique-identifier field holds the key.
 OXAAPI_Status OXAGlueDBDeleteRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
                                     unsigned int const& key_i);

@@ -17,6 +17,8 @@
 namespace {
 
 const char kWebmasterAdvice[] = "Please contact the webmaster to report this problem.";
+// Each refused count means another request's count landed.
+constexpr OXAUInt32 kMostCountTries = 200;
 
 OXAString TagParameter(OXAModuleInfo* info_i, const char* name_i, const char* default_i = "")
 {
@@ -45,9 +47,17 @@ OXAAPI_Status SelectBanner(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAStr
         const BannerAdLock lock(info_i);
         if (!lock.IsHeld())
             return BannerAdLock::ReportFailure(info_i);
-        const OXAAPI_Status status =
-            Is(rotation, "sequential") ? BannerAd_SelectBanner_Sequential(info_i, databaseID_i, idText, htmlCode)
-                                       : BannerAd_SelectBanner_Random(info_i, databaseID_i, idText, htmlCode);
+        // The lock holds within this server only: another server sharing the
+        // database may count an ad between the read and the write, which is
+        // then refused ('MNtF') and the choice made anew.
+        OXAGlueDBSetLocking(info_i, databaseID_i, kOXADBLockingValues);
+        OXAAPI_Status status = kOXAStatusNotFound;
+        for (OXAUInt32 attempt = 0; attempt < kMostCountTries && status == kOXAStatusNotFound; ++attempt)
+            status = Is(rotation, "sequential")
+                         ? BannerAd_SelectBanner_Sequential(info_i, databaseID_i, idText, htmlCode)
+                         : BannerAd_SelectBanner_Random(info_i, databaseID_i, idText, htmlCode);
+        if (status == kOXAStatusNotFound)
+            OXAGlueSetErrorInformation(info_i, "The banner ad could not be counted.", kWebmasterAdvice);
         if (status)
             return status;
     }

@@ -13,7 +13,9 @@
 // Every choice and every click counts under the banner lock
 // (BannerAdLock), which holds across the server's processes, so counts stay
 // exact when children show and click at once; it does not hold across
-// servers that share one data source.
+// servers that share one data source. There the counts are written under
+// value locking: a count another server wrote meanwhile refuses the write,
+// and the choice or click is counted anew.
 //
 // Everything here runs during one tag or action call on its thread; nothing
 // is kept between calls but the draw's generator (OXABannerAdList.h).
@@ -80,8 +82,10 @@ public:
 // The choices: one active ad of the tag's "group" (all groups without one),
 // its impression counted; its "OXAIDFIELD" in decimal and its "HTML Code"
 // through the outputs, both left empty when no ad is shown. The failing
-// status of a search, move or write (with the error page's texts), else 0.
-// Run under the banner lock.
+// status of a search, move or write (with the error page's texts), else 0;
+// 'MNtF' without texts when another server changed the ad meanwhile (the
+// count is refused under value locking; the caller chooses anew). Run under
+// the banner lock.
 OXAAPI_Status BannerAd_SelectBanner_Random(OXAModuleInfo* info_i, OXAUInt32 databaseID_i, OXAString& idText_o,
                                            OXAString& htmlCode_o);
 OXAAPI_Status BannerAd_SelectBanner_Sequential(OXAModuleInfo* info_i, OXAUInt32 databaseID_i,

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr OXAUInt32 kLanguageEnglish = 0x01000000;
+// Each refused count means another request's count landed.
+constexpr OXAUInt32 kMostCountTries = 200;
 
 OXAString PathArgument(OXAModuleInfo* info_i, const char* name_i)
 {
@@ -59,21 +61,28 @@ OXAAPI_Status CountClick(OXAModuleInfo* info_i, OXASInt64 adID_i, const OXAStrin
     const BannerAdLock lock(info_i);
     if (!lock.IsHeld())
         return kOXAStatusGeneralError;
-    OXAGlueDBClearSearchResults(info_i, table.ID());
-    if (const OXAAPI_Status status = OXAGlueDBExecuteSearch(
-            info_i, table.ID(), OXAModuleSearchCondition(kBannerAdDatabaseField_OXAID, adID_i)))
-        return status;
-    if (OXAGlueDBMoveFirstRecord(info_i, table.ID()) != kOXAStatusSuccess)
-        return kOXAStatusSuccess;
-    const OXAUInt32 clicks = OXAGlueDBGetUIntegerFieldValue(info_i, table.ID(), kBannerAdDatabaseField_ClickThrus);
-    const OXAUInt32 projected =
-        OXAGlueDBGetUIntegerFieldValue(info_i, table.ID(), kBannerAdDatabaseField_ProjectedClicks);
-    if (clicks >= projected && projected != 0)
-        return kOXAStatusSuccess;
-    OXAAPI_Status status =
-        OXAGlueDBSetIntegerFieldValue(info_i, table.ID(), kBannerAdDatabaseField_ClickThrus, clicks + 1);
-    if (!status)
-        status = OXAGlueDBUpdateRecord(info_i, table.ID());
+    // The lock holds within this server only: a click counted by another
+    // server between the read and the write refuses the write ('MNtF'),
+    // and the click is counted anew.
+    OXAGlueDBSetLocking(info_i, table.ID(), kOXADBLockingValues);
+    OXAAPI_Status status = kOXAStatusNotFound;
+    for (OXAUInt32 attempt = 0; attempt < kMostCountTries && status == kOXAStatusNotFound; ++attempt) {
+        OXAGlueDBClearSearchResults(info_i, table.ID());
+        if (const OXAAPI_Status searched = OXAGlueDBExecuteSearch(
+                info_i, table.ID(), OXAModuleSearchCondition(kBannerAdDatabaseField_OXAID, adID_i)))
+            return searched;
+        if (OXAGlueDBMoveFirstRecord(info_i, table.ID()) != kOXAStatusSuccess)
+            return kOXAStatusSuccess;
+        const OXAUInt32 clicks =
+            OXAGlueDBGetUIntegerFieldValue(info_i, table.ID(), kBannerAdDatabaseField_ClickThrus);
+        const OXAUInt32 projected =
+            OXAGlueDBGetUIntegerFieldValue(info_i, table.ID(), kBannerAdDatabaseField_ProjectedClicks);
+        if (clicks >= projected && projected != 0)
+            return kOXAStatusSuccess;
+        status = OXAGlueDBSetIntegerFieldValue(info_i, table.ID(), kBannerAdDatabaseField_ClickThrus, clicks + 1);
+        if (!status)
+            status = OXAGlueDBUpdateRecord(info_i, table.ID());
+    }
     return status;
 }
 

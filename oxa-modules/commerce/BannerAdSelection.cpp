@@ -115,7 +115,8 @@ OXAAPI_Status Deactivate(OXAModuleInfo* info_i, OXAUInt32 id_i)
     OXAAPI_Status status = OXAGlueDBSetBooleanFieldValue(info_i, id_i, kBannerAdDatabaseField_Active, false);
     if (!status)
         status = OXAGlueDBUpdateRecord(info_i, id_i);
-    return status;
+    // Changed by another server meanwhile: it is for the next choice to see.
+    return status == kOXAStatusNotFound ? kOXAStatusSuccess : status;
 }
 
 // One record of a sequential walk.
@@ -190,6 +191,9 @@ OXAAPI_Status BannerAd_SelectBanner_Random(OXAModuleInfo* info_i, OXAUInt32 data
             static_cast<int>(Integer(info_i, databaseID_i, kBannerAdDatabaseField_Impressions) + 1));
     if (!status)
         status = OXAGlueDBUpdateRecord(info_i, databaseID_i);
+    // Counted or changed by another server meanwhile: the caller chooses anew.
+    if (status == kOXAStatusNotFound)
+        return status;
     if (status)
         return ReportWriteFailure(info_i, status);
     idText_o = OXAStringUtility::GetStringRepresentation(drawnID);
@@ -236,6 +240,8 @@ OXAAPI_Status BannerAd_SelectBanner_Sequential(OXAModuleInfo* info_i, OXAUInt32 
     const std::size_t next = (shown + 1) % entries.size();
 
     OXAAPI_Status status = OXAGlueDBMoveToRecord(info_i, databaseID_i, entries[shown].id);
+    if (status == kOXAStatusNotFound)
+        return status;
     if (status)
         return ReportWriteFailure(info_i, status);
     OXAString salesMethod;
@@ -257,6 +263,9 @@ OXAAPI_Status BannerAd_SelectBanner_Sequential(OXAModuleInfo* info_i, OXAUInt32 
         status = OXAGlueDBSetBooleanFieldValue(info_i, databaseID_i, flag, next == shown);
     if (!status)
         status = OXAGlueDBUpdateRecord(info_i, databaseID_i);
+    // Counted or changed by another server meanwhile: the caller chooses anew.
+    if (status == kOXAStatusNotFound)
+        return status;
 
     // The flagged record passed over loses its flag; the one after the
     // shown record, wrapping to the first, gets it.
@@ -266,7 +275,8 @@ OXAAPI_Status BannerAd_SelectBanner_Sequential(OXAModuleInfo* info_i, OXAUInt32 
             set = OXAGlueDBSetBooleanFieldValue(info_i, databaseID_i, flag, value_i);
         if (!set)
             set = OXAGlueDBUpdateRecord(info_i, databaseID_i);
-        return set;
+        // Another server moved the rotation meanwhile: its flags stand.
+        return set == kOXAStatusNotFound ? kOXAStatusSuccess : set;
     };
     if (!status && anyFlagged && flagged != shown && flagged != next)
         status = setFlag(flagged, false);

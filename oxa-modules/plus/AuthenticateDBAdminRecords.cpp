@@ -155,7 +155,8 @@ OXAAPI_Status AuthDB_RunAdmin_UpdateRecord(OXAModuleInfo* info_i, OXAUInt32 data
         status = OXAGlueDBMoveToRecord(info_i, databaseID_i, recordID_i);
     if (!status)
         status = SetFields(info_i, databaseID_i, member_i);
+    // A name another server gave a member since the search is taken as well.
     if (!status)
-        status = OXAGlueDBUpdateRecord(info_i, databaseID_i);
-    return status;
+        status = OXAGlueDBUpdateRecord(info_i, databaseID_i, kOXADBUpdateMayLoseOnUnique);
+    return status == kOXAStatusValueNotUnique ? NameTaken(info_i) : status;
 }

@@ -23,6 +23,8 @@
 namespace {
 
 const char kWebmasterAdvice[] = "Please contact the webmaster to report this problem.";
+// Each refused tally write means another vote was counted.
+constexpr OXAUInt32 kMostTallyWrites = 200;
 const char kPollCookieNameDelimiter[] = "_OXA_";
 const char kPollCookieValue[] = "I Voted";
 const char kPieceTrimSet[] = " \t\r\n";
@@ -144,6 +146,10 @@ OXAAPI_Status Poll_RunCollect_CollectData(OXAModuleInfo* info_i, const DatabaseS
     if (Poll_OpenVotes(info_i, services_i, votes, definition_i) != kOXAStatusSuccess)
         return kOXAStatusSuccess;
     const OXAUInt32 id = votes.ID();
+    // The poll's lock holds within this server only: another server sharing
+    // the database may count a vote between the read and the write. The
+    // write then finds the tally changed ('MNtF') and the vote is counted anew.
+    OXAGlueDBSetLocking(info_i, id, kOXADBLockingValues);
     // The tally record comes before any address record.
     OXAAPI_Status result = kOXAStatusSuccess;
     if (!Poll_FindTallyRecord(info_i, id, name_i, owner_i, result))
@@ -161,18 +167,25 @@ OXAAPI_Status Poll_RunCollect_CollectData(OXAModuleInfo* info_i, const DatabaseS
     const std::vector<OXAString> fields = FieldsToCount(info_i, id);
     if (fields.empty())
         return result;
-    OXAUInt32 highest = 0;
-    for (const OXAString& field : fields) {
-        const OXAUInt32 count = static_cast<OXAUInt32>(OXAGlueDBGetIntegerFieldValue(info_i, id, field)) + 1;
-        result = OXAGlueDBSetIntegerFieldValue(info_i, id, field, count);
-        if (count > highest)
-            highest = count;
+    for (OXAUInt32 attempt = 0; attempt < kMostTallyWrites; ++attempt) {
+        if (attempt > 0 && (!Poll_FindTallyRecord(info_i, id, name_i, owner_i, result) || result))
+            return result;
+        OXAUInt32 highest = 0;
+        for (const OXAString& field : fields) {
+            const OXAUInt32 count = static_cast<OXAUInt32>(OXAGlueDBGetIntegerFieldValue(info_i, id, field)) + 1;
+            result = OXAGlueDBSetIntegerFieldValue(info_i, id, field, count);
+            if (count > highest)
+                highest = count;
+        }
+        if (OXAGlueDBGetUIntegerFieldValue(info_i, id, kPollField_MaximumFieldValue) < highest)
+            result = OXAGlueDBSetIntegerFieldValue(info_i, id, kPollField_MaximumFieldValue, highest);
+        result = OXAGlueDBSetIntegerFieldValue(info_i, id, kPollField_VoteCount,
+                                               OXAGlueDBGetIntegerFieldValue(info_i, id, kPollField_VoteCount) + 1);
+        result = OXAGlueDBUpdateRecord(info_i, id);
+        if (result != kOXAStatusNotFound)
+            return result;
     }
-    if (OXAGlueDBGetUIntegerFieldValue(info_i, id, kPollField_MaximumFieldValue) < highest)
-        result = OXAGlueDBSetIntegerFieldValue(info_i, id, kPollField_MaximumFieldValue, highest);
-    result = OXAGlueDBSetIntegerFieldValue(info_i, id, kPollField_VoteCount,
-                                           OXAGlueDBGetIntegerFieldValue(info_i, id, kPollField_VoteCount) + 1);
-    return OXAGlueDBUpdateRecord(info_i, id);
+    return result;
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 // one voter's address.
 //
 // Counting runs under the poll's lock (PollLock), which holds across the
-// server's processes, so parallel votes lose no increment. Everything runs
+// server's processes only; the tally is written under value locking, so a
+// vote another server counted meanwhile refuses the write and the vote is
+// counted anew, and parallel votes lose no increment. Everything runs
 // during one tag call on its thread; nothing is kept between calls.
 #ifndef POLL_H
 #define POLL_H

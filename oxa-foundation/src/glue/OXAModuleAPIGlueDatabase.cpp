@@ -427,6 +427,14 @@ OXAAPI_Status OXAGlueDBUpdateRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsign
     return Plain(info_i, kOXADBUpdateRecord, id_i);
 }
 
+OXAAPI_Status OXAGlueDBUpdateRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
+                                    unsigned int const& options_i)
+{
+    DBCall call(info_i, kOXADBUpdateRecord, id_i);
+    call.SetValue(options_i);
+    return call.Run();
+}
+
 OXAAPI_Status OXAGlueDBDeleteRecord(_OXAAPI_ModuleProcessingInfo* info_i, unsigned int const& id_i,
                                     unsigned int const& key_i)
 {

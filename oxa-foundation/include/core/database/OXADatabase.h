@@ -105,11 +105,15 @@ public:
     OXAUInt32 CloseDatabase() { return ODBCCloseDatabase(); }
     // Destroys the field list; the statement and any search result stay. 0.
     OXAUInt32 ODBCCloseDatabase();
-    // kLockingValues: UpdateRecord writes the record only while every field
-    // it changes still holds the value this table read, so that of two
-    // servers' read-change-writes of one record only one lands; the other
-    // answers 'MNtF' and its caller reads the record again. Every other mode
-    // writes as before. 0.
+    // kLockingValues: UpdateRecord writes only the fields changed since the
+    // record was read, and only while each still holds the value this table
+    // read, so that of two servers' read-change-writes of one record only
+    // one lands; the other answers 'MNtF' and its caller reads the record
+    // again. A field read NULL and left as read is filled with its empty
+    // value only while it is still NULL. An update with no values read to check (no record read since
+    // the mode was set, a blank record, fields added or removed since the
+    // read) answers 'MNtF' too, logged as an error. Every other mode writes
+    // as before. Setting the mode in force keeps the values read. 0.
     static constexpr OXAUInt16 kLockingValues = 4; // kOXADBLockingValues of the module interface
     OXAUInt32 SetLocking(const OXAUInt16& mode_i);
 
@@ -154,7 +158,10 @@ public:
     // warning. Any other refusal is an error as before.
     static constexpr OXAUInt32 kAddMayLoseOnUnique = 1; // kOXADBAddMayLoseOnUnique of the module interface
     OXAUInt32 AddNewRecord(OXAUInt32 options_i = 0);
-    OXAUInt32 UpdateRecord() { StartCall(); return ODBCUpdateRecord(); }
+    // kUpdateMayLoseOnUnique: as kAddMayLoseOnUnique, for a change of a
+    // unique field's value (a rename to a name another server takes at once).
+    static constexpr OXAUInt32 kUpdateMayLoseOnUnique = 1; // kOXADBUpdateMayLoseOnUnique of the module interface
+    OXAUInt32 UpdateRecord(OXAUInt32 options_i = 0);
     OXAUInt32 DeleteRecordByID(void* key_i, const OXAUInt32& size_i, const OXAUInt32& bufferType_i)
     {
         StartCall();
@@ -379,6 +386,9 @@ public:
     // --- errors and log -------------------------------------------------------
     // Fixed texts that become the last error of the record operations.
     static const char* const kNoUniqueIDFieldText;     // "No unique ID field was found."
+    // A value-locked update of a record not read since the locking was set,
+    // a blank record or the field list changed.
+    static const char* const kNotReadUnderLockingText;
     static const char* const kUniqueIDKindRefusedText; // "This field type is not supported as a unique ID."
     // "The specified buffer type cannot be converted to the required field type."
     static const char* const kBufferTypeRefusedText;

@@ -54,6 +54,8 @@ bool TakeColumnText(const char* buffer_i, SQLLEN indicator_i, SQLLEN bufferSize_
 
 const char* const OXADatabase::kNoUniqueIDFieldText = "No unique ID field was found.";
 const char* const OXADatabase::kUniqueIDKindRefusedText = "This field type is not supported as a unique ID.";
+const char* const OXADatabase::kNotReadUnderLockingText =
+    "The record was not read under value locking with these fields: it must be read again before it is updated.";
 const char* const OXADatabase::kBufferTypeRefusedText =
     "The specified buffer type cannot be converted to the required field type.";
 
@@ -471,6 +473,8 @@ OXAUInt32 OXADatabase::ODBCCloseDatabase()
 
 OXAUInt32 OXADatabase::SetLocking(const OXAUInt16& mode_i)
 {
+    if (mode_i == myLockingMode)
+        return 0;
     myLockingMode = mode_i;
     myReadLiterals.clear();
     return 0;

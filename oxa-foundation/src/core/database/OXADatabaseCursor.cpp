@@ -101,6 +101,18 @@ SQLLEN GetStepSize(double difference_i)
     return 10000;
 }
 
+// Marks the field as read NULL among the literals being read (value
+// locking): RememberReadValues keeps the mark.
+void MarkReadNull(std::vector<OXAString>& literals_io, const OXADatabaseField* first_i,
+                  const OXADatabaseField* field_i)
+{
+    size_t index = 0;
+    for (const OXADatabaseField* field = first_i; field && field != field_i; field = field->GetNextField())
+        ++index;
+    if (index < literals_io.size())
+        literals_io[index] = "NULL";
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -116,12 +128,18 @@ OXAUInt32 OXADatabase::ODBCPopulateFields(void* statement_i, const unsigned int&
 
 void OXADatabase::RememberReadValues()
 {
-    myReadLiterals.clear();
+    // A column the load found NULL (marked "NULL" by LoadRow) is kept as
+    // "NULL=" and the literal it read as: left so, the update fills it in
+    // only while it is still NULL.
+    const bool marked = myReadLiterals.size() == myFieldCount;
+    myReadLiterals.resize(myFieldCount);
     myReadListVersion = myFieldListVersion;
-    for (const OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField()) {
+    size_t index = 0;
+    for (const OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField(), ++index) {
+        const bool readNull = marked && myReadLiterals[index] == "NULL";
         OXAString literal;
         GetValueLiteral(*field, false, literal, myDialect);
-        myReadLiterals.push_back(literal);
+        myReadLiterals[index] = readNull && literal != "NULL" ? "NULL=" + literal : literal;
     }
 }
 
@@ -134,6 +152,9 @@ OXAUInt32 OXADatabase::LoadRow(void* statement_i, const unsigned int& identifier
         DropRowBinding();
     }
     ClearAllFields();
+    const bool marksNulls = myLockingMode == kLockingValues;
+    if (marksNulls)
+        myReadLiterals.assign(myFieldCount, OXAString());
     // A field whose column the result lacks stays cleared.
     SQLSMALLINT resultColumns = 0;
     if (!Succeeded(SQLNumResultCols(statement, &resultColumns)))
@@ -185,6 +206,8 @@ OXAUInt32 OXADatabase::LoadRow(void* statement_i, const unsigned int& identifier
             bool null = false;
             if (ReadTextColumn(statement, column, text, null, result)) {
                 result = SQL_SUCCESS;
+                if (null)
+                    indicator = SQL_NULL_DATA;
                 if (!null && text.IsNotEmpty()) {
                     if (OXANumberField* number = OXADatabaseField::CastTo<OXANumberField>(field))
                         number->SetValue(OXANumber(text));
@@ -193,6 +216,8 @@ OXAUInt32 OXADatabase::LoadRow(void* statement_i, const unsigned int& identifier
                 }
             }
         }
+        if (marksNulls && Succeeded(result) && indicator == SQL_NULL_DATA)
+            MarkReadNull(myReadLiterals, myFirstField.get(), field);
         if (!Succeeded(result)) {
             ODBCGetErrorInfo(result, "PopulateFields", statement, "SQLGetData failed.", OXAString(), true, true);
             ODBCGetErrorInfo(result, "PopulateFields", statement, "An unknown error occurred.", OXAString(), true,
@@ -243,6 +268,9 @@ void OXADatabase::DropRowBinding()
 OXAUInt32 OXADatabase::LoadBoundRow()
 {
     ClearAllFields();
+    const bool marksNulls = myLockingMode == kLockingValues;
+    if (marksNulls)
+        myReadLiterals.assign(myFieldCount, OXAString());
     size_t index = 0;
     for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField(), ++index) {
         const OXADatabaseRowBinding::Column& bound = myRowBinding->GetColumn(index);
@@ -250,6 +278,8 @@ OXAUInt32 OXADatabase::LoadBoundRow()
         if (bound.number == 0)
             continue;
         const bool null = bound.indicator == SQL_NULL_DATA;
+        if (null && marksNulls && index < myReadLiterals.size())
+            myReadLiterals[index] = "NULL";
         switch (bound.fieldClass) {
         case OXADatabaseField::kFloatFieldClass: {
             double value = 0.0;

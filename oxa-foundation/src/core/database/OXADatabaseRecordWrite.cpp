@@ -73,6 +73,14 @@ OXAString GetParameterText(const OXAString& literal_i, bool& null_o)
     return text;
 }
 
+// The literal of an empty text, 0 or false: what a NULL column reads as.
+bool IsEmptyLiteral(const OXAString& literal_i)
+{
+    return literal_i == "''" || literal_i == "'0'"
+           || (literal_i.IsNotEmpty() && literal_i[0] != '\''
+               && OXAStringUtility::GetNumericalRepresentation(literal_i) == 0);
+}
+
 } // namespace
 
 // A write in two forms: the SQL with its literals (for a plain connection
@@ -256,6 +264,15 @@ OXAUInt32 OXADatabase::AddNewRecord(OXAUInt32 options_i)
     return status;
 }
 
+OXAUInt32 OXADatabase::UpdateRecord(OXAUInt32 options_i)
+{
+    StartCall();
+    myUniqueLossExpected = (options_i & kUpdateMayLoseOnUnique) != 0;
+    const OXAUInt32 status = ODBCUpdateRecord();
+    myUniqueLossExpected = false;
+    return status;
+}
+
 OXAUInt32 OXADatabase::ExecuteWrite(const char* functionName_i, const WriteStatement& write_i, OXAUInt32 noData_i)
 {
     if (!myAnswersSQLiteForms || !myKnowledge || !myKnowledge->KeepsShapes())
@@ -335,14 +352,23 @@ OXAUInt32 OXADatabase::ODBCAddNewRecord()
 OXAUInt32 OXADatabase::ODBCUpdateRecord()
 {
     const OXAString uniqueIDName = OXADatabaseNames::NormalizeFieldName(myUniqueIDFieldName);
+    // Under kLockingValues the write sets only the fields changed since the
+    // read, each while it still holds the value read: a field left as read
+    // may meanwhile hold another connection's change, which writing it back
+    // would undo.
+    const bool locked = myLockingMode == kLockingValues;
+    if (locked && (myReadListVersion != myFieldListVersion || myReadLiterals.size() != myFieldCount)) {
+        // Without the values read nothing can be checked: the caller reads
+        // the record again, as after another connection's change.
+        myLastError = kNotReadUnderLockingText;
+        ODBCGetErrorInfo(SQL_NO_DATA, "UpdateRecord", SQL_NULL_HSTMT, myLastError, OXAString(), false, true);
+        return kStatusNotFound;
+    }
     WriteStatement write;
     write.Add("UPDATE " + GetSQLName() + " SET ");
     OXAString keyLiteral;
     bool keyFound = false;
     bool first = true;
-    // Under kLockingValues: each changed field with the value it was read with.
-    const bool checksValues = myLockingMode == kLockingValues && myReadListVersion == myFieldListVersion
-                              && myReadLiterals.size() == myFieldCount;
     std::vector<std::pair<OXAString, OXAString>> readValues;
     size_t index = 0;
     for (OXADatabaseField* field = myFirstField.get(); field; field = field->GetNextField(), ++index) {
@@ -358,18 +384,37 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
         OXAString literal;
         if ((field->GetFlags() & Descriptor::kAutoUniqueFlag) || !GetValueLiteral(*field, false, literal, myDialect))
             continue;
+        // A field read NULL and left empty is filled in only while no other
+        // connection gave it a value (so its stored form is as a write of
+        // every field made it), and holds no other write back.
+        bool fills = false;
+        if (locked) {
+            // "NULL=" and the literal the NULL read as (RememberReadValues).
+            OXAString read = myReadLiterals[index];
+            const bool readNull = read.BeginsWith("NULL=");
+            if (readNull)
+                read.TrimLeft(5);
+            fills = readNull && read == literal;
+            if (read == literal && !fills)
+                continue;
+            if (!fills)
+                readValues.emplace_back(column, read);
+        }
         if (!first)
             write.Add(",");
         first = false;
-        write.Add(column + "=");
+        write.Add(column + (fills ? "=COALESCE(" + column + "," : "="));
         write.AddValue(literal);
-        if (checksValues && myReadLiterals[index] != literal)
-            readValues.emplace_back(column, myReadLiterals[index]);
+        if (fills)
+            write.Add(")");
     }
     if (!keyFound) {
         myLastError = kNoUniqueIDFieldText;
         return kStatusNotFound;
     }
+    // Nothing changed since the read: nothing to write, nothing to lose.
+    if (locked && first)
+        return 0;
     write.Add(" WHERE " + uniqueIDName + "=");
     write.AddValue(keyLiteral);
     for (const auto& read : readValues) {
@@ -378,8 +423,7 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
             continue;
         }
         // A NULL column reads as an empty text, 0 or false.
-        const bool mayBeNull = read.second == "''" || read.second == "'0'"
-                               || (read.second[0] != '\'' && OXAStringUtility::GetNumericalRepresentation(read.second) == 0);
+        const bool mayBeNull = IsEmptyLiteral(read.second);
         write.Add(mayBeNull ? " AND (" + read.first + "=" : " AND " + read.first + "=");
         write.AddValue(read.second);
         if (mayBeNull)
@@ -388,8 +432,11 @@ OXAUInt32 OXADatabase::ODBCUpdateRecord()
     myValueLossExpected = !readValues.empty();
     const OXAUInt32 status = ExecuteWrite("UpdateRecord", write, kStatusNotFound);
     myValueLossExpected = false;
-    if (status == 0 && checksValues)
+    // Every field read NULL was written: none is NULL now.
+    if (status == 0 && locked) {
+        myReadLiterals.clear();
         RememberReadValues();
+    }
     return status;
 }
 

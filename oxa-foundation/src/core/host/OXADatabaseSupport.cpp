@@ -319,9 +319,13 @@ OXAAPI_Status AddRecord(DatabaseCall& call_i)
     return call_i.Table().AddNewRecord(call_i.myValue ? *call_i.myValue : 0);
 }
 
+static_assert(kOXADBUpdateMayLoseOnUnique == OXADatabase::kUpdateMayLoseOnUnique,
+              "the module interface and the engine name one update option");
+
+// The value word, when given, holds the update's options.
 OXAAPI_Status UpdateRecord(DatabaseCall& call_i)
 {
-    return call_i.Table().UpdateRecord();
+    return call_i.Table().UpdateRecord(call_i.myValue ? *call_i.myValue : 0);
 }
 
 OXAAPI_Status DeleteRecord(DatabaseCall& call_i)

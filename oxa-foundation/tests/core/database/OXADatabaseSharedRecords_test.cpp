@@ -6,6 +6,8 @@
 #include "OXADatabaseFieldDescriptor.h"
 #include "support/OXATestBackend.h"
 
+#include <functional>
+
 namespace {
 
 typedef OXADatabaseFieldDescriptor D;
@@ -112,6 +114,92 @@ TEST_P(OXADatabaseSharedRecords, TheSecondOfTwoInterleavedWritesIsRefusedAndLand
     EXPECT_EQ(3, StoredHits());
 }
 
+// An ad's impression and its click-through, counted by two servers at once.
+TEST_P(OXADatabaseSharedRecords, WritesOfDifferentFieldsOfOneRecordBothLand)
+{
+    OXADatabase* first = Read(Server(), OXADatabase::kLockingValues);
+    OXADatabase* second = Read(Server(), OXADatabase::kLockingValues);
+    ASSERT_TRUE(first && second);
+    first->SetIntegerFieldValue("Hits", first->GetIntegerFieldValue("Hits") + 1);
+    ASSERT_EQ(0u, first->UpdateRecord()) << LogText();
+    // Hits as the second read it is not written back over the first's hit.
+    second->SetTextFieldValue("LastIP", "10.0.0.2");
+    ASSERT_EQ(0u, second->UpdateRecord()) << LogText();
+    OXADatabase* stored = Read(Server(), 0);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(1, stored->GetIntegerFieldValue("Hits"));
+    EXPECT_EQ("10.0.0.2", stored->GetTextFieldValue("LastIP"));
+    // Written unchanged, a record has nothing to lose.
+    EXPECT_EQ(0u, second->UpdateRecord()) << LogText();
+    EXPECT_EQ(1, StoredHits());
+    EXPECT_EQ("", ErrorLines());
+}
+
+// Without the values read an update cannot tell whether it undoes another
+// server's change: it is refused as changed, and lands once read again.
+TEST_P(OXADatabaseSharedRecords, AValueLockedUpdateWithoutValuesReadIsRefusedUntilTheRecordIsRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<OXADatabase*()> prepare;
+    };
+    const Case cases[] = {
+        {"locking set after the read",
+         [this] {
+             OXADatabase* table = Read(Server(), 0);
+             table->SetLocking(OXADatabase::kLockingValues);
+             return table;
+         }},
+        {"a blank record holding the key",
+         [this] {
+             OXADatabase* table = Read(Server(), OXADatabase::kLockingValues);
+             const int key = table->GetIntegerFieldValue("OXAIDFIELD");
+             table->CreateBlankRecord();
+             table->SetIntegerFieldValue("OXAIDFIELD", key);
+             table->SetTextFieldValue("Name", "front");
+             return table;
+         }},
+        {"the field list changed since the read",
+         [this] {
+             OXADatabase* table = Read(Server(), OXADatabase::kLockingValues);
+             EXPECT_TRUE(table->AddFieldToList("Note", Kind(D::kVarCharKind, 20)));
+             return table;
+         }},
+    };
+    int hits = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OXADatabase* table = c.prepare();
+        ASSERT_TRUE(table);
+        // Another server's hit meanwhile.
+        OXADatabase* other = Read(Server(), OXADatabase::kLockingValues);
+        ASSERT_TRUE(other);
+        ASSERT_EQ(0u, Hit(other, "10.0.0.9")) << LogText();
+        ++hits;
+        EXPECT_EQ(OXA_FCC("MNtF"), Hit(table, "10.0.0.1"));
+        EXPECT_EQ(hits, StoredHits());
+        EXPECT_NE("", ErrorLines());
+        ASSERT_EQ(0u, table->ExecuteSearch("Name='front'")) << LogText();
+        ASSERT_EQ(0u, table->MoveFirstRecord()) << LogText();
+        EXPECT_EQ(0u, Hit(table, "10.0.0.1")) << LogText();
+        EXPECT_EQ(++hits, StoredHits());
+    }
+}
+
+// The mode set again after the read keeps what was read.
+TEST_P(OXADatabaseSharedRecords, LockingSetAgainKeepsTheValuesRead)
+{
+    OXADatabase* first = Read(Server(), OXADatabase::kLockingValues);
+    OXADatabase* second = Read(Server(), OXADatabase::kLockingValues);
+    ASSERT_TRUE(first && second);
+    second->SetLocking(OXADatabase::kLockingValues);
+    ASSERT_EQ(0u, Hit(first, "10.0.0.1")) << LogText();
+    EXPECT_EQ(OXA_FCC("MNtF"), Hit(second, "10.0.0.2"));
+    EXPECT_EQ(1, StoredHits());
+    EXPECT_EQ("", ErrorLines());
+}
+
 TEST_P(OXADatabaseSharedRecords, WithoutValueLockingTheLastWriteWins)
 {
     OXADatabase* first = Read(Server(), 0);
@@ -176,6 +264,20 @@ TEST_P(OXADatabaseSharedRecords, AnInsertLostOnAUniqueValueIsNoErrorWhereTheCall
     EXPECT_EQ(1u, loser->GetResultCount());
     ASSERT_EQ(0u, loser->MoveFirstRecord());
     EXPECT_EQ(2, loser->GetIntegerFieldValue("Hits"));
+
+    // A rename to the name another server took: asked, the same answer.
+    tables[0]->CreateBlankRecord();
+    tables[0]->SetTextFieldValue("Name", "back");
+    ASSERT_EQ(0u, tables[0]->AddNewRecord(OXADatabase::kAddMayLoseOnUnique)) << LogText();
+    ASSERT_EQ(0u, tables[0]->ExecuteSearch("Name='back'")) << LogText();
+    ASSERT_EQ(0u, tables[0]->MoveFirstRecord()) << LogText();
+    tables[0]->SetTextFieldValue("Name", "front");
+    EXPECT_EQ(OXA_FCC("MUnq"), tables[0]->UpdateRecord(OXADatabase::kUpdateMayLoseOnUnique));
+    EXPECT_EQ(ErrorLines(), "");
+    EXPECT_EQ(OXA_FCC("MODr"), tables[0]->UpdateRecord());
+    EXPECT_NE(ErrorLines(), "");
+    ASSERT_EQ(0u, loser->ExecuteSearch("Name='back'"));
+    EXPECT_EQ(1u, loser->GetResultCount());
 
     // Unasked, the same loss is an error; asked, so is any other refusal.
     loser->CreateBlankRecord();
