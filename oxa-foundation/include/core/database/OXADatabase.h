@@ -605,6 +605,8 @@ private:
     // function's name.
     OXAUInt32 RebuildTable(const OXADatabaseField* dropped_i, const OXAString& newName_i, OXAUInt32& newFlags_io,
                            const char* functionName_i, bool& swapped_o);
+    // 0 when the table still holds the columns known here and not newName_i.
+    OXAUInt32 CheckRebuildStillFits(const OXAString& newName_i);
 
     OXADatabaseContext* myContext;
     OXALogFile* myLogFile;

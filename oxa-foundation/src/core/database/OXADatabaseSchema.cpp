@@ -26,6 +26,7 @@ constexpr OXAUInt32 kSupportAnswersAlterTable = 0x0010;
 
 const char* const kNoTypeMapping = "ODBC data type mapping not found.";
 const char* const kTypeNotSupported = "Type not supported by ODBC driver.";
+const char* const kTableChangedMeanwhileText = "The table was changed by another process meanwhile.";
 const char* const kTableNotOpen = "The database is not open.";
 
 // Longer than any table name the name rules make, so a table of the data
@@ -349,6 +350,36 @@ void OXADatabase::NumberColumnsByList()
         field->SetColumn(static_cast<OXAUInt16>(++myColumnCount));
 }
 
+// Under the rebuild's write lock: the table must still hold exactly the
+// columns this table knows, or the rebuild would drop another process's.
+OXAUInt32 OXADatabase::CheckRebuildStillFits(const OXAString& newName_i)
+{
+    if (newName_i.IsNotEmpty() && HasColumn(newName_i)) {
+        // Another process added the field first, as an ALTER that lost would say.
+        if (myKnowledge)
+            myKnowledge->HoldShapesBack();
+        return kStatusFieldExists;
+    }
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, myODBCConnection, &statement)))
+        return kStatusDriverRefused;
+    SQLSMALLINT columns = 0;
+    const bool counted = Succeeded(ExecuteStatement(statement, "SELECT * FROM " + GetSQLName() + " WHERE 1 = 0")) &&
+                         Succeeded(SQLNumResultCols(statement, &columns));
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    if (!counted)
+        return kStatusDriverRefused;
+    if (static_cast<OXAUInt32>(columns) != myColumnCount) {
+        if (myKnowledge)
+            myKnowledge->HoldShapesBack();
+        myLastError = kTableChangedMeanwhileText;
+        WriteToLog("ODBC: " + GetSQLName() + " was changed by another process; it is not rebuilt.",
+                   OXALogFile::kWarningEvent);
+        return kStatusDriverRefused;
+    }
+    return 0;
+}
+
 OXAUInt32 OXADatabase::RebuildTable(const OXADatabaseField* dropped_i, const OXAString& newName_i,
                                     OXAUInt32& newFlags_io, const char* functionName_i, bool& swapped_o)
 {
@@ -395,23 +426,44 @@ OXAUInt32 OXADatabase::RebuildTable(const OXADatabaseField* dropped_i, const OXA
 
     // No statement may still read the table when it is dropped.
     CloseCursor();
+    // On SQLite the swap is one transaction under the write lock: another
+    // process never finds the table missing between the drop and the rename
+    // (it would make an empty one), and one that rebuilt it meanwhile is seen.
+    const bool inTransaction = myDialect == OXADatabaseDialect::kSQLite;
+    if (inTransaction) {
+        if (!Succeeded(ExecuteDefinition("BEGIN IMMEDIATE", functionName_i)))
+            return kStatusDriverRefused;
+        if (OXAUInt32 status = CheckRebuildStillFits(newName_i)) {
+            ExecuteDefinition("ROLLBACK", nullptr);
+            return status;
+        }
+    }
+    const auto giveUp = [&]() {
+        if (inTransaction)
+            ExecuteDefinition("ROLLBACK", nullptr);
+        else
+            ExecuteDefinition("DROP TABLE " + temporary, nullptr);
+        return kStatusDriverRefused;
+    };
     // What an interrupted rebuild left behind.
     ExecuteDefinition("DROP TABLE " + temporary, nullptr);
     if (!Succeeded(ExecuteDefinition("CREATE TABLE " + temporary + "(" + columns + ")", functionName_i)))
-        return kStatusDriverRefused;
+        return giveUp();
     // The old table goes only once its rows are safe in the new one.
     const bool copied = columnsCopied.IsEmpty() ||
                         Succeeded(ExecuteDefinition("INSERT INTO " + temporary + " (" + columnsCopied + ") SELECT " +
                                                         columnsCopied + " FROM " + table,
                                                     functionName_i));
-    if (!copied || !Succeeded(ExecuteDefinition("DROP TABLE " + table, functionName_i))) {
-        ExecuteDefinition("DROP TABLE " + temporary, nullptr);
-        return kStatusDriverRefused;
-    }
+    if (!copied || !Succeeded(ExecuteDefinition("DROP TABLE " + table, functionName_i)))
+        return giveUp();
     if (!Succeeded(ExecuteDefinition("ALTER TABLE " + temporary + " RENAME TO " + table, functionName_i))) {
+        if (inTransaction)
+            return giveUp();
         WriteToLog("ODBC: The rows of " + table + " are kept in " + temporary + ".", OXALogFile::kErrorEvent);
         return kStatusDriverRefused;
     }
+    if (inTransaction && !Succeeded(ExecuteDefinition("COMMIT", functionName_i)))
+        return giveUp();
     swapped_o = true;
 
     // The old table's indexes went with it.

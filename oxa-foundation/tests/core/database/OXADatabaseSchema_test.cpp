@@ -176,8 +176,13 @@ TEST_P(OXADatabaseSchemaOnSQLite, UniqueColumnsAndDeletionsRebuildTheTableUnderA
 
     ASSERT_EQ(0u, table.AddField("code", Kind(D::kTextKind, 20) | D::kUniqueFlag));
     const std::string temporary = kTemporary;
+    // One transaction under the write lock, after a look that the table is
+    // still as read.
     const std::vector<std::string> added = {
         "SELECT * FROM people",
+        "BEGIN IMMEDIATE",
+        "SELECT code FROM people WHERE 1 = 0",
+        "SELECT * FROM people WHERE 1 = 0",
         "DROP TABLE " + temporary,
         "CREATE TABLE " + temporary +
             "( OXAIDFIELD INTEGER NOT NULL CONSTRAINT people PRIMARY KEY, city varchar(40) NULL, age integer NULL, "
@@ -185,6 +190,7 @@ TEST_P(OXADatabaseSchemaOnSQLite, UniqueColumnsAndDeletionsRebuildTheTableUnderA
         "INSERT INTO " + temporary + " (OXAIDFIELD, city, age) SELECT OXAIDFIELD, city, age FROM people",
         "DROP TABLE people",
         "ALTER TABLE " + temporary + " RENAME TO people",
+        "COMMIT",
         "CREATE INDEX index_people_city ON people(city)",
         "CREATE INDEX indexpeople_code ON people(code)"};
     EXPECT_EQ(added, myRecorder.myStatements);
@@ -207,6 +213,8 @@ TEST_P(OXADatabaseSchemaOnSQLite, UniqueColumnsAndDeletionsRebuildTheTableUnderA
     ASSERT_EQ(0u, table.DeleteField("City"));
     const std::vector<std::string> deleted = {
         "SELECT * FROM people",
+        "BEGIN IMMEDIATE",
+        "SELECT * FROM people WHERE 1 = 0",
         "DROP TABLE " + temporary,
         "CREATE TABLE " + temporary +
             "( OXAIDFIELD INTEGER NOT NULL CONSTRAINT people PRIMARY KEY, age integer NULL, code varchar(20) NULL "
@@ -214,6 +222,7 @@ TEST_P(OXADatabaseSchemaOnSQLite, UniqueColumnsAndDeletionsRebuildTheTableUnderA
         "INSERT INTO " + temporary + " (OXAIDFIELD, age, code) SELECT OXAIDFIELD, age, code FROM people",
         "DROP TABLE people",
         "ALTER TABLE " + temporary + " RENAME TO people",
+        "COMMIT",
         "CREATE INDEX index_people_code ON people(code)"};
     EXPECT_EQ(deleted, myRecorder.myStatements);
     EXPECT_EQ(0u, table.GetFieldInfo("city"));
@@ -271,6 +280,37 @@ TEST_P(OXADatabaseSchemaOnSQLite, ARefusedRebuildKeepsTheOldTable)
     EXPECT_EQ(0u, table.GetFieldInfo("code"));
     EXPECT_NE(0u, table.GetFieldInfo("city"));
     EXPECT_EQ((std::vector<std::string>{"OXAIDFIELD 87440000", "city 004C0028"}), Reopened(table));
+}
+
+// Another process changed the empty table after this one read its columns:
+// a rebuild from what was read would drop that process's column.
+TEST_P(OXADatabaseSchemaOnSQLite, ARebuildOfATableChangedElsewhereKeepsTheOtherProcessesColumn)
+{
+    struct Case
+    {
+        const char* otherColumn;
+        std::function<OXAUInt32(OXADatabase&)> change;
+        OXAUInt32 expected;
+    };
+    const std::vector<Case> cases = {
+        {"note", [](OXADatabase& t) { return t.AddField("code", Kind(D::kTextKind, 20) | D::kUniqueFlag); },
+         kDriverRefused},
+        {"code", [](OXADatabase& t) { return t.AddField("code", Kind(D::kTextKind, 20) | D::kUniqueFlag); },
+         kFieldExists},
+        {"note", [](OXADatabase& t) { return t.DeleteField("city"); }, kDriverRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.otherColumn);
+        OXADatabase& table = People();
+        ASSERT_EQ(0u, table.AddField("city", Kind(D::kTextKind, 40)));
+        OXATestODBCConnection other(ConnectionString());
+        ASSERT_TRUE(SQL_SUCCEEDED(other.Run(std::string("ALTER TABLE people ADD ") + c.otherColumn + " varchar(20)")));
+        EXPECT_EQ(c.expected, c.change(table));
+        EXPECT_TRUE(SQL_SUCCEEDED(other.Run(std::string("SELECT city, ") + c.otherColumn + " FROM people")));
+        EXPECT_EQ((std::vector<std::string>{"people"}), SchemaObjects("table"));
+        table.CloseDatabase();
+        EXPECT_EQ(0u, myManager->DeleteDatabase("people"));
+    }
 }
 
 TEST_P(OXADatabaseSchema, DeletingAMissingFieldNamesIt)
