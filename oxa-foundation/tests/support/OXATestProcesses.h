@@ -69,4 +69,20 @@ inline bool OXAExitedWithZero(int status_i)
     return status_i != -1 && WIFEXITED(status_i) && WEXITSTATUS(status_i) == 0;
 }
 
+// For children that leave with a count (below kOXAChildFailed) or with
+// kOXAChildFailed: the counts' sum, or -1 when a child failed or did not
+// leave by _exit.
+constexpr int kOXAChildFailed = 100;
+
+inline int OXASumOfChildCounts(const std::vector<int>& statuses_i)
+{
+    int sum = 0;
+    for (const int status : statuses_i) {
+        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) >= kOXAChildFailed)
+            return -1;
+        sum += WEXITSTATUS(status);
+    }
+    return sum;
+}
+
 #endif

@@ -36,17 +36,13 @@ TEST_F(AuthenticateDBSharedTest, ANameAddedThroughTwoServersAtOnceIsAddedOnceAnd
             if (body == "[]")
                 ++added;
             else if (!Holds(body, "Sorry, but that username already exists."))
-                return 100;
+                return kOXAChildFailed;
         }
         myHost.MainLog(); // written out before the child leaves
         return added;
     });
-    int added = 0;
-    for (const int status : statuses) {
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        ASSERT_NE(100, WEXITSTATUS(status)) << "an addition failed otherwise than as taken";
-        added += WEXITSTATUS(status);
-    }
+    const int added = OXASumOfChildCounts(statuses);
+    ASSERT_NE(-1, added) << "an addition failed otherwise than as taken";
     EXPECT_EQ(kNames, added);
     for (int name = 0; name < kNames; ++name)
         EXPECT_EQ("yes", Output(tag + "mode=\"queryUser\" username=\"m" + std::to_string(name) + "\">"));
