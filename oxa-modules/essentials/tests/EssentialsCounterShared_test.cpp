@@ -27,12 +27,14 @@ TEST(EssentialsCounterShared, VisitsThroughTwoServersAtOnceAreAllCounted)
     constexpr int kVisits = 20;
     const std::vector<int> statuses = OXARunProcesses(kProcesses, [&](int child) {
         const std::string server = child % 2 ? "/second/" : "/";
-        bool shown = true;
         for (int visit = 0; visit < kVisits; ++visit) {
             const std::string body = host.RunPage(tag + ">", server + "busy" + std::to_string(child) + ".oxa").body;
-            shown = shown && !body.empty() && body.find_first_not_of("0123456789") == std::string::npos;
+            if (body.empty() || body.find_first_not_of("0123456789") != std::string::npos) {
+                ADD_FAILURE() << "visit " << visit << " of child " << child << " showed: " << body;
+                return 1;
+            }
         }
-        return shown ? 0 : 1;
+        return 0;
     });
     for (const int status : statuses)
         EXPECT_TRUE(OXAExitedWithZero(status));

@@ -641,6 +641,8 @@ private:
     // The serial of the kept shape the field list was made from, and the
     // list's version then.
     OXAUInt32 myShapeSerial = 0;
+    // Opened from a shape read earlier, not from the catalog at this open.
+    bool myOpenedFromKnownShape = false;
     OXAUInt32 myShapeListVersion = 0;
     OXAString myDatabaseFolder;
     std::unique_ptr<OXADatabaseField> myFirstField;

@@ -195,7 +195,8 @@ OXAUInt32 OXADatabase::ODBCOpenDatabase()
 {
     if (IsOpen())
         return kStatusTableOpen;
-    if (OpenFromKnownShape())
+    myOpenedFromKnownShape = OpenFromKnownShape();
+    if (myOpenedFromKnownShape)
         return 0;
     // Unknown until the indexes are read: a driver that lists none is not
     // taken to have none.

@@ -237,8 +237,18 @@ OXAUInt32 OXADatabase::AddField(const OXAString& name_i, const OXAUInt32& flags_
 {
     StartCall();
     const OXAString name = OXADatabaseNames::NormalizeFieldName(name_i);
-    if (OXAUInt32 status = CheckSchemaChangeAllowed())
+    if (OXAUInt32 status = CheckSchemaChangeAllowed()) {
+        // A shape read before this open may be older than the table:
+        // another server may have added the field and records since. Its
+        // field is the one asked for, and the next open reads the table.
+        if (status == kStatusHasRecords && myOpenedFromKnownShape && !FindField(OXAStringID(name, kOXAIgnoreCase)) &&
+            HasColumn(name)) {
+            if (myKnowledge)
+                myKnowledge->HoldShapesBack();
+            return kStatusFieldExists;
+        }
         return status;
+    }
     if (FindField(OXAStringID(name, kOXAIgnoreCase)))
         return kStatusFieldExists;
     const OXAUInt32 status = ODBCAddField(name, flags_i);

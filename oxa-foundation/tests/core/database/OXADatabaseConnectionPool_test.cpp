@@ -180,6 +180,29 @@ TEST_P(OXADatabaseConnectionPoolTest, ATableMadeHereIsReadAnewAtEachOpenOfTheReq
     manager.CloseDatabase(table);
 }
 
+// A shape known from an earlier request may be older than the table by the
+// time the request changes it: another server may have added the field and
+// records meanwhile. Adding that field answers that it exists (not that the
+// table holds records), and the next open of the request reads it.
+TEST_P(OXADatabaseConnectionPoolTest, AFieldAddedElsewhereDuringTheRequestIsFoundByTheNextOpen)
+{
+    OXADatabaseManager& first = Kept();
+    first.CloseDatabase(Open(first, "people"));
+    ASSERT_EQ(0u, first.ShutDown());
+    OXADatabaseManager& second = Kept();
+    OXADatabase* table = Open(second, "people");
+    EXPECT_EQ(0u, table->GetFieldInfo("late"));
+    second.CloseDatabase(table);
+    RunBackendSQL({"ALTER TABLE people ADD late varchar(10)", "INSERT INTO people (late) VALUES ('x')"});
+    table = Open(second, "people");
+    EXPECT_EQ(OXA_FCC("MUnq"), table->AddField("late", Kind(D::kTextKind, 10)));
+    EXPECT_EQ(OXA_FCC("MIRq"), table->AddField("early", Kind(D::kTextKind, 10)));
+    second.CloseDatabase(table);
+    table = Open(second, "people");
+    EXPECT_EQ(Kind(D::kVarCharKind, 10), table->GetFieldInfo("late"));
+    second.CloseDatabase(table);
+}
+
 // SQLite's own: the region's file and folder.
 class OXADatabaseSQLiteConnectionPoolTest : public OXADatabaseConnectionPoolTest
 {
