@@ -57,45 +57,95 @@ void OXALoopBodyProcessor::AppendLoopInstance(OXAString const& indexValue_i, OXA
     AppendLoopInstance(indexValue_i.GetCStringAccess(), indexValue_i.GetLength(), output_io);
 }
 
-void OXALoopBodyProcessor::AppendLoopInstance(char const* indexValue_i, OXAUInt32 indexValueLength_i,
-                                              OXAString& output_io) const
-{
-    if (!myTokens) {
-        AppendReplaced(myBody, myBodyLength, indexValue_i, indexValueLength_i, output_io);
-        return;
-    }
-    for (const OXATagTokenizer::TokenListEntry* entry = myTokens->First(); entry; entry = entry->nextEntry)
-        AppendReplaced(entry->token.text.GetCStringAccess(), entry->token.text.GetLength(), indexValue_i,
-                       indexValueLength_i, output_io);
-}
+namespace {
 
-// The placeholder begins with "&", which no other byte equals in any letter
-// case: each "&" is a candidate, compared through the upper-case table.
-void OXALoopBodyProcessor::AppendReplaced(char const* text_i, OXAUInt32 length_i, char const* indexValue_i,
-                                          OXAUInt32 indexValueLength_i, OXAString& output_io) const
+// Where an instance goes: the end of a string, or room already made.
+struct AppendedOutput
+{
+    OXAString& text;
+    void Put(char const* bytes_i, OXAUInt32 length_i) { text.Append(bytes_i, length_i); }
+};
+
+struct WrittenOutput
+{
+    char* at;
+    void Put(char const* bytes_i, OXAUInt32 length_i)
+    {
+        std::memcpy(at, bytes_i, length_i);
+        at += length_i;
+    }
+};
+
+// The text with every placeholder replaced by the value. The placeholder
+// begins with "&", which no other byte equals in any letter case: each "&"
+// is a candidate, compared through the upper-case table where its bytes
+// differ from the placeholder's.
+template <class Output>
+void PutReplaced(char const* pattern_i, OXAUInt32 patternLength_i, char const* text_i, OXAUInt32 length_i,
+                 char const* value_i, OXAUInt32 valueLength_i, Output& output_io)
 {
     const OXAUInt8* map = OXAString::ourUppercaseCharacterMap;
-    const OXAUInt8* pattern = reinterpret_cast<const OXAUInt8*>(myPlaceholder);
-    const OXAUInt32 patternLength = myPlaceholderLength;
+    const OXAUInt8* pattern = reinterpret_cast<const OXAUInt8*>(pattern_i);
     const OXAUInt8* text = reinterpret_cast<const OXAUInt8*>(text_i);
     OXAUInt32 copied = 0;
     OXAUInt32 position = 0;
-    while (length_i >= patternLength && position <= length_i - patternLength) {
-        const void* hit = std::memchr(text + position, pattern[0], length_i - patternLength - position + 1);
+    while (length_i >= patternLength_i && position <= length_i - patternLength_i) {
+        const void* hit = std::memchr(text + position, pattern[0], length_i - patternLength_i - position + 1);
         if (!hit)
             break;
         const OXAUInt32 found = static_cast<OXAUInt32>(static_cast<const OXAUInt8*>(hit) - text);
         OXAUInt32 matched = 1;
-        while (matched < patternLength && map[text[found + matched]] == map[pattern[matched]])
+        while (matched < patternLength_i &&
+               (text[found + matched] == pattern[matched] || map[text[found + matched]] == map[pattern[matched]]))
             ++matched;
-        if (matched < patternLength) {
+        if (matched < patternLength_i) {
             position = found + 1;
             continue;
         }
-        output_io.Append(text_i + copied, found - copied);
-        output_io.Append(indexValue_i, indexValueLength_i);
-        copied = found + patternLength;
+        output_io.Put(text_i + copied, found - copied);
+        output_io.Put(value_i, valueLength_i);
+        copied = found + patternLength_i;
         position = copied;
     }
-    output_io.Append(text_i + copied, length_i - copied);
+    output_io.Put(text_i + copied, length_i - copied);
+}
+
+} // namespace
+
+template <class Output>
+void OXALoopBodyProcessor::MakeInstance(char const* indexValue_i, OXAUInt32 indexValueLength_i,
+                                        Output& output_io) const
+{
+    if (!myTokens) {
+        PutReplaced(myPlaceholder, myPlaceholderLength, myBody, myBodyLength, indexValue_i, indexValueLength_i,
+                    output_io);
+        return;
+    }
+    for (const OXATagTokenizer::TokenListEntry* entry = myTokens->First(); entry; entry = entry->nextEntry)
+        PutReplaced(myPlaceholder, myPlaceholderLength, entry->token.text.GetCStringAccess(),
+                    entry->token.text.GetLength(), indexValue_i, indexValueLength_i, output_io);
+}
+
+void OXALoopBodyProcessor::AppendLoopInstance(char const* indexValue_i, OXAUInt32 indexValueLength_i,
+                                              OXAString& output_io) const
+{
+    AppendedOutput output{output_io};
+    MakeInstance(indexValue_i, indexValueLength_i, output);
+}
+
+unsigned long long OXALoopBodyProcessor::GetInstanceBound(OXAUInt32 indexValueLength_i) const
+{
+    // Each placeholder takes at least its own length of the body.
+    if (indexValueLength_i <= myPlaceholderLength)
+        return myBodyLength;
+    return myBodyLength + static_cast<unsigned long long>(myBodyLength / myPlaceholderLength) *
+                              (indexValueLength_i - myPlaceholderLength);
+}
+
+char* OXALoopBodyProcessor::WriteLoopInstance(char const* indexValue_i, OXAUInt32 indexValueLength_i,
+                                              char* instance_o) const
+{
+    WrittenOutput output{instance_o};
+    MakeInstance(indexValue_i, indexValueLength_i, output);
+    return output.at;
 }

@@ -36,13 +36,18 @@ public:
     // Appends one instance to output_io; callable any number of times.
     void AppendLoopInstance(char const* indexValue_i, OXAUInt32 indexValueLength_i, OXAString& output_io) const;
     void AppendLoopInstance(OXAString const& indexValue_i, OXAString& output_io) const;
+    // The most bytes an instance can take with an index value of that length.
+    unsigned long long GetInstanceBound(OXAUInt32 indexValueLength_i) const;
+    // Writes one instance at instance_o, which has room for GetInstanceBound
+    // bytes, and gives the end of what it wrote.
+    char* WriteLoopInstance(char const* indexValue_i, OXAUInt32 indexValueLength_i, char* instance_o) const;
 
 private:
     class BodyTokens;
 
-    // Appends the text with the placeholder replaced.
-    void AppendReplaced(char const* text_i, OXAUInt32 length_i, char const* indexValue_i,
-                        OXAUInt32 indexValueLength_i, OXAString& output_io) const;
+    // Hands the instance to output_io piece by piece (output_io.Put).
+    template <class Output>
+    void MakeInstance(char const* indexValue_i, OXAUInt32 indexValueLength_i, Output& output_io) const;
 
     // The placeholder: in place for the usual short index name.
     static constexpr OXAUInt32 kInPlacePlaceholder = 64;

@@ -52,8 +52,15 @@ const char kValueStart[] = "=\"";
 const char kValueEnd[] = "\" ";
 const char kLastValueEnd[] = "\">";
 const char kContinuationEnd[] = "</oxaLoop>";
-// Room for the continuation tag's names, values and marks.
-constexpr OXAUInt32 kContinuationRoom = 256;
+// Output larger than this is appended piece by piece rather than written
+// into room made for its largest possible size.
+constexpr unsigned long long kMostWrittenInPlace = 0x40000000;
+
+char* CopyBytes(char* at_o, const char* bytes_i, OXAUInt32 length_i)
+{
+    std::memcpy(at_o, bytes_i, length_i);
+    return at_o + length_i;
+}
 
 OXAAPI_Status Refuse(OXAModuleInfo* info_i, OXAAPI_Status status_i, const char* error_i, const char* suggestion_i)
 {
@@ -87,6 +94,13 @@ public:
         return Text(end_i);
     }
     void AppendTo(OXAString& text_io) const { text_io.Append(myBytes, myLength); }
+    OXAUInt32 GetLength() const { return myLength; }
+    // Copies the piece to at_o; gives the end of the copy.
+    char* CopyTo(char* at_o) const
+    {
+        std::memcpy(at_o, myBytes, myLength);
+        return at_o + myLength;
+    }
 
 private:
     // At most three numbers with their names and marks.
@@ -269,12 +283,9 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
         return kOXAStatusSuccess;
     }
 
-    // The instance and the continuation tag with its copy of the body, in one
-    // block.
-    output_io.Reserve(output_io.GetLength() + 2 * rawBody_i.length + kContinuationRoom);
     // The direction is decided in every call, from where the loop stands.
     char index[OXANumber::kTextRoom];
-    body_i.AppendLoopInstance(index, static_cast<OXAUInt32>(iteration.WriteText(index)), output_io);
+    const OXAUInt32 indexLength = static_cast<OXAUInt32>(iteration.WriteText(index));
     bool finished;
     if (iteration <= last) {
         iteration += step;
@@ -283,28 +294,50 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
         iteration -= step;
         finished = iteration < last;
     }
-    if (finished)
-        return kOXAStatusSuccess;
 
     TagPiece head;
-    head.Text(kContinuationStart)
-        .Parameter(kFirst, first, kValueEnd)
-        .Parameter(kStep, step, kValueEnd)
-        .Parameter(kLast, last, kValueEnd)
-        .Text(kIndexName)
-        .Text(kValueStart)
-        .AppendTo(output_io);
-    output_io.Append(indexName_i.GetText(), indexName_i.GetLength());
     TagPiece tail;
-    tail.Text(kValueEnd)
-        .Parameter(kIteration, iteration, kValueEnd)
-        .Text(kTotalSize)
-        .Text(kValueStart)
-        .Bytes(totalSize_i, totalSizeLength_i)
-        .Text(kLastValueEnd)
-        .AppendTo(output_io);
-    output_io.Append(rawBody_i.text, rawBody_i.length);
-    output_io.Append(kContinuationEnd, sizeof kContinuationEnd - 1);
+    unsigned long long room = body_i.GetInstanceBound(indexLength);
+    if (!finished) {
+        head.Text(kContinuationStart)
+            .Parameter(kFirst, first, kValueEnd)
+            .Parameter(kStep, step, kValueEnd)
+            .Parameter(kLast, last, kValueEnd)
+            .Text(kIndexName)
+            .Text(kValueStart);
+        tail.Text(kValueEnd)
+            .Parameter(kIteration, iteration, kValueEnd)
+            .Text(kTotalSize)
+            .Text(kValueStart)
+            .Bytes(totalSize_i, totalSizeLength_i)
+            .Text(kLastValueEnd);
+        room += head.GetLength() + indexName_i.GetLength() + tail.GetLength() + rawBody_i.length +
+                (sizeof kContinuationEnd - 1);
+    }
+    // The instance and the continuation tag with its copy of the body,
+    // written in place into one block that is then cut to their length.
+    const OXAUInt32 start = output_io.GetLength();
+    if (start + room > kMostWrittenInPlace) {
+        body_i.AppendLoopInstance(index, indexLength, output_io);
+        if (!finished) {
+            head.AppendTo(output_io);
+            output_io.Append(indexName_i.GetText(), indexName_i.GetLength());
+            tail.AppendTo(output_io);
+            output_io.Append(rawBody_i.text, rawBody_i.length);
+            output_io.Append(kContinuationEnd, sizeof kContinuationEnd - 1);
+        }
+        return kOXAStatusSuccess;
+    }
+    char* const written = output_io.ReserveLength(start + static_cast<OXAUInt32>(room)) + start;
+    char* at = body_i.WriteLoopInstance(index, indexLength, written);
+    if (!finished) {
+        at = head.CopyTo(at);
+        at = CopyBytes(at, indexName_i.GetText(), indexName_i.GetLength());
+        at = tail.CopyTo(at);
+        at = CopyBytes(at, rawBody_i.text, rawBody_i.length);
+        at = CopyBytes(at, kContinuationEnd, sizeof kContinuationEnd - 1);
+    }
+    output_io.ReserveLength(start + static_cast<OXAUInt32>(at - written));
     return kOXAStatusSuccess;
 }
 

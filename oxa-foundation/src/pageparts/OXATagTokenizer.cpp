@@ -29,7 +29,7 @@ bool IsSharedByCopies(const OXAString& string_i)
     return string_i.GetLength() >= OXAStringRepresentation::kInlineCapacity;
 }
 
-bool IsWhitespace(char byte_i)
+constexpr bool IsWhitespace(char byte_i)
 {
     return byte_i == '\t' || byte_i == '\n' || byte_i == '\r' || byte_i == ' ';
 }
@@ -39,10 +39,39 @@ bool IsLetterOrDigit(char byte_i)
     return (byte_i >= 'A' && byte_i <= 'Z') || (byte_i >= 'a' && byte_i <= 'z') || (byte_i >= '0' && byte_i <= '9');
 }
 
-bool EndsTagName(char byte_i)
+constexpr bool EndsTagName(char byte_i)
 {
     return IsWhitespace(byte_i) || byte_i == '>';
 }
+
+// What a byte does inside a tag, for scanning it a byte per step: one table
+// look-up rather than a chain of comparisons.
+constexpr OXAUInt8 kEndsName = 0x01;       // a blank or ">"
+constexpr OXAUInt8 kEndsAttribute = 0x02;  // "=" or ">"
+
+struct TagByteClasses
+{
+    OXAUInt8 classes[256];
+};
+
+constexpr TagByteClasses MakeTagByteClasses()
+{
+    TagByteClasses table{};
+    for (int byte = 0; byte < 256; ++byte)
+    {
+        const char character = static_cast<char>(byte);
+        OXAUInt8 classes = 0;
+        if (EndsTagName(character))
+            classes |= kEndsName;
+        if (character == '=' || character == '>')
+            classes |= kEndsAttribute;
+        table.classes[byte] = classes;
+    }
+    return table;
+}
+
+constexpr TagByteClasses kTagByteTable = MakeTagByteClasses();
+constexpr const OXAUInt8* kTagByteClasses = kTagByteTable.classes;
 
 
 // Added to a start tag's type when it is paired: 0x02 becomes 0x12, 0x82 0x92.
@@ -103,7 +132,7 @@ TagName GetTagName(const TokenListEntry* entry_i, OXAUInt32 nameStart_i)
     const OXAUInt32 start = nameStart_i < textLength ? nameStart_i : textLength;
     const char* const bytes = entry_i->textRange ? entry_i->textRange : entry_i->token.text.GetCStringAccess();
     OXAUInt32 end = start;
-    while (end < textLength && !EndsTagName(bytes[end]))
+    while (end < textLength && (kTagByteClasses[static_cast<OXAUInt8>(bytes[end])] & kEndsName) == 0)
         ++end;
     return TagName{bytes + start, end - start, end < textLength};
 }
@@ -118,9 +147,12 @@ bool StartTagHasName(const TokenListEntry* startTag_i, const TagName& name_i)
     const char* const text = startTag_i->textRange ? startTag_i->textRange : startTag_i->token.text.GetCStringAccess();
     if (text[0] != '<')
         return false;
+    // Names are mostly written alike at both ends: the map only for bytes
+    // that differ.
     for (OXAUInt32 offset = 0; offset < name_i.length; ++offset)
-        if (OXAString::ourUppercaseCharacterMap[static_cast<OXAUInt8>(text[offset + 1])] !=
-            OXAString::ourUppercaseCharacterMap[static_cast<OXAUInt8>(name_i.bytes[offset])])
+        if (text[offset + 1] != name_i.bytes[offset] &&
+            OXAString::ourUppercaseCharacterMap[static_cast<OXAUInt8>(text[offset + 1])] !=
+                OXAString::ourUppercaseCharacterMap[static_cast<OXAUInt8>(name_i.bytes[offset])])
             return false;
     return EndsTagName(text[name_i.length + 1]);
 }
@@ -208,6 +240,7 @@ public:
         const TagName name = GetTagName(closingTag_i, 2);
         const std::size_t count = myOpenStartTags.size();
         std::size_t position = count;
+        bool nameSeen = false;
         if (!myByNameIsBuilt)
         {
             // Engine and HTML names never meet, so the name alone decides.
@@ -216,6 +249,7 @@ public:
                 if (StartTagHasName(myOpenStartTags[index - 1].entry, name))
                 {
                     position = index - 1;
+                    nameSeen = true;
                     break;
                 }
             if (position == count && scanned < count)
@@ -231,7 +265,7 @@ public:
             return nullptr;
         TokenListEntry* const startTag = myOpenStartTags[position].entry;
         if (startTag->token.type != wantedType || PartnerOf(startTag) != nullptr ||
-            !StartTagHasName(startTag, name))
+            (!nameSeen && !StartTagHasName(startTag, name)))
         {
             // A subclass changed the list behind the index's back, or two
             // names share a hash: walk.
@@ -613,9 +647,7 @@ OXAUInt32 OXATagTokenizer::ScanTag(const char* bytes_i, OXAUInt32 count_i, OXAUI
         kAfterCloseOX,   // "</ox"
         kAfterCloseOXA,  // "</oxa"
         kAfterName,
-        kAfterWhitespace,
         kAfterEquals,
-        kInQuotedValue,
     };
 
     type_o = kHTMLTagToken;
@@ -664,52 +696,54 @@ OXAUInt32 OXATagTokenizer::ScanTag(const char* bytes_i, OXAUInt32 count_i, OXAUI
             state = kInTagName;
             break;
         case kInTagName:
-            if (IsWhitespace(byte))
-                state = kAfterName;
-            else if (byte == '>')
+        {
+            // Straight to the byte that ends the name.
+            char at = byte;
+            while ((kTagByteClasses[static_cast<OXAUInt8>(at)] & kEndsName) == 0)
+            {
+                if (++position == count_i)
+                    return count_i;
+                at = bytes_i[position];
+            }
+            if (at == '>')
             {
                 complete_o = true;
                 return position + 1;
             }
+            state = kAfterName;
             break;
+        }
         case kAfterClose:
             state = byte == 'o' || byte == 'O' ? kAfterCloseO : kInTagName;
             break;
         case kAfterName:
-            if (IsWhitespace(byte))
-                state = kAfterWhitespace;
-            else if (byte == '>')
+        {
+            // Past a name only "=" and ">" matter, blanks or not: straight to
+            // the next of them.
+            char at = byte;
+            while ((kTagByteClasses[static_cast<OXAUInt8>(at)] & kEndsAttribute) == 0)
+            {
+                if (++position == count_i)
+                    return count_i;
+                at = bytes_i[position];
+            }
+            if (at == '>')
             {
                 complete_o = true;
                 return position + 1;
             }
-            else if (byte == '=')
-                state = kAfterEquals;
+            state = kAfterEquals;
             break;
-        case kAfterWhitespace:
-            if (byte == '=')
-                state = kAfterEquals;
-            else if (byte == '>')
-            {
-                complete_o = true;
-                return position + 1;
-            }
-            break;
+        }
         case kAfterEquals:
-            state = byte == '"' ? kInQuotedValue : kAfterName;
-            break;
-        case kInQuotedValue:
+            state = kAfterName;
             if (byte == '"')
             {
-                state = kAfterName;
-                break;
-            }
-            {
                 // Straight to the closing quote.
-                const void* const quote = std::memchr(bytes_i + position, '"', count_i - position);
+                const void* const quote = std::memchr(bytes_i + position + 1, '"', count_i - position - 1);
                 if (quote == nullptr)
                     return count_i;
-                position = static_cast<OXAUInt32>(static_cast<const char*>(quote) - bytes_i) - 1;
+                position = static_cast<OXAUInt32>(static_cast<const char*>(quote) - bytes_i);
             }
             break;
         }

@@ -230,6 +230,11 @@ TEST(OXATagTokenizer, TokenKinds)
         {"<oxaSet v=\"1 > 0\" w=2>", "82{<oxaSet v=\"1 > 0\" w=2>}"},
         {"<a href= \"x>y\">", "02{<a href= \"x>} 00{y\">}"},
         {"<a b='x>y'>", "02{<a b='x>} 00{y'>}"},
+        // Blanks before "=" and between values; an empty value; a blank right
+        // after "<oxa" keeps the name going.
+        {"<a b =\"x>y\">z", "02{<a b =\"x>y\">} 00{z}"},
+        {"<a b\tc=\"x>y\" \n d=\"\">z", "02{<a b\tc=\"x>y\" \n d=\"\">} 00{z}"},
+        {"<oxa x=\"a>b\">", "02{<oxa x=\"a>} 00{b\">}"},
         // A stream that ends inside a tag leaves it as far as it got; a lone
         // "<" at the end starts no tag.
         {"x<", "00{x} 00{<}"},

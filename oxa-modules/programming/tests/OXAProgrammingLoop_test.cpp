@@ -108,6 +108,14 @@ TEST_F(OXAProgrammingLoopTest, ThePlaceholderIsReplacedOnce)
         {"<oxaLoop first=\"9\" last=\"10\" indexName=\"n\">&oxaLoopIndexn;<b>-</b>&oxaLoopIndexN;</oxaLoop>",
          "9<b>-</b>910<b>-</b>10"},
         {"<oxaLoop first=\"1\" last=\"2\" indexName=\"n\">&oxaLoopIndexn;</oxaLoop>", "12"},
+        // Values longer than the placeholder they replace, in a body of
+        // nothing else.
+        {"<oxaLoop first=\"100000000000000000\" last=\"100000000000000001\" indexName=\"n\">"
+         "&oxaLoopIndexn;&oxaLoopIndexN;</oxaLoop>",
+         "100000000000000000100000000000000000100000000000000001100000000000000001"},
+        {"<oxaLoop item=\"a-value-longer-than-its-placeholder\" indexName=\"n\">&oxaLoopIndexn;&oxaLoopIndexn;"
+         "</oxaLoop>",
+         "a-value-longer-than-its-placeholdera-value-longer-than-its-placeholder"},
     };
     for (const Loop& c : cases)
         EXPECT_EQ(c.output, Body(c.page)) << c.page;
