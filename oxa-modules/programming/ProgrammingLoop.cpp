@@ -36,6 +36,76 @@ const OXAModuleParameterName kLoopParameter_Item("item");
 const OXAModuleParameterName kLoopParameter_ItemList("itemList");
 const OXAModuleParameterName kLoopParameter_ListDelimiter("listDelimiter");
 
+// A parameter's text as the tag gave it; empty when the tag has none.
+struct ParameterText
+{
+    const char* text = "";
+    OXAUInt32 length = 0;
+    bool found = false;
+
+    bool IsFound() const { return found; }
+    const char* GetText() const { return text; }
+    OXAUInt32 GetLength() const { return length; }
+    OXAString GetString() const { return OXAString(text, length); }
+};
+
+// The numeric loop's parameters: read from the tag block in one pass when the
+// host gives one (the first of each name, as a reading by name finds), else
+// asked for one at a time when first needed.
+class LoopParameters
+{
+public:
+    enum Name
+    {
+        kTotalSizeName,
+        kIndexNameName,
+        kFirstName,
+        kIterationName,
+        kLastName,
+        kStepName,
+        kNameCount
+    };
+
+    explicit LoopParameters(OXAModuleInfo* info_i) : myInfo(info_i), myBlock(OXAGlueGetTagBlock(info_i))
+    {
+        if (!myBlock)
+            return;
+        for (OXAUInt32 index = 0; index < myBlock->parameterCount; ++index) {
+            const _OXAAPI_TagParameter& parameter = myBlock->parameters[index];
+            for (int name = 0; name < kNameCount; ++name) {
+                if (parameter.id != ourNames[name]->GetID())
+                    continue;
+                if (!myTexts[name].found)
+                    myTexts[name] = ParameterText{myBlock->text + parameter.valueOffset, parameter.valueLength, true};
+                break;
+            }
+        }
+    }
+    LoopParameters(const LoopParameters&) = delete;
+    LoopParameters& operator=(const LoopParameters&) = delete;
+
+    const ParameterText& Get(Name name_i)
+    {
+        if (!myBlock && !myAnswers[name_i]) {
+            const OXAModuleParameterText& answer = myAnswers[name_i].emplace(myInfo, *ourNames[name_i]);
+            myTexts[name_i] = ParameterText{answer.GetText(), answer.GetLength(), answer.IsFound()};
+        }
+        return myTexts[name_i];
+    }
+
+private:
+    static const OXAModuleParameterName* const ourNames[kNameCount];
+
+    OXAModuleInfo* const myInfo;
+    const _OXAAPI_TagBlock* const myBlock;
+    ParameterText myTexts[kNameCount];
+    std::optional<OXAModuleParameterText> myAnswers[kNameCount];
+};
+
+const OXAModuleParameterName* const LoopParameters::ourNames[kNameCount] = {
+    &kLoopParameter_TotalSize, &kLoopParameter_IndexName, &kLoopParameter_First,
+    &kLoopParameter_Iteration, &kLoopParameter_Last,      &kLoopParameter_Step};
+
 // The cap on the body bytes of all calls of one loop.
 const char kLoopMaxBodySize[] = "5120000";
 // The same cap as a machine integer, for loops whose numbers are whole.
@@ -120,7 +190,7 @@ public:
     explicit WholeNumber(long long value_i = 0) : myValue(value_i) {}
 
     // Whether text_i has that form; value_o is its value then.
-    static bool Read(OXAModuleNamedText const& text_i, WholeNumber& value_o)
+    static bool Read(ParameterText const& text_i, WholeNumber& value_o)
     {
         const char* text = text_i.GetText();
         const OXAUInt32 length = text_i.GetLength();
@@ -207,10 +277,10 @@ struct RawBody
 // into the call's frame, as most are a few digits.
 struct NumericTexts
 {
-    OXAModuleNamedText const& first;
-    OXAModuleNamedText const& iteration;
-    OXAModuleNamedText const& last;
-    OXAModuleNamedText const& step;
+    ParameterText const& first;
+    ParameterText const& iteration;
+    ParameterText const& last;
+    ParameterText const& step;
 };
 
 // The texts read the way the glue reads a number parameter: a missing
@@ -249,7 +319,7 @@ void ReadNumbers(NumericTexts const& texts_i, NumericState<OXANumber>& state_o)
 
 template <class Number>
 OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& body_i, RawBody const& rawBody_i,
-                             OXAModuleNamedText const& indexName_i, NumericState<Number>& state_io, char const* totalSize_i,
+                             ParameterText const& indexName_i, NumericState<Number>& state_io, char const* totalSize_i,
                              OXAUInt32 totalSizeLength_i, OXAString& output_io)
 {
     Number& iteration = state_io.iteration;
@@ -345,7 +415,8 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
 
 OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
 {
-    const OXAModuleParameterText totalSizeText(info_i, kLoopParameter_TotalSize);
+    LoopParameters parameters(info_i);
+    const ParameterText& totalSizeText = parameters.Get(LoopParameters::kTotalSizeName);
     WholeNumber wholeTotalSize;
     const bool wholeTotal = !totalSizeText.IsFound() || WholeNumber::Read(totalSizeText, wholeTotalSize);
     // Made only for a total that is no whole number.
@@ -384,19 +455,19 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
         return kLoopStatusTooMuchData;
     }
 
-    const OXAModuleParameterText indexName(info_i, kLoopParameter_IndexName);
+    const ParameterText& indexName = parameters.Get(LoopParameters::kIndexNameName);
     const OXALoopBodyProcessor processor(body.text, body.length, indexName.GetText(), indexName.GetLength());
-    const OXAModuleParameterText first(info_i, kLoopParameter_First);
+    const ParameterText& first = parameters.Get(LoopParameters::kFirstName);
     if (first.IsFound()) {
-        const OXAModuleParameterText iteration(info_i, kLoopParameter_Iteration);
-        const OXAModuleParameterText last(info_i, kLoopParameter_Last);
+        const ParameterText& iteration = parameters.Get(LoopParameters::kIterationName);
+        const ParameterText& last = parameters.Get(LoopParameters::kLastName);
         if (!last.IsFound()) {
             // The glue's reading, which fails again and records the error texts.
             OXAString missing;
             OXAGlueGetRequiredTagParameter(info_i, kLoopParameter_Last, 0, missing);
             return kOXAStatusMissingRequiredParameter;
         }
-        const OXAModuleParameterText step(info_i, kLoopParameter_Step);
+        const ParameterText& step = parameters.Get(LoopParameters::kStepName);
         const NumericTexts texts{first, iteration, last, step};
         const OXAUInt32 totalLength = static_cast<OXAUInt32>(totalSizeLength);
         NumericState<WholeNumber> whole;
