@@ -73,7 +73,7 @@ public:
         for (OXAUInt32 index = 0; index < myBlock->parameterCount; ++index) {
             const _OXAAPI_TagParameter& parameter = myBlock->parameters[index];
             for (int name = 0; name < kNameCount; ++name) {
-                if (parameter.id != ourNames[name]->GetID())
+                if (parameter.id != ourIDs[name])
                     continue;
                 if (!myTexts[name].found)
                     myTexts[name] = ParameterText{myBlock->text + parameter.valueOffset, parameter.valueLength, true};
@@ -95,6 +95,7 @@ public:
 
 private:
     static const OXAModuleParameterName* const ourNames[kNameCount];
+    static const OXAUInt32 ourIDs[kNameCount];
 
     OXAModuleInfo* const myInfo;
     const _OXAAPI_TagBlock* const myBlock;
@@ -105,6 +106,10 @@ private:
 const OXAModuleParameterName* const LoopParameters::ourNames[kNameCount] = {
     &kLoopParameter_TotalSize, &kLoopParameter_IndexName, &kLoopParameter_First,
     &kLoopParameter_Iteration, &kLoopParameter_Last,      &kLoopParameter_Step};
+// The names' identifiers side by side, for the pass over the block.
+const OXAUInt32 LoopParameters::ourIDs[kNameCount] = {
+    kLoopParameter_TotalSize.GetID(), kLoopParameter_IndexName.GetID(), kLoopParameter_First.GetID(),
+    kLoopParameter_Iteration.GetID(), kLoopParameter_Last.GetID(),      kLoopParameter_Step.GetID()};
 
 // The cap on the body bytes of all calls of one loop.
 const char kLoopMaxBodySize[] = "5120000";

@@ -137,6 +137,17 @@ TagName GetTagName(const TokenListEntry* entry_i, OXAUInt32 nameStart_i)
     return TagName{bytes + start, end - start, end < textLength};
 }
 
+// Whether a closing tag can name the start tag: its name is not empty and
+// something ends it (a complete tag's ">" does at the latest).
+bool HasDelimitedName(const TokenListEntry* entry_i)
+{
+    const OXAUInt32 length = entry_i->textRange ? entry_i->textRangeLength : entry_i->token.text.GetLength();
+    const char* const bytes = entry_i->textRange ? entry_i->textRange : entry_i->token.text.GetCStringAccess();
+    if (length < 2 || (kTagByteClasses[static_cast<OXAUInt8>(bytes[1])] & kEndsName) != 0)
+        return false;
+    return bytes[length - 1] == '>' || GetTagName(entry_i, 1).delimited;
+}
+
 // True when the text is "<", the name in any letter case, then whitespace or
 // ">" (compared through the upper-case map, as kOXAIgnoreCase does).
 bool StartTagHasName(const TokenListEntry* startTag_i, const TagName& name_i)
@@ -218,13 +229,12 @@ public:
     {
         if (!myIsBuilt)
             return;
-        const TagName name = GetTagName(startTag_i, 1);
-        if (!name.delimited || name.length == 0)
+        if (!HasDelimitedName(startTag_i))
             return;  // no closing tag can name it
         std::vector<std::size_t>* sameName = nullptr;
         if (myByNameIsBuilt)
         {
-            sameName = &myOpenStartTagsByName[MakeKey(startTag_i->token.type, name)];
+            sameName = &myOpenStartTagsByName[MakeKey(startTag_i->token.type, GetTagName(startTag_i, 1))];
             sameName->push_back(myOpenStartTags.size());
         }
         myOpenStartTags.push_back(OpenStartTag{startTag_i, sameName});
@@ -304,12 +314,8 @@ private:
                 entry = PartnerOf(entry)->previousEntry;
                 continue;
             }
-            if (IsTracked(entry->token.type))
-            {
-                const TagName name = GetTagName(entry, 1);
-                if (name.delimited && name.length != 0)  // else no closing tag can name it
-                    myOpenStartTags.push_back(OpenStartTag{entry, nullptr});
-            }
+            if (IsTracked(entry->token.type) && HasDelimitedName(entry))  // else no closing tag can name it
+                myOpenStartTags.push_back(OpenStartTag{entry, nullptr});
             entry = entry->previousEntry;
         }
         std::reverse(myOpenStartTags.begin(), myOpenStartTags.end());
