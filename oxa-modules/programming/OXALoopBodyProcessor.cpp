@@ -78,8 +78,8 @@ struct WrittenOutput
 
 // The text with every placeholder replaced by the value. The placeholder
 // begins with "&", which no other byte equals in any letter case: each "&"
-// is a candidate, compared through the upper-case table where its bytes
-// differ from the placeholder's.
+// is a candidate, compared through the upper-case table unless its bytes
+// are the placeholder's.
 template <class Output>
 void PutReplaced(char const* pattern_i, OXAUInt32 patternLength_i, char const* text_i, OXAUInt32 length_i,
                  char const* value_i, OXAUInt32 valueLength_i, Output& output_io)
@@ -94,9 +94,9 @@ void PutReplaced(char const* pattern_i, OXAUInt32 patternLength_i, char const* t
         if (!hit)
             break;
         const OXAUInt32 found = static_cast<OXAUInt32>(static_cast<const OXAUInt8*>(hit) - text);
-        OXAUInt32 matched = 1;
-        while (matched < patternLength_i &&
-               (text[found + matched] == pattern[matched] || map[text[found + matched]] == map[pattern[matched]]))
+        // Mostly written as the placeholder is: the bytes as they are first.
+        OXAUInt32 matched = std::memcmp(text + found, pattern, patternLength_i) == 0 ? patternLength_i : 1;
+        while (matched < patternLength_i && map[text[found + matched]] == map[pattern[matched]])
             ++matched;
         if (matched < patternLength_i) {
             position = found + 1;

@@ -74,6 +74,33 @@ constexpr TagByteClasses kTagByteTable = MakeTagByteClasses();
 constexpr const OXAUInt8* kTagByteClasses = kTagByteTable.classes;
 
 
+// The first "=" or ">" from start_i on, or count_i: eight bytes a step
+// where the machine reads words lowest byte first.
+OXAUInt32 FindEqualsOrEnd(const char* bytes_i, OXAUInt32 count_i, OXAUInt32 start_i)
+{
+    OXAUInt32 position = start_i;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    for (; count_i - position >= 8; position += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bytes_i + position, sizeof word);
+        // A byte of a word is zero where the byte equals the mark; the lowest
+        // flagged byte of the two tests is the first match (borrows only
+        // flag bytes above a true one).
+        const std::uint64_t equals = word ^ (kOnes * '=');
+        const std::uint64_t end = word ^ (kOnes * '>');
+        const std::uint64_t found = (((equals - kOnes) & ~equals) | ((end - kOnes) & ~end)) & kHighBits;
+        if (found != 0)
+            return position + static_cast<OXAUInt32>(__builtin_ctzll(found) / 8);
+    }
+#endif
+    while (position < count_i && (kTagByteClasses[static_cast<OXAUInt8>(bytes_i[position])] & kEndsAttribute) == 0)
+        ++position;
+    return position;
+}
+
 // Added to a start tag's type when it is paired: 0x02 becomes 0x12, 0x82 0x92.
 constexpr OXAUInt8 kPairedBits = 0x12;
 constexpr OXAUInt8 kPairedFlag = 0x10;
@@ -726,14 +753,10 @@ OXAUInt32 OXATagTokenizer::ScanTag(const char* bytes_i, OXAUInt32 count_i, OXAUI
         {
             // Past a name only "=" and ">" matter, blanks or not: straight to
             // the next of them.
-            char at = byte;
-            while ((kTagByteClasses[static_cast<OXAUInt8>(at)] & kEndsAttribute) == 0)
-            {
-                if (++position == count_i)
-                    return count_i;
-                at = bytes_i[position];
-            }
-            if (at == '>')
+            position = FindEqualsOrEnd(bytes_i, count_i, position);
+            if (position == count_i)
+                return count_i;
+            if (bytes_i[position] == '>')
             {
                 complete_o = true;
                 return position + 1;
