@@ -255,6 +255,28 @@ TEST(OXATagTokenizer, TokenKinds)
     }
 }
 
+// Between parameters a tag is scanned several bytes at a time: its "=" and
+// ">" are found wherever they fall, high bytes and all, and a tag the input
+// cuts short runs to the end.
+TEST(OXATagTokenizer, MarksAreFoundAtEveryPlaceInALongParameterName)
+{
+    for (std::size_t length = 0; length < 26; ++length)
+    {
+        for (const std::string& filler : {std::string(1, 'n'), std::string("\x80"), std::string("\xBD")})
+        {
+            std::string name;
+            for (std::size_t at = 0; at < length; ++at)
+                name += filler;
+            const std::string quoted = "<oxaA " + name + "=\"v>\" w>";
+            EXPECT_EQ("82{" + quoted + "} 00{x}", DescribeTokens<OXATagTokenizer>(quoted + "x", false)) << length;
+            const std::string plain = "<a b " + name + ">";
+            EXPECT_EQ("02{" + plain + "} 00{=x>}", DescribeTokens<OXATagTokenizer>(plain + "=x>", false)) << length;
+            const std::string cut = "<a b " + name;
+            EXPECT_EQ("02{" + cut + "}", DescribeTokens<OXATagTokenizer>(cut, false)) << length;
+        }
+    }
+}
+
 // A stream scanned in place, one read a byte at a time, one of caller's
 // memory and one partly read already all give the tokens of their bytes.
 TEST(OXATagTokenizer, EveryKindOfStreamGivesTheTokensOfItsBytes)
