@@ -271,10 +271,18 @@ public:
     // everything opened after it; null when there is none.
     TokenListEntry* TakeStartTag(const OXATagTokenizer& tokenizer_i, const TokenListEntry* closingTag_i)
     {
-        if (!myIsBuilt)
-            Build(closingTag_i->previousEntry);
         const OXAUInt8 wantedType = StartTypeForClosingType(closingTag_i->token.type);
         const TagName name = GetTagName(closingTag_i, 2);
+        if (!myIsBuilt)
+        {
+            // A start tag a few entries back, or none at all, is found by the
+            // walk itself: a short output pairs without the stack.
+            bool walked = false;
+            TokenListEntry* const startTag = WalkBack(closingTag_i, wantedType, name, walked);
+            if (walked)
+                return startTag;
+            Build(closingTag_i->previousEntry);
+        }
         const std::size_t count = myOpenStartTags.size();
         std::size_t position = count;
         bool nameSeen = false;
@@ -320,6 +328,33 @@ public:
 
 private:
     static constexpr std::size_t kScannedOpenTags = 16;
+    static constexpr OXAUInt32 kWalkedEntries = 16;
+
+    // FindAssociatedStartTag's walk over at most kWalkedEntries entries;
+    // walked_o tells whether it came to an answer.
+    static TokenListEntry* WalkBack(const TokenListEntry* closingTag_i, OXAUInt8 wantedType_i, const TagName& name_i,
+                                    bool& walked_o)
+    {
+        TokenListEntry* entry = closingTag_i->previousEntry;
+        for (OXAUInt32 steps = 0; entry != nullptr; ++steps)
+        {
+            if (steps == kWalkedEntries)
+                return nullptr;
+            if (IsClosingTag(entry->token.type) && PartnerOf(entry) != nullptr)
+            {
+                entry = PartnerOf(entry)->previousEntry;
+                continue;
+            }
+            if (entry->token.type == wantedType_i && StartTagHasName(entry, name_i))
+            {
+                walked_o = true;
+                return entry;
+            }
+            entry = entry->previousEntry;
+        }
+        walked_o = true;
+        return nullptr;
+    }
     static constexpr std::size_t kUsualOpenTags = 64;
 
     struct OpenStartTag
