@@ -552,8 +552,16 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
         image->myReadings.push_back(reading);
         firstParameters.push_back(static_cast<OXAUInt32>(firstParameter));
     }
+    image->myParameterEntries.reserve(image->myParameterReadings.size());
+    for (const ParameterReading& read : image->myParameterReadings)
+        image->myParameterEntries.push_back(_OXAAPI_TagParameter{read.nameID, read.nameStart,
+                                                                 read.nameEnd - read.nameStart, read.valueStart + 1,
+                                                                 read.valueEnd - read.valueStart - 2});
     for (std::size_t index = 0; index < image->myReadings.size(); ++index)
+    {
         image->myReadings[index].parameters = image->myParameterReadings.data() + firstParameters[index];
+        image->myReadings[index].entries = image->myParameterEntries.data() + firstParameters[index];
+    }
     return image;
 }
 
