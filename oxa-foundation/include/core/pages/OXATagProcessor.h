@@ -288,11 +288,12 @@ private:
         // The entry last found for each hash of a name's length and outer bytes.
         static constexpr std::size_t kRecentSlots = 32;
         std::array<const Entry*, kRecentSlots> myRecent{};
-        Name myUncached;
+        Name myUncached{};
     };
     static constexpr std::size_t kMaximumCachedNames = 64;
     NameCache<OXATag> myTagNames;
-    NameCache<OXAStringID> myParameterNames;
+    // Parameter names by their case-insensitive identifiers.
+    NameCache<OXAUInt32> myParameterNames;
     // Where the tag being carried out is copied from the page to be read;
     // shared with the tag's token only until its output replaces it.
     OXAString myTagTextRoom;

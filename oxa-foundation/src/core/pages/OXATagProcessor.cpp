@@ -144,14 +144,15 @@ OXAUInt32 DelimitedValueEnd(const char* buffer_i, OXAUInt32 position_i, char del
     return p + 1;
 }
 
-OXATag MakeName(const OXAString& name_i, const OXATag*)
+OXATag MakeName(const char* bytes_i, OXAUInt32 length_i, const OXATag*)
 {
-    return OXATag(name_i);
+    return OXATag(OXAString(bytes_i, length_i));
 }
 
-OXAStringID MakeName(const OXAString& name_i, const OXAStringID*)
+// A parameter name is wanted only as its case-insensitive identifier.
+OXAUInt32 MakeName(const char* bytes_i, OXAUInt32 length_i, const OXAUInt32*)
 {
-    return OXAStringID(name_i, kOXAIgnoreCase);
+    return OXAStringID::CalculateID(bytes_i, length_i, kOXAIgnoreCase);
 }
 
 } // namespace
@@ -193,7 +194,7 @@ const Name& OXATagProcessor::NameCache<Name>::Get(const char* bytes_i, OXAUInt32
             recent = &entry;
             return recent->second;
         }
-    Name name = MakeName(OXAString(bytes_i, length_i), static_cast<const Name*>(nullptr));
+    Name name = MakeName(bytes_i, length_i, static_cast<const Name*>(nullptr));
     if (myInPlaceCount < kInPlaceNames) {
         auto& entry = myInPlace[myInPlaceCount++];
         entry.first.assign(bytes_i, length_i);
@@ -763,10 +764,11 @@ void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32
             const ParameterSpan& span = spans_i->spans[index];
             const OXATagParameterInfo parameter(span.nameStart, span.nameEnd - span.nameStart, span.valueStart + 1,
                                                 span.valueEnd - span.valueStart - 2);
-            const OXAStringID& name = myParameterNames.Get(buffer + span.nameStart, span.nameEnd - span.nameStart);
-            info_io.myTagParameterList.Add(name.GetID(), parameter);
+            const OXAUInt32 nameLength = span.nameEnd - span.nameStart;
+            info_io.myTagParameterList.Add(myParameterNames.Get(buffer + span.nameStart, nameLength), parameter);
             if (myDebugMode)
-                AddParameterRow(name.GetString(), info_io.GetParameterValueText(parameter));
+                AddParameterRow(OXAString(buffer + span.nameStart, nameLength),
+                                info_io.GetParameterValueText(parameter));
         }
         return;
     }
@@ -790,10 +792,10 @@ void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32
             break;
         const OXATagParameterInfo parameter(nameStart, nameEnd - nameStart, valueStart + 1,
                                             valueEnd - valueStart - 2);
-        const OXAStringID& name = myParameterNames.Get(buffer + nameStart, nameEnd - nameStart);
-        info_io.myTagParameterList.Add(name.GetID(), parameter);
+        info_io.myTagParameterList.Add(myParameterNames.Get(buffer + nameStart, nameEnd - nameStart), parameter);
         if (myDebugMode)
-            AddParameterRow(name.GetString(), info_io.GetParameterValueText(parameter));
+            AddParameterRow(OXAString(buffer + nameStart, nameEnd - nameStart),
+                            info_io.GetParameterValueText(parameter));
         position = valueEnd;
     }
 }
