@@ -49,6 +49,7 @@
 #define OXATAGTOKENIZER_H
 
 #include "OXADataStream.h"
+#include "OXAModuleAPI.h"
 #include "OXAObject.h"
 #include "OXAString.h"
 #include "OXATag.h"
@@ -102,6 +103,9 @@ public:
         OXATag tag;
         const ParameterReading* parameters = nullptr;
         OXAUInt32 parameterCount = 0;
+        // The same parameters as a module's tag block gives them (the value
+        // without its delimiters), for a call to point at.
+        const _OXAAPI_TagParameter* entries = nullptr;
     };
 
     struct TokenListEntry;
@@ -304,7 +308,8 @@ public:
     std::size_t GetByteCount() const
     {
         return sizeof(*this) + mySource.GetLength() + myEntries.size() * sizeof(Entry) +
-               myReadings.size() * sizeof(StartTagReading) + myParameterReadings.size() * sizeof(ParameterReading);
+               myReadings.size() * sizeof(StartTagReading) + myParameterReadings.size() * sizeof(ParameterReading) +
+               myParameterEntries.size() * sizeof(_OXAAPI_TagParameter);
     }
 
 private:
@@ -328,6 +333,7 @@ private:
     std::vector<Entry> myEntries;
     std::vector<StartTagReading> myReadings;
     std::vector<ParameterReading> myParameterReadings;
+    std::vector<_OXAAPI_TagParameter> myParameterEntries;
     bool myPairHTMLClosingTags = false;
     bool myFoldPlainHTMLTags = false;
 };

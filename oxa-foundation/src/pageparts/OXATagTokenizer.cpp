@@ -654,8 +654,16 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
         image->myReadings.push_back(reading);
         firstParameters.push_back(static_cast<OXAUInt32>(firstParameter));
     }
+    image->myParameterEntries.reserve(image->myParameterReadings.size());
+    for (const ParameterReading& read : image->myParameterReadings)
+        image->myParameterEntries.push_back(_OXAAPI_TagParameter{read.nameID, read.nameStart,
+                                                                 read.nameEnd - read.nameStart, read.valueStart + 1,
+                                                                 read.valueEnd - read.valueStart - 2});
     for (std::size_t index = 0; index < image->myReadings.size(); ++index)
+    {
         image->myReadings[index].parameters = image->myParameterReadings.data() + firstParameters[index];
+        image->myReadings[index].entries = image->myParameterEntries.data() + firstParameters[index];
+    }
     return image;
 }
 
@@ -674,15 +682,22 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
     pool.lastBlock = block.release();
     const char* const base = image_i.mySource.GetCStringAccess();
     bool ranges = false;
+    // The entries are new: links, partner, reading and range are null
+    // until set.
+    for (OXAUInt32 index = 1; index < count; ++index)
+    {
+        entries[index - 1].nextEntry = &entries[index];
+        entries[index].previousEntry = &entries[index - 1];
+    }
     for (OXAUInt32 index = 0; index < count; ++index)
     {
         const ListImage::Entry& record = image_i.myEntries[index];
         TokenListEntry& entry = entries[index];
-        entry.previousEntry = index > 0 ? &entries[index - 1] : nullptr;
-        entry.nextEntry = index + 1 < count ? &entries[index + 1] : nullptr;
         entry.token.type = record.type;
-        PartnerOf(&entry) = record.partner == ListImage::kNoPartner ? nullptr : &entries[record.partner];
-        entry.reading = record.reading == ListImage::kNoReading ? nullptr : &image_i.myReadings[record.reading];
+        if (record.partner != ListImage::kNoPartner)
+            PartnerOf(&entry) = &entries[record.partner];
+        if (record.reading != ListImage::kNoReading)
+            entry.reading = &image_i.myReadings[record.reading];
         if (record.whole)
             entry.token.text = image_i.mySource;
         else

@@ -73,10 +73,22 @@ public:
 
         OXAUInt32 GetEntryCount() const { return myCount; }
         void Add(OXAUInt32 id_i, const OXATagParameterInfo& place_i);
+        // An empty list takes count_i entries kept elsewhere, which must stay
+        // as they are while the list lives; an Add after it copies them first.
+        void Share(const Entry* entries_i, OXAUInt32 count_i)
+        {
+            myShared = entries_i;
+            myCount = count_i;
+        }
         // The occurrence_i-th entry with that identifier; null when fewer have it.
         const Entry* Find(OXAUInt32 id_i, OXAUInt32 occurrence_i) const;
         // Every entry, GetEntryCount() of them, one after the other.
-        const Entry* GetEntries() const { return myCount <= kInPlaceParameters ? myInPlace : myMore.data(); }
+        const Entry* GetEntries() const
+        {
+            if (myShared != nullptr)
+                return myShared;
+            return myCount <= kInPlaceParameters ? myInPlace : myMore.data();
+        }
         // Null at or past the count.
         const Entry* At(OXAUInt32 index_i) const { return index_i < myCount ? GetEntries() + index_i : nullptr; }
 
@@ -84,6 +96,7 @@ public:
         Entry myInPlace[kInPlaceParameters];
         // Past kInPlaceParameters: every entry, the first ones copied over.
         std::vector<Entry> myMore;
+        const Entry* myShared = nullptr;
         OXAUInt32 myCount = 0;
     };
 
@@ -163,7 +176,10 @@ public:
     const OXAString* FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const;
 
     // Pass-throughs to the web page processor and its request state -----------
-    OXATag GetTag() const { return myTag; }
+    const OXATag& GetTag() const { return myNamedTag != nullptr ? *myNamedTag : myTag; }
+    // The tag named by one kept elsewhere for as long as the record lives,
+    // rather than by a copy in myTag.
+    void NameTag(const OXATag& tag_i) { myNamedTag = &tag_i; }
     OXAUInt32 GetPageID() const;
     // The request field HOST.
     OXAString GetVirtualHost() const;
@@ -214,6 +230,8 @@ public:
     OXAUInt32 myTagBodyLength = 0;
 
 private:
+    const OXATag* myNamedTag = nullptr;
+
     template <class Size>
     OXAAPI_Status GetTagParameterNamed(const OXAStringID& name_i, unsigned int occurrence_i, void* buffer_o,
                                        Size* size_io) const;

@@ -278,17 +278,22 @@ private:
 
     private:
         // A page's usual few names are kept in place, the rest in myMore.
+        typedef std::pair<std::string, Name> Entry;
         static constexpr std::size_t kInPlaceNames = 8;
-        std::array<std::pair<std::string, Name>, kInPlaceNames> myInPlace;
+        std::array<Entry, kInPlaceNames> myInPlace;
         std::size_t myInPlaceCount = 0;
         // A list: its names stay in place as it grows, and it takes no
         // memory while empty, as on most pages.
-        std::list<std::pair<std::string, Name>> myMore;
-        Name myUncached;
+        std::list<Entry> myMore;
+        // The entry last found for each hash of a name's length and outer bytes.
+        static constexpr std::size_t kRecentSlots = 32;
+        std::array<const Entry*, kRecentSlots> myRecent{};
+        Name myUncached{};
     };
     static constexpr std::size_t kMaximumCachedNames = 64;
     NameCache<OXATag> myTagNames;
-    NameCache<OXAStringID> myParameterNames;
+    // Parameter names by their case-insensitive identifiers.
+    NameCache<OXAUInt32> myParameterNames;
     // Where the tag being carried out is copied from the page to be read;
     // shared with the tag's token only until its output replaces it.
     OXAString myTagTextRoom;

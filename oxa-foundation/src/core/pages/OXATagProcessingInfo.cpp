@@ -20,6 +20,15 @@ void OXATagProcessingInfo::ParameterList::Add(OXAUInt32 id_i, const OXATagParame
 {
     const Entry entry{id_i, place_i.myNameOffset, place_i.myNameLength, place_i.myValueOffset,
                       place_i.myValueLength};
+    if (myShared != nullptr) {
+        const Entry* const shared = myShared;
+        const OXAUInt32 count = myCount;
+        myShared = nullptr;
+        myCount = 0;
+        for (OXAUInt32 index = 0; index < count; ++index)
+            Add(shared[index].id, OXATagParameterInfo(shared[index].nameOffset, shared[index].nameLength,
+                                                      shared[index].valueOffset, shared[index].valueLength));
+    }
     if (myCount < kInPlaceParameters) {
         myInPlace[myCount] = entry;
     } else {

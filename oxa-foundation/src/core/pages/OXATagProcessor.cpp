@@ -144,14 +144,15 @@ OXAUInt32 DelimitedValueEnd(const char* buffer_i, OXAUInt32 position_i, char del
     return p + 1;
 }
 
-OXATag MakeName(const OXAString& name_i, const OXATag*)
+OXATag MakeName(const char* bytes_i, OXAUInt32 length_i, const OXATag*)
 {
-    return OXATag(name_i);
+    return OXATag(OXAString(bytes_i, length_i));
 }
 
-OXAStringID MakeName(const OXAString& name_i, const OXAStringID*)
+// A parameter name is wanted only as its case-insensitive identifier.
+OXAUInt32 MakeName(const char* bytes_i, OXAUInt32 length_i, const OXAUInt32*)
 {
-    return OXAStringID(name_i, kOXAIgnoreCase);
+    return OXAStringID::CalculateID(bytes_i, length_i, kOXAIgnoreCase);
 }
 
 } // namespace
@@ -175,17 +176,30 @@ const Name& OXATagProcessor::NameCache<Name>::Get(const char* bytes_i, OXAUInt32
                 return false;
         return true;
     };
+    // The entry last found for names alike in length and outer bytes is
+    // tried first: a page's names repeat far more often than they collide.
+    const Entry*& recent = myRecent[length_i == 0 ? 0
+                                                  : (length_i * 7 + static_cast<unsigned char>(bytes_i[0]) * 3 +
+                                                     static_cast<unsigned char>(bytes_i[length_i - 1])) %
+                                                        kRecentSlots];
+    if (recent != nullptr && same(*recent))
+        return recent->second;
     for (std::size_t index = 0; index < myInPlaceCount; ++index)
-        if (same(myInPlace[index]))
-            return myInPlace[index].second;
+        if (same(myInPlace[index])) {
+            recent = &myInPlace[index];
+            return recent->second;
+        }
     for (const auto& entry : myMore)
-        if (same(entry))
-            return entry.second;
-    Name name = MakeName(OXAString(bytes_i, length_i), static_cast<const Name*>(nullptr));
+        if (same(entry)) {
+            recent = &entry;
+            return recent->second;
+        }
+    Name name = MakeName(bytes_i, length_i, static_cast<const Name*>(nullptr));
     if (myInPlaceCount < kInPlaceNames) {
         auto& entry = myInPlace[myInPlaceCount++];
         entry.first.assign(bytes_i, length_i);
         entry.second = name;
+        recent = &entry;
         return entry.second;
     }
     if (myInPlaceCount + myMore.size() >= kMaximumCachedNames) {
@@ -193,7 +207,8 @@ const Name& OXATagProcessor::NameCache<Name>::Get(const char* bytes_i, OXAUInt32
         return myUncached;
     }
     myMore.emplace_back(std::string(bytes_i, length_i), name);
-    return myMore.back().second;
+    recent = &myMore.back();
+    return recent->second;
 }
 
 OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i,
@@ -605,8 +620,17 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     // The walk has named the tag it found already; only an embedded tag is
     // named here.
     const bool found = token_i == myFoundToken && myFoundTag != nullptr;
-    info.myTag = found ? *myFoundTag : myTagNames.Get(text_io.GetCStringAccess() + nameOffset_i, nameLength_i);
-    const OXATag& tag = info.myTag;
+    std::optional<OXATag> uncached;
+    const OXATag* named = myFoundTag;
+    if (!found) {
+        // A name past the cache is overwritten by the next one made, which a
+        // tag inside this one's output may do before this call ends.
+        named = &myTagNames.Get(text_io.GetCStringAccess() + nameOffset_i, nameLength_i);
+        if (myTagNames.IsUncached(*named))
+            named = &uncached.emplace(*named);
+    }
+    info.NameTag(*named);
+    const OXATag& tag = *named;
 
     if (hasBody_i) {
         // The closing tag ends the text: as the walk found it, else "</" +
@@ -721,14 +745,17 @@ void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32
 {
     const char* buffer = info_io.myTagText.GetCStringAccess();
     if (reading_i != nullptr) {
-        for (OXAUInt32 index = 0; index < reading_i->parameterCount; ++index) {
-            const ParameterReading& read = reading_i->parameters[index];
-            const OXATagParameterInfo parameter(read.nameStart, read.nameEnd - read.nameStart, read.valueStart + 1,
-                                                read.valueEnd - read.valueStart - 2);
-            info_io.myTagParameterList.Add(read.nameID, parameter);
-            if (myDebugMode)
-                AddParameterRow(OXAString(buffer + read.nameStart, read.nameEnd - read.nameStart),
+        // The image's entries serve as they are: the text they count in is
+        // the tag's own, from the same "<".
+        info_io.myTagParameterList.Share(reading_i->entries, reading_i->parameterCount);
+        if (myDebugMode) {
+            for (OXAUInt32 index = 0; index < reading_i->parameterCount; ++index) {
+                const _OXAAPI_TagParameter& read = reading_i->entries[index];
+                const OXATagParameterInfo parameter(read.nameOffset, read.nameLength, read.valueOffset,
+                                                    read.valueLength);
+                AddParameterRow(OXAString(buffer + read.nameOffset, read.nameLength),
                                 info_io.GetParameterValueText(parameter));
+            }
         }
         return;
     }
@@ -737,10 +764,11 @@ void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32
             const ParameterSpan& span = spans_i->spans[index];
             const OXATagParameterInfo parameter(span.nameStart, span.nameEnd - span.nameStart, span.valueStart + 1,
                                                 span.valueEnd - span.valueStart - 2);
-            const OXAStringID& name = myParameterNames.Get(buffer + span.nameStart, span.nameEnd - span.nameStart);
-            info_io.myTagParameterList.Add(name.GetID(), parameter);
+            const OXAUInt32 nameLength = span.nameEnd - span.nameStart;
+            info_io.myTagParameterList.Add(myParameterNames.Get(buffer + span.nameStart, nameLength), parameter);
             if (myDebugMode)
-                AddParameterRow(name.GetString(), info_io.GetParameterValueText(parameter));
+                AddParameterRow(OXAString(buffer + span.nameStart, nameLength),
+                                info_io.GetParameterValueText(parameter));
         }
         return;
     }
@@ -764,10 +792,10 @@ void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32
             break;
         const OXATagParameterInfo parameter(nameStart, nameEnd - nameStart, valueStart + 1,
                                             valueEnd - valueStart - 2);
-        const OXAStringID& name = myParameterNames.Get(buffer + nameStart, nameEnd - nameStart);
-        info_io.myTagParameterList.Add(name.GetID(), parameter);
+        info_io.myTagParameterList.Add(myParameterNames.Get(buffer + nameStart, nameEnd - nameStart), parameter);
         if (myDebugMode)
-            AddParameterRow(name.GetString(), info_io.GetParameterValueText(parameter));
+            AddParameterRow(OXAString(buffer + nameStart, nameEnd - nameStart),
+                            info_io.GetParameterValueText(parameter));
         position = valueEnd;
     }
 }

@@ -158,6 +158,33 @@ TEST_F(OXATagProcessingInfoTest, ManyParametersKeepTheirOrderAndOccurrences)
     });
 }
 
+// A list that takes entries kept elsewhere (a cached page's) reads them in
+// place; an Add after that works on a copy, never on the kept entries, which
+// the next request's tags read again.
+TEST(OXATagProcessingInfoParameterList, AnAddAfterSharingLeavesTheSharedEntriesAlone)
+{
+    using List = OXATagProcessingInfo::ParameterList;
+    std::vector<List::Entry> kept;
+    for (OXAUInt32 i = 0; i < List::kInPlaceParameters; ++i)
+        kept.push_back(List::Entry{100 + i, i, 1, 10 + i, 2});
+    const std::vector<List::Entry> original = kept;
+    for (const OXAUInt32 shared : {OXAUInt32(2), List::kInPlaceParameters}) {
+        List list;
+        list.Share(kept.data(), shared);
+        EXPECT_EQ(list.GetEntries(), kept.data());
+        ASSERT_NE(list.Find(101, 0), nullptr);
+        list.Add(101, OXATagParameterInfo(40, 3, 50, 4));
+        ASSERT_EQ(list.GetEntryCount(), shared + 1);
+        EXPECT_NE(list.GetEntries(), kept.data());
+        for (OXAUInt32 i = 0; i < shared; ++i)
+            EXPECT_EQ(list.At(i)->valueOffset, 10 + i) << shared << " " << i;
+        EXPECT_EQ(list.Find(101, 1)->nameOffset, 40u) << shared;
+        EXPECT_EQ(list.At(shared)->valueLength, 4u) << shared;
+        EXPECT_EQ(list.At(shared + 1), nullptr) << shared;
+        EXPECT_EQ(0, std::memcmp(kept.data(), original.data(), kept.size() * sizeof(List::Entry))) << shared;
+    }
+}
+
 TEST_F(OXATagProcessingInfoTest, BodyAndEmbeddedValuesInTheTagText)
 {
     myTags.DefineOutput("oxaQuote", "say \"hi\"");
