@@ -151,8 +151,8 @@ struct _OXAAPI_ModuleTagProcessingInfo
 // table leaves the pointer null and the module calls the services as
 // before. Each function answers as its service, with the same checks of the
 // message (outside 'MTag' a page variable function answers the message's
-// code), and reads a name or value up to its first NUL, as the service reads
-// its text.
+// code), and reads a page variable's name or value up to its first NUL, as
+// the service reads its text; the output takes every byte, as 'MWtS'.
 struct _OXAAPI_DirectServices
 {
     // The bytes of the table the host filled in: a module calls no function

@@ -319,7 +319,7 @@ OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
         if (const _OXAAPI_DirectServices* direct = OXAModuleGetDirectServices()) {
             // Straight from the variable into the output.
             OXAUInt32 length = 0;
-            written_o = direct->writePageVariable(info_i->connID_i, name.GetText(), name.GetLength(), &length) ==
+            written_o = direct->writePageVariable(info_i->connID_i, name.GetBytes(), name.GetLength(), &length) ==
                             kOXAStatusSuccess &&
                         length != 0;
             return kOXAStatusSuccess;
@@ -397,7 +397,7 @@ OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
         return SetSiteVariable(info_i, tag_i, name.GetString(), value);
     const char* text = body.GetLength() == 0 ? value.GetCStringAccess() : body.GetText();
     const OXAUInt32 length = body.GetLength() == 0 ? value.GetLength() : body.GetLength();
-    const bool set = direct ? direct->setPageVariable(info_i->connID_i, name.GetText(), name.GetLength(), text,
+    const bool set = direct ? direct->setPageVariable(info_i->connID_i, name.GetBytes(), name.GetLength(), text,
                                                       length) == kOXAStatusSuccess
                             : SetPageVariable(info_i, name, text, length);
     if (!set) {
@@ -420,7 +420,7 @@ OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, cons
     // Compared by identifier, as an OXAStringID of it would be; without one
     // the scope is the page.
     const OXAModuleParameterText scope(info_i, kScopeParameter);
-    const bool site = scope.IsFound() && OXAStringID::CalculateID(scope.GetText(), scope.GetLength(),
+    const bool site = scope.IsFound() && OXAStringID::CalculateID(scope.GetBytes(), scope.GetLength(),
                                                                   kOXAIgnoreCase) == kSiteScope.GetID();
     if (!isGet)
         return SetVariable(info_i, tag_i, site);

@@ -248,7 +248,16 @@ public:
     // The host answered 0; otherwise the text is empty.
     bool IsFound() const { return myFound; }
     // NUL-terminated (the text itself may hold NUL bytes: GetLength counts).
-    const char* GetText() const { return myText; }
+    // A text read from the tag block is copied to be terminated here.
+    const char* GetText() const
+    {
+        if (myInPlace)
+            Take(myText, myLength);
+        return myText;
+    }
+    // The same GetLength bytes, not always terminated: a text from the tag
+    // block is read in place, for a caller that takes texts by length.
+    const char* GetBytes() const { return myText; }
     OXAUInt32 GetLength() const { return myLength; }
     OXAString GetString() const { return OXAString(myText, myLength); }
 
@@ -263,14 +272,16 @@ private:
     void Ask(OXAModuleInfo* info_i, OXAAPI_ServerFunction selector_i, const char* name_i, OXAUInt32 nameLength_i,
              const OXAUInt32* value_i);
     // The found text, copied and terminated.
-    void Take(const char* text_i, OXAUInt32 length_i);
+    void Take(const char* text_i, OXAUInt32 length_i) const;
 
     static constexpr OXAUInt32 kFirstSize = 32;
-    char myBytes[kFirstSize + 1];
-    std::unique_ptr<char[]> myLonger;
-    const char* myText = myBytes;
+    mutable char myBytes[kFirstSize + 1];
+    mutable std::unique_ptr<char[]> myLonger;
+    mutable const char* myText = myBytes;
     OXAUInt32 myLength = 0;
     bool myFound = false;
+    // myText lies in the tag block, unterminated.
+    mutable bool myInPlace = false;
 };
 
 // A tag parameter's name as a module's constant: letter case ignored, so

@@ -579,8 +579,11 @@ OXAModuleNamedText::OXAModuleNamedText(OXAModuleInfo* info_i, OXAAPI_ServerFunct
         if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
             const _OXAAPI_TagParameter* parameter = OXAGlueFindBlockParameter(
                 *block, OXAGlueParameterNameID(name_i, nameLength_i), value_i ? *value_i : 0);
-            if (parameter)
+            if (parameter) {
                 Take(block->text + parameter->valueOffset, parameter->valueLength);
+                myLength = parameter->valueLength;
+                myFound = true;
+            }
             return;
         }
     }
@@ -592,8 +595,13 @@ OXAModuleNamedText::OXAModuleNamedText(OXAModuleInfo* info_i, const char* name_i
 {
     myBytes[0] = '\0';
     if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
-        if (const _OXAAPI_TagParameter* parameter = OXAGlueFindBlockParameter(*block, blockID_i, index_i))
-            Take(block->text + parameter->valueOffset, parameter->valueLength);
+        // Copied only when a caller asks for a terminated text.
+        if (const _OXAAPI_TagParameter* parameter = OXAGlueFindBlockParameter(*block, blockID_i, index_i)) {
+            myText = block->text + parameter->valueOffset;
+            myLength = parameter->valueLength;
+            myFound = true;
+            myInPlace = true;
+        }
         return;
     }
     Ask(info_i, kOXAServerGetTagParameter, name_i, nameLength_i, &index_i);
@@ -632,8 +640,9 @@ void OXAModuleNamedText::Ask(OXAModuleInfo* info_i, OXAAPI_ServerFunction select
     myFound = true;
 }
 
-void OXAModuleNamedText::Take(const char* text_i, OXAUInt32 length_i)
+void OXAModuleNamedText::Take(const char* text_i, OXAUInt32 length_i) const
 {
+    myInPlace = false;
     char* buffer = myBytes;
     if (length_i > kFirstSize) {
         myLonger.reset(new char[length_i + 1]);
@@ -642,6 +651,4 @@ void OXAModuleNamedText::Take(const char* text_i, OXAUInt32 length_i)
     std::memcpy(buffer, text_i, length_i);
     buffer[length_i] = '\0';
     myText = buffer;
-    myLength = length_i;
-    myFound = true;
 }
