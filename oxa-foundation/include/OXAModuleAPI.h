@@ -47,6 +47,7 @@ constexpr OXAUInt64 kOXAModuleInterfaceVersionTagBlock = 0x01010000u;
 // ignores it, so a module checks version_i before it reads a tag block.
 constexpr OXAUInt32 kOXACapabilityTagBlock = 0x01;     // 'MTag' brings the tag block
 constexpr OXAUInt32 kOXACapabilityRegionSwitch = 0x02; // the block holds the region switch
+constexpr OXAUInt32 kOXACapabilityDirectServices = 0x04; // 'MRMN' hands back the direct services
 
 // The name under which every module exports its entry point.
 constexpr const char* kOXAModuleEntryPointName = "ProcessOXARequest";
@@ -139,6 +140,37 @@ struct _OXAAPI_ModuleTagProcessingInfo
 {
     _OXAAPI_ModuleProcessingInfo info;
     const _OXAAPI_TagBlock* tagBlock_i;
+};
+
+// The direct services: a few services of 'MTag' that a tag calls at every
+// use, as plain functions of the host that skip the dispatcher and pass
+// texts by length. A module that announces kOXACapabilityDirectServices
+// passes with its name registration, in data2 (data2Size: the size of a
+// pointer), a null pointer that the host replaces by its table's address;
+// the table stays valid while the module is loaded. A host without the
+// table leaves the pointer null and the module calls the services as
+// before. Each function answers as its service, with the same checks of the
+// message (outside 'MTag' a page variable function answers the message's
+// code), and reads a page variable's name or value up to its first NUL, as
+// the service reads its text; the output takes every byte, as 'MWtS'.
+struct _OXAAPI_DirectServices
+{
+    // The bytes of the table the host filled in: a module calls no function
+    // that lies past them (a later host may add functions at the end).
+    OXAUInt32 size;
+    // 'MWtS': appends length bytes to the output.
+    OXAAPI_Status (*writeToServer)(void* connID, const char* bytes, OXAUInt32 length);
+    // 'MSPV': sets the page variable to the value.
+    OXAAPI_Status (*setPageVariable)(void* connID, const char* name, OXAUInt32 nameLength, const char* value,
+                                     OXAUInt32 valueLength);
+    // 'MGPV' without a copy: *value_o points at the value's bytes (the
+    // host's, read only), valid until the module sets a page variable or the
+    // call returns; 'MNtF' when the page has no such variable.
+    OXAAPI_Status (*findPageVariable)(void* connID, const char* name, OXAUInt32 nameLength, const char** value_o,
+                                      OXAUInt32* valueLength_o);
+    // 'MGPV' then 'MWtS' of the value, without passing it through the module:
+    // *length_o receives the value's length (nothing written for 'MNtF').
+    OXAAPI_Status (*writePageVariable)(void* connID, const char* name, OXAUInt32 nameLength, OXAUInt32* length_o);
 };
 
 // Defined by each module, undecorated. Everything else a module holds is built

@@ -100,6 +100,10 @@ const OXAModuleDescription kEssentialsModule = {
     kOXAModuleRegionSwitch,                // a region preference "<tag>" = "no" switches it off
     // The date and time block follows the checkboxes.
     {kOXAModuleCheckboxPage, GetDateAndTimePreferencesHTMLStream, SetDateAndTimePreferences},
+    {},                                    // no hooks
+    nullptr,                               // no developer ID
+    // Page variables and the output through the host's plain functions.
+    kOXAModuleDirectServices,
 };
 
 } // namespace

@@ -206,19 +206,31 @@ bool SetPageVariable(OXAModuleInfo* info_i, const OXAModuleParameterText& name_i
                                             const_cast<char*>(value_i), &valueSize, nullptr) == kOXAStatusSuccess;
 }
 
-// The tag's body without kBlankSet's bytes at either end, NUL-terminated.
-// The calls of OXAGlueGetTagBody (none with a tag block), but a short body is
-// read into the call's frame instead of a string.
+// The tag's body without kBlankSet's bytes at either end, NUL-terminated
+// unless it was read in place. The calls of OXAGlueGetTagBody (none with a
+// tag block), but a short body is read into the call's frame instead of a
+// string.
 class TrimmedTagBody
 {
 public:
-    explicit TrimmedTagBody(OXAModuleInfo* info_i)
+    // inPlace_i: a body in the tag block is only trimmed, not copied.
+    TrimmedTagBody(OXAModuleInfo* info_i, bool inPlace_i)
     {
         char* buffer = myBytes;
         OXAUInt32 offered = kFirstSize;
         OXAUInt32 size = offered;
         OXAAPI_Status status = kOXAStatusSuccess;
-        if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
+        const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i);
+        if (block && inPlace_i) {
+            const char* text = block->text + block->bodyOffset;
+            OXAUInt32 start = 0;
+            OXAUInt32 end = block->bodyLength;
+            Trim(text, start, end);
+            myText = text + start;
+            myLength = end - start;
+            return;
+        }
+        if (block) {
             // The block's body, copied so that it can be terminated.
             size = block->bodyLength;
             if (size > offered) {
@@ -242,10 +254,7 @@ public:
         // Never past the buffer, whatever the size word says.
         OXAUInt32 end = status != kOXAStatusSuccess ? 0 : size < offered ? size : offered;
         OXAUInt32 start = 0;
-        while (end > 0 && IsBlank(buffer[end - 1]))
-            --end;
-        while (start < end && IsBlank(buffer[start]))
-            ++start;
+        Trim(buffer, start, end);
         buffer[end] = '\0';
         myText = buffer + start;
         myLength = end - start;
@@ -261,6 +270,13 @@ private:
     static constexpr OXAUInt32 kFirstSize = 63;
 
     static bool IsBlank(char byte_i) { return std::memchr(kBlankSet, byte_i, sizeof kBlankSet - 1) != nullptr; }
+    static void Trim(const char* text_i, OXAUInt32& start_io, OXAUInt32& end_io)
+    {
+        while (end_io > start_io && IsBlank(text_i[end_io - 1]))
+            --end_io;
+        while (start_io < end_io && IsBlank(text_i[start_io]))
+            ++start_io;
+    }
 
     char myBytes[kFirstSize + 1];
     std::unique_ptr<char[]> myLonger;
@@ -277,8 +293,9 @@ OXAAPI_Status ReportMissingName(OXAModuleInfo* info_i)
     return kOXAStatusMissingRequiredParameter;
 }
 
-// oxaGet: the text found, which the caller turns into the output.
-OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, OXAString& text_o)
+// oxaGet: the text found, which the caller turns into the output, unless
+// written_o says a non-empty text went to the output already.
+OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_i, OXAString& text_o, bool& written_o)
 {
     // Without a mode ("getVariableValue") one variable is read.
     const OXAModuleParameterText modeText(info_i, kEssentialsModeParameter);
@@ -299,6 +316,14 @@ OXAAPI_Status GetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
         const OXAModuleParameterText name(info_i, kEssentialsNameParameter);
         if (!name.IsFound())
             return ReportMissingName(info_i);
+        if (const _OXAAPI_DirectServices* direct = OXAModuleGetDirectServices()) {
+            // Straight from the variable into the output.
+            OXAUInt32 length = 0;
+            written_o = direct->writePageVariable(info_i->connID_i, name.GetBytes(), name.GetLength(), &length) ==
+                            kOXAStatusSuccess &&
+                        length != 0;
+            return kOXAStatusSuccess;
+        }
         // OXAGlueGetPageVariable without a string for the name: empty when
         // the page has no such variable.
         const OXAModuleNamedText value(info_i, kOXAServerGetPageVariable, name.GetText(), name.GetLength(), nullptr);
@@ -360,7 +385,8 @@ OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
     const OXAModuleParameterText name(info_i, kEssentialsNameParameter);
     if (!name.IsFound())
         return ReportMissingName(info_i);
-    const TrimmedTagBody body(info_i);
+    const _OXAAPI_DirectServices* direct = site_i ? nullptr : OXAModuleGetDirectServices();
+    const TrimmedTagBody body(info_i, direct != nullptr);
     // Made only where a string is needed: most bodies go to the host as read.
     OXAString value;
     if (body.GetLength() == 0)
@@ -369,8 +395,11 @@ OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
         value.Assign(body.GetText(), body.GetLength());
     if (site_i)
         return SetSiteVariable(info_i, tag_i, name.GetString(), value);
-    const bool set = body.GetLength() == 0 ? SetPageVariable(info_i, name, value.GetCStringAccess(), value.GetLength())
-                                           : SetPageVariable(info_i, name, body.GetText(), body.GetLength());
+    const char* text = body.GetLength() == 0 ? value.GetCStringAccess() : body.GetText();
+    const OXAUInt32 length = body.GetLength() == 0 ? value.GetLength() : body.GetLength();
+    const bool set = direct ? direct->setPageVariable(info_i->connID_i, name.GetBytes(), name.GetLength(), text,
+                                                      length) == kOXAStatusSuccess
+                            : SetPageVariable(info_i, name, text, length);
     if (!set) {
         OXAGlueSetErrorInformation(info_i, "The page variable could not be set.",
                                    "Please contact the webmaster to report this problem.");
@@ -391,15 +420,16 @@ OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, cons
     // Compared by identifier, as an OXAStringID of it would be; without one
     // the scope is the page.
     const OXAModuleParameterText scope(info_i, kScopeParameter);
-    const bool site = scope.IsFound() && OXAStringID::CalculateID(scope.GetText(), scope.GetLength(),
+    const bool site = scope.IsFound() && OXAStringID::CalculateID(scope.GetBytes(), scope.GetLength(),
                                                                   kOXAIgnoreCase) == kSiteScope.GetID();
     if (!isGet)
         return SetVariable(info_i, tag_i, site);
     // Read straight into the output, which is assigned whatever the status:
     // a failing oxaGet still gives the default.
     output_io.Empty();
-    const OXAAPI_Status status = GetVariable(info_i, tag_i, site, output_io);
-    if (output_io.IsEmpty())
+    bool written = false;
+    const OXAAPI_Status status = GetVariable(info_i, tag_i, site, output_io, written);
+    if (output_io.IsEmpty() && !written)
         output_io = GetDefaultValue(info_i);
     return status;
 }

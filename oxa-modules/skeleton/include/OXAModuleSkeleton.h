@@ -16,7 +16,8 @@
 //      ASSERTION: processingInfo->connID_i") and aborts the process.
 //   2. Starts with an empty output text and answers the message:
 //      'MIni'  registers the name (announcing the tag block, with the
-//              region switch when the module has one), version, author
+//              region switch when the module has one, and the direct
+//              services when it takes them), version, author
 //              (developer ID), version tracker address, every tag and
 //              every action, in that order,
 //              each call made even after one failed; the host's normalised
@@ -34,15 +35,16 @@
 //      'MGPr'  the preferences page: the checkbox page (with the extra
 //              block), the module's own page, or 'MUnF' without one.
 //      'MSPr'  stores the posted page the same way.
-//      'MTrm'  frees the module keys it read (OXAModuleKeys.h), then the
-//              terminate hook; 0.
+//      'MTrm'  frees the module keys it read (OXAModuleKeys.h) and forgets
+//              the direct services, then the terminate hook; 0.
 //      other   'MUnF'.
 //      A row without a handler answers 'MUnF' and records the error text
 //      "The &lt;NAME&gt; tag is not available yet." (or "The &quot;NAME&quot;
 //      action ...") with a suggestion naming the module.
 //   3. After 'MTag', 'MAct', 'MGPr' and 'MSPr' writes the output with
-//      OXAGlueWriteToServer, whatever the result (an empty output sends
-//      nothing); then answers the result.
+//      OXAGlueWriteToServer (or the direct services' writeToServer),
+//      whatever the result (an empty output sends nothing); then answers
+//      the result.
 //
 // The checkbox page lists every tag row, three to a row of a table; a box is
 // marked " CHECKED" when the tag's region preference (default "yes") is
@@ -149,6 +151,11 @@ struct OXAModulePreferences
     OXAModuleHandler set = nullptr;
 };
 
+// Whether the module takes the host's direct services (OXAModuleAPI.h):
+// announced at 'MIni', the output is then written through them, and a
+// handler finds them with OXAModuleGetDirectServices.
+enum OXAModuleServices { kOXAModuleServiceCalls, kOXAModuleDirectServices };
+
 // Hooks for what a module does beyond the skeleton at load and unload.
 struct OXAModuleHooks
 {
@@ -208,6 +215,7 @@ struct OXAModuleDescription
     OXAModulePreferences preferences = {};
     OXAModuleHooks hooks = {};
     const char* developerID = nullptr;
+    OXAModuleServices services = kOXAModuleServiceCalls;
     // The skeleton's own: never set by a module.
     OXAModuleTagIndex tagIndex = {};
 };
@@ -215,6 +223,11 @@ struct OXAModuleDescription
 // The module's entry: answers one message of the host as the description
 // says (see the top of this file).
 OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAModuleInfo* info_i);
+
+// The host's direct services, when the module asked for them at its last
+// 'MIni' and the host handed them (until 'MTrm'); null otherwise: the
+// handler then calls the services as before.
+const _OXAAPI_DirectServices* OXAModuleGetDirectServices();
 
 // The text a host service answers for a name (a tag parameter, a page
 // variable), read as the glue reads it (the same host calls, the same answer:
@@ -235,7 +248,16 @@ public:
     // The host answered 0; otherwise the text is empty.
     bool IsFound() const { return myFound; }
     // NUL-terminated (the text itself may hold NUL bytes: GetLength counts).
-    const char* GetText() const { return myText; }
+    // A text read from the tag block is copied to be terminated here.
+    const char* GetText() const
+    {
+        if (myInPlace)
+            Take(myText, myLength);
+        return myText;
+    }
+    // The same GetLength bytes, not always terminated: a text from the tag
+    // block is read in place, for a caller that takes texts by length.
+    const char* GetBytes() const { return myText; }
     OXAUInt32 GetLength() const { return myLength; }
     OXAString GetString() const { return OXAString(myText, myLength); }
 
@@ -250,14 +272,16 @@ private:
     void Ask(OXAModuleInfo* info_i, OXAAPI_ServerFunction selector_i, const char* name_i, OXAUInt32 nameLength_i,
              const OXAUInt32* value_i);
     // The found text, copied and terminated.
-    void Take(const char* text_i, OXAUInt32 length_i);
+    void Take(const char* text_i, OXAUInt32 length_i) const;
 
     static constexpr OXAUInt32 kFirstSize = 32;
-    char myBytes[kFirstSize + 1];
-    std::unique_ptr<char[]> myLonger;
-    const char* myText = myBytes;
+    mutable char myBytes[kFirstSize + 1];
+    mutable std::unique_ptr<char[]> myLonger;
+    mutable const char* myText = myBytes;
     OXAUInt32 myLength = 0;
     bool myFound = false;
+    // myText lies in the tag block, unterminated.
+    mutable bool myInPlace = false;
 };
 
 // A tag parameter's name as a module's constant: letter case ignored, so

@@ -5,6 +5,7 @@
 #include "OXAModuleKeys.h"
 #include "OXATag.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -38,6 +39,10 @@ const char kBlockEnd[] = "\r\n</td>\r\n</tr>";
 const char kPageEnd[] = "\r\n</table>";
 
 constexpr int kCellsPerRow = 3;
+
+// The host's direct services, handed at the last 'MIni' of a module that
+// takes them. One module file holds one description.
+std::atomic<const _OXAAPI_DirectServices*> ourDirectServices{nullptr};
 
 // The record tests, reported under the module's own source path.
 void CheckPointer(const OXAModuleDescription& module_i, const void* pointer_i, const char* expression_i)
@@ -147,6 +152,27 @@ void AppendBlock(const OXAString& block_i, OXAString& page_io)
 // ---------------------------------------------------------------------------
 // The messages
 
+// OXAGlueRegisterModuleName's call; a module that takes the direct services
+// announces them too and passes the pointer the host fills in.
+bool RegisterName(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAUInt32 capabilities_i)
+{
+    ourDirectServices.store(nullptr, std::memory_order_release);
+    if (module_i.services != kOXAModuleDirectServices)
+        return OXAGlueRegisterModuleName(info_i, module_i.name, capabilities_i);
+    OXAUInt32 capabilities = capabilities_i | kOXACapabilityDirectServices;
+    OXAUInt32 nameSize = static_cast<OXAUInt32>(std::strlen(module_i.name)) + 1;
+    const _OXAAPI_DirectServices* table = nullptr;
+    OXAUInt32 tableSize = sizeof table;
+    const OXAAPI_Status status =
+        info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerRegisterModuleName,
+                                         const_cast<char*>(module_i.name), &nameSize, &table, &tableSize,
+                                         &capabilities);
+    // A table shorter than this module knows it is not used.
+    if (status == kOXAStatusSuccess && table && table->size >= sizeof(_OXAAPI_DirectServices))
+        ourDirectServices.store(table, std::memory_order_release);
+    return status == kOXAStatusSuccess;
+}
+
 OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString&)
 {
     CheckDescription(module_i);
@@ -154,7 +180,7 @@ OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* in
     // with it where the module has one.
     const OXAUInt32 capabilities =
         kOXACapabilityTagBlock | (module_i.regionSwitch == kOXAModuleRegionSwitch ? kOXACapabilityRegionSwitch : 0);
-    bool registered = OXAGlueRegisterModuleName(info_i, module_i.name, capabilities);
+    bool registered = RegisterName(module_i, info_i, capabilities);
     registered = RegisterText(info_i, OXAGlueRegisterModuleVersion, module_i.version) && registered;
     registered = RegisterText(info_i, OXAGlueRegisterModuleAuthor, module_i.author) && registered;
     registered = RegisterText(info_i, OXAGlueRegisterModuleDeveloperID, module_i.developerID) && registered;
@@ -443,6 +469,7 @@ OXAAPI_Status Terminate(const OXAModuleDescription& module_i, OXAModuleInfo* inf
 {
     module_i.tagIndex.Release();
     OXAModuleReleaseKeys();
+    ourDirectServices.store(nullptr, std::memory_order_release);
     if (module_i.hooks.terminate)
         module_i.hooks.terminate(info_i);
     return kOXAStatusSuccess;
@@ -454,6 +481,10 @@ void WriteOutput(OXAModuleInfo* info_i, const OXAString& output_i)
 {
     if (output_i.IsEmpty())
         return;
+    if (const _OXAAPI_DirectServices* direct = OXAModuleGetDirectServices()) {
+        direct->writeToServer(info_i->connID_i, output_i.GetCStringAccess(), output_i.GetLength());
+        return;
+    }
     OXAUInt32 size = output_i.GetLength();
     info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerWriteToServer,
                                      const_cast<char*>(output_i.GetCStringAccess()), &size, nullptr, nullptr, nullptr);
@@ -477,6 +508,11 @@ constexpr MessageRow kMessages[] = {
 };
 
 } // namespace
+
+const _OXAAPI_DirectServices* OXAModuleGetDirectServices()
+{
+    return ourDirectServices.load(std::memory_order_acquire);
+}
 
 OXAString OXAModuleSupportFolderPath(OXAModuleInfo* info_i)
 {
@@ -543,8 +579,11 @@ OXAModuleNamedText::OXAModuleNamedText(OXAModuleInfo* info_i, OXAAPI_ServerFunct
         if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
             const _OXAAPI_TagParameter* parameter = OXAGlueFindBlockParameter(
                 *block, OXAGlueParameterNameID(name_i, nameLength_i), value_i ? *value_i : 0);
-            if (parameter)
+            if (parameter) {
                 Take(block->text + parameter->valueOffset, parameter->valueLength);
+                myLength = parameter->valueLength;
+                myFound = true;
+            }
             return;
         }
     }
@@ -556,8 +595,13 @@ OXAModuleNamedText::OXAModuleNamedText(OXAModuleInfo* info_i, const char* name_i
 {
     myBytes[0] = '\0';
     if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
-        if (const _OXAAPI_TagParameter* parameter = OXAGlueFindBlockParameter(*block, blockID_i, index_i))
-            Take(block->text + parameter->valueOffset, parameter->valueLength);
+        // Copied only when a caller asks for a terminated text.
+        if (const _OXAAPI_TagParameter* parameter = OXAGlueFindBlockParameter(*block, blockID_i, index_i)) {
+            myText = block->text + parameter->valueOffset;
+            myLength = parameter->valueLength;
+            myFound = true;
+            myInPlace = true;
+        }
         return;
     }
     Ask(info_i, kOXAServerGetTagParameter, name_i, nameLength_i, &index_i);
@@ -596,8 +640,9 @@ void OXAModuleNamedText::Ask(OXAModuleInfo* info_i, OXAAPI_ServerFunction select
     myFound = true;
 }
 
-void OXAModuleNamedText::Take(const char* text_i, OXAUInt32 length_i)
+void OXAModuleNamedText::Take(const char* text_i, OXAUInt32 length_i) const
 {
+    myInPlace = false;
     char* buffer = myBytes;
     if (length_i > kFirstSize) {
         myLonger.reset(new char[length_i + 1]);
@@ -606,6 +651,4 @@ void OXAModuleNamedText::Take(const char* text_i, OXAUInt32 length_i)
     std::memcpy(buffer, text_i, length_i);
     buffer[length_i] = '\0';
     myText = buffer;
-    myLength = length_i;
-    myFound = true;
 }

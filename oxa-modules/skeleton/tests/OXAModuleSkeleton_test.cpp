@@ -603,6 +603,77 @@ TEST_F(OXAModuleSkeletonTest, TheModuleAnnouncesTheTagBlockAndTheSwitchOnlyWhenI
     EXPECT_EQ(kOXACapabilityTagBlock, bare.CallsOf(kOXAServerRegisterModuleName)[0].valueIn);
 }
 
+// The bare module, taking the host's direct services.
+const OXAModuleDescription kDirectModule = {
+    "Direct Module", nullptr, nullptr, nullptr, "direct/DirectModule", kOXAModuleWithoutDatabase,
+    kBareTags,       {},      kOXAModuleUnmatchedActionIsUnknown,     kOXAModuleNoRegionSwitch,
+    {},              {},      nullptr,                                kOXAModuleDirectServices,
+};
+
+std::string ourDirectWrites;
+OXAAPI_Status WriteDirectly(void*, const char* bytes_i, OXAUInt32 length_i)
+{
+    ourDirectWrites.append(bytes_i, length_i);
+    return kOXAStatusSuccess;
+}
+
+TEST_F(OXAModuleSkeletonTest, DirectServicesAreUsedOnlyWhenAskedForAndHandedBackWhole)
+{
+    _OXAAPI_DirectServices whole{sizeof(_OXAAPI_DirectServices), WriteDirectly, nullptr, nullptr, nullptr};
+    _OXAAPI_DirectServices shorter = whole;
+    shorter.size = sizeof(OXAUInt32) + sizeof(void*);
+    struct Case
+    {
+        const char* what;
+        const OXAModuleDescription* module;
+        const _OXAAPI_DirectServices* handed; // what the host writes into data2; null: leaves it
+        bool used;
+    };
+    const Case cases[] = {
+        {"asked and handed", &kDirectModule, &whole, true},
+        {"asked, host without them", &kDirectModule, nullptr, false},
+        {"asked, a shorter table", &kDirectModule, &shorter, false},
+        {"not asked", &kBareModule, &whole, false},
+    };
+    for (const Case& c : cases) {
+        OXAFakeModuleHost host(kOXAMessageInitialize);
+        host.handler = [&](const OXAFakeHostCall& call_i, void* data1_i, OXAUInt32* size1_i, void* data2_i,
+                           OXAUInt32* size2_i, OXAUInt32*) {
+            if (call_i.selector == kOXAServerGetTag)
+                return OXAFakeHostAnswer(data1_i, size1_i, "oxaBare");
+            if (call_i.selector == kOXAServerRegisterModuleName && c.handed && data2_i && *size2_i == sizeof c.handed)
+                std::memcpy(data2_i, &c.handed, sizeof c.handed);
+            return kOXAStatusSuccess;
+        };
+        ASSERT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(*c.module, host.Info())) << c.what;
+        const OXAFakeHostCall name = host.CallsOf(kOXAServerRegisterModuleName).at(0);
+        const bool asked = c.module == &kDirectModule;
+        EXPECT_EQ(kOXACapabilityTagBlock | (asked ? kOXACapabilityDirectServices : 0), name.valueIn) << c.what;
+        EXPECT_EQ(asked, name.hasData2) << c.what;
+        EXPECT_EQ(c.used ? &whole : nullptr, OXAModuleGetDirectServices()) << c.what;
+
+        // A tag's output goes through the table, or through 'MWtS' as before.
+        ourDirectWrites.clear();
+        host.calls.clear();
+        EXPECT_EQ(kOXAStatusSuccess, Send(*c.module, host, kOXAMessageProcessTag)) << c.what;
+        const std::vector<OXAFakeHostCall> writes = host.CallsOf(kOXAServerWriteToServer);
+        EXPECT_EQ(c.used ? 0u : 1u, writes.size()) << c.what;
+        EXPECT_EQ(c.used ? "tag output" : "", ourDirectWrites) << c.what;
+        if (!c.used && !writes.empty()) {
+            EXPECT_EQ("tag output", writes[0].text1) << c.what;
+        }
+
+        // 'MTrm' forgets the table: the next tag calls the host.
+        EXPECT_EQ(kOXAStatusSuccess, Send(*c.module, host, kOXAMessageTerminate)) << c.what;
+        EXPECT_EQ(nullptr, OXAModuleGetDirectServices()) << c.what;
+        host.calls.clear();
+        ourDirectWrites.clear();
+        EXPECT_EQ(kOXAStatusSuccess, Send(*c.module, host, kOXAMessageProcessTag)) << c.what;
+        EXPECT_EQ(1u, host.CallsOf(kOXAServerWriteToServer).size()) << c.what;
+        EXPECT_EQ("", ourDirectWrites) << c.what;
+    }
+}
+
 TEST_F(OXAModuleSkeletonTest, WithATagBlockTheNameAndTheSwitchComeFromItAndTheHostIsOnlyWrittenTo)
 {
     struct Case

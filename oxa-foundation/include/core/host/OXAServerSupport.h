@@ -140,4 +140,8 @@ OXAAPI_Status OXAServerRegisterModuleVersionTrackerURL(OXAServerServiceCall& cal
 OXAAPI_Status OXAServerRegisterForTag(OXAServerServiceCall& call_i);                   // 'MRfT'
 OXAAPI_Status OXAServerRegisterForAction(OXAServerServiceCall& call_i);                // 'MRfA'
 
+// The host's direct services (OXAServerDirectServices.cpp), handed to a
+// module that announces kOXACapabilityDirectServices at 'MRMN'.
+const _OXAAPI_DirectServices* OXAServerGetDirectServices();
+
 #endif

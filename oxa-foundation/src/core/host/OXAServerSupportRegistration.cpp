@@ -5,6 +5,8 @@
 #include "OXATag.h"
 #include "OXAUtilityFunctions.h"
 
+#include <cstring>
+
 namespace {
 
 OXAModuleProxy& GetProxy(const OXAServerServiceCall& call_i)
@@ -36,13 +38,21 @@ OXAAPI_Status SetIdentityText(const OXAServerServiceCall& call_i, void (OXAModul
 } // namespace
 
 // The capabilities the host serves; a bit it does not know is not kept.
-constexpr OXAUInt32 kServedCapabilities = kOXACapabilityTagBlock | kOXACapabilityRegionSwitch;
+constexpr OXAUInt32 kServedCapabilities =
+    kOXACapabilityTagBlock | kOXACapabilityRegionSwitch | kOXACapabilityDirectServices;
 
 OXAAPI_Status OXAServerRegisterModuleName(OXAServerServiceCall& call_i)
 {
     // The value word, when the module sends one, announces its capabilities.
-    if (call_i.myValue)
+    if (call_i.myValue) {
         GetProxy(call_i).SetCapabilities(*call_i.myValue & kServedCapabilities);
+        // The direct services' table into the pointer the module passed.
+        const _OXAAPI_DirectServices* table = OXAServerGetDirectServices();
+        if ((*call_i.myValue & kOXACapabilityDirectServices) && call_i.myData2 && call_i.myData2Size &&
+            *call_i.myData2Size == sizeof table) {
+            std::memcpy(call_i.myData2, &table, sizeof table);
+        }
+    }
     return SetIdentityText(call_i, &OXAModuleProxy::SetName);
 }
 

@@ -411,3 +411,63 @@ TEST_F(OXAServerRegistrationTest, TagRegistrationKeepsTheOptionWord)
 }
 
 } // namespace
+
+TEST_F(OXAServerRegistrationTest, TheDirectServicesAreHandedOnlyToAModuleThatAnnouncesThem)
+{
+    struct Case
+    {
+        OXAUInt32 capabilities;
+        OXAUInt32 pointerSize;
+        bool handed;
+    };
+    const Case cases[] = {
+        {kOXACapabilityTagBlock | kOXACapabilityDirectServices, sizeof(void*), true},
+        {kOXACapabilityTagBlock, sizeof(void*), false},
+        {kOXACapabilityDirectServices, sizeof(void*) - 1, false},
+    };
+    for (const Case& c : cases) {
+        char name[] = "Direct";
+        OXAUInt32 nameSize = sizeof name;
+        const _OXAAPI_DirectServices* table = nullptr;
+        OXAUInt32 tableSize = c.pointerSize;
+        OXAUInt32 capabilities = c.capabilities;
+        EXPECT_EQ(kOXAStatusSuccess, OXAServerSupportFunctionProc(&myConnection, kOXAServerRegisterModuleName, name,
+                                                                  &nameSize, &table, &tableSize, &capabilities));
+        EXPECT_EQ(c.handed ? OXAServerGetDirectServices() : nullptr, table) << c.capabilities;
+        EXPECT_EQ(c.capabilities, myProxy->GetCapabilities());
+    }
+    const _OXAAPI_DirectServices& table = *OXAServerGetDirectServices();
+    EXPECT_EQ(sizeof table, table.size);
+    EXPECT_TRUE(table.writeToServer && table.setPageVariable && table.findPageVariable && table.writePageVariable);
+}
+
+TEST(OXAServerSupportTest, DirectServicesRefuseAsTheirServicesAndWriteTheSameBytes)
+{
+    const _OXAAPI_DirectServices& direct = *OXAServerGetDirectServices();
+    _OXAModuleConnectionInfo connection;
+    const char* value = nullptr;
+    OXAUInt32 length = 0;
+    // Outside 'MTag' a page variable answers the message, as 'MSPV' and 'MGPV'.
+    for (OXAAPI_Message message : {kOXAMessageInitialize, kOXAMessageProcessAction, kOXAMessageGetPreferences}) {
+        connection.message = message;
+        EXPECT_EQ(message, direct.setPageVariable(&connection, "a", 1, "b", 1));
+        EXPECT_EQ(message, direct.findPageVariable(&connection, "a", 1, &value, &length));
+        EXPECT_EQ(message, direct.writePageVariable(&connection, "a", 1, &length));
+    }
+    connection.message = kOXAMessageProcessTag;
+    EXPECT_EQ(kOXAStatusInvalidPointer, direct.setPageVariable(nullptr, "a", 1, "b", 1));
+    EXPECT_EQ(kOXAStatusInvalidPointer, direct.setPageVariable(&connection, nullptr, 0, "b", 1));
+    EXPECT_EQ(kOXAStatusInvalidPointer, direct.findPageVariable(&connection, "a", 1, nullptr, &length));
+    EXPECT_EQ(kOXAStatusInvalidPointer, direct.findPageVariable(&connection, "a", 1, &value, nullptr));
+    EXPECT_EQ(kOXAStatusInvalidPointer, direct.writePageVariable(&connection, "a", 1, nullptr));
+    EXPECT_EQ(kOXAStatusInvalidPointer, direct.writeToServer(nullptr, "a", 1));
+    // The output gets every byte, a NUL too, as through 'MWtS'; outside
+    // 'MTag' the write goes through the dispatcher's checks.
+    const char bytes[] = {'a', 'b', '\0', 'c'};
+    EXPECT_EQ(kOXAStatusSuccess, direct.writeToServer(&connection, bytes, 2));
+    EXPECT_EQ(kOXAStatusSuccess, direct.writeToServer(&connection, bytes + 1, 3));
+    EXPECT_EQ(std::string("abb\0c", 5), std::string(connection.output.GetCStringAccess(), connection.output.GetLength()));
+    connection.message = kOXAMessageInitialize;
+    EXPECT_EQ(kOXAMessageInitialize, direct.writeToServer(&connection, bytes, 2));
+    EXPECT_EQ(5u, connection.output.GetLength());
+}

@@ -1,0 +1,105 @@
+// The direct services: the services a tag calls at every use, as
+// plain functions that skip the dispatcher's lookup and pass texts by length.
+// Each answers as its service would through OXAServerSupportFunctionProc.
+#include "OXAModuleProxy.h"
+#include "OXAServerSupport.h"
+#include "OXATagProcessingInfo.h"
+
+#include <cstring>
+
+namespace {
+
+_OXAModuleConnectionInfo& Connection(void* connID_i)
+{
+    return *static_cast<_OXAModuleConnectionInfo*>(connID_i);
+}
+
+// A text as the service reads its NUL-terminated one: up to its first NUL.
+OXAUInt32 TextLength(const char* text_i, OXAUInt32 length_i)
+{
+    const void* end = std::memchr(text_i, 0, length_i);
+    return end ? static_cast<OXAUInt32>(static_cast<const char*>(end) - text_i) : length_i;
+}
+
+// What the page variable services answer before they look at the page:
+// 0 to go on.
+OXAAPI_Status CheckPageCall(void* connID_i, const void* name_i, const void* other_i)
+{
+    if (!connID_i)
+        return kOXAStatusInvalidPointer;
+    const OXAAPI_Message message = Connection(connID_i).message;
+    if (message != kOXAMessageProcessTag)
+        return message;
+    return name_i && other_i ? kOXAStatusSuccess : kOXAStatusInvalidPointer;
+}
+
+const OXAString* FindPageVariable(void* connID_i, const char* name_i, OXAUInt32 nameLength_i)
+{
+    return Connection(connID_i).tagProcessingInfo->FindPageVariable(name_i, TextLength(name_i, nameLength_i));
+}
+
+OXAAPI_Status WriteToServer(void* connID_i, const char* bytes_i, OXAUInt32 length_i)
+{
+    if (connID_i && bytes_i && Connection(connID_i).message == kOXAMessageProcessTag) {
+        Connection(connID_i).output.Insert(bytes_i, length_i, kOXAToEnd);
+        return kOXAStatusSuccess;
+    }
+    // An action's output goes to the client, and every refusal is the
+    // dispatcher's.
+    OXAUInt32 size = length_i;
+    return OXAServerSupportFunctionProc(connID_i, kOXAServerWriteToServer, const_cast<char*>(bytes_i), &size, nullptr,
+                                        nullptr, nullptr);
+}
+
+OXAAPI_Status SetPageVariable(void* connID_i, const char* name_i, OXAUInt32 nameLength_i, const char* value_i,
+                              OXAUInt32 valueLength_i)
+{
+    if (const OXAAPI_Status refused = CheckPageCall(connID_i, name_i, value_i))
+        return refused;
+    const bool set = Connection(connID_i).tagProcessingInfo->SetPageVariable(
+        name_i, TextLength(name_i, nameLength_i), value_i, TextLength(value_i, valueLength_i));
+    return set ? kOXAStatusSuccess : kOXAStatusOperationFailed;
+}
+
+OXAAPI_Status FindPageVariable(void* connID_i, const char* name_i, OXAUInt32 nameLength_i, const char** value_o,
+                               OXAUInt32* valueLength_o)
+{
+    if (const OXAAPI_Status refused = CheckPageCall(connID_i, name_i, value_o))
+        return refused;
+    if (!valueLength_o)
+        return kOXAStatusInvalidPointer;
+    const OXAString* value = FindPageVariable(connID_i, name_i, nameLength_i);
+    if (!value)
+        return kOXAStatusNotFound;
+    *value_o = value->GetCStringAccess();
+    *valueLength_o = value->GetLength();
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status WritePageVariable(void* connID_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32* length_o)
+{
+    if (const OXAAPI_Status refused = CheckPageCall(connID_i, name_i, length_o))
+        return refused;
+    const OXAString* value = FindPageVariable(connID_i, name_i, nameLength_i);
+    if (!value)
+        return kOXAStatusNotFound;
+    // Into an empty output the value goes without a copy of its bytes.
+    OXAString& output = Connection(connID_i).output;
+    if (output.IsEmpty())
+        output = *value;
+    else
+        output.Insert(*value, kOXAToEnd);
+    *length_o = value->GetLength();
+    return kOXAStatusSuccess;
+}
+
+constexpr _OXAAPI_DirectServices kDirectServices = {
+    sizeof(_OXAAPI_DirectServices), WriteToServer, SetPageVariable, FindPageVariable, WritePageVariable,
+};
+
+} // namespace
+
+const _OXAAPI_DirectServices* OXAServerGetDirectServices()
+{
+    return &kDirectServices;
+}
