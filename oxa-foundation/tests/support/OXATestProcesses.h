@@ -85,4 +85,36 @@ inline int OXASumOfChildCounts(const std::vector<int>& statuses_i)
     return sum;
 }
 
+// A race for names: processes_i children each add every one of names_i
+// names at once; of the attempts on one name, one must add it and the
+// others be answered that it is taken. attempt_i tells which of the three
+// answers an attempt got; leaving_i runs in each child after its attempts.
+// Gives how many attempts added a name, or -1 when one was answered
+// otherwise or a child failed.
+enum class OXANameAttempt
+{
+    kAdded,
+    kTaken,
+    kOtherwise
+};
+
+inline int OXACountNamesAdded(int processes_i, int names_i,
+                              const std::function<OXANameAttempt(int child_i, int name_i)>& attempt_i,
+                              const std::function<void()>& leaving_i = {})
+{
+    return OXASumOfChildCounts(OXARunProcesses(processes_i, [&](int child) {
+        int added = 0;
+        for (int name = 0; name < names_i; ++name) {
+            const OXANameAttempt answer = attempt_i(child, name);
+            if (answer == OXANameAttempt::kOtherwise)
+                return kOXAChildFailed;
+            if (answer == OXANameAttempt::kAdded)
+                ++added;
+        }
+        if (leaving_i)
+            leaving_i();
+        return added;
+    }));
+}
+
 #endif

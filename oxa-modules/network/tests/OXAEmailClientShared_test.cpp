@@ -30,10 +30,10 @@ TEST_F(OXAEmailClientSharedTest, ANameAddedThroughTwoServersAtOnceIsAddedOnceAnd
     // Every process adds every name: each name is added by one of them.
     constexpr int kProcesses = 6;
     constexpr int kNames = 12;
-    const std::vector<int> statuses = OXARunProcesses(kProcesses, [&](int child) {
-        const std::string server = child % 2 ? "/second/" : "/";
-        int added = 0;
-        for (int name = 0; name < kNames; ++name) {
+    const int added = OXACountNamesAdded(
+        kProcesses, kNames,
+        [&](int child, int name) {
+            const std::string server = child % 2 ? "/second/" : "/";
             const std::string body =
                 myHost
                     .RunPage("[" + EmailClientTag({{"mode", "addUser"}, {"username", "m" + std::to_string(name)},
@@ -41,14 +41,12 @@ TEST_F(OXAEmailClientSharedTest, ANameAddedThroughTwoServersAtOnceIsAddedOnceAnd
                              server + "add" + std::to_string(child) + ".oxa")
                     .body;
             if (body == "[]")
-                ++added;
-            else if (body.find("The specified username is already taken.") == std::string::npos)
-                return kOXAChildFailed;
-        }
-        myHost.MainLog(); // written out before the child leaves
-        return added;
-    });
-    const int added = OXASumOfChildCounts(statuses);
+                return OXANameAttempt::kAdded;
+            return body.find("The specified username is already taken.") == std::string::npos
+                       ? OXANameAttempt::kOtherwise
+                       : OXANameAttempt::kTaken;
+        },
+        [&] { myHost.MainLog(); }); // written out before the child leaves
     ASSERT_NE(-1, added) << "an addition failed otherwise than as taken";
     EXPECT_EQ(kNames, added);
     for (int name = 0; name < kNames; ++name)

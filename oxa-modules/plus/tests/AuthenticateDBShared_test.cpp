@@ -24,24 +24,21 @@ TEST_F(AuthenticateDBSharedTest, ANameAddedThroughTwoServersAtOnceIsAddedOnceAnd
     // Every process adds every name: each name is added by one of them.
     constexpr int kProcesses = 6;
     constexpr int kNames = 12;
-    const std::vector<int> statuses = OXARunProcesses(kProcesses, [&](int child) {
-        const std::string server = child % 2 ? "/second/" : "/";
-        int added = 0;
-        for (int name = 0; name < kNames; ++name) {
+    const int added = OXACountNamesAdded(
+        kProcesses, kNames,
+        [&](int child, int name) {
+            const std::string server = child % 2 ? "/second/" : "/";
             const std::string body =
                 myHost.RunPage("[" + tag + "mode=\"addUser\" username=\"m" + std::to_string(name) +
                                    "\" password=\"pw\">]",
                                server + "add" + std::to_string(child) + ".oxa")
                     .body;
             if (body == "[]")
-                ++added;
-            else if (!Holds(body, "Sorry, but that username already exists."))
-                return kOXAChildFailed;
-        }
-        myHost.MainLog(); // written out before the child leaves
-        return added;
-    });
-    const int added = OXASumOfChildCounts(statuses);
+                return OXANameAttempt::kAdded;
+            return Holds(body, "Sorry, but that username already exists.") ? OXANameAttempt::kTaken
+                                                                            : OXANameAttempt::kOtherwise;
+        },
+        [&] { myHost.MainLog(); }); // written out before the child leaves
     ASSERT_NE(-1, added) << "an addition failed otherwise than as taken";
     EXPECT_EQ(kNames, added);
     for (int name = 0; name < kNames; ++name)
