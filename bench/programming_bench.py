@@ -6,12 +6,16 @@ programming and essentials modules and Debian's mod_php, side by side:
   vars.php      the same page written in PHP
   loop1000.oxa  a numeric loop of 1,000 steps
   loop4000.oxa  the same loop of 4,000 steps
+  calls.oxa     one page variable set and written 1,000 times (oxaGet)
+  calls.html    what calls.oxa sends, as a static file
 
 Runs wrk against each in turn, in interleaved rounds, with the server
 configuration of apache_bench.py (static files read, not mapped), and writes
 each page's median rate and its range, the server's CPU time per request, the
-ratios, and the inverse rates of the two loops (a loop's time grows linearly
-with its length when the 4,000-step page takes about four times as long).
+ratios, the inverse rates of the two loops (a loop's time grows linearly
+with its length when the 4,000-step page takes about four times as long),
+and the CPU time of one module tag call: calls.oxa's CPU per request less
+calls.html's, over its 1,000 calls.
 
     python3 programming_bench.py MOD_OXA REPORT MODULE... [--duration S] [--connections N] [--rounds N]
 """
@@ -54,6 +58,17 @@ def loop_page(steps):
     return f'<oxaLoop first="1" last="{steps}" indexName="i">&oxaLoopIndexi; </oxaLoop>\n'
 
 
+CALLS = 1000
+
+
+def calls_page():
+    return '<oxaSet name="v">value</oxaSet>\n' + '<oxaGet name="v"> ' * CALLS + "\n"
+
+
+def calls_rendered():
+    return "\n" + "value " * CALLS + "\n"
+
+
 def rendered():
     """What both dynamic pages send: the static file's text."""
     lines = ["<html><body>"] + [""] * VARIABLES
@@ -79,7 +94,8 @@ def main():
     options = parser.parse_args()
     os.environ["OXA_E2E_MOD_OXA"] = os.path.abspath(options.mod_oxa)
     pages = {"static.html": rendered(), "vars.oxa": oxa_page(), "vars.php": php_page(),
-             "loop1000.oxa": loop_page(1000), "loop4000.oxa": loop_page(4000)}
+             "loop1000.oxa": loop_page(1000), "loop4000.oxa": loop_page(4000),
+             "calls.oxa": calls_page(), "calls.html": calls_rendered()}
     modules = [os.path.abspath(module) for module in options.modules]
     with OXAServer(pages=pages, modules=modules, servers=8, extra_config=SERVER_CONFIG) as server:
         base = f"http://127.0.0.1:{server.port}/"
@@ -93,6 +109,8 @@ def main():
         for name in ("vars.oxa", "vars.php"):
             if squeeze(answers[name]) != squeeze(answers["static.html"]):
                 raise RuntimeError(f"{name} renders otherwise:\n{answers[name]}")
+        if answers["calls.oxa"] != answers["calls.html"]:
+            raise RuntimeError(f"calls.oxa renders otherwise: {answers['calls.oxa'][:200]}")
         for steps in (1000, 4000):
             if squeeze(answers[f"loop{steps}.oxa"]) != "".join(str(i) for i in range(1, steps + 1)):
                 raise RuntimeError(f"loop{steps}.oxa: {answers[f'loop{steps}.oxa'][:200]}")
@@ -119,6 +137,8 @@ def main():
     per_4000 = 1000.0 / rates["loop4000.oxa"]
     lines.append(f"1/rate: 1,000 steps {per_1000:.3f} ms, 4,000 steps {per_4000:.3f} ms, "
                  f"ratio {per_4000 / per_1000:.2f} (4.00 is linear)")
+    per_call = (costs["calls.oxa"] - costs["calls.html"]) / CALLS
+    lines.append(f"module tag call: {per_call:.3f} us CPU ((calls.oxa - calls.html) / {CALLS:,})")
     lines.append(f"CPU per request, vars.php / vars.oxa: {costs['vars.php'] / costs['vars.oxa']:.3f}")
     lines.append(f"({options.rounds} interleaved rounds of {options.duration} s, wrk -t2 -c{options.connections}; "
                  "rates are medians with their range; CPU is the server's user and system time per request)")
