@@ -17,17 +17,17 @@ namespace {
 OXAStringID myLogEntryAction("logEntry", kOXAIgnoreCase);
 OXAStringID myFileServerAction("fileServer", kOXAIgnoreCase);
 
-// oxaGet and oxaSet share one handler, which tells them apart.
 OXAAPI_Status ProcessGet(OXAModuleInfo* info_i, OXAString& output_io)
 {
     static const OXATag tag(kOXATagGet);
-    return ProcessVariables(info_i, output_io, tag);
+    return ProcessGetVariable(info_i, output_io, tag);
 }
 
-OXAAPI_Status ProcessSet(OXAModuleInfo* info_i, OXAString& output_io)
+// oxaSet writes nothing.
+OXAAPI_Status ProcessSet(OXAModuleInfo* info_i, OXAString&)
 {
     static const OXATag tag(kOXATagSet);
-    return ProcessVariables(info_i, output_io, tag);
+    return ProcessSetVariable(info_i, tag);
 }
 
 // The two token tags share one handler, told apart by a flag.

@@ -80,6 +80,10 @@ constexpr char kOXATagList[] = "oxaList";
 // and "Value") of the database the tag names, the region's by default; the
 // table is made, and given its fields, on first use.
 OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, const OXATag& tag_i);
+// The same for a tag known to be oxaGet or oxaSet (tag_i names it in the
+// error texts).
+OXAAPI_Status ProcessGetVariable(OXAModuleInfo* info_i, OXAString& output_io, const OXATag& tag_i);
+OXAAPI_Status ProcessSetVariable(OXAModuleInfo* info_i, const OXATag& tag_i);
 
 // Gives the just-made table databaseID_io names its two fields: closes it,
 // reopens it for exclusive use, adds them, reopens it shared. databaseID_io

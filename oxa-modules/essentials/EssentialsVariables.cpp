@@ -37,8 +37,6 @@ constexpr OXAUInt32 kVariablesFieldCount = 3;
 constexpr OXAUInt32 kSharedOpenMode = 2;
 constexpr OXAUInt32 kExclusiveOpenMode = 3;
 
-// What oxaSet trims from its body.
-const char kBlankSet[] = " \t\r\n";
 
 const char kContactAdministrator[] = "Contact the system administrator and report this problem.";
 
@@ -206,7 +204,7 @@ bool SetPageVariable(OXAModuleInfo* info_i, const OXAModuleParameterText& name_i
                                             const_cast<char*>(value_i), &valueSize, nullptr) == kOXAStatusSuccess;
 }
 
-// The tag's body without kBlankSet's bytes at either end, NUL-terminated
+// The tag's body without blanks (space, tab, CR, LF) at either end, NUL-terminated
 // unless it was read in place. The calls of OXAGlueGetTagBody (none with a
 // tag block), but a short body is read into the call's frame instead of a
 // string.
@@ -269,7 +267,8 @@ private:
     // OXAGlueGetTagBody's first offer.
     static constexpr OXAUInt32 kFirstSize = 63;
 
-    static bool IsBlank(char byte_i) { return std::memchr(kBlankSet, byte_i, sizeof kBlankSet - 1) != nullptr; }
+    // What oxaSet trims from its body.
+    static bool IsBlank(char byte_i) { return byte_i == ' ' || byte_i == '\t' || byte_i == '\r' || byte_i == '\n'; }
     static void Trim(const char* text_i, OXAUInt32& start_io, OXAUInt32& end_io)
     {
         while (end_io > start_io && IsBlank(text_i[end_io - 1]))
@@ -408,22 +407,31 @@ OXAAPI_Status SetVariable(OXAModuleInfo* info_i, const OXATag& tag_i, bool site_
     return kOXAStatusSuccess;
 }
 
+// Compared by identifier, as an OXAStringID of it would be; without one the
+// scope is the page.
+bool IsSiteScope(OXAModuleInfo* info_i)
+{
+    const OXAModuleParameterText scope(info_i, kScopeParameter);
+    return scope.IsFound() &&
+           OXAStringID::CalculateID(scope.GetBytes(), scope.GetLength(), kOXAIgnoreCase) == kSiteScope.GetID();
+}
+
 } // namespace
 
 OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, const OXATag& tag_i)
 {
     static const OXATag getTag(kOXATagGet);
     static const OXATag setTag(kOXATagSet);
-    const bool isGet = tag_i == getTag;
-    if (!isGet && tag_i != setTag)
-        return kOXAStatusSuccess;
-    // Compared by identifier, as an OXAStringID of it would be; without one
-    // the scope is the page.
-    const OXAModuleParameterText scope(info_i, kScopeParameter);
-    const bool site = scope.IsFound() && OXAStringID::CalculateID(scope.GetBytes(), scope.GetLength(),
-                                                                  kOXAIgnoreCase) == kSiteScope.GetID();
-    if (!isGet)
-        return SetVariable(info_i, tag_i, site);
+    if (tag_i == getTag)
+        return ProcessGetVariable(info_i, output_io, tag_i);
+    if (tag_i == setTag)
+        return ProcessSetVariable(info_i, tag_i);
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status ProcessGetVariable(OXAModuleInfo* info_i, OXAString& output_io, const OXATag& tag_i)
+{
+    const bool site = IsSiteScope(info_i);
     // Read straight into the output, which is assigned whatever the status:
     // a failing oxaGet still gives the default.
     output_io.Empty();
@@ -432,6 +440,11 @@ OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, cons
     if (output_io.IsEmpty() && !written)
         output_io = GetDefaultValue(info_i);
     return status;
+}
+
+OXAAPI_Status ProcessSetVariable(OXAModuleInfo* info_i, const OXATag& tag_i)
+{
+    return SetVariable(info_i, tag_i, IsSiteScope(info_i));
 }
 
 OXAAPI_Status Variables_BuildDatabase(OXAModuleInfo* info_i, OXAUInt32& databaseID_io)

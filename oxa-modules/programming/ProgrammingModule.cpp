@@ -73,6 +73,7 @@ const OXAModuleDescription kProgrammingModule = {
     kOXAModuleUnmatchedActionIsUnknown,      // 'MAct': 'MUnF'
     kOXAModuleRegionSwitch,                  // a region preference "<tag>" = "no" switches the tag off
     {kOXAModuleCheckboxPage},                // three rows of three checkboxes, no extra block
+    {}, nullptr, kOXAModuleDirectServices,   // no hooks, no developer ID; the output through the host's plain functions
 };
 
 } // namespace

@@ -45,9 +45,12 @@ class OXAWebPageProcessor : public OXAProcessorBase
 public:
     struct PageVariableData
     {
-        // The name as first set (the key is only its identifier).
-        OXAString name;
         OXAString value;
+        // The name's identifier (OXAStringID, letter case ignored): the key.
+        OXAUInt32 id = 0;
+        // The name as first set, in the page's name bytes.
+        OXAUInt32 nameOffset = 0;
+        OXAUInt32 nameLength = 0;
         // Bit 0: write-protected; the other bits are kept, not read.
         OXAUInt32 flags = 0;
     };
@@ -121,8 +124,14 @@ public:
     void UsePageImage(std::shared_ptr<const OXATagTokenizer::ListImage>& image_io) { myPageImage = &image_io; }
 
 private:
-    // A variable's place in the order of identifiers: inserting shifts
-    // these small keys, never the stored strings.
+    // A slot of the identifiers' table: the variable's position plus one,
+    // 0 for a free slot.
+    struct PageVariableSlot
+    {
+        OXAUInt32 id;
+        OXAUInt32 place;
+    };
+    // An index's place in the order of identifiers.
     struct PageVariableKey
     {
         OXAUInt32 id;
@@ -131,18 +140,25 @@ private:
     struct PageVariableRoom
     {
         std::vector<PageVariableData> variables;
-        std::vector<PageVariableKey> keys;
+        // Open addressing by the identifier's low bits; never more than
+        // half full.
+        std::vector<PageVariableSlot> slots;
+        std::vector<char> names;
+        // The order of identifiers, made when a variable is asked for by
+        // position after the set changed.
+        mutable std::vector<PageVariableKey> order;
     };
 
     OXAString ProcessPage();
-    // The stored variable of the identifier, or null; otherwise place_o is
-    // where its key would go.
-    PageVariableData* FindPageVariable(OXAUInt32 id_i, std::vector<PageVariableKey>::iterator* place_o);
-    const PageVariableData* FindPageVariable(OXAUInt32 id_i) const;
+    // The position of the identifier's slot: its variable's, or the free
+    // one where it would go. The table must not be empty.
+    OXAUInt32 FindSlot(OXAUInt32 id_i) const;
     // The variable of the name's bytes, added empty when new; null for a
     // protected one. Its flags take flags_i.
     PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 flags_i);
-    static bool IsBefore(const PageVariableKey& key_i, OXAUInt32 id_i);
+    // Doubles the table, placing every variable again.
+    void GrowSlots();
+    static void SwapRooms(PageVariableRoom& one_io, PageVariableRoom& other_io);
     // The room a page of this thread left behind, taken by the next page.
     static PageVariableRoom& SpareVariableRoom();
 
@@ -151,11 +167,11 @@ private:
     OXAFileSystemItem myPageFile;
     OXAFolderSpecification myPageFolder;
     OXAString myURL;
-    // The variables in the order they were first set, and their keys
-    // ascending by the names' identifiers (OXAStringID, letter case ignored).
-    // The room passes from page to page of the thread, so that a request's
-    // variables are not each page's allocations.
+    // The variables in the order they were first set, found through their
+    // names' identifiers. The room passes from page to page of the thread,
+    // so that a request's variables are not each page's allocations.
     PageVariableRoom myPageVariables;
+    mutable bool myOrderIsCurrent = false;
     std::unique_ptr<OXAHTTPResponse> myHTTPResponse;
     OXATagDispatcher* myTagDispatcher = nullptr;
     std::shared_ptr<const OXATagTokenizer::ListImage>* myPageImage = nullptr;

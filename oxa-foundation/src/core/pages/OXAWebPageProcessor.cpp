@@ -44,28 +44,33 @@ OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& prefer
 {
     // A page inside another page's processing finds the room taken and
     // makes its own.
-    {
-        PageVariableRoom& spare = SpareVariableRoom();
-        myPageVariables.variables.swap(spare.variables);
-        myPageVariables.keys.swap(spare.keys);
-    }
+    SwapRooms(myPageVariables, SpareVariableRoom());
 }
 
 OXAWebPageProcessor::~OXAWebPageProcessor()
 {
     // The variables go with the request; their room stays for the next one.
-    myPageVariables.variables.clear();
-    myPageVariables.keys.clear();
+    PageVariableRoom& mine = myPageVariables;
+    mine.variables.clear();
+    mine.names.clear();
+    std::fill(mine.slots.begin(), mine.slots.end(), PageVariableSlot{0, 0});
     PageVariableRoom& spare = SpareVariableRoom();
-    if (spare.variables.capacity() < myPageVariables.variables.capacity())
-        spare.variables.swap(myPageVariables.variables);
-    if (spare.keys.capacity() < myPageVariables.keys.capacity())
-        spare.keys.swap(myPageVariables.keys);
+    if (spare.variables.capacity() < mine.variables.capacity())
+        spare.variables.swap(mine.variables);
+    if (spare.slots.size() < mine.slots.size())
+        spare.slots.swap(mine.slots);
+    if (spare.names.capacity() < mine.names.capacity())
+        spare.names.swap(mine.names);
+    if (spare.order.capacity() < mine.order.capacity())
+        spare.order.swap(mine.order);
 }
 
-bool OXAWebPageProcessor::IsBefore(const PageVariableKey& key_i, OXAUInt32 id_i)
+void OXAWebPageProcessor::SwapRooms(PageVariableRoom& one_io, PageVariableRoom& other_io)
 {
-    return key_i.id < id_i;
+    one_io.variables.swap(other_io.variables);
+    one_io.slots.swap(other_io.slots);
+    one_io.names.swap(other_io.names);
+    one_io.order.swap(other_io.order);
 }
 
 OXAWebPageProcessor::PageVariableRoom& OXAWebPageProcessor::SpareVariableRoom()
@@ -135,25 +140,57 @@ bool OXAWebPageProcessor::SetPageVariable(const OXAString& name_i, const OXAStri
     return SetPageVariable(name_i.GetCStringAccess(), name_i.GetLength(), value_i, flags_i);
 }
 
+OXAUInt32 OXAWebPageProcessor::FindSlot(OXAUInt32 id_i) const
+{
+    const std::vector<PageVariableSlot>& slots = myPageVariables.slots;
+    const OXAUInt32 mask = static_cast<OXAUInt32>(slots.size()) - 1;
+    OXAUInt32 at = id_i & mask;
+    while (slots[at].place != 0 && slots[at].id != id_i)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void OXAWebPageProcessor::GrowSlots()
+{
+    // Room for a page's usual few variables from the start.
+    constexpr std::size_t kFirstSlots = 64;
+    std::vector<PageVariableSlot>& slots = myPageVariables.slots;
+    slots.assign(slots.empty() ? kFirstSlots : slots.size() * 2, PageVariableSlot{0, 0});
+    const std::vector<PageVariableData>& variables = myPageVariables.variables;
+    for (OXAUInt32 index = 0; index < variables.size(); ++index) {
+        slots[FindSlot(variables[index].id)] = PageVariableSlot{variables[index].id, index + 1};
+    }
+}
+
 OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable(const char* name_i,
                                                                                OXAUInt32 nameLength_i,
                                                                                OXAUInt32 flags_i)
 {
-    // A variable set again (the usual case) changes in place: its name is
-    // made into a string only when it is new.
+    // A variable set again changes in place: its name is kept only when it
+    // is new.
     const OXAUInt32 id = OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
-    std::vector<PageVariableKey>::iterator place;
-    if (PageVariableData* variable = FindPageVariable(id, &place)) {
-        if (variable->flags & kPageVariableWriteProtected)
-            return nullptr;
-        variable->flags |= flags_i;
-        return variable;
-    }
     std::vector<PageVariableData>& variables = myPageVariables.variables;
-    myPageVariables.keys.insert(place, PageVariableKey{id, static_cast<OXAUInt32>(variables.size())});
+    // Kept at most half full, so that a search ends soon at a free slot.
+    if ((variables.size() + 1) * 2 > myPageVariables.slots.size())
+        GrowSlots();
+    PageVariableSlot& slot = myPageVariables.slots[FindSlot(id)];
+    if (slot.place != 0) {
+        PageVariableData& variable = variables[slot.place - 1];
+        if (variable.flags & kPageVariableWriteProtected)
+            return nullptr;
+        variable.flags |= flags_i;
+        return &variable;
+    }
+    std::vector<char>& names = myPageVariables.names;
+    const OXAUInt32 nameOffset = static_cast<OXAUInt32>(names.size());
+    names.insert(names.end(), name_i, name_i + nameLength_i);
     variables.emplace_back();
+    slot = PageVariableSlot{id, static_cast<OXAUInt32>(variables.size())};
+    myOrderIsCurrent = false;
     PageVariableData& variable = variables.back();
-    variable.name.Assign(name_i, nameLength_i);
+    variable.id = id;
+    variable.nameOffset = nameOffset;
+    variable.nameLength = nameLength_i;
     variable.flags = flags_i;
     return &variable;
 }
@@ -178,22 +215,6 @@ bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLeng
     return true;
 }
 
-OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::FindPageVariable(
-    OXAUInt32 id_i, std::vector<PageVariableKey>::iterator* place_o)
-{
-    std::vector<PageVariableKey>& keys = myPageVariables.keys;
-    const auto place = std::lower_bound(keys.begin(), keys.end(), id_i, IsBefore);
-    *place_o = place;
-    return place != keys.end() && place->id == id_i ? &myPageVariables.variables[place->index] : nullptr;
-}
-
-const OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::FindPageVariable(OXAUInt32 id_i) const
-{
-    const std::vector<PageVariableKey>& keys = myPageVariables.keys;
-    const auto place = std::lower_bound(keys.begin(), keys.end(), id_i, IsBefore);
-    return place != keys.end() && place->id == id_i ? &myPageVariables.variables[place->index] : nullptr;
-}
-
 bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& value_o) const
 {
     value_o.Empty();
@@ -206,25 +227,37 @@ bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& va
 
 const OXAString* OXAWebPageProcessor::FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const
 {
-    const PageVariableData* variable =
-        FindPageVariable(OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase));
-    return variable ? &variable->value : nullptr;
+    if (myPageVariables.variables.empty())
+        return nullptr;
+    const PageVariableSlot& slot =
+        myPageVariables.slots[FindSlot(OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase))];
+    return slot.place != 0 ? &myPageVariables.variables[slot.place - 1].value : nullptr;
 }
 
 bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const
 {
     value_o.Empty();
-    if (index_i >= myPageVariables.keys.size())
+    const std::vector<PageVariableData>& variables = myPageVariables.variables;
+    if (index_i >= variables.size())
         return false;
-    const PageVariableData& variable = myPageVariables.variables[myPageVariables.keys[index_i].index];
-    name_o = variable.name;
+    std::vector<PageVariableKey>& order = myPageVariables.order;
+    if (!myOrderIsCurrent) {
+        order.clear();
+        for (OXAUInt32 index = 0; index < variables.size(); ++index)
+            order.push_back(PageVariableKey{variables[index].id, index});
+        std::sort(order.begin(), order.end(),
+                  [](const PageVariableKey& one_i, const PageVariableKey& other_i) { return one_i.id < other_i.id; });
+        myOrderIsCurrent = true;
+    }
+    const PageVariableData& variable = variables[order[index_i].index];
+    name_o.Assign(myPageVariables.names.data() + variable.nameOffset, variable.nameLength);
     value_o = variable.value;
     return true;
 }
 
 OXAUInt16 OXAWebPageProcessor::GetPageVariableCount() const
 {
-    return static_cast<OXAUInt16>(myPageVariables.keys.size());
+    return static_cast<OXAUInt16>(myPageVariables.variables.size());
 }
 
 // Cookies and the response ------------------------------------------------------------

@@ -168,6 +168,28 @@ TEST_F(OXAWebPageProcessorTest, ManyPageVariablesEnumerateInIdentifierOrder)
     }
 }
 
+// A listing made before more variables came still shows them all in
+// identifier order afterwards, with the names as first set.
+TEST_F(OXAWebPageProcessorTest, ListingByPositionFollowsLaterVariables)
+{
+    WritePage("/page.oxa", "");
+    std::unique_ptr<ConsoleWebPageProcessor> page = Load("/page.oxa");
+    OXAString name, value;
+    std::vector<std::pair<OXAUInt32, std::string>> expected;
+    for (const char* added : {"b", "Alpha", "x9", "Zeta", "mid", "a"}) {
+        ASSERT_TRUE(page->SetPageVariable(added, added, 0));
+        expected.emplace_back(OXAStringID::CalculateID(OXAString(added), kOXAIgnoreCase), added);
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(page->GetPageVariableCount(), expected.size());
+        for (OXAUInt16 index = 0; index < expected.size(); ++index) {
+            ASSERT_TRUE(page->GetPageVariable(index, name, value));
+            EXPECT_EQ(Str(name), expected[index].second) << added << " " << index;
+            EXPECT_EQ(Str(value), expected[index].second) << added << " " << index;
+        }
+        EXPECT_FALSE(page->GetPageVariable(static_cast<OXAUInt16>(expected.size()), name, value));
+    }
+}
+
 // The variables end with their page, whatever room the next page of the
 // thread reuses; a page made while another is open has variables of its own.
 TEST_F(OXAWebPageProcessorTest, PageVariablesEndWithTheirPage)
