@@ -116,7 +116,8 @@ public:
     OXAString GetVersionTrackerURL() const { return myVersionTrackerURL; }
 
     // Registrations, passed to the manager with this proxy.
-    void RegisterResponseToTag(const OXATag& tag_i, OXAUInt32 options_i);
+    // The tag number (kOXACapabilityTagNumber) is handed back in the tag's block.
+    void RegisterResponseToTag(const OXATag& tag_i, OXAUInt32 options_i, OXAUInt32 tagNumber_i = kOXANoTagNumber);
     void UnregisterResponseToTag(const OXATag& tag_i);
     // The identifier (and normalised name) of the action.
     OXAStringID RegisterResponseToAction(const OXAString& name_i);
@@ -151,8 +152,10 @@ public:
     // 'MTag' to an enabled module: its status, output_o set on 0 only.
     // kNotCalledStatus (output untouched) when the module is not enabled,
     // kExceptionStatus when it threw (logged).
+    // tagNumber_i: what the module gave when it registered the tag.
     OXAAPI_Status ProcessTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
-                             OXARegionPreferences& region_i, OXAString& output_o);
+                             OXARegionPreferences& region_i, OXAString& output_o,
+                             OXAUInt32 tagNumber_i = kOXANoTagNumber);
     // 'MAct' to a loaded module, enabled or not: what the call left as
     // output (empty: the module streams with 'MWtS'); empty on a non-zero
     // status (a warning logged) or an exception (an error logged).

@@ -114,9 +114,9 @@ void OXAModuleProxy::DecrementInUseCount()
     } while (!myInUseCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
 }
 
-void OXAModuleProxy::RegisterResponseToTag(const OXATag& tag_i, OXAUInt32 options_i)
+void OXAModuleProxy::RegisterResponseToTag(const OXATag& tag_i, OXAUInt32 options_i, OXAUInt32 tagNumber_i)
 {
-    myManager.RegisterModuleResponseToTag(this, tag_i, options_i);
+    myManager.RegisterModuleResponseToTag(this, tag_i, options_i, tagNumber_i);
 }
 
 void OXAModuleProxy::UnregisterResponseToTag(const OXATag& tag_i)
@@ -332,7 +332,8 @@ void OXAModuleProxy::WarnIfNotLoaded() const
 }
 
 OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
-                                         OXARegionPreferences& region_i, OXAString& output_o)
+                                         OXARegionPreferences& region_i, OXAString& output_o,
+                                         OXAUInt32 tagNumber_i)
 {
     const bool tracing = myCore.DebugWindowIsOpen();
     if (tracing)
@@ -353,6 +354,7 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                 if (myCapabilities & kOXACapabilityTagBlock) {
                     _OXAAPI_TagBlock block;
                     tag_i.FillTagBlock(block);
+                    block.tagNumber = tagNumber_i;
                     // Kept here until the call returns.
                     OXAString switchText;
                     if ((myCapabilities & kOXACapabilityRegionSwitch) &&
