@@ -190,6 +190,9 @@ private:
     void WriteTrace(const char* what_i, const OXAString& name_i, OXAUInt32 pageID_i, const OXAString& host_i,
                     const OXAString& scriptName_i) const;
     void WarnIfNotLoaded() const;
+    // The region switch of the tag ('MGPr' for its name) into the block.
+    void FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const OXATagProcessingInfo& tag_i,
+                       OXARegionPreferences& region_i, _OXAAPI_TagBlock& block_io, OXAString& switchText_o);
 
     OXACore& myCore;
     OXAModuleManager& myManager;
@@ -208,6 +211,12 @@ private:
     bool myRegistered = false;
     bool myEnabled = false;
     std::shared_ptr<Threads> myThreads;
+    // The region where the module was last found without private items, and
+    // the preferences' change count read before: while it stays, no tag of
+    // the module has a switch there. Read by tag calls only, on the
+    // request's thread.
+    const OXARegionPreferences* myRegionWithoutSwitches = nullptr;
+    OXAUInt64 myRegionWithoutSwitchesCount = 0;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "OXADebug.h"
 #include "OXAModuleConnectionInfo.h"
 #include "OXAModuleManager.h"
+#include "OXAPreferencesBaseObject.h"
 #include "OXAServerMemoryFunctions.h"
 #include "OXAServerSupport.h"
 #include "OXAServerSupportServices.h"
@@ -331,6 +332,26 @@ void OXAModuleProxy::WarnIfNotLoaded() const
         OXA_STATE_WARNING("!IsLoaded()");
 }
 
+void OXAModuleProxy::FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const OXATagProcessingInfo& tag_i,
+                                   OXARegionPreferences& region_i, _OXAAPI_TagBlock& block_io,
+                                   OXAString& switchText_o)
+{
+    // Most regions hold no private item of a module: one look at them
+    // serves every tag until a preference changes.
+    const OXAUInt64 changeCount = OXAPreferencesBaseObject::GetChangeCount();
+    if (&region_i == myRegionWithoutSwitches && changeCount == myRegionWithoutSwitchesCount)
+        return;
+    if (OXAServerHasNoPrivatePreferences(connection_i)) {
+        myRegionWithoutSwitches = &region_i;
+        myRegionWithoutSwitchesCount = changeCount;
+        return;
+    }
+    if (OXAServerFindTagSwitch(connection_i, tag_i.GetTag().GetID(), switchText_o)) {
+        block_io.switchText = switchText_o.GetCStringAccess();
+        block_io.switchLength = switchText_o.GetLength();
+    }
+}
+
 OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                                          OXARegionPreferences& region_i, OXAString& output_o,
                                          OXAUInt32 tagNumber_i)
@@ -357,11 +378,8 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                     block.tagNumber = tagNumber_i;
                     // Kept here until the call returns.
                     OXAString switchText;
-                    if ((myCapabilities & kOXACapabilityRegionSwitch) &&
-                        OXAServerFindTagSwitch(connection, tag_i.GetTag().GetID(), switchText)) {
-                        block.switchText = switchText.GetCStringAccess();
-                        block.switchLength = switchText.GetLength();
-                    }
+                    if (myCapabilities & kOXACapabilityRegionSwitch)
+                        FindTagSwitch(connection, tag_i, region_i, block, switchText);
                     status = CallModule(connection, &block);
                 } else {
                     status = CallModule(connection);
