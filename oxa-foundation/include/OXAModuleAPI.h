@@ -48,6 +48,18 @@ constexpr OXAUInt64 kOXAModuleInterfaceVersionTagBlock = 0x01010000u;
 constexpr OXAUInt32 kOXACapabilityTagBlock = 0x01;     // 'MTag' brings the tag block
 constexpr OXAUInt32 kOXACapabilityRegionSwitch = 0x02; // the block holds the region switch
 constexpr OXAUInt32 kOXACapabilityDirectServices = 0x04; // 'MRMN' hands back the direct services
+// 'MRfT' takes the module's own number for the tag (data2: an OXAUInt32,
+// data2Size 4) and the tag block hands it back (_OXAAPI_TagBlock::tagNumber),
+// so that the module finds its row without reading the name. Announced with
+// kOXACapabilityTagBlock only; read only where the host's answer serves it.
+constexpr OXAUInt32 kOXACapabilityTagNumber = 0x10;
+// The host's answer: a host that knows kOXACapabilityTagNumber writes back
+// into the value word of kOXAServerRegisterModuleName the announced bits it
+// serves, with this bit. A word without it is as the module sent it (a host
+// before that rule), which serves no bit that needs an answer.
+constexpr OXAUInt32 kOXACapabilitiesAnswered = 0x80000000u;
+// _OXAAPI_TagBlock::tagNumber of a tag registered without a number.
+constexpr OXAUInt32 kOXANoTagNumber = 0xFFFFFFFFu;
 
 // The name under which every module exports its entry point.
 constexpr const char* kOXAModuleEntryPointName = "ProcessOXARequest";
@@ -131,6 +143,11 @@ struct _OXAAPI_TagBlock
     // otherwise it points at switchLength bytes followed by a NUL.
     const char* switchText;
     OXAUInt32 switchLength;
+
+    // The tag number: to a module the host answered kOXACapabilityTagNumber,
+    // the number it gave when it registered the tag that this call serves
+    // (kOXANoTagNumber when it gave none). Not read otherwise.
+    OXAUInt32 tagNumber;
 };
 
 // The record of 'MTag' to a module that announced kOXACapabilityTagBlock:

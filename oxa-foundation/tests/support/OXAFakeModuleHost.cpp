@@ -141,6 +141,7 @@ _OXAAPI_ModuleProcessingInfo* OXAFakeModuleHost::InfoWithBlock(const _OXAAPI_Tag
 OXAFakeTagBlock::OXAFakeTagBlock(const std::string& text_i) : myText(text_i.begin(), text_i.end())
 {
     std::memset(&myBlock, 0, sizeof myBlock);
+    myBlock.tagNumber = kOXANoTagNumber;
 }
 
 OXAFakeTagBlock& OXAFakeTagBlock::Name(OXAUInt32 offset_i, OXAUInt32 length_i)
@@ -169,6 +170,12 @@ OXAFakeTagBlock& OXAFakeTagBlock::Switch(const std::string& text_i)
 {
     mySwitch = text_i;
     myHasSwitch = true;
+    return *this;
+}
+
+OXAFakeTagBlock& OXAFakeTagBlock::Number(OXAUInt32 number_i)
+{
+    myBlock.tagNumber = number_i;
     return *this;
 }
 

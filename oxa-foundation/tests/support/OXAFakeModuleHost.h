@@ -130,6 +130,8 @@ public:
                                OXAUInt32 valueLength_i);
     // The region switch's text (kept with its NUL, as the host hands it).
     OXAFakeTagBlock& Switch(const std::string& text_i);
+    // The tag number (kOXANoTagNumber unless given).
+    OXAFakeTagBlock& Number(OXAUInt32 number_i);
     const _OXAAPI_TagBlock& Get();
 
 private:

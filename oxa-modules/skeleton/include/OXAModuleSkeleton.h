@@ -15,9 +15,9 @@
 //      assertion format with the module's source path ("NULL POINTER
 //      ASSERTION: processingInfo->connID_i") and aborts the process.
 //   2. Starts with an empty output text and answers the message:
-//      'MIni'  registers the name (announcing the tag block, with the
-//              region switch when the module has one, and the direct
-//              services when it takes them), version, author
+//      'MIni'  registers the name (announcing the tag block and the tag
+//              number, with the region switch when the module has one, and
+//              the direct services when it takes them), version, author
 //              (developer ID), version tracker address, every tag and
 //              every action, in that order,
 //              each call made even after one failed; the host's normalised
@@ -28,7 +28,10 @@
 //              nothing runs, 0; from the tag block when the host handed
 //              one, like the name), then the first tag row whose name equals
 //              the tag ignoring letter case: its handler's status. No row:
-//              the otherTag hook's status, or 0.
+//              the otherTag hook's status, or 0. Where the host answered
+//              that it serves tag numbers, each tag is registered with the
+//              number of the first row of its name, and the row a block's
+//              number names runs when its name is the tag's.
 //      'MAct'  the first action row whose held name equals the action's
 //              name; another name does what the description's unmatched
 //              action says (0, 'MUnF', or the first row's handler).

@@ -43,6 +43,9 @@ constexpr int kCellsPerRow = 3;
 // The host's direct services, handed at the last 'MIni' of a module that
 // takes them. One module file holds one description.
 std::atomic<const _OXAAPI_DirectServices*> ourDirectServices{nullptr};
+// The host answered at the last 'MIni' that it hands back the rows' numbers
+// given with the tag registrations.
+std::atomic<bool> ourTagNumbers{false};
 
 // The record tests, reported under the module's own source path.
 void CheckPointer(const OXAModuleDescription& module_i, const void* pointer_i, const char* expression_i)
@@ -157,20 +160,50 @@ void AppendBlock(const OXAString& block_i, OXAString& page_io)
 bool RegisterName(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAUInt32 capabilities_i)
 {
     ourDirectServices.store(nullptr, std::memory_order_release);
-    if (module_i.services != kOXAModuleDirectServices)
-        return OXAGlueRegisterModuleName(info_i, module_i.name, capabilities_i);
-    OXAUInt32 capabilities = capabilities_i | kOXACapabilityDirectServices;
+    ourTagNumbers.store(false, std::memory_order_release);
+    const bool direct = module_i.services == kOXAModuleDirectServices;
+    OXAUInt32 capabilities = capabilities_i | (direct ? kOXACapabilityDirectServices : 0);
     OXAUInt32 nameSize = static_cast<OXAUInt32>(std::strlen(module_i.name)) + 1;
     const _OXAAPI_DirectServices* table = nullptr;
     OXAUInt32 tableSize = sizeof table;
-    const OXAAPI_Status status =
-        info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerRegisterModuleName,
-                                         const_cast<char*>(module_i.name), &nameSize, &table, &tableSize,
-                                         &capabilities);
+    const OXAAPI_Status status = info_i->OXAServerSupportFunction(
+        info_i->connID_i, kOXAServerRegisterModuleName, const_cast<char*>(module_i.name), &nameSize,
+        direct ? &table : nullptr, direct ? &tableSize : nullptr, &capabilities);
+    if (status != kOXAStatusSuccess)
+        return false;
     // A table shorter than this module knows it is not used.
-    if (status == kOXAStatusSuccess && table && table->size >= sizeof(_OXAAPI_DirectServices))
+    if (table && table->size >= sizeof(_OXAAPI_DirectServices))
         ourDirectServices.store(table, std::memory_order_release);
-    return status == kOXAStatusSuccess;
+    // A word the host did not answer serves no tag numbers.
+    if ((capabilities & kOXACapabilitiesAnswered) && (capabilities & kOXACapabilityTagNumber))
+        ourTagNumbers.store(true, std::memory_order_release);
+    return true;
+}
+
+// The row the host hands back for a tag: the first row of its name, as a
+// call finds it.
+OXAUInt32 FirstRowNumber(const OXAModuleDescription& module_i, OXAUInt32 row_i)
+{
+    const char* name = module_i.tags.rows[row_i].name;
+    for (OXAUInt32 row = 0; row < row_i; ++row) {
+        if (OXAString(module_i.tags.rows[row].name).CompareTo(name, kOXAIgnoreCase) == kOXAEqual)
+            return row;
+    }
+    return row_i;
+}
+
+// OXAGlueRegisterForTag's call; with the row's number where the host takes it.
+bool RegisterTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAUInt32 row_i)
+{
+    const OXAModuleTag& tag = module_i.tags.rows[row_i];
+    if (!ourTagNumbers.load(std::memory_order_acquire))
+        return OXAGlueRegisterForTag(info_i, OXATag(tag.name), tag.options);
+    OXAUInt32 nameSize = static_cast<OXAUInt32>(std::strlen(tag.name)) + 1;
+    OXAUInt32 number = FirstRowNumber(module_i, row_i);
+    OXAUInt32 numberSize = sizeof number;
+    OXAUInt32 options = tag.options;
+    return info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerRegisterForTag, const_cast<char*>(tag.name),
+                                            &nameSize, &number, &numberSize, &options) == kOXAStatusSuccess;
 }
 
 OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString&)
@@ -178,15 +211,15 @@ OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* in
     CheckDescription(module_i);
     // Every tag reads its block instead of calling back; the switch comes
     // with it where the module has one.
-    const OXAUInt32 capabilities =
-        kOXACapabilityTagBlock | (module_i.regionSwitch == kOXAModuleRegionSwitch ? kOXACapabilityRegionSwitch : 0);
+    const OXAUInt32 capabilities = kOXACapabilityTagBlock | kOXACapabilityTagNumber |
+                                   (module_i.regionSwitch == kOXAModuleRegionSwitch ? kOXACapabilityRegionSwitch : 0);
     bool registered = RegisterName(module_i, info_i, capabilities);
     registered = RegisterText(info_i, OXAGlueRegisterModuleVersion, module_i.version) && registered;
     registered = RegisterText(info_i, OXAGlueRegisterModuleAuthor, module_i.author) && registered;
     registered = RegisterText(info_i, OXAGlueRegisterModuleDeveloperID, module_i.developerID) && registered;
     registered = RegisterText(info_i, OXAGlueRegisterModuleVersionTrackerURL, module_i.versionTrackerURL) && registered;
-    for (const OXAModuleTag& tag : module_i.tags)
-        registered = OXAGlueRegisterForTag(info_i, OXATag(tag.name), tag.options) && registered;
+    for (OXAUInt32 row = 0; row < module_i.tags.count; ++row)
+        registered = RegisterTag(module_i, info_i, row) && registered;
     for (const OXAModuleAction& action : module_i.actions) {
         OXAStringID normalised;
         if (OXAGlueRegisterForAction(info_i, action.name, normalised))
@@ -199,9 +232,9 @@ OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* in
     return registered ? kOXAStatusSuccess : kOXAStatusUnknownError;
 }
 
-// The name of the tag being called: the tag block's bytes where the host
-// handed one; otherwise most names fit the record's own bytes and cost no
-// string, and a longer one is read into a string.
+// The name of the tag being called, asked of the host (a tag block holds it
+// already): most names fit the record's own bytes and cost no string, and a
+// longer one is read into a string.
 class CalledTagName
 {
 public:
@@ -209,11 +242,6 @@ public:
     {
         // A failed read leaves the empty name.
         myBytes[0] = '\0';
-        if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
-            myText = block->text + block->nameOffset;
-            myLength = block->nameLength;
-            return;
-        }
         OXAUInt32 size = sizeof myBytes;
         const OXAAPI_Status status = info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerGetTag, myBytes,
                                                                       &size, nullptr, nullptr, nullptr);
@@ -230,21 +258,9 @@ public:
     CalledTagName(const CalledTagName&) = delete;
     CalledTagName& operator=(const CalledTagName&) = delete;
 
-    // NUL-terminated unless it is the tag block's.
+    // NUL-terminated.
     const char* GetText() const { return myText; }
     OXAUInt32 GetLength() const { return myLength; }
-    // Letter case ignored, as OXAString compares.
-    bool Equals(const char* name_i) const
-    {
-        const OXAUInt8* mine = reinterpret_cast<const OXAUInt8*>(myText);
-        const OXAUInt8* theirs = reinterpret_cast<const OXAUInt8*>(name_i);
-        for (OXAUInt32 i = 0; i < myLength; ++i) {
-            if (theirs[i] == 0 ||
-                OXAString::ourUppercaseCharacterMap[mine[i]] != OXAString::ourUppercaseCharacterMap[theirs[i]])
-                return false;
-        }
-        return theirs[myLength] == 0;
-    }
 
 private:
     char myBytes[64];
@@ -272,7 +288,7 @@ OXAUInt32 HashLetters(const char* name_i, OXAUInt32 length_i)
 }
 
 // The row's name (exactly length_i bytes long) and the called name's bytes
-// are the same letters, as CalledTagName::Equals compares them.
+// are the same letters, as NameEquals compares them.
 bool SameLetters(const char* row_i, const char* name_i, OXAUInt32 length_i)
 {
     // A page mostly writes a name as the module registered it.
@@ -287,11 +303,25 @@ bool SameLetters(const char* row_i, const char* name_i, OXAUInt32 length_i)
     return true;
 }
 
+// The called name's length_i bytes are the letters of the row's name, case
+// ignored, as OXAString compares.
+bool NameEquals(const char* name_i, OXAUInt32 length_i, const char* row_i)
+{
+    const OXAUInt8* mine = reinterpret_cast<const OXAUInt8*>(name_i);
+    const OXAUInt8* theirs = reinterpret_cast<const OXAUInt8*>(row_i);
+    for (OXAUInt32 i = 0; i < length_i; ++i) {
+        if (theirs[i] == 0 ||
+            OXAString::ourUppercaseCharacterMap[mine[i]] != OXAString::ourUppercaseCharacterMap[theirs[i]])
+            return false;
+    }
+    return theirs[length_i] == 0;
+}
+
 // The tag row of that name, letter case ignored, by going through the rows.
-const OXAModuleTag* ScanTagRows(const OXAModuleDescription& module_i, const CalledTagName& name_i)
+const OXAModuleTag* ScanTagRows(const OXAModuleDescription& module_i, const char* name_i, OXAUInt32 length_i)
 {
     for (const OXAModuleTag& tag : module_i.tags) {
-        if (name_i.Equals(tag.name))
+        if (NameEquals(name_i, length_i, tag.name))
             return &tag;
     }
     return nullptr;
@@ -374,35 +404,65 @@ const OXAModuleTagIndex::Prepared* OXAModuleTagIndex::Get(const OXAModuleTable<O
 namespace {
 
 // The tag row of that name, letter case ignored; null when no row has it.
-const OXAModuleTag* FindTagRow(const OXAModuleDescription& module_i, const CalledTagName& name_i)
+const OXAModuleTag* FindTagRow(const OXAModuleDescription& module_i, const char* name_i, OXAUInt32 length_i)
 {
     if (const OXAModuleTagIndex::Prepared* prepared = module_i.tagIndex.Get(module_i.tags))
-        return prepared->Find(name_i.GetText(), name_i.GetLength());
-    return ScanTagRows(module_i, name_i);
+        return prepared->Find(name_i, length_i);
+    return ScanTagRows(module_i, name_i, length_i);
+}
+
+// The row the block's tag number names, when it has the called name (the
+// rows may have changed since they were registered); null otherwise.
+const OXAModuleTag* NumberedTagRow(const OXAModuleDescription& module_i, const _OXAAPI_TagBlock& block_i,
+                                   const char* name_i)
+{
+    const OXAUInt32 number = block_i.tagNumber;
+    if (number >= module_i.tags.count || !ourTagNumbers.load(std::memory_order_relaxed))
+        return nullptr;
+    const OXAModuleTag& row = module_i.tags.rows[number];
+    return NameEquals(name_i, block_i.nameLength, row.name) ? &row : nullptr;
+}
+
+// The switch value reads "no" exactly.
+bool IsNo(const char* text_i, OXAUInt32 length_i)
+{
+    return length_i == sizeof kDisabled - 1 && std::memcmp(text_i, kDisabled, length_i) == 0;
 }
 
 // The region preference named after the tag reads "no". It is read as the
 // glue reads a named value: short values stay in the reader.
 bool IsSwitchedOff(OXAModuleInfo* info_i, const CalledTagName& name_i)
 {
-    // A block asked for with the switch carries it.
-    if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i))
-        return block->switchText && block->switchLength == sizeof kDisabled - 1 &&
-               std::memcmp(block->switchText, kDisabled, block->switchLength) == 0;
     const OXAModuleNamedText value(info_i, kOXAServerGetPreference, name_i.GetText(), name_i.GetLength(), nullptr);
     // A failed read counts as "yes".
-    return value.IsFound() && value.GetLength() == sizeof kDisabled - 1 &&
-           std::memcmp(value.GetText(), kDisabled, value.GetLength()) == 0;
+    return value.IsFound() && IsNo(value.GetText(), value.GetLength());
+}
+
+OXAAPI_Status RunRowOrOther(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, const OXAModuleTag* tag_i,
+                            OXAString& output_io)
+{
+    if (tag_i)
+        return RunTag(module_i, info_i, *tag_i, output_io);
+    return module_i.hooks.otherTag ? module_i.hooks.otherTag(info_i, output_io) : kOXAStatusSuccess;
 }
 
 OXAAPI_Status ProcessTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString& output_io)
 {
+    // The block holds the name, the switch asked for with it and the number.
+    if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
+        if (module_i.regionSwitch == kOXAModuleRegionSwitch && block->switchText &&
+            IsNo(block->switchText, block->switchLength))
+            return kOXAStatusSuccess;
+        const char* name = block->text + block->nameOffset;
+        const OXAModuleTag* tag = NumberedTagRow(module_i, *block, name);
+        if (!tag)
+            tag = FindTagRow(module_i, name, block->nameLength);
+        return RunRowOrOther(module_i, info_i, tag, output_io);
+    }
     const CalledTagName name(info_i);
     if (module_i.regionSwitch == kOXAModuleRegionSwitch && IsSwitchedOff(info_i, name))
         return kOXAStatusSuccess;
-    if (const OXAModuleTag* tag = FindTagRow(module_i, name))
-        return RunTag(module_i, info_i, *tag, output_io);
-    return module_i.hooks.otherTag ? module_i.hooks.otherTag(info_i, output_io) : kOXAStatusSuccess;
+    return RunRowOrOther(module_i, info_i, FindTagRow(module_i, name.GetText(), name.GetLength()), output_io);
 }
 
 OXAAPI_Status ProcessAction(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString& output_io)
@@ -470,6 +530,7 @@ OXAAPI_Status Terminate(const OXAModuleDescription& module_i, OXAModuleInfo* inf
     module_i.tagIndex.Release();
     OXAModuleReleaseKeys();
     ourDirectServices.store(nullptr, std::memory_order_release);
+    ourTagNumbers.store(false, std::memory_order_release);
     if (module_i.hooks.terminate)
         module_i.hooks.terminate(info_i);
     return kOXAStatusSuccess;

@@ -596,11 +596,11 @@ TEST_F(OXAModuleSkeletonTest, TheModuleAnnouncesTheTagBlockAndTheSwitchOnlyWhenI
 {
     EXPECT_EQ(kOXAStatusSuccess, Send(kFullModule, myHost, kOXAMessageInitialize));
     ASSERT_EQ(1u, myHost.CallsOf(kOXAServerRegisterModuleName).size());
-    EXPECT_EQ(kOXACapabilityTagBlock | kOXACapabilityRegionSwitch,
+    EXPECT_EQ(kOXACapabilityTagBlock | kOXACapabilityTagNumber | kOXACapabilityRegionSwitch,
               myHost.CallsOf(kOXAServerRegisterModuleName)[0].valueIn);
     OXAFakeModuleHost bare(kOXAMessageInitialize);
     EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(kBareModule, bare.Info()));
-    EXPECT_EQ(kOXACapabilityTagBlock, bare.CallsOf(kOXAServerRegisterModuleName)[0].valueIn);
+    EXPECT_EQ(kOXACapabilityTagBlock | kOXACapabilityTagNumber, bare.CallsOf(kOXAServerRegisterModuleName)[0].valueIn);
 }
 
 // The bare module, taking the host's direct services.
@@ -648,7 +648,9 @@ TEST_F(OXAModuleSkeletonTest, DirectServicesAreUsedOnlyWhenAskedForAndHandedBack
         ASSERT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(*c.module, host.Info())) << c.what;
         const OXAFakeHostCall name = host.CallsOf(kOXAServerRegisterModuleName).at(0);
         const bool asked = c.module == &kDirectModule;
-        EXPECT_EQ(kOXACapabilityTagBlock | (asked ? kOXACapabilityDirectServices : 0), name.valueIn) << c.what;
+        EXPECT_EQ(kOXACapabilityTagBlock | kOXACapabilityTagNumber | (asked ? kOXACapabilityDirectServices : 0),
+                  name.valueIn)
+            << c.what;
         EXPECT_EQ(asked, name.hasData2) << c.what;
         EXPECT_EQ(c.used ? &whole : nullptr, OXAModuleGetDirectServices()) << c.what;
 
@@ -705,6 +707,105 @@ TEST_F(OXAModuleSkeletonTest, WithATagBlockTheNameAndTheSwitchComeFromItAndTheHo
         EXPECT_EQ(c.runs ? std::vector<std::string>{"tag " + c.tag} : std::vector<std::string>{}, ourTrace) << label;
         EXPECT_EQ(c.runs ? "MWtS" : "", host.Selectors()) << label;
     }
+}
+
+// Two rows of one name, and a third: the host hands back the number of the
+// first row of a name.
+OXAAPI_Status ProcessSecondTwin(OXAModuleInfo*, OXAString& output_io)
+{
+    output_io << "second twin";
+    return kOXAStatusSuccess;
+}
+const OXAModuleTag kNumberedTags[] = {
+    {"oxaTwin", 0, ProcessTest},
+    {"OXATWIN", 0, ProcessSecondTwin},
+    {"oxaOther", 0, ProcessTest},
+};
+OXAModuleDescription NumberedModule()
+{
+    OXAModuleDescription module = {
+        "Numbered Module", nullptr, nullptr, nullptr, "numbered/NumberedModule", kOXAModuleWithoutDatabase,
+        kNumberedTags,     {},      kOXAModuleUnmatchedActionIsUnknown,       kOXAModuleNoRegionSwitch,
+    };
+    module.hooks.otherTag = ProcessOtherTag;
+    return module;
+}
+
+// 'MIni' against a host that answers the capability word with answer_i
+// (left as sent when null); the numbers the tag registrations gave, -1 for
+// one without.
+std::vector<long> RegisterNumbered(const OXAModuleDescription& module_i, const OXAUInt32* answer_i)
+{
+    OXAFakeModuleHost host(kOXAMessageInitialize);
+    std::vector<long> numbers;
+    host.handler = [&](const OXAFakeHostCall& call_i, void*, OXAUInt32*, void* data2_i, OXAUInt32* size2_i,
+                       OXAUInt32* value_i) {
+        if (call_i.selector == kOXAServerRegisterModuleName && answer_i && value_i)
+            *value_i = *answer_i;
+        if (call_i.selector == kOXAServerRegisterForTag) {
+            OXAUInt32 number = 0;
+            const bool given = data2_i && size2_i && *size2_i == sizeof number;
+            if (given)
+                std::memcpy(&number, data2_i, sizeof number);
+            numbers.push_back(given ? static_cast<long>(number) : -1);
+        }
+        return kOXAStatusSuccess;
+    };
+    EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(module_i, host.Info()));
+    return numbers;
+}
+
+TEST_F(OXAModuleSkeletonTest, TagNumbersAreGivenOnlyToAHostThatAnswersItServesThem)
+{
+    const OXAModuleDescription module = NumberedModule();
+    const OXAUInt32 serves = kOXACapabilityTagBlock | kOXACapabilityTagNumber | kOXACapabilitiesAnswered;
+    const OXAUInt32 servesNot = kOXACapabilityTagBlock | kOXACapabilitiesAnswered;
+    // A word without the answer bit is the module's own: nothing is served.
+    const OXAUInt32 unanswered = kOXACapabilityTagBlock | kOXACapabilityTagNumber;
+    EXPECT_EQ((std::vector<long>{0, 0, 2}), RegisterNumbered(module, &serves));
+    EXPECT_EQ((std::vector<long>{-1, -1, -1}), RegisterNumbered(module, &servesNot));
+    EXPECT_EQ((std::vector<long>{-1, -1, -1}), RegisterNumbered(module, &unanswered));
+    EXPECT_EQ((std::vector<long>{-1, -1, -1}), RegisterNumbered(module, nullptr));
+}
+
+TEST_F(OXAModuleSkeletonTest, TheBlocksTagNumberPicksTheRowOnlyWhenServedInRangeAndOfTheCalledName)
+{
+    const OXAModuleDescription module = NumberedModule();
+    const OXAUInt32 serves = kOXACapabilityTagBlock | kOXACapabilityTagNumber | kOXACapabilitiesAnswered;
+    const OXAUInt32 servesNot = kOXACapabilityTagBlock | kOXACapabilitiesAnswered;
+    struct Case
+    {
+        bool served;
+        const char* tag;
+        OXAUInt32 number;
+        const char* output;
+    };
+    // The second twin answers only through its number (a name finds the
+    // first row of the name).
+    const Case cases[] = {
+        {true, "oxaTwin", 1, "second twin"},
+        {true, "OXAtwin", 1, "second twin"},
+        {false, "oxaTwin", 1, "tag output"},
+        {true, "oxaTwin", 0, "tag output"},
+        {true, "oxaTwin", 2, "tag output"},
+        {true, "oxaTwin", 3, "tag output"},
+        {true, "oxaTwin", kOXANoTagNumber, "tag output"},
+        {true, "oxaOther", 1, "tag output"},
+        {true, "oxaTwinX", 0, "other"},
+        {true, "oxaTwi", 1, "other"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.tag) + " #" + std::to_string(c.number) + (c.served ? "" : " unserved");
+        RegisterNumbered(module, c.served ? &serves : &servesNot);
+        OXAFakeTagBlock block(c.tag);
+        block.Name(0, static_cast<OXAUInt32>(std::strlen(c.tag))).Number(c.number);
+        OXAFakeModuleHost host;
+        EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(module, host.InfoWithBlock(block.Get()))) << label;
+        EXPECT_EQ(c.output, host.written) << label;
+        EXPECT_EQ("MWtS", host.Selectors()) << label;
+    }
+    OXAFakeModuleHost host(kOXAMessageTerminate);
+    EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(module, host.Info()));
 }
 
 // ---------------------------------------------------------------------------

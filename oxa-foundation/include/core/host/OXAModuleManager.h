@@ -77,6 +77,8 @@ public:
     {
         OXAModuleProxy* moduleProxy = nullptr;
         OXAUInt32 options = 0;
+        // The module's own number for the tag (kOXACapabilityTagNumber).
+        OXAUInt32 tagNumber = kOXANoTagNumber;
     };
 
     // The registrations of one tag, newest first.
@@ -84,7 +86,7 @@ public:
     {
     public:
         // At the front; a second registration of one module is a second entry.
-        void Add(OXAModuleProxy* proxy_i, OXAUInt32 options_i);
+        void Add(OXAModuleProxy* proxy_i, OXAUInt32 options_i, OXAUInt32 tagNumber_i = kOXANoTagNumber);
         // The first (newest) entry of the module; false when it has none.
         bool Remove(const OXAModuleProxy* proxy_i);
         bool GetElement(OXAUInt32 position_i, TagRegistrationInformation& information_o) const
@@ -157,7 +159,8 @@ public:
     OXAUInt32 GetModuleCount() const { return myModules.GetCount(); }
 
     // --- tags ---------------------------------------------------------------------
-    void RegisterModuleResponseToTag(OXAModuleProxy* proxy_i, const OXATag& tag_i, OXAUInt32 options_i);
+    void RegisterModuleResponseToTag(OXAModuleProxy* proxy_i, const OXATag& tag_i, OXAUInt32 options_i,
+                                     OXAUInt32 tagNumber_i = kOXANoTagNumber);
     void UnregisterModuleResponseToTag(OXAModuleProxy* proxy_i, const OXATag& tag_i);
     void UnregisterModuleResponseToAllTags(const OXAModuleProxy* proxy_i);
     // The module that serves the tag in that domain and region; false when

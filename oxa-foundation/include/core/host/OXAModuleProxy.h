@@ -116,7 +116,8 @@ public:
     OXAString GetVersionTrackerURL() const { return myVersionTrackerURL; }
 
     // Registrations, passed to the manager with this proxy.
-    void RegisterResponseToTag(const OXATag& tag_i, OXAUInt32 options_i);
+    // The tag number (kOXACapabilityTagNumber) is handed back in the tag's block.
+    void RegisterResponseToTag(const OXATag& tag_i, OXAUInt32 options_i, OXAUInt32 tagNumber_i = kOXANoTagNumber);
     void UnregisterResponseToTag(const OXATag& tag_i);
     // The identifier (and normalised name) of the action.
     OXAStringID RegisterResponseToAction(const OXAString& name_i);
@@ -151,8 +152,10 @@ public:
     // 'MTag' to an enabled module: its status, output_o set on 0 only.
     // kNotCalledStatus (output untouched) when the module is not enabled,
     // kExceptionStatus when it threw (logged).
+    // tagNumber_i: what the module gave when it registered the tag.
     OXAAPI_Status ProcessTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
-                             OXARegionPreferences& region_i, OXAString& output_o);
+                             OXARegionPreferences& region_i, OXAString& output_o,
+                             OXAUInt32 tagNumber_i = kOXANoTagNumber);
     // 'MAct' to a loaded module, enabled or not: what the call left as
     // output (empty: the module streams with 'MWtS'); empty on a non-zero
     // status (a warning logged) or an exception (an error logged).
@@ -187,6 +190,9 @@ private:
     void WriteTrace(const char* what_i, const OXAString& name_i, OXAUInt32 pageID_i, const OXAString& host_i,
                     const OXAString& scriptName_i) const;
     void WarnIfNotLoaded() const;
+    // The region switch of the tag ('MGPr' for its name) into the block.
+    void FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const OXATagProcessingInfo& tag_i,
+                       OXARegionPreferences& region_i, _OXAAPI_TagBlock& block_io, OXAString& switchText_o);
 
     OXACore& myCore;
     OXAModuleManager& myManager;
@@ -205,6 +211,12 @@ private:
     bool myRegistered = false;
     bool myEnabled = false;
     std::shared_ptr<Threads> myThreads;
+    // The region where the module was last found without private items, and
+    // the preferences' change count read before: while it stays, no tag of
+    // the module has a switch there. Read by tag calls only, on the
+    // request's thread.
+    const OXARegionPreferences* myRegionWithoutSwitches = nullptr;
+    OXAUInt64 myRegionWithoutSwitchesCount = 0;
 };
 
 #endif

@@ -63,6 +63,9 @@ OXAAPI_Status OXAServerRemovePreference(OXAServerServiceCall& call_i);
 // switch of the tag whose caseless name identifier is tagID_i (the one the
 // tag already has, so the name is not hashed again). False when there is none.
 bool OXAServerFindTagSwitch(_OXAModuleConnectionInfo& connection_i, OXAUInt32 tagID_i, OXAString& value_o);
+// The connection's module has no private item in the current region, so no
+// tag of it has a switch there.
+bool OXAServerHasNoPrivatePreferences(_OXAModuleConnectionInfo& connection_i);
 // Domain, region and language ('MADN', 'MARP', 'MGDL').
 OXAAPI_Status OXAServerGetAdminDomainName(OXAServerServiceCall& call_i);
 OXAAPI_Status OXAServerGetAdminRegionPath(OXAServerServiceCall& call_i);

@@ -32,6 +32,8 @@ public:
     {
         void* module = nullptr;
         OXAUInt32 options = 0;
+        // A word the dispatcher keeps with the registration for its own use.
+        OXAUInt32 number = kOXANoTagNumber;
     };
 
     virtual ~OXATagDispatcher() = default;

@@ -42,6 +42,7 @@
 #include "OXATypes.h"
 #include "TOXANameValuePairList.h"
 
+#include <memory>
 #include <vector>
 
 class OXACore;
@@ -158,8 +159,11 @@ public:
     // Error information ------------------------------------------------------
     // The texts a module reports for a failing tag.
     void SetErrorInformation(const OXAString& explanation_i, const OXAString& correctiveAction_i);
-    OXAString GetErrorExplanation() const { return myErrorExplanation; }
-    OXAString GetErrorCorrectiveAction() const { return myErrorCorrectiveAction; }
+    OXAString GetErrorExplanation() const { return myErrorTexts ? myErrorTexts->explanation : OXAString(); }
+    OXAString GetErrorCorrectiveAction() const
+    {
+        return myErrorTexts ? myErrorTexts->correctiveAction : OXAString();
+    }
 
     // Variables by scope (only kPageScope is served) --------------------------
     OXAUInt16 GetVariableCount(VariableScope scope_i) const;
@@ -220,8 +224,6 @@ public:
     OXADomainPreferences& myDomainPreferences;
     OXARegionPreferences& myRegionPreferences;
     OXATag myTag;
-    OXAString myErrorExplanation;
-    OXAString myErrorCorrectiveAction;
     OXAString myTagText;
     OXAUInt32 myTagNameOffset = 0;
     OXAUInt32 myTagNameLength = 0;
@@ -231,6 +233,13 @@ public:
 
 private:
     const OXATag* myNamedTag = nullptr;
+    // Made by a failing tag only: most calls never need them.
+    struct ErrorTexts
+    {
+        OXAString explanation;
+        OXAString correctiveAction;
+    };
+    std::unique_ptr<ErrorTexts> myErrorTexts;
 
     template <class Size>
     OXAAPI_Status GetTagParameterNamed(const OXAStringID& name_i, unsigned int occurrence_i, void* buffer_o,

@@ -37,11 +37,12 @@ OXAString FillIn(const char* template_i, std::initializer_list<std::pair<const c
 
 // --- nested containers -------------------------------------------------------------
 
-void OXAModuleManager::TagRegistrationList::Add(OXAModuleProxy* proxy_i, OXAUInt32 options_i)
+void OXAModuleManager::TagRegistrationList::Add(OXAModuleProxy* proxy_i, OXAUInt32 options_i, OXAUInt32 tagNumber_i)
 {
     TagRegistrationInformation information;
     information.moduleProxy = proxy_i;
     information.options = options_i;
+    information.tagNumber = tagNumber_i;
     Prepend(information);
     NoteDispatchChange();
 }
@@ -284,10 +285,11 @@ OXAModuleManager::TagRegistrationList& OXAModuleManager::GetTagRegistrationList(
     return *list;
 }
 
-void OXAModuleManager::RegisterModuleResponseToTag(OXAModuleProxy* proxy_i, const OXATag& tag_i, OXAUInt32 options_i)
+void OXAModuleManager::RegisterModuleResponseToTag(OXAModuleProxy* proxy_i, const OXATag& tag_i, OXAUInt32 options_i,
+                                                   OXAUInt32 tagNumber_i)
 {
     OXA_ASSERT_POINTER(proxy_i);
-    GetTagRegistrationList(tag_i).Add(proxy_i, options_i);
+    GetTagRegistrationList(tag_i).Add(proxy_i, options_i, tagNumber_i);
     myCore.GetLogFile().AddNote(
         FillIn("The module \"|__oxaModuleName__| |__oxaModuleVersion__|\" has registered its response to the "
                "<|__oxaTagName__|> tag with the options |__oxaTagProcessingOptions__|.",
@@ -354,6 +356,7 @@ struct RememberedTagLookup
     OXAModuleProxy* moduleProxy;
     OXAUInt32 tagID;
     OXAUInt32 options;
+    OXAUInt32 tagNumber;
     bool found;
 };
 
@@ -380,6 +383,7 @@ bool OXAModuleManager::GetTagRegistrationInformation(const OXATag& tag_i, OXADom
         slot.preferencesChangeCount == preferencesChangeCount && slot.dispatchChangeCount == dispatchChangeCount) {
         information_o.moduleProxy = slot.moduleProxy;
         information_o.options = slot.options;
+        information_o.tagNumber = slot.tagNumber;
         return slot.found;
     }
     const bool found = LookUpTagRegistration(tag_i, domain_i, region_i, information_o);
@@ -393,6 +397,7 @@ bool OXAModuleManager::GetTagRegistrationInformation(const OXATag& tag_i, OXADom
     slot.dispatchChangeCount = dispatchChangeCount;
     slot.moduleProxy = information_o.moduleProxy;
     slot.options = information_o.options;
+    slot.tagNumber = information_o.tagNumber;
     slot.tagID = tagID;
     slot.found = found;
     return found;
@@ -429,6 +434,7 @@ bool OXAModuleManager::FindTag(const OXATag& tag_i, OXADomainPreferences& domain
         return false;
     registration_o.module = information.moduleProxy;
     registration_o.options = information.options;
+    registration_o.number = information.tagNumber;
     return true;
 }
 
@@ -437,7 +443,8 @@ OXAAPI_Status OXAModuleManager::ProcessTag(const OXATagDispatcher::Registration&
                                            OXARegionPreferences& region_i, OXAString& output_io)
 {
     OXA_ASSERT_POINTER(registration_i.module);
-    return static_cast<OXAModuleProxy*>(registration_i.module)->ProcessTag(info_io, domain_i, region_i, output_io);
+    return static_cast<OXAModuleProxy*>(registration_i.module)
+        ->ProcessTag(info_io, domain_i, region_i, output_io, registration_i.number);
 }
 
 // --- actions ---------------------------------------------------------------------------

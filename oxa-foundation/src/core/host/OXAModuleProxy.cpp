@@ -7,6 +7,7 @@
 #include "OXADebug.h"
 #include "OXAModuleConnectionInfo.h"
 #include "OXAModuleManager.h"
+#include "OXAPreferencesBaseObject.h"
 #include "OXAServerMemoryFunctions.h"
 #include "OXAServerSupport.h"
 #include "OXAServerSupportServices.h"
@@ -114,9 +115,9 @@ void OXAModuleProxy::DecrementInUseCount()
     } while (!myInUseCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
 }
 
-void OXAModuleProxy::RegisterResponseToTag(const OXATag& tag_i, OXAUInt32 options_i)
+void OXAModuleProxy::RegisterResponseToTag(const OXATag& tag_i, OXAUInt32 options_i, OXAUInt32 tagNumber_i)
 {
-    myManager.RegisterModuleResponseToTag(this, tag_i, options_i);
+    myManager.RegisterModuleResponseToTag(this, tag_i, options_i, tagNumber_i);
 }
 
 void OXAModuleProxy::UnregisterResponseToTag(const OXATag& tag_i)
@@ -331,8 +332,29 @@ void OXAModuleProxy::WarnIfNotLoaded() const
         OXA_STATE_WARNING("!IsLoaded()");
 }
 
+void OXAModuleProxy::FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const OXATagProcessingInfo& tag_i,
+                                   OXARegionPreferences& region_i, _OXAAPI_TagBlock& block_io,
+                                   OXAString& switchText_o)
+{
+    // Most regions hold no private item of a module: one look at them
+    // serves every tag until a preference changes.
+    const OXAUInt64 changeCount = OXAPreferencesBaseObject::GetChangeCount();
+    if (&region_i == myRegionWithoutSwitches && changeCount == myRegionWithoutSwitchesCount)
+        return;
+    if (OXAServerHasNoPrivatePreferences(connection_i)) {
+        myRegionWithoutSwitches = &region_i;
+        myRegionWithoutSwitchesCount = changeCount;
+        return;
+    }
+    if (OXAServerFindTagSwitch(connection_i, tag_i.GetTag().GetID(), switchText_o)) {
+        block_io.switchText = switchText_o.GetCStringAccess();
+        block_io.switchLength = switchText_o.GetLength();
+    }
+}
+
 OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
-                                         OXARegionPreferences& region_i, OXAString& output_o)
+                                         OXARegionPreferences& region_i, OXAString& output_o,
+                                         OXAUInt32 tagNumber_i)
 {
     const bool tracing = myCore.DebugWindowIsOpen();
     if (tracing)
@@ -353,13 +375,11 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                 if (myCapabilities & kOXACapabilityTagBlock) {
                     _OXAAPI_TagBlock block;
                     tag_i.FillTagBlock(block);
+                    block.tagNumber = tagNumber_i;
                     // Kept here until the call returns.
                     OXAString switchText;
-                    if ((myCapabilities & kOXACapabilityRegionSwitch) &&
-                        OXAServerFindTagSwitch(connection, tag_i.GetTag().GetID(), switchText)) {
-                        block.switchText = switchText.GetCStringAccess();
-                        block.switchLength = switchText.GetLength();
-                    }
+                    if (myCapabilities & kOXACapabilityRegionSwitch)
+                        FindTagSwitch(connection, tag_i, region_i, block, switchText);
                     status = CallModule(connection, &block);
                 } else {
                     status = CallModule(connection);

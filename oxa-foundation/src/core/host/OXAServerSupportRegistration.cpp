@@ -39,19 +39,25 @@ OXAAPI_Status SetIdentityText(const OXAServerServiceCall& call_i, void (OXAModul
 
 // The capabilities the host serves; a bit it does not know is not kept.
 constexpr OXAUInt32 kServedCapabilities =
-    kOXACapabilityTagBlock | kOXACapabilityRegionSwitch | kOXACapabilityDirectServices;
+    kOXACapabilityTagBlock | kOXACapabilityRegionSwitch | kOXACapabilityDirectServices | kOXACapabilityTagNumber;
 
 OXAAPI_Status OXAServerRegisterModuleName(OXAServerServiceCall& call_i)
 {
     // The value word, when the module sends one, announces its capabilities.
     if (call_i.myValue) {
-        GetProxy(call_i).SetCapabilities(*call_i.myValue & kServedCapabilities);
+        // The tag number needs the tag block it travels in.
+        OXAUInt32 served = *call_i.myValue & kServedCapabilities;
+        if (!(served & kOXACapabilityTagBlock))
+            served &= ~kOXACapabilityTagNumber;
+        GetProxy(call_i).SetCapabilities(served);
         // The direct services' table into the pointer the module passed.
         const _OXAAPI_DirectServices* table = OXAServerGetDirectServices();
         if ((*call_i.myValue & kOXACapabilityDirectServices) && call_i.myData2 && call_i.myData2Size &&
             *call_i.myData2Size == sizeof table) {
             std::memcpy(call_i.myData2, &table, sizeof table);
         }
+        // The answer, so that a module knows which bits it may count on.
+        *call_i.myValue = served | kOXACapabilitiesAnswered;
     }
     return SetIdentityText(call_i, &OXAModuleProxy::SetName);
 }
@@ -78,7 +84,14 @@ OXAAPI_Status OXAServerRegisterModuleVersionTrackerURL(OXAServerServiceCall& cal
 
 OXAAPI_Status OXAServerRegisterForTag(OXAServerServiceCall& call_i)
 {
-    GetProxy(call_i).RegisterResponseToTag(OXATag(call_i.GetText1()), *call_i.myValue);
+    OXAModuleProxy& proxy = GetProxy(call_i);
+    // The module's number for the tag, kept with the registration for its
+    // tag block.
+    OXAUInt32 number = kOXANoTagNumber;
+    if ((proxy.GetCapabilities() & kOXACapabilityTagNumber) && call_i.myData2 && call_i.myData2Size &&
+        *call_i.myData2Size == sizeof number)
+        std::memcpy(&number, call_i.myData2, sizeof number);
+    proxy.RegisterResponseToTag(OXATag(call_i.GetText1()), *call_i.myValue, number);
     return kOXAStatusSuccess;
 }
 

@@ -144,6 +144,11 @@ bool OXAServerFindTagSwitch(_OXAModuleConnectionInfo& connection_i, OXAUInt32 ta
     return true;
 }
 
+bool OXAServerHasNoPrivatePreferences(_OXAModuleConnectionInfo& connection_i)
+{
+    return GetPrivatePreferences(connection_i).GetItemCount() == 0;
+}
+
 OXAAPI_Status OXAServerRemovePreference(OXAServerServiceCall& call_i)
 {
     OXAPreferencesItem* item = FindPrivatePreference(call_i);

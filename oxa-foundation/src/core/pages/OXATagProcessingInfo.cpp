@@ -349,8 +349,10 @@ bool OXATagProcessingInfo::GetTagParameter(unsigned int index_i, OXAStringID& na
 
 void OXATagProcessingInfo::SetErrorInformation(const OXAString& explanation_i, const OXAString& correctiveAction_i)
 {
-    myErrorExplanation = explanation_i;
-    myErrorCorrectiveAction = correctiveAction_i;
+    if (!myErrorTexts)
+        myErrorTexts = std::make_unique<ErrorTexts>();
+    myErrorTexts->explanation = explanation_i;
+    myErrorTexts->correctiveAction = correctiveAction_i;
 }
 
 // Variables ---------------------------------------------------------------------

@@ -143,6 +143,39 @@ TEST_F(OXAModuleHostEndToEndTest, TheTagBlockHoldsWhatTheServicesAnswerAndOnlyFo
     EXPECT_EQ(0u, Proxy("oxatest-beta.so")->GetCapabilities());
 }
 
+// A module that announces the tag number gets back, in each tag's block,
+// the number it registered the served tag with; the other module sees none.
+TEST_F(OXAModuleHostEndToEndTest, TheTagBlockHandsBackTheNumberTheTagWasRegisteredWith)
+{
+    ScopedEnvironment announcing("OXA_TEST_MODULE_ALPHA", "number:MIni");
+    StartWithAlphaThenBeta();
+    EXPECT_EQ(kOXACapabilityTagBlock | kOXACapabilityRegionSwitch | kOXACapabilityTagNumber,
+              Proxy("oxatest-alpha.so")->GetCapabilities());
+    struct Case
+    {
+        const char* myPage;
+        bool myBetaOff;
+        const char* myAnswer;
+    };
+    const Case cases[] = {
+        {"<oxaAlpha>", false, "oxaAlpha||0|none;number=8]"},
+        {"<OXAALPHA x=\"y\">the body</OXAALPHA>", false, "OXAALPHA|the body|1,x=y#0|none;number=8]"},
+        // Beta registered it last and serves it, without a block.
+        {"<oxaShared>", false, "[Beta;MRMN=MTag;empty="},
+        {"<oxaShared>", true, "oxaShared||0|none;number=7]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.myPage);
+        RequestRegion("/page.oxa").GetModulePreferences("oxatest-beta.so").Enable(!c.myBetaOff);
+        const std::string page = Page(std::string("[") + c.myPage + "]");
+        EXPECT_NE(std::string::npos, page.find(c.myAnswer)) << page;
+        // Beta never shows a number.
+        EXPECT_EQ(std::string(c.myAnswer).find("Beta") == std::string::npos,
+                  page.find(";number=") != std::string::npos)
+            << page;
+    }
+}
+
 TEST_F(OXAModuleHostEndToEndTest, ExceptionInAModuleIsLoggedAndThePageGoesOnToItsErrorReport)
 {
     StartWithAlphaThenBeta();

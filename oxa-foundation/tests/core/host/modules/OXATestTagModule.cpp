@@ -23,7 +23,10 @@
 // ;services=<what the services answer for the same>" (name, body, each
 // parameter by index and by name and occurrence, the switch), and a tag
 // with a parameter "switch" then stores its value as the region's switch
-// of the tag. With OXA_TEST_MODULE_TRACE naming a file, every message appends
+// of the tag; "number:MIni" announces the tag number with them and registers
+// <oxaShared> as 7 and its own tag as 8: where the host answered that it
+// serves the numbers, a tag with a block also writes ";number=<the block's>".
+// With OXA_TEST_MODULE_TRACE naming a file, every message appends
 // "<variant> <message> <1 when version_i is right>" to it.
 #include "OXAModuleAPI.h"
 #include "OXAObject.h"
@@ -59,6 +62,17 @@ struct Call
         snprintf(buffer, sizeof(buffer), "%s", text_i);
         OXAUInt32 size = sizeof(buffer);
         return Send(selector_i, buffer, &size, value_i);
+    }
+
+    // A tag registration with the number in data2.
+    OXAAPI_Status SendNumbered(const char* text_i, OXAUInt32* value_i, OXAUInt32 number_i) const
+    {
+        char buffer[128];
+        snprintf(buffer, sizeof(buffer), "%s", text_i);
+        OXAUInt32 size = sizeof(buffer);
+        OXAUInt32 numberSize = sizeof number_i;
+        return myInfo->OXAServerSupportFunction(myInfo->connID_i, kOXAServerRegisterForTag, buffer, &size, &number_i,
+                                                &numberSize, value_i);
     }
 
     OXAAPI_Status Write(const OXAString& text_i) const
@@ -102,21 +116,34 @@ void Trace(const _OXAAPI_ModuleProcessingInfo* info_i)
     fclose(file);
 }
 
+// The host answered at 'MIni' that it hands back the tag numbers.
+bool ourNumbersServed = false;
+
 OXAAPI_Status Initialize(const Call& call_i)
 {
     OXAString name(kVariant);
-    OXAUInt32 capabilities = kOXACapabilityTagBlock | kOXACapabilityRegionSwitch;
+    const bool numbered = Asks("number", kOXAMessageInitialize);
+    OXAUInt32 capabilities =
+        kOXACapabilityTagBlock | kOXACapabilityRegionSwitch | (numbered ? kOXACapabilityTagNumber : 0);
     call_i.SendText(kOXAServerRegisterModuleName, (name + " Module").GetCStringAccess(),
-                    Asks("block", kOXAMessageInitialize) ? &capabilities : nullptr);
+                    Asks("block", kOXAMessageInitialize) || numbered ? &capabilities : nullptr);
+    ourNumbersServed = numbered && (capabilities & kOXACapabilitiesAnswered) &&
+                       (capabilities & kOXACapabilityTagNumber);
     call_i.SendText(kOXAServerRegisterModuleVersion, strcmp(kVariant, "Alpha") == 0 ? "1.0 beta" : "2.0");
     call_i.SendText(kOXAServerRegisterModuleAuthor, (name + " Author").GetCStringAccess());
     call_i.SendText(kOXAServerRegisterModuleDeveloperID, strcmp(kVariant, "Alpha") == 0 ? "42" : "43");
     call_i.SendText(kOXAServerRegisterModuleVersionTrackerURL, "http://tracker.example/");
 
     OXAUInt32 sharedOptions = strcmp(kVariant, "Alpha") == 0 ? 0 : kOXATagOptionUnprocessedBody;
-    call_i.SendText(kOXAServerRegisterForTag, "oxaShared", &sharedOptions);
     OXAUInt32 ownOptions = 0;
-    call_i.SendText(kOXAServerRegisterForTag, (OXAString("oxa") + kVariant).GetCStringAccess(), &ownOptions);
+    const OXAString own = OXAString("oxa") + kVariant;
+    if (numbered) {
+        call_i.SendNumbered("oxaShared", &sharedOptions, 7);
+        call_i.SendNumbered(own.GetCStringAccess(), &ownOptions, 8);
+    } else {
+        call_i.SendText(kOXAServerRegisterForTag, "oxaShared", &sharedOptions);
+        call_i.SendText(kOXAServerRegisterForTag, own.GetCStringAccess(), &ownOptions);
+    }
 
     call_i.SendText(kOXAServerRegisterForAction, (OXAString("Stream ") + kVariant).GetCStringAccess());
     call_i.SendText(kOXAServerRegisterForAction, "Shared Action");
@@ -211,6 +238,8 @@ OXAAPI_Status ProcessTag(const Call& call_i)
         const _OXAAPI_TagBlock& block =
             *reinterpret_cast<const _OXAAPI_ModuleTagProcessingInfo*>(call_i.myInfo)->tagBlock_i;
         ReportBlock(call_i, block, report);
+        if (ourNumbersServed)
+            report << ";number=" << Decimal(block.tagNumber);
         const OXAString setting = Answer(call_i, kOXAServerGetTagParameter, "switch", 0);
         if (setting != "-") {
             char name[64];
