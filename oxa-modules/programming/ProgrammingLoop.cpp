@@ -418,6 +418,9 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
     return kOXAStatusSuccess;
 }
 
+// The longest text of a whole number: a sign and 19 digits.
+constexpr OXAUInt32 kLongestWholeText = 20;
+
 // Whether the case-insensitive word follows at at_i.
 bool HasWordAt(const char* text_i, OXAUInt32 length_i, OXAUInt32 at_i, const char* word_i)
 {
@@ -474,6 +477,8 @@ public:
             .Parameter(kLast, state_i.last, kValueEnd)
             .Text(kIndexName)
             .Text(kValueStart);
+        myFixedLength = myHead.GetLength() + indexName_i.GetLength() + Tail(WholeNumber(), 0).GetLength() - 2 +
+                        body_i.length + (sizeof kContinuationEnd - 1);
     }
 
     static TagPiece Tail(WholeNumber const& iteration_i, long long totalSize_i)
@@ -486,8 +491,7 @@ public:
     }
     unsigned long long GetLength(WholeNumber const& iteration_i, long long totalSize_i) const
     {
-        return static_cast<unsigned long long>(myHead.GetLength()) + myIndexName.GetLength() +
-               Tail(iteration_i, totalSize_i).GetLength() + myBody.length + (sizeof kContinuationEnd - 1);
+        return myFixedLength + TextLength(iteration_i.GetValue()) + TextLength(totalSize_i);
     }
     void AppendTo(WholeNumber const& iteration_i, long long totalSize_i, OXAString& output_io) const
     {
@@ -499,7 +503,20 @@ public:
     }
 
 private:
+    // The length of a number's text, as WholeNumber writes it.
+    static unsigned long long TextLength(long long value_i)
+    {
+        unsigned long long rest = value_i < 0 ? 0ULL - static_cast<unsigned long long>(value_i)
+                                              : static_cast<unsigned long long>(value_i);
+        unsigned long long length = value_i < 0 ? 2 : 1;
+        for (; rest >= 10; rest /= 10)
+            ++length;
+        return length;
+    }
+
     TagPiece myHead;
+    // All but the two numbers.
+    unsigned long long myFixedLength;
     ParameterText const& myIndexName;
     RawBody const& myBody;
 };
@@ -530,6 +547,17 @@ OXAAPI_Status RunJoinedSteps(_OXAAPI_TagBlock const& block_i, OXALoopBodyProcess
     const long long bodyBytes = rawBody_i.length;
     unsigned long long counted = 0;
     long long totalSize = totalSize_i;
+    // Room for the instances ahead (at most 64 of them) and a continuation
+    // tag, made once; an instance is written in place.
+    const unsigned long long instanceRoom = body_i.GetInstanceBound(kLongestWholeText);
+    const long long span = iteration.GetValue() <= last.GetValue() ? last.GetValue() - iteration.GetValue()
+                                                                  : iteration.GetValue() - last.GetValue();
+    const unsigned long long ahead = static_cast<unsigned long long>(span / step.GetValue()) + 1;
+    const unsigned long long wanted = output_io.GetLength() + (ahead < 64 ? ahead : 64) * instanceRoom +
+                                      continuation.GetLength(WholeNumber(-kLoopMaxBodyBytes), kLoopMaxBodyBytes) +
+                                      2 * kLongestWholeText;
+    if (wanted < kMostWrittenInPlace)
+        output_io.Reserve(static_cast<OXAUInt32>(wanted));
     for (bool first = true;; first = false) {
         const WholeNumber standing = iteration;
         char index[OXANumber::kTextRoom];
@@ -543,7 +571,13 @@ OXAAPI_Status RunJoinedSteps(_OXAAPI_TagBlock const& block_i, OXALoopBodyProcess
             finished = iteration < last;
         }
         const OXAUInt32 mark = output_io.GetLength();
-        body_i.AppendLoopInstance(index, indexLength, output_io);
+        const unsigned long long bound = body_i.GetInstanceBound(indexLength);
+        if (mark + bound < kMostWrittenInPlace) {
+            char* const at = output_io.ReserveLength(mark + static_cast<OXAUInt32>(bound)) + mark;
+            output_io.ReserveLength(mark + static_cast<OXAUInt32>(body_i.WriteLoopInstance(index, indexLength, at) - at));
+        } else {
+            body_i.AppendLoopInstance(index, indexLength, output_io);
+        }
         const unsigned long long written =
             (output_io.GetLength() - mark) + (finished ? 0 : continuation.GetLength(iteration, totalSize));
         if (!first && counted + written > block_i.outputRoom) {
