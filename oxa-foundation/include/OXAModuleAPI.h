@@ -40,6 +40,10 @@ constexpr OXAUInt64 kOXAModuleInterfaceVersion = 0x01000000u;
 // Every other record, and every record to a module that did not announce it,
 // carries kOXAModuleInterfaceVersion.
 constexpr OXAUInt64 kOXAModuleInterfaceVersionTagBlock = 0x01010000u;
+// version_i of the 'MTag' record handed to a module that announced
+// kOXACapabilityJoinedSteps too: the same record, its block carrying the
+// step fields at its end.
+constexpr OXAUInt64 kOXAModuleInterfaceVersionTagBlockSteps = 0x01020000u;
 
 // Capabilities a module announces at 'MIni' in the value word of
 // kOXAServerRegisterModuleName (a module that passes no value word announces
@@ -48,6 +52,11 @@ constexpr OXAUInt64 kOXAModuleInterfaceVersionTagBlock = 0x01010000u;
 constexpr OXAUInt32 kOXACapabilityTagBlock = 0x01;     // 'MTag' brings the tag block
 constexpr OXAUInt32 kOXACapabilityRegionSwitch = 0x02; // the block holds the region switch
 constexpr OXAUInt32 kOXACapabilityDirectServices = 0x04; // 'MRMN' hands back the direct services
+// The block carries the step fields (see _OXAAPI_TagBlock), for a tag that
+// writes a copy of itself to carry out its next step: it may carry out
+// several steps in one call when the host says that nothing would show
+// the difference. Announced with kOXACapabilityTagBlock only.
+constexpr OXAUInt32 kOXACapabilityJoinedSteps = 0x08;
 // 'MRfT' takes the module's own number for the tag (data2: an OXAUInt32,
 // data2Size 4) and the tag block hands it back (_OXAAPI_TagBlock::tagNumber),
 // so that the module finds its row without reading the name. Announced with
@@ -148,6 +157,22 @@ struct _OXAAPI_TagBlock
     // the number it gave when it registered the tag that this call serves
     // (kOXANoTagNumber when it gave none). Not read otherwise.
     OXAUInt32 tagNumber;
+
+    // The step fields, with kOXAModuleInterfaceVersionTagBlockSteps only.
+    // A tag that writes a copy of itself (its next step) into its output may
+    // write several steps at once when stepsMayJoin is not 0: the host then
+    // traces and logs nothing per call and the body reads alone (every tag
+    // that begins in it ends in it, no "<" at its end). The output of one call
+    // must be exactly the joined outputs of its steps. outputRoom is what the
+    // page's output may still grow by: the host adds each call's output to a
+    // total and stops the page past the bound. A call that joins steps writes
+    // through outputCounted the bytes its steps would have written one by one
+    // (each step's output with its copy), which the host counts instead, and
+    // joins a step only while that sum stays within outputRoom, so that a step
+    // that passes the bound runs alone. Not written: the output's length.
+    OXAUInt32 stepsMayJoin;
+    OXAUInt64 outputRoom;
+    OXAUInt64* outputCounted;
 };
 
 // The record of 'MTag' to a module that announced kOXACapabilityTagBlock:

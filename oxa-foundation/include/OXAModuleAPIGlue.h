@@ -56,9 +56,20 @@ unsigned int RealType(unsigned int descriptor_i);
 // The tag block of this call; null unless the host handed one with 'MTag'.
 inline const _OXAAPI_TagBlock* OXAGlueGetTagBlock(const _OXAAPI_ModuleProcessingInfo* info_i)
 {
-    if (info_i->version_i != kOXAModuleInterfaceVersionTagBlock || info_i->message_i != kOXAMessageProcessTag)
+    if ((info_i->version_i != kOXAModuleInterfaceVersionTagBlock &&
+         info_i->version_i != kOXAModuleInterfaceVersionTagBlockSteps) ||
+        info_i->message_i != kOXAMessageProcessTag)
         return nullptr;
     return reinterpret_cast<const _OXAAPI_ModuleTagProcessingInfo*>(info_i)->tagBlock_i;
+}
+// The tag block when the host handed its step fields and lets this call
+// join steps; null otherwise.
+inline const _OXAAPI_TagBlock* OXAGlueGetJoinableTagBlock(const _OXAAPI_ModuleProcessingInfo* info_i)
+{
+    if (info_i->version_i != kOXAModuleInterfaceVersionTagBlockSteps)
+        return nullptr;
+    const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i);
+    return block && block->stepsMayJoin && block->outputCounted ? block : nullptr;
 }
 // The block's parameter named by that identifier (OXAStringID::CalculateID
 // with kOXAIgnoreCase) at occurrence_i (0 for the first); null when fewer

@@ -168,6 +168,11 @@ public:
     // subclass that overrides LastTokenInListIsComplete.
     void Process(const OXADataStream& stream_i, std::shared_ptr<const ListImage>& image_io);
 
+    // Whether the text reads alone: walked as Process walks it, every tag
+    // (and every "<" that starts none) ends inside it, so that what follows
+    // it is read from its first byte on whatever the text is.
+    static bool ReadsAlone(const char* bytes_i, OXAUInt32 count_i);
+
     // Called by Process each time a tag token has been completed by its ">"
     // (never for text); pairs a closing tag.
     virtual void LastTokenInListIsComplete();

@@ -5,7 +5,8 @@
 // (first, step, last, indexName, iteration, totalSize) and the raw body. The
 // page engine processes it where the loop stood, which writes the next
 // instance, and so on. totalSize carries the body bytes of all calls so far
-// and caps the loop.
+// and caps the loop. Where the host allows it, a loop of whole numbers
+// carries out several steps in one call (RunJoinedSteps).
 #include "OXALoopBodyProcessor.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleSkeleton.h"
@@ -231,6 +232,7 @@ public:
     bool operator<=(WholeNumber const& other_i) const { return myValue <= other_i.myValue; }
     bool operator<(WholeNumber const& other_i) const { return myValue < other_i.myValue; }
     bool operator>(WholeNumber const& other_i) const { return myValue > other_i.myValue; }
+    long long GetValue() const { return myValue; }
 
     // The decimal text, as OXANumber::WriteText writes it (no terminator).
     int WriteText(char* text_o) const
@@ -416,6 +418,187 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
     return kOXAStatusSuccess;
 }
 
+// The longest text of a whole number: a sign and 19 digits.
+constexpr OXAUInt32 kLongestWholeText = 20;
+
+// Whether the case-insensitive word follows at at_i.
+bool HasWordAt(const char* text_i, OXAUInt32 length_i, OXAUInt32 at_i, const char* word_i)
+{
+    for (; *word_i; ++word_i, ++at_i) {
+        if (at_i >= length_i || (text_i[at_i] | 0x20) != *word_i)
+            return false;
+    }
+    return true;
+}
+
+// Whether the steps of this body may join: its copies must read as the
+// single steps' copies do.
+bool BodyMayJoin(RawBody const& body_i, ParameterText const& indexName_i)
+{
+    // An engine tag in the body ("<oxa", "</oxa", "{oxa", anywhere, in any
+    // case) runs between steps: such a body keeps one step per call.
+    const char* text = body_i.text;
+    const OXAUInt32 length = body_i.length;
+    for (OXAUInt32 at = 0; at < length; ++at) {
+        const char byte = text[at];
+        if (byte != '<' && byte != '{')
+            continue;
+        const OXAUInt32 next = byte == '<' && at + 1 < length && text[at + 1] == '/' ? at + 2 : at + 1;
+        if (HasWordAt(text, length, next, "oxa"))
+            return false;
+        // A number put right after a "<" would begin a tag where the
+        // placeholder began none.
+        if (byte == '<' && next < length && text[next] == '&')
+            return false;
+    }
+    // The continuation tag carries the index name back as written: only a
+    // plain name reads back the same.
+    for (OXAUInt32 at = 0; at < indexName_i.GetLength(); ++at) {
+        const char byte = indexName_i.GetText()[at];
+        if (!((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+              byte == '_'))
+            return false;
+    }
+    return true;
+}
+
+// The continuation tag of a whole-number loop that stands at iteration_i
+// with totalSize_i body bytes so far.
+class JoinedContinuation
+{
+public:
+    JoinedContinuation(NumericState<WholeNumber> const& state_i, ParameterText const& indexName_i,
+                       RawBody const& body_i)
+        : myIndexName(indexName_i), myBody(body_i)
+    {
+        myHead.Text(kContinuationStart)
+            .Parameter(kFirst, state_i.first, kValueEnd)
+            .Parameter(kStep, state_i.step, kValueEnd)
+            .Parameter(kLast, state_i.last, kValueEnd)
+            .Text(kIndexName)
+            .Text(kValueStart);
+        myFixedLength = myHead.GetLength() + indexName_i.GetLength() + Tail(WholeNumber(), 0).GetLength() - 2 +
+                        body_i.length + (sizeof kContinuationEnd - 1);
+    }
+
+    static TagPiece Tail(WholeNumber const& iteration_i, long long totalSize_i)
+    {
+        TagPiece tail;
+        tail.Text(kValueEnd)
+            .Parameter(kIteration, iteration_i, kValueEnd)
+            .Parameter(kTotalSize, WholeNumber(totalSize_i), kLastValueEnd);
+        return tail;
+    }
+    unsigned long long GetLength(WholeNumber const& iteration_i, long long totalSize_i) const
+    {
+        return myFixedLength + TextLength(iteration_i.GetValue()) + TextLength(totalSize_i);
+    }
+    void AppendTo(WholeNumber const& iteration_i, long long totalSize_i, OXAString& output_io) const
+    {
+        myHead.AppendTo(output_io);
+        output_io.Append(myIndexName.GetText(), myIndexName.GetLength());
+        Tail(iteration_i, totalSize_i).AppendTo(output_io);
+        output_io.Append(myBody.text, myBody.length);
+        output_io.Append(kContinuationEnd, sizeof kContinuationEnd - 1);
+    }
+
+private:
+    // The length of a number's text, as WholeNumber writes it.
+    static unsigned long long TextLength(long long value_i)
+    {
+        unsigned long long rest = value_i < 0 ? 0ULL - static_cast<unsigned long long>(value_i)
+                                              : static_cast<unsigned long long>(value_i);
+        unsigned long long length = value_i < 0 ? 2 : 1;
+        for (; rest >= 10; rest /= 10)
+            ++length;
+        return length;
+    }
+
+    TagPiece myHead;
+    // All but the two numbers.
+    unsigned long long myFixedLength;
+    ParameterText const& myIndexName;
+    RawBody const& myBody;
+};
+
+// Several steps of a whole-number loop in one call: the instances of the
+// steps, then the continuation tag of the next step when the loop is not
+// finished; exactly what the single calls would have written one after
+// another. totalSize_i is the first step's total, already within the cap.
+// A step joins only
+//   - while its total stays within the cap: the step past it runs alone
+//     and fails there as ever;
+//   - while the bytes the single calls would have written (each step's
+//     instance and its own continuation tag) stay within the host's output
+//     room: the step that passes the page's bound runs alone and passes it
+//     there; the sum is reported for the host to count;
+// The index stays between where the loop stands and last, so that the next
+// call would read each continuation tag back as the same whole numbers.
+// The host allows joining only for a non-empty body, so that every instance
+// is text the page engine walks past, as after each single call.
+OXAAPI_Status RunJoinedSteps(_OXAAPI_TagBlock const& block_i, OXALoopBodyProcessor const& body_i,
+                             RawBody const& rawBody_i, ParameterText const& indexName_i,
+                             NumericState<WholeNumber>& state_io, long long totalSize_i, OXAString& output_io)
+{
+    WholeNumber& iteration = state_io.iteration;
+    WholeNumber const& last = state_io.last;
+    const WholeNumber step = state_io.step;
+    const JoinedContinuation continuation(state_io, indexName_i, rawBody_i);
+    const long long bodyBytes = rawBody_i.length;
+    unsigned long long counted = 0;
+    long long totalSize = totalSize_i;
+    // Room for the instances ahead (at most 64 of them) and a continuation
+    // tag, made once; an instance is written in place.
+    const unsigned long long instanceRoom = body_i.GetInstanceBound(kLongestWholeText);
+    const long long span = iteration.GetValue() <= last.GetValue() ? last.GetValue() - iteration.GetValue()
+                                                                  : iteration.GetValue() - last.GetValue();
+    const unsigned long long ahead = static_cast<unsigned long long>(span / step.GetValue()) + 1;
+    const unsigned long long wanted = output_io.GetLength() + (ahead < 64 ? ahead : 64) * instanceRoom +
+                                      continuation.GetLength(WholeNumber(-kLoopMaxBodyBytes), kLoopMaxBodyBytes) +
+                                      2 * kLongestWholeText;
+    if (wanted < kMostWrittenInPlace)
+        output_io.Reserve(static_cast<OXAUInt32>(wanted));
+    for (bool first = true;; first = false) {
+        const WholeNumber standing = iteration;
+        char index[OXANumber::kTextRoom];
+        const OXAUInt32 indexLength = static_cast<OXAUInt32>(standing.WriteText(index));
+        bool finished;
+        if (iteration <= last) {
+            iteration += step;
+            finished = iteration > last;
+        } else {
+            iteration -= step;
+            finished = iteration < last;
+        }
+        const OXAUInt32 mark = output_io.GetLength();
+        const unsigned long long bound = body_i.GetInstanceBound(indexLength);
+        if (mark + bound < kMostWrittenInPlace) {
+            char* const at = output_io.ReserveLength(mark + static_cast<OXAUInt32>(bound)) + mark;
+            output_io.ReserveLength(mark + static_cast<OXAUInt32>(body_i.WriteLoopInstance(index, indexLength, at) - at));
+        } else {
+            body_i.AppendLoopInstance(index, indexLength, output_io);
+        }
+        const unsigned long long written =
+            (output_io.GetLength() - mark) + (finished ? 0 : continuation.GetLength(iteration, totalSize));
+        if (!first && counted + written > block_i.outputRoom) {
+            // This step would pass the page's bound: it runs alone.
+            output_io.ReserveLength(mark);
+            continuation.AppendTo(standing, totalSize - bodyBytes, output_io);
+            break;
+        }
+        counted += written;
+        if (finished)
+            break;
+        if (totalSize + bodyBytes > kLoopMaxBodyBytes) {
+            continuation.AppendTo(iteration, totalSize, output_io);
+            break;
+        }
+        totalSize += bodyBytes;
+    }
+    *block_i.outputCounted = counted;
+    return kOXAStatusSuccess;
+}
+
 } // namespace
 
 OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
@@ -476,8 +659,15 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
         const NumericTexts texts{first, iteration, last, step};
         const OXAUInt32 totalLength = static_cast<OXAUInt32>(totalSizeLength);
         NumericState<WholeNumber> whole;
-        if (ReadNumbers(texts, whole))
+        if (ReadNumbers(texts, whole)) {
+            const _OXAAPI_TagBlock* joinable = OXAGlueGetJoinableTagBlock(info_i);
+            if (joinable && wholeTotal && !whole.step.IsZero() && BodyMayJoin(body, indexName)) {
+                whole.step.MakeAbsoluteValue();
+                return RunJoinedSteps(*joinable, processor, body, indexName, whole, wholeTotalSize.GetValue(),
+                                      output_io);
+            }
             return RunNumericLoop(info_i, processor, body, indexName, whole, totalSizeBytes, totalLength, output_io);
+        }
         NumericState<OXANumber> general;
         ReadNumbers(texts, general);
         return RunNumericLoop(info_i, processor, body, indexName, general, totalSizeBytes, totalLength, output_io);

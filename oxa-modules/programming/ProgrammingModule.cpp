@@ -74,6 +74,7 @@ const OXAModuleDescription kProgrammingModule = {
     kOXAModuleRegionSwitch,                  // a region preference "<tag>" = "no" switches the tag off
     {kOXAModuleCheckboxPage},                // three rows of three checkboxes, no extra block
     {}, nullptr, kOXAModuleDirectServices,   // no hooks, no developer ID; the output through the host's plain functions
+    kOXAModuleJoinedSteps,                   // a numeric loop may carry out several steps per call
 };
 
 } // namespace

@@ -935,6 +935,26 @@ void OXATagTokenizer::ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const
     endText(count_i);
 }
 
+bool OXATagTokenizer::ReadsAlone(const char* bytes_i, OXAUInt32 count_i)
+{
+    OXAUInt32 position = 0;
+    while (position < count_i)
+    {
+        const void* const open = std::memchr(bytes_i + position, '<', count_i - position);
+        if (open == nullptr)
+            return true;
+        position = static_cast<OXAUInt32>(static_cast<const char*>(open) - bytes_i);
+        OXAUInt8 type = kTextToken;
+        bool complete = false;
+        const OXAUInt32 end = ScanTag(bytes_i, count_i, position, type, complete);
+        // Cut short by the end: the scan would read on into what follows.
+        if (!complete && end >= count_i)
+            return false;
+        position = end;
+    }
+    return true;
+}
+
 void OXATagTokenizer::LastTokenInListIsComplete()
 {
     OXA_ASSERT_POINTER(myLastTokenInList);

@@ -1,10 +1,21 @@
 // oxaLoop in the module test host: the three modes, the placeholder, the
 // continuation tag of a numeric loop, the byte cap, and what the page
-// engine's infinite-loop guard does with numeric loops.
+// engine's infinite-loop guard does with numeric loops; and steps joined in
+// one call where nothing would show it.
+#include "ConsoleOXACore.h"
+#include "OXAFakeModuleHost.h"
 #include "OXAModuleTestHost.h"
+#include "OXAPreferences.h"
 #include "OXARegionPreferences.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 
 namespace {
 
@@ -338,6 +349,219 @@ TEST_F(OXAProgrammingLoopTest, TheEnginesGuardAndLongLoops)
     const std::string tripped = Body("[<oxaLoop first=\"1\" last=\"257\"></oxaLoop>]");
     EXPECT_TRUE(Holds(tripped, kInfiniteLoop)) << tripped;
     EXPECT_TRUE(Holds(Body("[<oxaLoop first=\"1\" last=\"1000\">  \r\n </oxaLoop>]"), kInfiniteLoop));
+}
+
+// The module's own side of joined steps, through its entry point: a call
+// handed the step fields writes what the single calls would have written
+// one after another, up to the step that a cap or the output room leaves to
+// a call of its own, and reports what those calls would have counted.
+class OXAProgrammingJoinedSteps : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        myLibrary = dlopen(OXA_MODULE_UNDER_TEST, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(nullptr, myLibrary) << dlerror();
+        myEntry = reinterpret_cast<OXAAPI_Status (*)(_OXAAPI_ModuleProcessingInfo*)>(
+            dlsym(myLibrary, "ProcessOXARequest"));
+        ASSERT_NE(nullptr, myEntry);
+    }
+    void TearDown() override
+    {
+        if (myLibrary)
+            dlclose(myLibrary);
+    }
+
+    struct Answer
+    {
+        OXAAPI_Status status;
+        std::string output;
+        OXAUInt64 counted;
+    };
+
+    // One 'MTag' call for the tag as a host hands it: with the step fields
+    // when joinable_i is set.
+    Answer Call(const std::string& tag_i, bool joinable_i, OXAUInt64 room_i)
+    {
+        OXAFakeTagBlock block(tag_i);
+        const std::size_t startEnd = tag_i.find('>');
+        const std::size_t closing = tag_i.rfind("</oxaLoop>");
+        block.Name(1, 7).Body(static_cast<OXAUInt32>(startEnd + 1), static_cast<OXAUInt32>(closing - startEnd - 1));
+        const std::string start = tag_i.substr(0, startEnd);
+        const std::regex parameter("(\\w+)=\"([^\"]*)\"");
+        for (std::sregex_iterator at(start.begin(), start.end(), parameter), end; at != end; ++at) {
+            block.Parameter(static_cast<OXAUInt32>(at->position(1)), static_cast<OXAUInt32>(at->length(1)),
+                            static_cast<OXAUInt32>(at->position(2)), static_cast<OXAUInt32>(at->length(2)));
+        }
+        _OXAAPI_TagBlock handed = block.Get();
+        OXAUInt64 counted = 0;
+        handed.stepsMayJoin = joinable_i ? 1 : 0;
+        handed.outputRoom = room_i;
+        handed.outputCounted = &counted;
+        OXAFakeModuleHost host;
+        _OXAAPI_ModuleProcessingInfo* info = host.InfoWithBlock(handed);
+        info->version_i = kOXAModuleInterfaceVersionTagBlockSteps;
+        const OXAAPI_Status status = myEntry(info);
+        return Answer{status, host.written, counted};
+    }
+
+    // The single calls of a loop, each on the continuation tag the one
+    // before wrote, up to the last one or the first that fails.
+    std::vector<Answer> SingleCalls(const std::string& tag_i)
+    {
+        std::vector<Answer> calls;
+        std::string tag = tag_i;
+        for (;;) {
+            calls.push_back(Call(tag, false, 0));
+            const std::size_t next = calls.back().output.find("<oxaLoop ");
+            if (calls.back().status != kOXAStatusSuccess || next == std::string::npos)
+                return calls;
+            tag = calls.back().output.substr(next);
+        }
+    }
+
+    void* myLibrary = nullptr;
+    OXAAPI_Status (*myEntry)(_OXAAPI_ModuleProcessingInfo*) = nullptr;
+};
+
+TEST_F(OXAProgrammingJoinedSteps, OneCallWritesTheSingleCallsOutputsUpToWhatMayNotJoin)
+{
+    const std::string indexed = " indexName=\"i\">[&oxaLoopIndexi;]</oxaLoop>";
+    constexpr OXAUInt64 kAll = 1u << 30;
+    const struct
+    {
+        const char* what;
+        std::string tag;
+        std::size_t most; // steps one call may join (0: any number)
+    } cases[] = {
+        {"up", "<oxaLoop first=\"1\" last=\"12\"" + indexed, 0},
+        {"down, a step past the end", "<oxaLoop first=\"9\" last=\"-3\" step=\"-4\"" + indexed, 0},
+        {"negative, from where it stands", "<oxaLoop first=\"-5\" last=\"-1\" iteration=\"-3\"" + indexed, 0},
+        {"the index thrice, a tag around it",
+         "<oxaLoop first=\"98\" last=\"102\" indexName=\"row\"><a href=\"?r=&oxaLoopIndexrow;\">"
+         "&oxaLoopIndexROW;-&oxaLoopIndexrow;</a></oxaLoop>",
+         0},
+        {"the most digits", "<oxaLoop first=\"-999999999999999999\" last=\"-999999999999999995\"" + indexed, 0},
+        {"digits past the machine's range",
+         "<oxaLoop first=\"999999999999999997\" last=\"1000000000000000003\"" + indexed, 1},
+        // 5119950 bytes so far and ten more per step: the sixth step fails.
+        {"the cap", "<oxaLoop first=\"1\" last=\"9\" totalSize=\"5119950\">0123456789</oxaLoop>", 0},
+        {"non-whole numbers", "<oxaLoop first=\"1\" last=\"3\" step=\"0.5\"" + indexed, 1},
+        {"an engine tag", "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">&oxaLoopIndexi;<oxaStop></oxaLoop>", 1},
+        {"an engine closing tag", "<oxaLoop first=\"1\" last=\"3\">x</OXAx></oxaLoop>", 1},
+        {"an embedded tag", "<oxaLoop first=\"1\" last=\"3\"><a title={oXaStop}>x</a></oxaLoop>", 1},
+        {"an engine tag in a value", "<oxaLoop first=\"1\" last=\"3\"><a title=\"<Oxa\">x</a></oxaLoop>", 1},
+        {"a number after a \"<\"", "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">a<&oxaLoopIndexi;>b</oxaLoop>",
+         1},
+        {"an index name read back otherwise", "<oxaLoop first=\"1\" last=\"3\" indexName=\"a&amp;\">x</oxaLoop>",
+         1},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Answer> single = SingleCalls(c.tag);
+        ASSERT_EQ(kOXAStatusSuccess, single.front().status) << c.what;
+        // Steps end where a single call failed or the room ends: every room
+        // from the first step's output to all of them.
+        OXAUInt64 all = 0;
+        for (const Answer& call : single)
+            all += call.status == kOXAStatusSuccess ? call.output.size() : 0;
+        for (OXAUInt64 room : {OXAUInt64(0), OXAUInt64(single.front().output.size() + single[1].output.size()),
+                               OXAUInt64(single.front().output.size() + single[1].output.size() - 1), all, kAll}) {
+            std::string joined;
+            OXAUInt64 counted = 0;
+            for (std::size_t k = 0; k < single.size() && single[k].status == kOXAStatusSuccess; ++k) {
+                if (k > 0 && ((c.most != 0 && k >= c.most) || counted + single[k].output.size() > room))
+                    break;
+                // The instance replaces the continuation tag before it.
+                joined.erase(std::min(joined.size(), joined.find("<oxaLoop ")));
+                joined += single[k].output;
+                counted += single[k].output.size();
+            }
+            const Answer answer = Call(c.tag, true, room);
+            EXPECT_EQ(kOXAStatusSuccess, answer.status) << c.what;
+            EXPECT_EQ(joined, answer.output) << c.what << ", room " << room;
+            EXPECT_EQ(c.most != 1 ? counted : 0, answer.counted) << c.what << ", room " << room;
+        }
+        // Without the host's leave, one step as ever.
+        const Answer alone = Call(c.tag, false, kAll);
+        EXPECT_EQ(single.front().output, alone.output) << c.what;
+        EXPECT_EQ(0u, alone.counted) << c.what;
+    }
+}
+
+// Whole pages: the real host joins steps where it may, and the same pages
+// with the TagUse log on (one call per step, each logged) show the same.
+TEST_F(OXAProgrammingLoopTest, JoinedAndSingleStepsShowTheSamePage)
+{
+    const std::string pages[] = {
+        "<ul><oxaLoop first=\"1\" last=\"10\" indexName=\"i\"><li>item &oxaLoopIndexi;</li></oxaLoop></ul>",
+        "<oxaLoop first=\"10\" last=\"-10\" step=\"3\" indexName=\"i\">(&oxaLoopIndexi;,&oxaLoopIndexI;)</oxaLoop>",
+        "<oxaLoop first=\"0.5\" last=\"2\" step=\"0.25\" indexName=\"i\">&oxaLoopIndexi; </oxaLoop>",
+        "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\"><oxaLoop first=\"&oxaLoopIndexi;\" last=\"3\" "
+        "indexName=\"j\"><a href=\"?&oxaLoopIndexi;=&oxaLoopIndexj;\">&oxaLoopIndexj;</a></oxaLoop>;</oxaLoop>",
+        "<oxaLoop first=\"1\" last=\"4\" indexName=\"i\">&oxaLoopIndexi;<oxaInlineIf lhs=\"&oxaLoopIndexi;\" "
+        "relationship=\"=\" rhs=\"2\" then=\"!\"></oxaLoop>",
+        "[<oxaLoop first=\"1\" last=\"300\">\t \r\n</oxaLoop>]",
+        "<oxaLoop first=\"1\" last=\"400\" indexName=\"i\"><b>&oxaLoopIndexi;</b></oxaLoop>",
+        "<oxaLoop first=\"1\" last=\"9\" indexName=\"i\" totalSize=\"5119950\">0123456789</oxaLoop>",
+        // A body whose last "<" would read on into what follows it.
+        "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">&oxaLoopIndexi; < </oxaLoop>",
+    };
+    std::vector<std::string> joined;
+    for (const std::string& page : pages)
+        joined.push_back(Body(page));
+    myHost.GlobalPreferences().SetLoggingLevels("Error TagUse");
+    for (std::size_t index = 0; index < std::size(pages); ++index)
+        EXPECT_EQ(joined[index], Body(pages[index])) << pages[index];
+}
+
+// Each call shows in the TagUse log: with the log on, steps stay single.
+TEST_F(OXAProgrammingLoopTest, TheTagUseLogShowsEveryStep)
+{
+    myHost.GlobalPreferences().SetLoggingLevels("Error TagUse");
+    myHost.Core().GetTagUseLogFile().SetEventFlags(OXACore::GetEventFlagsFromLoggingLevels("Error TagUse"));
+    EXPECT_EQ("12345", Body("<oxaLoop first=\"1\" last=\"5\" indexName=\"i\">&oxaLoopIndexi;</oxaLoop>"));
+    myHost.Core().GetTagUseLogFile().Flush();
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(myHost.Folder() + "/OXA-Files/oxa-logs")) {
+        if (entry.path().filename().string().rfind("OXA Tag Use", 0) == 0) {
+            std::ifstream file(entry.path());
+            log.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+    }
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("oxaLoop\t"); at != std::string::npos; at = log.find("oxaLoop\t", at + 1))
+        ++lines;
+    EXPECT_EQ(5u, lines) << log;
+}
+
+// The page's output bound counts what the single steps would have written:
+// the same step passes it, with the same error, joined or not.
+TEST_F(OXAProgrammingLoopTest, TheOutputBoundStopsTheSameStep)
+{
+    setenv("OXA_MAX_PAGE_OUTPUT_MB", "1", 1);
+    const std::string page = "<oxaLoop first=\"1\" last=\"5000\" indexName=\"i\">" + std::string(700, 'x') +
+                             "&oxaLoopIndexi;</oxaLoop><oxaGetErrorParameter name=\"completeTag\">";
+    const std::string joined = Body(page);
+    myHost.GlobalPreferences().SetLoggingLevels("Error TagUse");
+    const std::string single = Body(page);
+    unsetenv("OXA_MAX_PAGE_OUTPUT_MB");
+    EXPECT_TRUE(Holds(single, "The tags of the page produced more output than allowed.")) << single.substr(0, 300);
+    EXPECT_EQ(single, joined);
+}
+
+// Each call shows in the debug trace: with the trace on, steps stay single.
+TEST_F(OXAProgrammingLoopTest, TheDebugTraceShowsEveryStep)
+{
+    const std::string body = Body("<oxaLoop first=\"1\" last=\"2\" indexName=\"i\">&oxaLoopIndexi;</oxaLoop>"
+                                  "<oxaDebug mode=\"on\"><oxaLoop first=\"1\" last=\"4\" indexName=\"i\">"
+                                  "&oxaLoopIndexi;</oxaLoop><oxaDebug mode=\"display\">");
+    const std::string call = "Processing OXA Tag...";
+    std::size_t calls = 0;
+    for (std::size_t at = body.find(call); at != std::string::npos; at = body.find(call, at + 1))
+        ++calls;
+    // oxaDebug itself, the loop's four calls, the display.
+    EXPECT_EQ(6u, calls) << body;
+    EXPECT_EQ(0u, body.find("121234")) << body;
 }
 
 } // namespace

@@ -159,6 +159,11 @@ struct OXAModulePreferences
 // handler finds them with OXAModuleGetDirectServices.
 enum OXAModuleServices { kOXAModuleServiceCalls, kOXAModuleDirectServices };
 
+// Whether a tag that writes a copy of itself for its next step may be handed
+// the block's step fields (OXAModuleAPI.h): announced at 'MIni'; a handler
+// then finds a call that may join steps with OXAGlueGetJoinableTagBlock.
+enum OXAModuleSteps { kOXAModuleSingleSteps, kOXAModuleJoinedSteps };
+
 // Hooks for what a module does beyond the skeleton at load and unload.
 struct OXAModuleHooks
 {
@@ -219,6 +224,7 @@ struct OXAModuleDescription
     OXAModuleHooks hooks = {};
     const char* developerID = nullptr;
     OXAModuleServices services = kOXAModuleServiceCalls;
+    OXAModuleSteps steps = kOXAModuleSingleSteps;
     // The skeleton's own: never set by a module.
     OXAModuleTagIndex tagIndex = {};
 };

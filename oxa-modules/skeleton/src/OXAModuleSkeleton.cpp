@@ -209,10 +209,12 @@ bool RegisterTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OX
 OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString&)
 {
     CheckDescription(module_i);
-    // Every tag reads its block instead of calling back; the switch comes
-    // with it where the module has one.
-    const OXAUInt32 capabilities = kOXACapabilityTagBlock | kOXACapabilityTagNumber |
-                                   (module_i.regionSwitch == kOXAModuleRegionSwitch ? kOXACapabilityRegionSwitch : 0);
+    // Every tag reads its block instead of calling back; the switch and the
+    // step fields come with it where the module asks for them.
+    const OXAUInt32 capabilities =
+        kOXACapabilityTagBlock | kOXACapabilityTagNumber |
+        (module_i.regionSwitch == kOXAModuleRegionSwitch ? kOXACapabilityRegionSwitch : 0) |
+        (module_i.steps == kOXAModuleJoinedSteps ? kOXACapabilityJoinedSteps : 0);
     bool registered = RegisterName(module_i, info_i, capabilities);
     registered = RegisterText(info_i, OXAGlueRegisterModuleVersion, module_i.version) && registered;
     registered = RegisterText(info_i, OXAGlueRegisterModuleAuthor, module_i.author) && registered;

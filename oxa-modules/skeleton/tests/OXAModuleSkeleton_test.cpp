@@ -603,6 +603,18 @@ TEST_F(OXAModuleSkeletonTest, TheModuleAnnouncesTheTagBlockAndTheSwitchOnlyWhenI
     EXPECT_EQ(kOXACapabilityTagBlock | kOXACapabilityTagNumber, bare.CallsOf(kOXAServerRegisterModuleName)[0].valueIn);
 }
 
+// Only a module that asks for joined steps announces them (and, with them,
+// the record whose block carries the step fields).
+TEST_F(OXAModuleSkeletonTest, JoinedStepsAreAnnouncedOnlyWhenAskedFor)
+{
+    OXAModuleDescription joined = kBareModule;
+    joined.steps = kOXAModuleJoinedSteps;
+    OXAFakeModuleHost host(kOXAMessageInitialize);
+    EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(joined, host.Info()));
+    EXPECT_EQ(kOXACapabilityTagBlock | kOXACapabilityJoinedSteps,
+              host.CallsOf(kOXAServerRegisterModuleName)[0].valueIn);
+}
+
 // The bare module, taking the host's direct services.
 const OXAModuleDescription kDirectModule = {
     "Direct Module", nullptr, nullptr, nullptr, "direct/DirectModule", kOXAModuleWithoutDatabase,

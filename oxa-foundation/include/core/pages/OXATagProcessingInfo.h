@@ -156,6 +156,25 @@ public:
     // are unchanged.
     void FillTagBlock(_OXAAPI_TagBlock& block_o) const;
 
+    // Joined steps ------------------------------------------------------------
+    // What the tag processor allows for this call: steps may join when no
+    // trace or log shows each call; outputRoom_i is what the page's output
+    // may still grow by.
+    void AllowJoinedSteps(bool mayJoin_i, OXAUInt64 outputRoom_i)
+    {
+        myStepsMayJoin = mayJoin_i;
+        myOutputRoom = outputRoom_i;
+    }
+    // The block's step fields: steps join only where the caller allows it
+    // (tracing_i off) and the body reads alone.
+    void FillStepFields(_OXAAPI_TagBlock& block_o, bool tracing_i);
+    // The bytes the call counts against the page's bound: what the module
+    // reported for its joined steps, never less than the output's length.
+    OXAUInt64 GetCountedOutput(OXAUInt64 outputLength_i) const
+    {
+        return myOutputCounted > outputLength_i ? myOutputCounted : outputLength_i;
+    }
+
     // Error information ------------------------------------------------------
     // The texts a module reports for a failing tag.
     void SetErrorInformation(const OXAString& explanation_i, const OXAString& correctiveAction_i);
@@ -240,6 +259,10 @@ private:
         OXAString correctiveAction;
     };
     std::unique_ptr<ErrorTexts> myErrorTexts;
+    // Joined steps (see AllowJoinedSteps).
+    bool myStepsMayJoin = false;
+    OXAUInt64 myOutputRoom = 0;
+    OXAUInt64 myOutputCounted = 0;
 
     template <class Size>
     OXAAPI_Status GetTagParameterNamed(const OXAStringID& name_i, unsigned int occurrence_i, void* buffer_o,

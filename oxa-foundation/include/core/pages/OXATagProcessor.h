@@ -251,6 +251,8 @@ private:
                            const StartTagReading* reading_i);
     void CarryOutGetErrorParameter(OXATagProcessingInfo& info_i, OXAString& output_o) const;
     void CarryOutDebug(OXATagProcessingInfo& info_i, OXAString& output_o);
+    // Whether a module's call may join steps, and the output's room left.
+    void AllowJoinedSteps(OXATagProcessingInfo& info_io) const;
     // A closing-tag error: saved, and the output stops the page.
     void SaveTagError(const OXAString& explanation_i, const OXAString& correctiveAction_i, const OXAString& tagName_i,
                       const OXAString& completeTag_i, OXAString& output_o);

@@ -167,7 +167,9 @@ OXAAPI_Status OXAModuleProxy::CallModule(_OXAModuleConnectionInfo& connection_io
     connection_io.moduleProxy = this;
     _OXAAPI_ModuleTagProcessingInfo record{};
     _OXAAPI_ModuleProcessingInfo& info = record.info;
-    info.version_i = tagBlock_i ? kOXAModuleInterfaceVersionTagBlock : kOXAModuleInterfaceVersion;
+    info.version_i = !tagBlock_i                                    ? kOXAModuleInterfaceVersion
+                     : (myCapabilities & kOXACapabilityJoinedSteps) ? kOXAModuleInterfaceVersionTagBlockSteps
+                                                                    : kOXAModuleInterfaceVersionTagBlock;
     info.connID_i = &connection_io;
     info.message_i = connection_io.message;
     info.OXAServerSupportFunction = OXAServerSupportFunctionProc;
@@ -373,9 +375,11 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                 connection.db = &tag_i.GetDatabaseManager();
                 connection.moduleProxy = this;
                 if (myCapabilities & kOXACapabilityTagBlock) {
-                    _OXAAPI_TagBlock block;
+                    _OXAAPI_TagBlock block{};
                     tag_i.FillTagBlock(block);
                     block.tagNumber = tagNumber_i;
+                    if (myCapabilities & kOXACapabilityJoinedSteps)
+                        tag_i.FillStepFields(block, tracing);
                     // Kept here until the call returns.
                     OXAString switchText;
                     if (myCapabilities & kOXACapabilityRegionSwitch)

@@ -39,7 +39,8 @@ OXAAPI_Status SetIdentityText(const OXAServerServiceCall& call_i, void (OXAModul
 
 // The capabilities the host serves; a bit it does not know is not kept.
 constexpr OXAUInt32 kServedCapabilities =
-    kOXACapabilityTagBlock | kOXACapabilityRegionSwitch | kOXACapabilityDirectServices | kOXACapabilityTagNumber;
+    kOXACapabilityTagBlock | kOXACapabilityRegionSwitch | kOXACapabilityDirectServices | kOXACapabilityJoinedSteps |
+    kOXACapabilityTagNumber;
 
 OXAAPI_Status OXAServerRegisterModuleName(OXAServerServiceCall& call_i)
 {

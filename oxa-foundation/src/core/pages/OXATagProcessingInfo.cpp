@@ -1,6 +1,7 @@
 #include "OXATagProcessingInfo.h"
 
 #include "OXAModuleAPI.h"
+#include "OXATagTokenizer.h"
 #include "OXAWebPageProcessor.h"
 
 #include <cstring>
@@ -71,6 +72,20 @@ void OXATagProcessingInfo::FillTagBlock(_OXAAPI_TagBlock& block_o) const
     block_o.parameters = myTagParameterList.GetEntries();
     block_o.switchText = nullptr;
     block_o.switchLength = 0;
+}
+
+void OXATagProcessingInfo::FillStepFields(_OXAAPI_TagBlock& block_o, bool tracing_i)
+{
+    // Copies of a body that reads alone, written one after another, read as
+    // each would alone before its next step's tag: only then can the steps'
+    // outputs be joined without changing what the page does with them.
+    const bool mayJoin = myStepsMayJoin && !tracing_i && myTagBodyLength > 0 &&
+                         OXATagTokenizer::ReadsAlone(myTagText.GetCStringAccess() + myTagBodyOffset,
+                                                     myTagBodyLength);
+    block_o.stepsMayJoin = mayJoin ? 1 : 0;
+    block_o.outputRoom = myOutputRoom;
+    myOutputCounted = 0;
+    block_o.outputCounted = &myOutputCounted;
 }
 
 // Buffer operations -----------------------------------------------------------

@@ -700,11 +700,13 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
                            token_i->includeDepth >= myIncludeNestingLimit) {
                     RefuseDeepInclude(info.myTagText, output);
                 } else {
+                    AllowJoinedSteps(info);
                     const OXAAPI_Status status = myDispatcher.ProcessTag(registration, info, myDomainPreferences,
                                                                          myRegionPreferences, output);
                     if (myDebugMode)
                         AddResultRows(output);
-                    myOutputTotal += output.GetLength();
+                    // Joined steps count what their single calls would have.
+                    myOutputTotal += info.GetCountedOutput(output.GetLength());
                     if (status != kOXAStatusSuccess) {
                         SaveErrorData(status, info.GetErrorExplanation(), info.GetErrorCorrectiveAction(),
                                       tag.GetName(), info.myTagText, OXAString());
@@ -731,6 +733,14 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
         return;
     }
     text_io = std::move(output);
+}
+
+void OXATagProcessor::AllowJoinedSteps(OXATagProcessingInfo& info_io) const
+{
+    // Each call of a repeating tag shows in the debug trace and the TagUse
+    // log: its steps join only when neither is on.
+    const OXAUInt64 room = myOutputTotal < myOutputLimit ? myOutputLimit - myOutputTotal : 0;
+    info_io.AllowJoinedSteps(!myDebugMode && !myLogTagUse, room);
 }
 
 void OXATagProcessor::SaveTagError(const OXAString& explanation_i, const OXAString& correctiveAction_i,
