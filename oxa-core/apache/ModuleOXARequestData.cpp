@@ -16,7 +16,6 @@
 #include <util_filter.h>
 #include <util_script.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -177,6 +176,18 @@ const char* LoopbackAsIPv4(const char* address_i)
     return !address_i || std::strcmp(address_i, kLoopbackIPv6) == 0 ? kLoopbackIPv4 : address_i;
 }
 
+// The number in decimal at the end of the buffer (no terminator); gives
+// where it starts. snprintf costs more than the rest of a variable.
+char* FormatPort(unsigned port_i, char (&buffer_o)[16])
+{
+    char* start = buffer_o + sizeof buffer_o;
+    do {
+        *--start = static_cast<char>('0' + port_i % 10);
+        port_i /= 10;
+    } while (port_i != 0);
+    return start;
+}
+
 } // namespace
 
 void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o)
@@ -200,14 +211,15 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
     variables.Set(Variables::kServerSoftware, kServerSoftware);
     variables.Set(Variables::kServerName, ap_escape_html(request_i->pool, ap_get_server_name(request_i)));
     char port[16];
-    std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(ap_get_server_port(request_i)));
-    variables.Set(Variables::kServerPort, port);
+    const char* const portEnd = port + sizeof port;
+    const char* digits = FormatPort(static_cast<unsigned>(ap_get_server_port(request_i)), port);
+    variables.Set(Variables::kServerPort, digits, static_cast<std::size_t>(portEnd - digits));
 
     if (const conn_rec* connection = request_i->connection) {
         variables.Set(Variables::kServerAddress, LoopbackAsIPv4(connection->local_ip));
         if (connection->local_addr) {
-            std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(connection->local_addr->port));
-            variables.Set(Variables::kServerLocalPort, port);
+            digits = FormatPort(static_cast<unsigned>(connection->local_addr->port), port);
+            variables.Set(Variables::kServerLocalPort, digits, static_cast<std::size_t>(portEnd - digits));
         }
     }
 
@@ -225,17 +237,20 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
     if (const char* logName = ap_get_remote_logname(request_i))
         variables.Set(Variables::kRemoteIdent, logName);
 
-    static const struct
+    static constexpr struct
     {
         const char* header;
+        std::size_t length;
         Variables::Variable variable;
     } kHeaderVariables[] = {
-        {"Content-type", Variables::kContentType},  {"Content-length", Variables::kContentLength},
-        {"Accept", Variables::kHTTPAccept},         {"User-Agent", Variables::kHTTPUserAgent},
-        {"Referer", Variables::kHTTPReferer},       {"Host", Variables::kHost},
+        {"Content-type", 12, Variables::kContentType}, {"Content-length", 14, Variables::kContentLength},
+        {"Accept", 6, Variables::kHTTPAccept},         {"User-Agent", 10, Variables::kHTTPUserAgent},
+        {"Referer", 7, Variables::kHTTPReferer},       {"Host", 4, Variables::kHost},
     };
     // Built in the thread's own buffer, which keeps its room.
-    thread_local std::string allHTTP;
+    thread_local std::string threadAllHTTP;
+    // The thread's address looked up once, not at every append.
+    std::string& allHTTP = threadAllHTTP;
     allHTTP.clear();
     const apr_array_header_t* headers = apr_table_elts(request_i->headers_in);
     const apr_table_entry_t* entries = reinterpret_cast<const apr_table_entry_t*>(headers->elts);
@@ -244,13 +259,15 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
         if (!name)
             continue;
         const char* value = entries[index].val ? entries[index].val : "";
-        allHTTP += name;
-        allHTTP += " : ";
-        allHTTP += value;
-        allHTTP += "\n";
+        const std::size_t nameLength = std::strlen(name);
+        const std::size_t valueLength = std::strlen(value);
+        allHTTP.append(name, nameLength);
+        allHTTP.append(" : ", 3);
+        allHTTP.append(value, valueLength);
+        allHTTP += '\n';
         for (const auto& header : kHeaderVariables) {
-            if (strcasecmp(name, header.header) == 0) {
-                variables.Set(header.variable, value);
+            if (nameLength == header.length && strncasecmp(name, header.header, nameLength) == 0) {
+                variables.Set(header.variable, value, valueLength);
                 break;
             }
         }

@@ -12,13 +12,15 @@
 #include "OXAObject.h"
 #include "OXAString.h"
 #include "OXATypes.h"
-#include "TOXADictionary.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 class OXACGIEnvironmentVariables : public OXAObject
 {
 public:
     typedef OXAUInt32 Variable;
-    typedef TOXADictionary<Variable, OXAString> VariableDictionary;
 
     // The codes, with the CGI names modules ask for them by.
     static constexpr Variable kServerSoftware = OXA_FCC("SSft");   // SERVER_SOFTWARE
@@ -64,7 +66,7 @@ public:
     // Removes every variable, GATEWAY_INTERFACE included.
     void Clear();
 
-    OXAUInt32 GetVariableCount() const { return myVariables.GetElementCount(); }
+    OXAUInt32 GetVariableCount() const;
 
     // Sets HTTP_ACCEPT, HTTP_USER_AGENT and HTTP_REFERER from a block of
     // CGI-style header lines ("HTTP_NAME:value", line end kept with the value).
@@ -76,7 +78,19 @@ public:
     void ParseAndSetAllHTTP(const OXAString& allHTTP_i);
 
 private:
-    VariableDictionary myVariables;
+    // The codes above each have a slot of their own, found without a search:
+    // a request's set is filled, copied and read many times over.
+    static constexpr OXAUInt32 kSlotCount = 24;
+    static constexpr OXAUInt32 kNoSlot = kSlotCount;
+    static OXAUInt32 SlotOf(Variable variable_i);
+
+    typedef std::vector<std::pair<Variable, OXAString>> OtherVariables;
+
+    OXAString mySlots[kSlotCount];
+    // Bit n: slot n has been set (to the empty text, maybe).
+    OXAUInt32 mySlotsSet = 0;
+    // Codes of no slot, in the order set; rare.
+    std::unique_ptr<OtherVariables> myOthers;
 };
 
 #endif

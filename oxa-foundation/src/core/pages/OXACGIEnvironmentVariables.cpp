@@ -41,34 +41,106 @@ OXACGIEnvironmentVariables::OXACGIEnvironmentVariables()
 }
 
 OXACGIEnvironmentVariables::OXACGIEnvironmentVariables(const OXACGIEnvironmentVariables& other_i)
-    : OXAObject(other_i), myVariables(other_i.myVariables)
+    : OXAObject(other_i), mySlotsSet(other_i.mySlotsSet),
+      myOthers(other_i.myOthers ? std::make_unique<OtherVariables>(*other_i.myOthers) : nullptr)
 {
+    for (OXAUInt32 slot = 0; slot < kSlotCount; ++slot)
+        mySlots[slot] = other_i.mySlots[slot];
 }
 
 OXACGIEnvironmentVariables::~OXACGIEnvironmentVariables() = default;
 
 OXACGIEnvironmentVariables& OXACGIEnvironmentVariables::operator=(const OXACGIEnvironmentVariables& other_i)
 {
-    if (this != &other_i)
-        myVariables = other_i.myVariables;
+    if (this == &other_i)
+        return *this;
+    for (OXAUInt32 slot = 0; slot < kSlotCount; ++slot)
+        mySlots[slot] = other_i.mySlots[slot];
+    mySlotsSet = other_i.mySlotsSet;
+    if (other_i.myOthers)
+        myOthers = std::make_unique<OtherVariables>(*other_i.myOthers);
+    else
+        myOthers.reset();
     return *this;
+}
+
+OXAUInt32 OXACGIEnvironmentVariables::SlotOf(Variable variable_i)
+{
+    switch (variable_i) {
+    case kServerSoftware: return 0;
+    case kServerName: return 1;
+    case kGatewayInterface: return 2;
+    case kServerProtocol: return 3;
+    case kServerPort: return 4;
+    case kRequestMethod: return 5;
+    case kPathInfo: return 6;
+    case kPathTranslated: return 7;
+    case kScriptName: return 8;
+    case kQueryString: return 9;
+    case kRemoteHost: return 10;
+    case kRemoteAddress: return 11;
+    case kAuthType: return 12;
+    case kRemoteUser: return 13;
+    case kRemoteIdent: return 14;
+    case kContentType: return 15;
+    case kContentLength: return 16;
+    case kHTTPAccept: return 17;
+    case kHTTPUserAgent: return 18;
+    case kHTTPReferer: return 19;
+    case kServerAddress: return 20;
+    case kServerLocalPort: return 21;
+    case kHost: return 22;
+    case kAllHTTP: return 23;
+    default: return kNoSlot;
+    }
 }
 
 bool OXACGIEnvironmentVariables::Set(Variable variable_i, const OXAString& value_i)
 {
-    return myVariables.AddOrReplace(variable_i, value_i);
+    const OXAUInt32 slot = SlotOf(variable_i);
+    if (slot != kNoSlot) {
+        mySlots[slot] = value_i;
+        mySlotsSet |= 1u << slot;
+        return true;
+    }
+    if (!myOthers)
+        myOthers = std::make_unique<OtherVariables>();
+    for (auto& other : *myOthers) {
+        if (other.first == variable_i) {
+            other.second = value_i;
+            return true;
+        }
+    }
+    myOthers->emplace_back(variable_i, value_i);
+    return true;
 }
 
 OXAString OXACGIEnvironmentVariables::Get(Variable variable_i) const
 {
-    OXAString value;
-    myVariables.Find(variable_i, value);
-    return value;
+    const OXAUInt32 slot = SlotOf(variable_i);
+    if (slot != kNoSlot)
+        return mySlots[slot];
+    if (myOthers) {
+        for (const auto& other : *myOthers) {
+            if (other.first == variable_i)
+                return other.second;
+        }
+    }
+    return OXAString();
+}
+
+OXAUInt32 OXACGIEnvironmentVariables::GetVariableCount() const
+{
+    return static_cast<OXAUInt32>(__builtin_popcount(mySlotsSet)) +
+           (myOthers ? static_cast<OXAUInt32>(myOthers->size()) : 0u);
 }
 
 void OXACGIEnvironmentVariables::Clear()
 {
-    myVariables.Empty();
+    for (OXAUInt32 slot = 0; slot < kSlotCount; ++slot)
+        mySlots[slot].Empty();
+    mySlotsSet = 0;
+    myOthers.reset();
 }
 
 void OXACGIEnvironmentVariables::ParseAndSetAllHTTP(const OXAString& allHTTP_i)
