@@ -63,6 +63,8 @@ public:
     bool Set(Variable variable_i, const OXAString& value_i);
     // The value; the empty text (nothing added) when the variable is absent.
     OXAString Get(Variable variable_i) const;
+    // The same without a copy: valid until the set next changes.
+    const OXAString& GetReference(Variable variable_i) const;
     // Removes every variable, GATEWAY_INTERFACE included.
     void Clear();
 

@@ -117,6 +117,11 @@ bool OXACGIEnvironmentVariables::Set(Variable variable_i, const OXAString& value
 
 OXAString OXACGIEnvironmentVariables::Get(Variable variable_i) const
 {
+    return GetReference(variable_i);
+}
+
+const OXAString& OXACGIEnvironmentVariables::GetReference(Variable variable_i) const
+{
     const OXAUInt32 slot = SlotOf(variable_i);
     if (slot != kNoSlot)
         return mySlots[slot];
@@ -126,7 +131,8 @@ OXAString OXACGIEnvironmentVariables::Get(Variable variable_i) const
                 return other.second;
         }
     }
-    return OXAString();
+    static const OXAString empty;
+    return empty;
 }
 
 OXAUInt32 OXACGIEnvironmentVariables::GetVariableCount() const
