@@ -174,7 +174,11 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
     variables.Set(Variables::kPathTranslated,
                   request_i->canonical_filename ? request_i->canonical_filename : request_i->filename);
     variables.Set(Variables::kServerSoftware, kServerSoftware);
-    variables.Set(Variables::kServerName, ap_escape_html(request_i->pool, ap_get_server_name(request_i)));
+    // Escaped only when it holds what escaping changes (a copy in the pool).
+    const char* serverName = ap_get_server_name(request_i);
+    if (serverName && std::strpbrk(serverName, "<>&\""))
+        serverName = ap_escape_html(request_i->pool, serverName);
+    variables.Set(Variables::kServerName, serverName);
     char port[16];
     const char* const portEnd = port + sizeof port;
     const char* digits = FormatPort(static_cast<unsigned>(ap_get_server_port(request_i)), port);

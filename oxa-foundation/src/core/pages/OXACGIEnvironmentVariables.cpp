@@ -64,37 +64,6 @@ OXACGIEnvironmentVariables& OXACGIEnvironmentVariables::operator=(const OXACGIEn
     return *this;
 }
 
-OXAUInt32 OXACGIEnvironmentVariables::SlotOf(Variable variable_i)
-{
-    switch (variable_i) {
-    case kServerSoftware: return 0;
-    case kServerName: return 1;
-    case kGatewayInterface: return 2;
-    case kServerProtocol: return 3;
-    case kServerPort: return 4;
-    case kRequestMethod: return 5;
-    case kPathInfo: return 6;
-    case kPathTranslated: return 7;
-    case kScriptName: return 8;
-    case kQueryString: return 9;
-    case kRemoteHost: return 10;
-    case kRemoteAddress: return 11;
-    case kAuthType: return 12;
-    case kRemoteUser: return 13;
-    case kRemoteIdent: return 14;
-    case kContentType: return 15;
-    case kContentLength: return 16;
-    case kHTTPAccept: return 17;
-    case kHTTPUserAgent: return 18;
-    case kHTTPReferer: return 19;
-    case kServerAddress: return 20;
-    case kServerLocalPort: return 21;
-    case kHost: return 22;
-    case kAllHTTP: return 23;
-    default: return kNoSlot;
-    }
-}
-
 bool OXACGIEnvironmentVariables::Set(Variable variable_i, const OXAString& value_i)
 {
     const OXAUInt32 slot = SlotOf(variable_i);
@@ -115,16 +84,8 @@ bool OXACGIEnvironmentVariables::Set(Variable variable_i, const OXAString& value
     return true;
 }
 
-OXAString OXACGIEnvironmentVariables::Get(Variable variable_i) const
+const OXAString& OXACGIEnvironmentVariables::GetOther(Variable variable_i) const
 {
-    return GetReference(variable_i);
-}
-
-const OXAString& OXACGIEnvironmentVariables::GetReference(Variable variable_i) const
-{
-    const OXAUInt32 slot = SlotOf(variable_i);
-    if (slot != kNoSlot)
-        return mySlots[slot];
     if (myOthers) {
         for (const auto& other : *myOthers) {
             if (other.first == variable_i)
