@@ -9,6 +9,7 @@
 
 // httpd.h first: Apache's other headers lean on it.
 #include <httpd.h>
+#include <apr_buckets.h>
 #include <apr_tables.h>
 #include <http_config.h>
 #include <http_log.h>
@@ -141,6 +142,23 @@ void WriteToClient(const char* bytes_i, OXAUInt32 count_i, request_rec* request_
     }
 }
 
+// The page's body and the response's end in one pass down the output
+// filters: no buffered copy as ap_rwrite makes, and no second pass when the
+// request ends. A filter that keeps the bytes past this call copies them.
+void WriteLastToClient(const OXAString& body_i, request_rec* request_i)
+{
+    if (request_i->header_only)
+        return;
+    apr_bucket_alloc_t* const allocator = request_i->connection->bucket_alloc;
+    apr_bucket_brigade* const brigade = apr_brigade_create(request_i->pool, allocator);
+    if (body_i.IsNotEmpty())
+        APR_BRIGADE_INSERT_TAIL(brigade,
+                                apr_bucket_transient_create(body_i.GetCStringAccess(), body_i.GetLength(), allocator));
+    APR_BRIGADE_INSERT_TAIL(brigade, apr_bucket_eos_create(allocator));
+    ap_pass_brigade(request_i->output_filters, brigade);
+    apr_brigade_cleanup(brigade);
+}
+
 } // namespace
 
 void ModuleOXACore::LogRequestWarning(request_rec* request_i, const OXAString& message_i)
@@ -187,7 +205,7 @@ void ModuleOXACore::SendPage(OXAHTTPResponse& response_io, const OXAString& body
         apr_table_setn(request_i->notes, kBodyBegunNote, "1");
         const ModuleOXAApacheHandler headers(request_i, response_io, body_i.GetLength());
     }
-    WriteToClient(body_i.GetCStringAccess(), body_i.GetLength(), request_i);
+    WriteLastToClient(body_i, request_i);
 }
 
 OXAString ModuleOXACore::MapURLToOSSpecificPhysicalPath(const OXAString& url_i, void*)

@@ -52,7 +52,8 @@ public:
     // every later one is written as body, as it stands.
     bool SendResponse(const OXAString& response_i, request_rec* request_i);
     // SendResponse of response_io's header block and the body, without
-    // building the block's text unless it goes out as body.
+    // building the block's text unless it goes out as body. The body ends
+    // the response: nothing is written after it.
     void SendPage(OXAHTTPResponse& response_io, const OXAString& body_i, request_rec* request_i);
     // The installation folder's path and the URL below it ("." and ".."
     // segments dropped, so the path stays below it).

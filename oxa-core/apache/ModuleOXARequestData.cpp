@@ -16,7 +16,6 @@
 #include <util_filter.h>
 #include <util_script.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -113,7 +112,7 @@ namespace {
 // Fills a set of variables in place. A value that has not changed keeps its
 // string, so a set reused from the thread's last request costs no new
 // strings for what comes again (server, client, most headers); a variable
-// this request does not bring is emptied by Finish.
+// this request does not bring is set empty.
 class VariableWriter
 {
 public:
@@ -123,58 +122,35 @@ public:
 
     void Set(Variable variable_i, const char* text_i, std::size_t length_i)
     {
-        Written(variable_i);
-        const OXAString current = myVariables.Get(variable_i);
+        const OXAString& current = myVariables.GetReference(variable_i);
         if (current.GetLength() == length_i && std::memcmp(current.GetCStringAccess(), text_i, length_i) == 0)
             return;
         myVariables.Set(variable_i, OXAString(text_i, static_cast<OXAUInt32>(length_i)));
     }
     void Set(Variable variable_i, const char* text_i) { Set(variable_i, text_i ? text_i : "", text_i ? std::strlen(text_i) : 0); }
     void Set(Variable variable_i, const OXAString& text_i) { Set(variable_i, text_i.GetCStringAccess(), text_i.GetLength()); }
-
-    // Empties every variable of the front end's that was not written.
-    void Finish()
-    {
-        for (const Variable variable : kFrontEndVariables) {
-            if (!WasWritten(variable) && myVariables.Get(variable).IsNotEmpty())
-                myVariables.Set(variable, OXAString());
-        }
-    }
+    // What this request does not bring.
+    void SetEmpty(Variable variable_i) { Set(variable_i, "", 0); }
 
 private:
-    typedef OXACGIEnvironmentVariables Variables;
-    static constexpr Variable kFrontEndVariables[] = {
-        Variables::kRequestMethod, Variables::kQueryString,   Variables::kScriptName,    Variables::kPathTranslated,
-        Variables::kServerSoftware, Variables::kServerName,   Variables::kServerPort,    Variables::kServerAddress,
-        Variables::kServerLocalPort, Variables::kRemoteAddress, Variables::kRemoteHost,  Variables::kRemoteUser,
-        Variables::kAuthType,      Variables::kRemoteIdent,   Variables::kContentType,   Variables::kContentLength,
-        Variables::kHTTPAccept,    Variables::kHTTPUserAgent, Variables::kHTTPReferer,   Variables::kHost,
-        Variables::kAllHTTP,
-    };
-    static constexpr std::size_t kMostVariables = sizeof kFrontEndVariables / sizeof kFrontEndVariables[0];
-
-    void Written(Variable variable_i)
-    {
-        if (!WasWritten(variable_i) && myWrittenCount < kMostVariables)
-            myWritten[myWrittenCount++] = variable_i;
-    }
-    bool WasWritten(Variable variable_i) const
-    {
-        for (std::size_t i = 0; i < myWrittenCount; ++i) {
-            if (myWritten[i] == variable_i)
-                return true;
-        }
-        return false;
-    }
-
     OXACGIEnvironmentVariables& myVariables;
-    Variable myWritten[kMostVariables] = {};
-    std::size_t myWrittenCount = 0;
 };
 
 const char* LoopbackAsIPv4(const char* address_i)
 {
     return !address_i || std::strcmp(address_i, kLoopbackIPv6) == 0 ? kLoopbackIPv4 : address_i;
+}
+
+// The number in decimal at the end of the buffer (no terminator); gives
+// where it starts. snprintf costs more than the rest of a variable.
+char* FormatPort(unsigned port_i, char (&buffer_o)[16])
+{
+    char* start = buffer_o + sizeof buffer_o;
+    do {
+        *--start = static_cast<char>('0' + port_i % 10);
+        port_i /= 10;
+    } while (port_i != 0);
+    return start;
 }
 
 } // namespace
@@ -198,45 +174,56 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
     variables.Set(Variables::kPathTranslated,
                   request_i->canonical_filename ? request_i->canonical_filename : request_i->filename);
     variables.Set(Variables::kServerSoftware, kServerSoftware);
-    variables.Set(Variables::kServerName, ap_escape_html(request_i->pool, ap_get_server_name(request_i)));
+    // Escaped only when it holds what escaping changes (a copy in the pool).
+    const char* serverName = ap_get_server_name(request_i);
+    if (serverName && std::strpbrk(serverName, "<>&\""))
+        serverName = ap_escape_html(request_i->pool, serverName);
+    variables.Set(Variables::kServerName, serverName);
     char port[16];
-    std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(ap_get_server_port(request_i)));
-    variables.Set(Variables::kServerPort, port);
+    const char* const portEnd = port + sizeof port;
+    const char* digits = FormatPort(static_cast<unsigned>(ap_get_server_port(request_i)), port);
+    variables.Set(Variables::kServerPort, digits, static_cast<std::size_t>(portEnd - digits));
 
-    if (const conn_rec* connection = request_i->connection) {
+    const conn_rec* connection = request_i->connection;
+    if (connection)
         variables.Set(Variables::kServerAddress, LoopbackAsIPv4(connection->local_ip));
-        if (connection->local_addr) {
-            std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(connection->local_addr->port));
-            variables.Set(Variables::kServerLocalPort, port);
-        }
+    else
+        variables.SetEmpty(Variables::kServerAddress);
+    if (connection && connection->local_addr) {
+        digits = FormatPort(static_cast<unsigned>(connection->local_addr->port), port);
+        variables.Set(Variables::kServerLocalPort, digits, static_cast<std::size_t>(portEnd - digits));
+    } else {
+        variables.SetEmpty(Variables::kServerLocalPort);
     }
 
     variables.Set(Variables::kRemoteAddress, LoopbackAsIPv4(request_i->useragent_ip));
     // The client's name only when the server looks names up (HostnameLookups).
-    if (const char* host = ap_get_remote_host(request_i->connection, request_i->per_dir_config, REMOTE_HOST, nullptr))
-        variables.Set(Variables::kRemoteHost, host);
+    variables.Set(Variables::kRemoteHost,
+                  ap_get_remote_host(request_i->connection, request_i->per_dir_config, REMOTE_HOST, nullptr));
 
     OXAString user;
     OXAString password;
-    if (get_basic_auth(request_i, user, password)) {
-        variables.Set(Variables::kRemoteUser, user);
-        variables.Set(Variables::kAuthType, password);
-    }
-    if (const char* logName = ap_get_remote_logname(request_i))
-        variables.Set(Variables::kRemoteIdent, logName);
+    get_basic_auth(request_i, user, password);
+    variables.Set(Variables::kRemoteUser, user);
+    variables.Set(Variables::kAuthType, password);
+    variables.Set(Variables::kRemoteIdent, ap_get_remote_logname(request_i));
 
-    static const struct
+    static constexpr struct
     {
         const char* header;
+        std::size_t length;
         Variables::Variable variable;
     } kHeaderVariables[] = {
-        {"Content-type", Variables::kContentType},  {"Content-length", Variables::kContentLength},
-        {"Accept", Variables::kHTTPAccept},         {"User-Agent", Variables::kHTTPUserAgent},
-        {"Referer", Variables::kHTTPReferer},       {"Host", Variables::kHost},
+        {"Content-type", 12, Variables::kContentType}, {"Content-length", 14, Variables::kContentLength},
+        {"Accept", 6, Variables::kHTTPAccept},         {"User-Agent", 10, Variables::kHTTPUserAgent},
+        {"Referer", 7, Variables::kHTTPReferer},       {"Host", 4, Variables::kHost},
     };
     // Built in the thread's own buffer, which keeps its room.
-    thread_local std::string allHTTP;
+    thread_local std::string threadAllHTTP;
+    // The thread's address looked up once, not at every append.
+    std::string& allHTTP = threadAllHTTP;
     allHTTP.clear();
+    bool found[sizeof kHeaderVariables / sizeof kHeaderVariables[0]] = {};
     const apr_array_header_t* headers = apr_table_elts(request_i->headers_in);
     const apr_table_entry_t* entries = reinterpret_cast<const apr_table_entry_t*>(headers->elts);
     for (int index = 0; index < headers->nelts; ++index) {
@@ -244,19 +231,26 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
         if (!name)
             continue;
         const char* value = entries[index].val ? entries[index].val : "";
-        allHTTP += name;
-        allHTTP += " : ";
-        allHTTP += value;
-        allHTTP += "\n";
-        for (const auto& header : kHeaderVariables) {
-            if (strcasecmp(name, header.header) == 0) {
-                variables.Set(header.variable, value);
+        const std::size_t nameLength = std::strlen(name);
+        const std::size_t valueLength = std::strlen(value);
+        allHTTP.append(name, nameLength);
+        allHTTP.append(" : ", 3);
+        allHTTP.append(value, valueLength);
+        allHTTP += '\n';
+        for (std::size_t which = 0; which < sizeof kHeaderVariables / sizeof kHeaderVariables[0]; ++which) {
+            const auto& header = kHeaderVariables[which];
+            if (nameLength == header.length && strncasecmp(name, header.header, nameLength) == 0) {
+                variables.Set(header.variable, value, valueLength);
+                found[which] = true;
                 break;
             }
         }
     }
+    for (std::size_t which = 0; which < sizeof kHeaderVariables / sizeof kHeaderVariables[0]; ++which) {
+        if (!found[which])
+            variables.SetEmpty(kHeaderVariables[which].variable);
+    }
     variables.Set(Variables::kAllHTTP, allHTTP.data(), allHTTP.size());
-    variables.Finish();
 }
 
 bool ModuleOXACore::get_basic_auth(request_rec* request_i, OXAString& user_o, OXAString& password_o)

@@ -88,7 +88,9 @@ void ModuleOXARequestData::GiveTo(Processor& processor_i, bool parseMultipart_i)
     ModuleOXACore::read_content_module(myRequest, body, OXARequestLimits::GetBodyTimeLimit());
     CheckArgumentCount(body, multipart);
     processor_i.AddURLPathArguments(Get(OXACGIEnvironmentVariables::kQueryString));
-    processor_i.AddHTMLPostArguments(body);
+    // An empty body holds no arguments: no need to look at its type.
+    if (body.IsNotEmpty())
+        processor_i.AddHTMLPostArguments(body);
     if (multipart) {
         typename Processor::ArgumentList arguments;
         Processor::ParseMultipartHTMLPostArguments(body, *myVariables, processor_i.GetRegionPreferences(),

@@ -5,7 +5,6 @@
 #include "OXAStringUtility.h"
 #include "OXATimestamp.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -133,13 +132,18 @@ OXAString CurrentTimeText()
 {
     thread_local struct
     {
+        time_t clock = 0;
         OXAUInt32 day = 0;
         OXAUInt32 seconds = 0;
         OXASInt32 offset = 0;
         OXAString text;
     } last;
-    const OXATimestamp now;
+    // Within one second of the clock the text cannot change: no look-up of
+    // the local time either.
     const time_t clock = time(nullptr);
+    if (clock == last.clock && last.text.IsNotEmpty())
+        return last.text;
+    const OXATimestamp now;
     struct tm local = {};
     localtime_r(&clock, &local);
     const OXASInt32 offset = static_cast<OXASInt32>(local.tm_gmtoff / 3600);
@@ -150,6 +154,7 @@ OXAString CurrentTimeText()
         last.seconds = now.GetSeconds();
         last.offset = offset;
     }
+    last.clock = clock;
     return last.text;
 }
 
@@ -291,7 +296,17 @@ OXAUInt32 OXAHTTPResponse::GetFixedLines(OXAUInt32 bodyLength_i, HeaderLine (&li
         if (!myURI.Contains(';'))
             add(kLocationName, myURI.GetCStringAccess());
     }
-    std::snprintf(digits_o, sizeof digits_o, "%u", static_cast<unsigned>(bodyLength_i));
+    // snprintf would cost more than all the other lines.
+    char reversed[16];
+    OXAUInt32 digitCount = 0;
+    OXAUInt32 rest = bodyLength_i;
+    do {
+        reversed[digitCount++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    for (OXAUInt32 i = 0; i < digitCount; ++i)
+        digits_o[i] = reversed[digitCount - 1 - i];
+    digits_o[digitCount] = '\0';
     add(kContentLengthName, digits_o);
     return count;
 }

@@ -12,13 +12,15 @@
 #include "OXAObject.h"
 #include "OXAString.h"
 #include "OXATypes.h"
-#include "TOXADictionary.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 class OXACGIEnvironmentVariables : public OXAObject
 {
 public:
     typedef OXAUInt32 Variable;
-    typedef TOXADictionary<Variable, OXAString> VariableDictionary;
 
     // The codes, with the CGI names modules ask for them by.
     static constexpr Variable kServerSoftware = OXA_FCC("SSft");   // SERVER_SOFTWARE
@@ -60,11 +62,17 @@ public:
     // Adds the variable or replaces its value; always true.
     bool Set(Variable variable_i, const OXAString& value_i);
     // The value; the empty text (nothing added) when the variable is absent.
-    OXAString Get(Variable variable_i) const;
+    OXAString Get(Variable variable_i) const { return GetReference(variable_i); }
+    // The same without a copy: valid until the set next changes.
+    const OXAString& GetReference(Variable variable_i) const
+    {
+        const OXAUInt32 slot = SlotOf(variable_i);
+        return slot != kNoSlot ? mySlots[slot] : GetOther(variable_i);
+    }
     // Removes every variable, GATEWAY_INTERFACE included.
     void Clear();
 
-    OXAUInt32 GetVariableCount() const { return myVariables.GetElementCount(); }
+    OXAUInt32 GetVariableCount() const;
 
     // Sets HTTP_ACCEPT, HTTP_USER_AGENT and HTTP_REFERER from a block of
     // CGI-style header lines ("HTTP_NAME:value", line end kept with the value).
@@ -76,7 +84,51 @@ public:
     void ParseAndSetAllHTTP(const OXAString& allHTTP_i);
 
 private:
-    VariableDictionary myVariables;
+    // The codes above each have a slot of their own, found without a search:
+    // a request's set is filled, copied and read many times over.
+    static constexpr OXAUInt32 kSlotCount = 24;
+    static constexpr OXAUInt32 kNoSlot = kSlotCount;
+    static constexpr OXAUInt32 SlotOf(Variable variable_i);
+    const OXAString& GetOther(Variable variable_i) const;
+
+    typedef std::vector<std::pair<Variable, OXAString>> OtherVariables;
+
+    OXAString mySlots[kSlotCount];
+    // Bit n: slot n has been set (to the empty text, maybe).
+    OXAUInt32 mySlotsSet = 0;
+    // Codes of no slot, in the order set; rare.
+    std::unique_ptr<OtherVariables> myOthers;
 };
+
+constexpr OXAUInt32 OXACGIEnvironmentVariables::SlotOf(Variable variable_i)
+{
+    switch (variable_i) {
+    case kServerSoftware: return 0;
+    case kServerName: return 1;
+    case kGatewayInterface: return 2;
+    case kServerProtocol: return 3;
+    case kServerPort: return 4;
+    case kRequestMethod: return 5;
+    case kPathInfo: return 6;
+    case kPathTranslated: return 7;
+    case kScriptName: return 8;
+    case kQueryString: return 9;
+    case kRemoteHost: return 10;
+    case kRemoteAddress: return 11;
+    case kAuthType: return 12;
+    case kRemoteUser: return 13;
+    case kRemoteIdent: return 14;
+    case kContentType: return 15;
+    case kContentLength: return 16;
+    case kHTTPAccept: return 17;
+    case kHTTPUserAgent: return 18;
+    case kHTTPReferer: return 19;
+    case kServerAddress: return 20;
+    case kServerLocalPort: return 21;
+    case kHost: return 22;
+    case kAllHTTP: return 23;
+    default: return kNoSlot;
+    }
+}
 
 #endif

@@ -41,34 +41,73 @@ OXACGIEnvironmentVariables::OXACGIEnvironmentVariables()
 }
 
 OXACGIEnvironmentVariables::OXACGIEnvironmentVariables(const OXACGIEnvironmentVariables& other_i)
-    : OXAObject(other_i), myVariables(other_i.myVariables)
+    : OXAObject(other_i), mySlotsSet(other_i.mySlotsSet),
+      myOthers(other_i.myOthers ? std::make_unique<OtherVariables>(*other_i.myOthers) : nullptr)
 {
+    for (OXAUInt32 slot = 0; slot < kSlotCount; ++slot)
+        mySlots[slot] = other_i.mySlots[slot];
 }
 
 OXACGIEnvironmentVariables::~OXACGIEnvironmentVariables() = default;
 
 OXACGIEnvironmentVariables& OXACGIEnvironmentVariables::operator=(const OXACGIEnvironmentVariables& other_i)
 {
-    if (this != &other_i)
-        myVariables = other_i.myVariables;
+    if (this == &other_i)
+        return *this;
+    for (OXAUInt32 slot = 0; slot < kSlotCount; ++slot)
+        mySlots[slot] = other_i.mySlots[slot];
+    mySlotsSet = other_i.mySlotsSet;
+    if (other_i.myOthers)
+        myOthers = std::make_unique<OtherVariables>(*other_i.myOthers);
+    else
+        myOthers.reset();
     return *this;
 }
 
 bool OXACGIEnvironmentVariables::Set(Variable variable_i, const OXAString& value_i)
 {
-    return myVariables.AddOrReplace(variable_i, value_i);
+    const OXAUInt32 slot = SlotOf(variable_i);
+    if (slot != kNoSlot) {
+        mySlots[slot] = value_i;
+        mySlotsSet |= 1u << slot;
+        return true;
+    }
+    if (!myOthers)
+        myOthers = std::make_unique<OtherVariables>();
+    for (auto& other : *myOthers) {
+        if (other.first == variable_i) {
+            other.second = value_i;
+            return true;
+        }
+    }
+    myOthers->emplace_back(variable_i, value_i);
+    return true;
 }
 
-OXAString OXACGIEnvironmentVariables::Get(Variable variable_i) const
+const OXAString& OXACGIEnvironmentVariables::GetOther(Variable variable_i) const
 {
-    OXAString value;
-    myVariables.Find(variable_i, value);
-    return value;
+    if (myOthers) {
+        for (const auto& other : *myOthers) {
+            if (other.first == variable_i)
+                return other.second;
+        }
+    }
+    static const OXAString empty;
+    return empty;
+}
+
+OXAUInt32 OXACGIEnvironmentVariables::GetVariableCount() const
+{
+    return static_cast<OXAUInt32>(__builtin_popcount(mySlotsSet)) +
+           (myOthers ? static_cast<OXAUInt32>(myOthers->size()) : 0u);
 }
 
 void OXACGIEnvironmentVariables::Clear()
 {
-    myVariables.Empty();
+    for (OXAUInt32 slot = 0; slot < kSlotCount; ++slot)
+        mySlots[slot].Empty();
+    mySlotsSet = 0;
+    myOthers.reset();
 }
 
 void OXACGIEnvironmentVariables::ParseAndSetAllHTTP(const OXAString& allHTTP_i)

@@ -70,6 +70,41 @@ TEST(OXACGIEnvironmentVariables, CopiesAreIndependentAndAssignmentReplacesEveryt
     EXPECT_EQ(3u, target.GetVariableCount());
 }
 
+// Every named code and a code of no name each keep their own value, through
+// a copy, an assignment and a Clear, and each counts once however often set.
+TEST(OXACGIEnvironmentVariables, EveryCodeKeepsItsOwnValue)
+{
+    const CGI::Variable codes[] = {
+        CGI::kServerSoftware, CGI::kServerName,    CGI::kGatewayInterface, CGI::kServerProtocol, CGI::kServerPort,
+        CGI::kRequestMethod,  CGI::kPathInfo,      CGI::kPathTranslated,   CGI::kScriptName,     CGI::kQueryString,
+        CGI::kRemoteHost,     CGI::kRemoteAddress, CGI::kAuthType,         CGI::kRemoteUser,     CGI::kRemoteIdent,
+        CGI::kContentType,    CGI::kContentLength, CGI::kHTTPAccept,       CGI::kHTTPUserAgent,  CGI::kHTTPReferer,
+        CGI::kServerAddress,  CGI::kServerLocalPort, CGI::kHost,           CGI::kAllHTTP,        OXA_FCC("Zzzz"),
+        OXA_FCC("Yyyy"),
+    };
+    auto value = [](std::size_t index_i) { return "value " + std::to_string(index_i); };
+    CGI variables;
+    variables.Clear();
+    for (std::size_t i = 0; i < sizeof codes / sizeof codes[0]; ++i) {
+        variables.Set(codes[i], "first");
+        variables.Set(codes[i], value(i).c_str());
+    }
+    CGI assigned;
+    assigned = variables;
+    const CGI copy(variables);
+    variables.Clear();
+    EXPECT_EQ(0u, variables.GetVariableCount());
+    const CGI* const sets[] = {&assigned, &copy};
+    for (const CGI* set : sets) {
+        EXPECT_EQ(sizeof codes / sizeof codes[0], set->GetVariableCount());
+        for (std::size_t i = 0; i < sizeof codes / sizeof codes[0]; ++i) {
+            EXPECT_EQ(value(i), Text(set->Get(codes[i]))) << i;
+            EXPECT_EQ("", Text(variables.Get(codes[i]))) << i;
+        }
+    }
+    EXPECT_EQ("", Text(assigned.Get(OXA_FCC("Xxxx"))));
+}
+
 TEST(OXACGIEnvironmentVariables, ParseAndSetAllHTTP)
 {
     struct Case
