@@ -611,7 +611,7 @@ TEST_F(OXAModuleSkeletonTest, JoinedStepsAreAnnouncedOnlyWhenAskedFor)
     joined.steps = kOXAModuleJoinedSteps;
     OXAFakeModuleHost host(kOXAMessageInitialize);
     EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(joined, host.Info()));
-    EXPECT_EQ(kOXACapabilityTagBlock | kOXACapabilityJoinedSteps,
+    EXPECT_EQ(kOXACapabilityTagBlock | kOXACapabilityTagNumber | kOXACapabilityJoinedSteps,
               host.CallsOf(kOXAServerRegisterModuleName)[0].valueIn);
 }
 
