@@ -324,6 +324,24 @@ void ReadNumbers(NumericTexts const& texts_i, NumericState<OXANumber>& state_o)
         state_o.step = texts_i.step.GetString();
 }
 
+// One step: writes where the loop stands into index_o (the step's index)
+// and moves it on by step towards last, the direction decided from where it
+// stands; finished_o tells whether it passed last. Gives the index's length.
+template <class Number>
+OXAUInt32 TakeStep(NumericState<Number>& state_io, char* index_o, bool& finished_o)
+{
+    Number& iteration = state_io.iteration;
+    const OXAUInt32 length = static_cast<OXAUInt32>(iteration.WriteText(index_o));
+    if (iteration <= state_io.last) {
+        iteration += state_io.step;
+        finished_o = iteration > state_io.last;
+    } else {
+        iteration -= state_io.step;
+        finished_o = iteration < state_io.last;
+    }
+    return length;
+}
+
 template <class Number>
 OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& body_i, RawBody const& rawBody_i,
                              ParameterText const& indexName_i, NumericState<Number>& state_io, char const* totalSize_i,
@@ -360,17 +378,9 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
         return kOXAStatusSuccess;
     }
 
-    // The direction is decided in every call, from where the loop stands.
     char index[OXANumber::kTextRoom];
-    const OXAUInt32 indexLength = static_cast<OXAUInt32>(iteration.WriteText(index));
     bool finished;
-    if (iteration <= last) {
-        iteration += step;
-        finished = iteration > last;
-    } else {
-        iteration -= step;
-        finished = iteration < last;
-    }
+    const OXAUInt32 indexLength = TakeStep(state_io, index, finished);
 
     TagPiece head;
     TagPiece tail;
@@ -561,15 +571,8 @@ OXAAPI_Status RunJoinedSteps(_OXAAPI_TagBlock const& block_i, OXALoopBodyProcess
     for (bool first = true;; first = false) {
         const WholeNumber standing = iteration;
         char index[OXANumber::kTextRoom];
-        const OXAUInt32 indexLength = static_cast<OXAUInt32>(standing.WriteText(index));
         bool finished;
-        if (iteration <= last) {
-            iteration += step;
-            finished = iteration > last;
-        } else {
-            iteration -= step;
-            finished = iteration < last;
-        }
+        const OXAUInt32 indexLength = TakeStep(state_io, index, finished);
         const OXAUInt32 mark = output_io.GetLength();
         const unsigned long long bound = body_i.GetInstanceBound(indexLength);
         if (mark + bound < kMostWrittenInPlace) {
