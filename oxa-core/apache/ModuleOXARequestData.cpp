@@ -16,6 +16,7 @@
 #include <util_filter.h>
 #include <util_script.h>
 
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -141,18 +142,6 @@ const char* LoopbackAsIPv4(const char* address_i)
     return !address_i || std::strcmp(address_i, kLoopbackIPv6) == 0 ? kLoopbackIPv4 : address_i;
 }
 
-// The number in decimal at the end of the buffer (no terminator); gives
-// where it starts. snprintf costs more than the rest of a variable.
-char* FormatPort(unsigned port_i, char (&buffer_o)[16])
-{
-    char* start = buffer_o + sizeof buffer_o;
-    do {
-        *--start = static_cast<char>('0' + port_i % 10);
-        port_i /= 10;
-    } while (port_i != 0);
-    return start;
-}
-
 } // namespace
 
 void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o)
@@ -179,10 +168,11 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
     if (serverName && std::strpbrk(serverName, "<>&\""))
         serverName = ap_escape_html(request_i->pool, serverName);
     variables.Set(Variables::kServerName, serverName);
+    // snprintf costs more than the rest of a variable.
     char port[16];
-    const char* const portEnd = port + sizeof port;
-    const char* digits = FormatPort(static_cast<unsigned>(ap_get_server_port(request_i)), port);
-    variables.Set(Variables::kServerPort, digits, static_cast<std::size_t>(portEnd - digits));
+    const char* portEnd =
+        std::to_chars(port, port + sizeof port, static_cast<unsigned>(ap_get_server_port(request_i))).ptr;
+    variables.Set(Variables::kServerPort, port, static_cast<std::size_t>(portEnd - port));
 
     const conn_rec* connection = request_i->connection;
     if (connection)
@@ -190,8 +180,8 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
     else
         variables.SetEmpty(Variables::kServerAddress);
     if (connection && connection->local_addr) {
-        digits = FormatPort(static_cast<unsigned>(connection->local_addr->port), port);
-        variables.Set(Variables::kServerLocalPort, digits, static_cast<std::size_t>(portEnd - digits));
+        portEnd = std::to_chars(port, port + sizeof port, static_cast<unsigned>(connection->local_addr->port)).ptr;
+        variables.Set(Variables::kServerLocalPort, port, static_cast<std::size_t>(portEnd - port));
     } else {
         variables.SetEmpty(Variables::kServerLocalPort);
     }

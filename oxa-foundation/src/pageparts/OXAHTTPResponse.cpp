@@ -5,6 +5,7 @@
 #include "OXAStringUtility.h"
 #include "OXATimestamp.h"
 
+#include <charconv>
 #include <ctime>
 
 namespace {
@@ -297,16 +298,7 @@ OXAUInt32 OXAHTTPResponse::GetFixedLines(OXAUInt32 bodyLength_i, HeaderLine (&li
             add(kLocationName, myURI.GetCStringAccess());
     }
     // snprintf would cost more than all the other lines.
-    char reversed[16];
-    OXAUInt32 digitCount = 0;
-    OXAUInt32 rest = bodyLength_i;
-    do {
-        reversed[digitCount++] = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    for (OXAUInt32 i = 0; i < digitCount; ++i)
-        digits_o[i] = reversed[digitCount - 1 - i];
-    digits_o[digitCount] = '\0';
+    *std::to_chars(digits_o, digits_o + sizeof digits_o - 1, bodyLength_i).ptr = '\0';
     add(kContentLengthName, digits_o);
     return count;
 }
