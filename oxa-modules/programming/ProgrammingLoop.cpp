@@ -324,6 +324,21 @@ void ReadNumbers(NumericTexts const& texts_i, NumericState<OXANumber>& state_o)
         state_o.step = texts_i.step.GetString();
 }
 
+// The continuation tag up to the index name's value: the loop's fixed
+// numbers.
+template <class Number>
+TagPiece ContinuationHead(NumericState<Number> const& state_i)
+{
+    TagPiece head;
+    head.Text(kContinuationStart)
+        .Parameter(kFirst, state_i.first, kValueEnd)
+        .Parameter(kStep, state_i.step, kValueEnd)
+        .Parameter(kLast, state_i.last, kValueEnd)
+        .Text(kIndexName)
+        .Text(kValueStart);
+    return head;
+}
+
 // One step: writes where the loop stands into index_o (the step's index)
 // and moves it on by step towards last, the direction decided from where it
 // stands; finished_o tells whether it passed last. Gives the index's length.
@@ -386,12 +401,7 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
     TagPiece tail;
     unsigned long long room = body_i.GetInstanceBound(indexLength);
     if (!finished) {
-        head.Text(kContinuationStart)
-            .Parameter(kFirst, first, kValueEnd)
-            .Parameter(kStep, step, kValueEnd)
-            .Parameter(kLast, last, kValueEnd)
-            .Text(kIndexName)
-            .Text(kValueStart);
+        head = ContinuationHead(state_io);
         tail.Text(kValueEnd)
             .Parameter(kIteration, iteration, kValueEnd)
             .Text(kTotalSize)
@@ -479,14 +489,8 @@ class JoinedContinuation
 public:
     JoinedContinuation(NumericState<WholeNumber> const& state_i, ParameterText const& indexName_i,
                        RawBody const& body_i)
-        : myIndexName(indexName_i), myBody(body_i)
+        : myHead(ContinuationHead(state_i)), myIndexName(indexName_i), myBody(body_i)
     {
-        myHead.Text(kContinuationStart)
-            .Parameter(kFirst, state_i.first, kValueEnd)
-            .Parameter(kStep, state_i.step, kValueEnd)
-            .Parameter(kLast, state_i.last, kValueEnd)
-            .Text(kIndexName)
-            .Text(kValueStart);
         myFixedLength = myHead.GetLength() + indexName_i.GetLength() + Tail(WholeNumber(), 0).GetLength() - 2 +
                         body_i.length + (sizeof kContinuationEnd - 1);
     }
