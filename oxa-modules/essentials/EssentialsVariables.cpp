@@ -416,6 +416,99 @@ bool IsSiteScope(OXAModuleInfo* info_i)
            OXAStringID::CalculateID(scope.GetBytes(), scope.GetLength(), kOXAIgnoreCase) == kSiteScope.GetID();
 }
 
+// The parameters oxaGet and oxaSet read, taken from the tag block in one
+// pass: the first of each name, as a reading by name finds it.
+class VariableTagTexts
+{
+public:
+    struct Text
+    {
+        const char* bytes = "";
+        OXAUInt32 length = 0;
+        bool found = false;
+    };
+
+    explicit VariableTagTexts(const _OXAAPI_TagBlock& block_i)
+    {
+        const OXAUInt32 nameID = kEssentialsNameParameter.GetID();
+        const OXAUInt32 scopeID = kScopeParameter.GetID();
+        const OXAUInt32 modeID = kEssentialsModeParameter.GetID();
+        const OXAUInt32 defaultID = kEssentialsDefaultValueParameter.GetID();
+        for (OXAUInt32 index = 0; index < block_i.parameterCount; ++index) {
+            const _OXAAPI_TagParameter& parameter = block_i.parameters[index];
+            Text* text = parameter.id == nameID      ? &name
+                         : parameter.id == scopeID   ? &scope
+                         : parameter.id == modeID    ? &mode
+                         : parameter.id == defaultID ? &defaultValue
+                                                     : nullptr;
+            if (text && !text->found)
+                *text = Text{block_i.text + parameter.valueOffset, parameter.valueLength, true};
+        }
+    }
+
+    // As IsSiteScope compares it.
+    bool IsSiteScope() const
+    {
+        return scope.found &&
+               OXAStringID::CalculateID(scope.bytes, scope.length, kOXAIgnoreCase) == kSiteScope.GetID();
+    }
+
+    Text name;
+    Text scope;
+    Text mode;
+    Text defaultValue;
+};
+
+// oxaGet of one page variable by a tag block, through the direct services:
+// false when the tag asks for anything else (the site scope, a list, no
+// name), which the general reading then serves.
+bool GetPageVariableDirectly(OXAModuleInfo* info_i, OXAString& output_io, OXAAPI_Status& status_o)
+{
+    const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i);
+    const _OXAAPI_DirectServices* direct = block ? OXAModuleGetDirectServices() : nullptr;
+    if (!direct)
+        return false;
+    const VariableTagTexts texts(*block);
+    if (!texts.name.found || texts.mode.found || texts.IsSiteScope())
+        return false;
+    output_io.Empty();
+    OXAUInt32 length = 0;
+    const bool written =
+        direct->writePageVariable(info_i->connID_i, texts.name.bytes, texts.name.length, &length) ==
+            kOXAStatusSuccess &&
+        length != 0;
+    if (output_io.IsEmpty() && !written)
+        output_io.Assign(texts.defaultValue.bytes, texts.defaultValue.length);
+    status_o = kOXAStatusSuccess;
+    return true;
+}
+
+// oxaSet of a page variable by a tag block, through the direct services:
+// false for the site scope or a tag without a name.
+bool SetPageVariableDirectly(OXAModuleInfo* info_i, OXAAPI_Status& status_o)
+{
+    const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i);
+    const _OXAAPI_DirectServices* direct = block ? OXAModuleGetDirectServices() : nullptr;
+    if (!direct)
+        return false;
+    const VariableTagTexts texts(*block);
+    if (!texts.name.found || texts.IsSiteScope())
+        return false;
+    const TrimmedTagBody body(info_i, true);
+    const bool empty = body.GetLength() == 0;
+    const char* value = empty ? texts.defaultValue.bytes : body.GetText();
+    const OXAUInt32 length = empty ? texts.defaultValue.length : body.GetLength();
+    if (direct->setPageVariable(info_i->connID_i, texts.name.bytes, texts.name.length, value, length) !=
+        kOXAStatusSuccess) {
+        OXAGlueSetErrorInformation(info_i, "The page variable could not be set.",
+                                   "Please contact the webmaster to report this problem.");
+        status_o = kOXAStatusGeneralError;
+        return true;
+    }
+    status_o = kOXAStatusSuccess;
+    return true;
+}
+
 } // namespace
 
 OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, const OXATag& tag_i)
@@ -431,12 +524,15 @@ OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, cons
 
 OXAAPI_Status ProcessGetVariable(OXAModuleInfo* info_i, OXAString& output_io, const OXATag& tag_i)
 {
+    OXAAPI_Status status = kOXAStatusSuccess;
+    if (GetPageVariableDirectly(info_i, output_io, status))
+        return status;
     const bool site = IsSiteScope(info_i);
     // Read straight into the output, which is assigned whatever the status:
     // a failing oxaGet still gives the default.
     output_io.Empty();
     bool written = false;
-    const OXAAPI_Status status = GetVariable(info_i, tag_i, site, output_io, written);
+    status = GetVariable(info_i, tag_i, site, output_io, written);
     if (output_io.IsEmpty() && !written)
         output_io = GetDefaultValue(info_i);
     return status;
@@ -444,6 +540,9 @@ OXAAPI_Status ProcessGetVariable(OXAModuleInfo* info_i, OXAString& output_io, co
 
 OXAAPI_Status ProcessSetVariable(OXAModuleInfo* info_i, const OXATag& tag_i)
 {
+    OXAAPI_Status status = kOXAStatusSuccess;
+    if (SetPageVariableDirectly(info_i, status))
+        return status;
     return SetVariable(info_i, tag_i, IsSiteScope(info_i));
 }
 
