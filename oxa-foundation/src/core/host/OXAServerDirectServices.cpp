@@ -17,6 +17,13 @@ _OXAModuleConnectionInfo& Connection(void* connID_i)
 // A text as the service reads its NUL-terminated one: up to its first NUL.
 OXAUInt32 TextLength(const char* text_i, OXAUInt32 length_i)
 {
+    // A name is mostly a few bytes: looked at in place of a call.
+    if (length_i <= 8) {
+        for (OXAUInt32 at = 0; at < length_i; ++at)
+            if (text_i[at] == '\0')
+                return at;
+        return length_i;
+    }
     const void* end = std::memchr(text_i, 0, length_i);
     return end ? static_cast<OXAUInt32>(static_cast<const char*>(end) - text_i) : length_i;
 }

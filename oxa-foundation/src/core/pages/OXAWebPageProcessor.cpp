@@ -1,6 +1,7 @@
 #include "OXAWebPageProcessor.h"
 
 #include "OXACore.h"
+#include "OXACRC32.h"
 #include "OXADebug.h"
 #include "OXAInertText.h"
 #include "OXAModuleAPI.h"
@@ -135,6 +136,25 @@ OXAString OXAWebPageProcessor::ProcessPage()
 
 // Page variables --------------------------------------------------------------------
 
+namespace {
+
+// A variable's identifier: the name's OXAStringID identifier, letter case
+// ignored. Most names are a few bytes, hashed here byte by byte without
+// the calls of the general hashing.
+inline OXAUInt32 PageVariableID(const char* name_i, OXAUInt32 nameLength_i)
+{
+    constexpr OXAUInt32 kShortName = 8;
+    if (nameLength_i > kShortName)
+        return OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
+    const OXAUInt8* lower = OXAString::ourLowercaseCharacterMap;
+    OXAUInt32 crc = 0;
+    for (OXAUInt32 at = 0; at < nameLength_i; ++at)
+        crc = OXACRC32::Step(crc, lower[static_cast<OXAUInt8>(name_i[at])]);
+    return ~crc;
+}
+
+} // namespace
+
 bool OXAWebPageProcessor::SetPageVariable(const OXAString& name_i, const OXAString& value_i, OXAUInt32 flags_i)
 {
     return SetPageVariable(name_i.GetCStringAccess(), name_i.GetLength(), value_i, flags_i);
@@ -168,7 +188,7 @@ OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable
 {
     // A variable set again changes in place: its name is kept only when it
     // is new.
-    const OXAUInt32 id = OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
+    const OXAUInt32 id = PageVariableID(name_i, nameLength_i);
     std::vector<PageVariableData>& variables = myPageVariables.variables;
     // Kept at most half full, so that a search ends soon at a free slot.
     if ((variables.size() + 1) * 2 > myPageVariables.slots.size())
@@ -230,7 +250,7 @@ const OXAString* OXAWebPageProcessor::FindPageVariable(const char* name_i, OXAUI
     if (myPageVariables.variables.empty())
         return nullptr;
     const PageVariableSlot& slot =
-        myPageVariables.slots[FindSlot(OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase))];
+        myPageVariables.slots[FindSlot(PageVariableID(name_i, nameLength_i))];
     return slot.place != 0 ? &myPageVariables.variables[slot.place - 1].value : nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +166,50 @@ TEST_F(OXAWebPageProcessorTest, ManyPageVariablesEnumerateInIdentifierOrder)
         OXAString value;
         EXPECT_TRUE(page->GetPageVariable(OXAString(expected[i].second.c_str()), value));
         EXPECT_EQ(Str(value), i % 2 == 0 ? "again" : "v" + expected[i].second);
+    }
+}
+
+// Names of every length around the short names' own hashing, in two
+// spellings (letters beyond ASCII too): the other spelling finds the
+// variable, the first spelling is kept, and the listing follows the names'
+// identifiers.
+TEST_F(OXAWebPageProcessorTest, NamesOfAnyLengthFindTheirVariableInAnyCase)
+{
+    struct Case {
+        const char* set;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"q", "Q"},
+        {"aB", "Ab"},
+        {"abc", "ABC"},
+        {"Four", "fOUR"},
+        {"\x80Seven", "\x8Aseven"},
+        {"eight_8x", "EIGHT_8X"},
+        {"nine_9xyz", "NINE_9XYZ"},
+        {"caf\x8E_Longer_Name", "CAF\x83_longer_name"},
+    };
+    WritePage("/page.oxa", "");
+    std::unique_ptr<ConsoleWebPageProcessor> page = Load("/page.oxa");
+    std::vector<std::pair<OXAUInt32, std::string>> expected;
+    for (const Case& c : cases) {
+        const OXAUInt32 id = OXAStringID::CalculateID(OXAString(c.set), kOXAIgnoreCase);
+        ASSERT_EQ(id, OXAStringID::CalculateID(OXAString(c.found), kOXAIgnoreCase)) << c.set;
+        ASSERT_TRUE(page->SetPageVariable(c.set, "first", 0)) << c.set;
+        ASSERT_TRUE(page->SetPageVariable(c.found, c.set, 0)) << c.set;
+        expected.emplace_back(id, c.set);
+    }
+    ASSERT_EQ(page->GetPageVariableCount(), std::size(cases));
+    for (const Case& c : cases) {
+        const OXAString* value = page->FindPageVariable(c.found, static_cast<OXAUInt32>(std::strlen(c.found)));
+        ASSERT_NE(value, nullptr) << c.set;
+        EXPECT_EQ(Str(*value), c.set);
+    }
+    std::sort(expected.begin(), expected.end());
+    OXAString name, value;
+    for (OXAUInt16 index = 0; index < expected.size(); ++index) {
+        ASSERT_TRUE(page->GetPageVariable(index, name, value));
+        EXPECT_EQ(Str(name), expected[index].second) << index;
     }
 }
 
