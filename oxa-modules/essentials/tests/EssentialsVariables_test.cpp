@@ -85,6 +85,13 @@ TEST_F(EssentialsVariablesTest, PageVariables)
         {"another scope word is the page", "<oxaSet name=\"a\" scope=\"global\">g</oxaSet><oxaGet name=\"a\">", "g"},
         {"an unknown mode reads by name", "<oxaSet name=\"a\">1</oxaSet>[<oxaGet name=\"a\" mode=\"list\">]", "[1]"},
         {"page variables end with the page", "[<oxaGet name=\"a\">]", "[]"},
+        {"the first of a repeated parameter counts, its name in any letter case",
+         "<oxaSet name=\"a\" name=\"b\">1</oxaSet>[<oxaGet name=\"b\" defaultValue=\"x\" "
+         "DEFAULTVALUE=\"y\">][<oxaGet NAME=\"A\" Name=\"b\">]",
+         "[x][1]"},
+        {"the site scope in any letter case",
+         "<oxaSet name=\"s\" scope=\"SITE\">t</oxaSet>[<oxaGet name=\"s\">][<oxaGet name=\"s\" Scope=\"sItE\">]",
+         "[][t]"},
         {"names and values longer than a first read",
          "<oxaSet name=\"aVariableNameThatIsLongerThanThirtyTwoBytes\">a value that is longer than thirty-two "
          "bytes</oxaSet>[<oxaGet name=\"AVARIABLENAMETHATISLONGERTHANTHIRTYTWOBYTES\">]",
