@@ -17,15 +17,19 @@ _OXAModuleConnectionInfo& Connection(void* connID_i)
 // A text as the service reads its NUL-terminated one: up to its first NUL.
 OXAUInt32 TextLength(const char* text_i, OXAUInt32 length_i)
 {
-    // A name is mostly a few bytes: looked at in place of a call.
-    if (length_i <= 8) {
-        for (OXAUInt32 at = 0; at < length_i; ++at)
-            if (text_i[at] == '\0')
-                return at;
-        return length_i;
-    }
     const void* end = std::memchr(text_i, 0, length_i);
     return end ? static_cast<OXAUInt32>(static_cast<const char*>(end) - text_i) : length_i;
+}
+
+// The same for a name, mostly a few bytes: looked at in place of a call.
+OXAUInt32 NameLength(const char* name_i, OXAUInt32 length_i)
+{
+    if (length_i > 8)
+        return TextLength(name_i, length_i);
+    for (OXAUInt32 at = 0; at < length_i; ++at)
+        if (name_i[at] == '\0')
+            return at;
+    return length_i;
 }
 
 // What the page variable services answer before they look at the page:
@@ -42,7 +46,7 @@ OXAAPI_Status CheckPageCall(void* connID_i, const void* name_i, const void* othe
 
 const OXAString* FindPageVariable(void* connID_i, const char* name_i, OXAUInt32 nameLength_i)
 {
-    return Connection(connID_i).tagProcessingInfo->FindPageVariable(name_i, TextLength(name_i, nameLength_i));
+    return Connection(connID_i).tagProcessingInfo->FindPageVariable(name_i, NameLength(name_i, nameLength_i));
 }
 
 OXAAPI_Status WriteToServer(void* connID_i, const char* bytes_i, OXAUInt32 length_i)
@@ -64,7 +68,7 @@ OXAAPI_Status SetPageVariable(void* connID_i, const char* name_i, OXAUInt32 name
     if (const OXAAPI_Status refused = CheckPageCall(connID_i, name_i, value_i))
         return refused;
     const bool set = Connection(connID_i).tagProcessingInfo->SetPageVariable(
-        name_i, TextLength(name_i, nameLength_i), value_i, TextLength(value_i, valueLength_i));
+        name_i, NameLength(name_i, nameLength_i), value_i, TextLength(value_i, valueLength_i));
     return set ? kOXAStatusSuccess : kOXAStatusOperationFailed;
 }
 
