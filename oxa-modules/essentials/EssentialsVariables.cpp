@@ -204,6 +204,20 @@ bool SetPageVariable(OXAModuleInfo* info_i, const OXAModuleParameterText& name_i
                                             const_cast<char*>(value_i), &valueSize, nullptr) == kOXAStatusSuccess;
 }
 
+// What oxaSet trims from its body.
+bool IsBlank(char byte_i)
+{
+    return byte_i == ' ' || byte_i == '\t' || byte_i == '\r' || byte_i == '\n';
+}
+
+void Trim(const char* text_i, OXAUInt32& start_io, OXAUInt32& end_io)
+{
+    while (end_io > start_io && IsBlank(text_i[end_io - 1]))
+        --end_io;
+    while (start_io < end_io && IsBlank(text_i[start_io]))
+        ++start_io;
+}
+
 // The tag's body without blanks (space, tab, CR, LF) at either end, NUL-terminated
 // unless it was read in place. The calls of OXAGlueGetTagBody (none with a
 // tag block), but a short body is read into the call's frame instead of a
@@ -266,16 +280,6 @@ public:
 private:
     // OXAGlueGetTagBody's first offer.
     static constexpr OXAUInt32 kFirstSize = 63;
-
-    // What oxaSet trims from its body.
-    static bool IsBlank(char byte_i) { return byte_i == ' ' || byte_i == '\t' || byte_i == '\r' || byte_i == '\n'; }
-    static void Trim(const char* text_i, OXAUInt32& start_io, OXAUInt32& end_io)
-    {
-        while (end_io > start_io && IsBlank(text_i[end_io - 1]))
-            --end_io;
-        while (start_io < end_io && IsBlank(text_i[start_io]))
-            ++start_io;
-    }
 
     char myBytes[kFirstSize + 1];
     std::unique_ptr<char[]> myLonger;
@@ -494,10 +498,14 @@ bool SetPageVariableDirectly(OXAModuleInfo* info_i, OXAAPI_Status& status_o)
     const VariableTagTexts texts(*block);
     if (!texts.name.found || texts.IsSiteScope())
         return false;
-    const TrimmedTagBody body(info_i, true);
-    const bool empty = body.GetLength() == 0;
-    const char* value = empty ? texts.defaultValue.bytes : body.GetText();
-    const OXAUInt32 length = empty ? texts.defaultValue.length : body.GetLength();
+    // The body trimmed where it lies.
+    const char* body = block->text + block->bodyOffset;
+    OXAUInt32 start = 0;
+    OXAUInt32 end = block->bodyLength;
+    Trim(body, start, end);
+    const bool empty = start == end;
+    const char* value = empty ? texts.defaultValue.bytes : body + start;
+    const OXAUInt32 length = empty ? texts.defaultValue.length : end - start;
     if (direct->setPageVariable(info_i->connID_i, texts.name.bytes, texts.name.length, value, length) !=
         kOXAStatusSuccess) {
         OXAGlueSetErrorInformation(info_i, "The page variable could not be set.",
