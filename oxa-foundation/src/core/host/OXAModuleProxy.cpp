@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -334,9 +335,15 @@ void OXAModuleProxy::WarnIfNotLoaded() const
         OXA_STATE_WARNING("!IsLoaded()");
 }
 
+bool OXAModuleProxy::IsKnownWithoutSwitches(const OXARegionPreferences& region_i) const
+{
+    return &region_i == myRegionWithoutSwitches &&
+           OXAPreferencesBaseObject::GetChangeCount() == myRegionWithoutSwitchesCount;
+}
+
 void OXAModuleProxy::FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const OXATagProcessingInfo& tag_i,
                                    OXARegionPreferences& region_i, _OXAAPI_TagBlock& block_io,
-                                   OXAString& switchText_o)
+                                   std::optional<OXAString>& switchText_o)
 {
     // Most regions hold no private item of a module: one look at them
     // serves every tag until a preference changes.
@@ -348,9 +355,10 @@ void OXAModuleProxy::FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const
         myRegionWithoutSwitchesCount = changeCount;
         return;
     }
-    if (OXAServerFindTagSwitch(connection_i, tag_i.GetTag().GetID(), switchText_o)) {
-        block_io.switchText = switchText_o.GetCStringAccess();
-        block_io.switchLength = switchText_o.GetLength();
+    OXAString& switchText = switchText_o.emplace();
+    if (OXAServerFindTagSwitch(connection_i, tag_i.GetTag().GetID(), switchText)) {
+        block_io.switchText = switchText.GetCStringAccess();
+        block_io.switchLength = switchText.GetLength();
     }
 }
 
@@ -380,9 +388,10 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                     block.tagNumber = tagNumber_i;
                     if (myCapabilities & kOXACapabilityJoinedSteps)
                         tag_i.FillStepFields(block, tracing);
-                    // Kept here until the call returns.
-                    OXAString switchText;
-                    if (myCapabilities & kOXACapabilityRegionSwitch)
+                    // Kept here until the call returns; made only for a
+                    // region that may hold a switch.
+                    std::optional<OXAString> switchText;
+                    if ((myCapabilities & kOXACapabilityRegionSwitch) && !IsKnownWithoutSwitches(region_i))
                         FindTagSwitch(connection, tag_i, region_i, block, switchText);
                     status = CallModule(connection, &block);
                 } else {
