@@ -161,24 +161,34 @@ OXAString OXAModuleProxy::GetMessageAboutModule(const char* before_i, const char
     return OXAString(before_i) + myName + after_i;
 }
 
+namespace {
+
+// The processing record of a call on that connection.
+void FillRecord(_OXAAPI_ModuleProcessingInfo& info_o, _OXAModuleConnectionInfo& connection_i, OXAUInt64 version_i)
+{
+    info_o.version_i = version_i;
+    info_o.connID_i = &connection_i;
+    info_o.message_i = connection_i.message;
+    info_o.OXAServerSupportFunction = OXAServerSupportFunctionProc;
+    info_o.OXADatabaseSupportFunction = OXADatabaseSupportFunctionProc;
+    info_o.OXAServerAllocateMemory = OXAServerAllocateMemoryProc;
+    info_o.OXAServerDeallocateMemory = OXAServerDeallocateMemoryProc;
+}
+
+} // namespace
+
 OXAAPI_Status OXAModuleProxy::CallModule(_OXAModuleConnectionInfo& connection_io,
                                          const _OXAAPI_TagBlock* tagBlock_i)
 {
     OXA_ASSERT_POINTER(myEntryPoint);
     connection_io.moduleProxy = this;
     _OXAAPI_ModuleTagProcessingInfo record{};
-    _OXAAPI_ModuleProcessingInfo& info = record.info;
-    info.version_i = !tagBlock_i                                    ? kOXAModuleInterfaceVersion
-                     : (myCapabilities & kOXACapabilityJoinedSteps) ? kOXAModuleInterfaceVersionTagBlockSteps
-                                                                    : kOXAModuleInterfaceVersionTagBlock;
-    info.connID_i = &connection_io;
-    info.message_i = connection_io.message;
-    info.OXAServerSupportFunction = OXAServerSupportFunctionProc;
-    info.OXADatabaseSupportFunction = OXADatabaseSupportFunctionProc;
-    info.OXAServerAllocateMemory = OXAServerAllocateMemoryProc;
-    info.OXAServerDeallocateMemory = OXAServerDeallocateMemoryProc;
+    FillRecord(record.info, connection_io,
+               !tagBlock_i                                    ? kOXAModuleInterfaceVersion
+               : (myCapabilities & kOXACapabilityJoinedSteps) ? kOXAModuleInterfaceVersionTagBlockSteps
+                                                              : kOXAModuleInterfaceVersionTagBlock);
     record.tagBlock_i = tagBlock_i;
-    return myEntryPoint(&info);
+    return myEntryPoint(&record.info);
 }
 
 OXAAPI_Status OXAModuleProxy::CallModuleWithPrivateDatabase(_OXAModuleConnectionInfo& connection_io)
@@ -393,7 +403,15 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                     std::optional<OXAString> switchText;
                     if ((myCapabilities & kOXACapabilityRegionSwitch) && !IsKnownWithoutSwitches(region_i))
                         FindTagSwitch(connection, tag_i, region_i, block, switchText);
-                    status = CallModule(connection, &block);
+                    // The record is made here rather than by CallModule: a
+                    // tag call is the one that comes at every use. An
+                    // enabled module is loaded: the entry point is there.
+                    _OXAAPI_ModuleTagProcessingInfo record;
+                    FillRecord(record.info, connection,
+                               (myCapabilities & kOXACapabilityJoinedSteps) ? kOXAModuleInterfaceVersionTagBlockSteps
+                                                                            : kOXAModuleInterfaceVersionTagBlock);
+                    record.tagBlock_i = &block;
+                    status = myEntryPoint(&record.info);
                 } else {
                     status = CallModule(connection);
                 }
