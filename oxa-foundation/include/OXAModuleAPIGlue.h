@@ -73,9 +73,17 @@ inline const _OXAAPI_TagBlock* OXAGlueGetJoinableTagBlock(const _OXAAPI_ModulePr
 }
 // The block's parameter named by that identifier (OXAStringID::CalculateID
 // with kOXAIgnoreCase) at occurrence_i (0 for the first); null when fewer
-// have it.
-const _OXAAPI_TagParameter* OXAGlueFindBlockParameter(const _OXAAPI_TagBlock& block_i, OXAUInt32 id_i,
-                                                      OXAUInt32 occurrence_i);
+// have it. Inline: a handler reads a few parameters at every call.
+inline const _OXAAPI_TagParameter* OXAGlueFindBlockParameter(const _OXAAPI_TagBlock& block_i, OXAUInt32 id_i,
+                                                             OXAUInt32 occurrence_i)
+{
+    const _OXAAPI_TagParameter* parameter = block_i.parameters;
+    for (const _OXAAPI_TagParameter* end = parameter + block_i.parameterCount; parameter != end; ++parameter) {
+        if (parameter->id == id_i && occurrence_i-- == 0)
+            return parameter;
+    }
+    return nullptr;
+}
 // The identifier the host finds a parameter name by: the name's bytes up to
 // its first NUL, letter case ignored.
 OXAUInt32 OXAGlueParameterNameID(const char* name_i, OXAUInt32 length_i);

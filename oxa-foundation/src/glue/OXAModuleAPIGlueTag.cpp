@@ -127,17 +127,6 @@ bool GetRequiredTagParameter(_OXAAPI_ModuleProcessingInfo* info_i, const OXAStri
 // ---------------------------------------------------------------------------
 // The current tag
 
-const _OXAAPI_TagParameter* OXAGlueFindBlockParameter(const _OXAAPI_TagBlock& block_i, OXAUInt32 id_i,
-                                                      OXAUInt32 occurrence_i)
-{
-    for (OXAUInt32 i = 0; i < block_i.parameterCount; ++i) {
-        const _OXAAPI_TagParameter& parameter = block_i.parameters[i];
-        if (parameter.id == id_i && occurrence_i-- == 0)
-            return &parameter;
-    }
-    return nullptr;
-}
-
 namespace {
 
 // A module reads the same few parameter names at every tag: their

@@ -67,6 +67,7 @@
 #define OXAMODULESKELETON_H
 
 #include "OXAModuleAPI.h"
+#include "OXAModuleAPIGlue.h"
 #include "OXAString.h"
 #include "OXAStringID.h"
 
@@ -201,6 +202,10 @@ public:
     bool IsBuilt() const { return myPrepared.load(std::memory_order_acquire) != nullptr; }
 
 private:
+    // Builds the lookup and stores it unless another thread stored one
+    // first; the one stored.
+    const Prepared* Build(const OXAModuleTable<OXAModuleTag>& tags_i) const;
+
     mutable std::atomic<const Prepared*> myPrepared{nullptr};
 };
 
@@ -272,9 +277,24 @@ public:
 
 protected:
     // A tag parameter by the identifier the tag block carries for its name
-    // (blockID_i), which then needs no hashing.
+    // (blockID_i), which then needs no hashing. Inline: handlers read a few
+    // parameters at every call, and most from the block.
     OXAModuleNamedText(OXAModuleInfo* info_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 blockID_i,
-                       OXAUInt32 index_i);
+                       OXAUInt32 index_i)
+    {
+        myBytes[0] = '\0';
+        if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
+            // Copied only when a caller asks for a terminated text.
+            if (const _OXAAPI_TagParameter* parameter = OXAGlueFindBlockParameter(*block, blockID_i, index_i)) {
+                myText = block->text + parameter->valueOffset;
+                myLength = parameter->valueLength;
+                myFound = true;
+                myInPlace = true;
+            }
+            return;
+        }
+        Ask(info_i, kOXAServerGetTagParameter, name_i, nameLength_i, &index_i);
+    }
 
 private:
     // The host's answer to the service call.

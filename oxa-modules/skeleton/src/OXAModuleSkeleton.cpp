@@ -350,8 +350,10 @@ struct OXAModuleTagIndex::Prepared
             size *= 2;
         slots.assign(size, Slot{0, 0, nullptr});
         mask = size - 1;
+        lengths.reserve(count);
         for (const OXAModuleTag& tag : tags_i) {
             const OXAUInt32 length = static_cast<OXAUInt32>(std::strlen(tag.name));
+            lengths.push_back(length);
             const OXAUInt32 hash = HashLetters(tag.name, length);
             Slot& slot = slots[Probe(tag.name, length, hash)];
             if (!slot.row)
@@ -374,10 +376,20 @@ struct OXAModuleTagIndex::Prepared
         return slots[Probe(name_i, length_i, HashLetters(name_i, length_i))].row;
     }
 
+    // The row of that number when it has that name.
+    const OXAModuleTag* Numbered(OXAUInt32 number_i, const char* name_i, OXAUInt32 length_i) const
+    {
+        // Letters compare equal only at equal lengths.
+        const OXAModuleTag& row = rows[number_i];
+        return lengths[number_i] == length_i && SameLetters(row.name, name_i, length_i) ? &row : nullptr;
+    }
+
     const OXAModuleTag* rows;
     std::size_t count;
     std::size_t mask = 0;
     std::vector<Slot> slots;
+    // Each row's name length, by row number.
+    std::vector<OXAUInt32> lengths;
 };
 
 OXAModuleTagIndex::~OXAModuleTagIndex()
@@ -390,16 +402,23 @@ void OXAModuleTagIndex::Release() const
     delete myPrepared.exchange(nullptr, std::memory_order_acq_rel);
 }
 
+const OXAModuleTagIndex::Prepared* OXAModuleTagIndex::Build(const OXAModuleTable<OXAModuleTag>& tags_i) const
+{
+    std::unique_ptr<Prepared> built(new Prepared(tags_i));
+    const Prepared* prepared = nullptr;
+    if (myPrepared.compare_exchange_strong(prepared, built.get(), std::memory_order_acq_rel,
+                                           std::memory_order_acquire))
+        prepared = built.release();
+    // Otherwise another thread stored its lookup first: prepared holds it.
+    return prepared;
+}
+
 const OXAModuleTagIndex::Prepared* OXAModuleTagIndex::Get(const OXAModuleTable<OXAModuleTag>& tags_i) const
 {
+    // Built once; every tag call after the first only loads it.
     const Prepared* prepared = myPrepared.load(std::memory_order_acquire);
-    if (!prepared) {
-        std::unique_ptr<Prepared> built(new Prepared(tags_i));
-        if (myPrepared.compare_exchange_strong(prepared, built.get(), std::memory_order_acq_rel,
-                                               std::memory_order_acquire))
-            prepared = built.release();
-        // Otherwise another thread stored its lookup first: prepared holds it.
-    }
+    if (__builtin_expect(!prepared, 0))
+        prepared = Build(tags_i);
     return prepared->rows == tags_i.rows && prepared->count == tags_i.count ? prepared : nullptr;
 }
 
@@ -421,6 +440,10 @@ const OXAModuleTag* NumberedTagRow(const OXAModuleDescription& module_i, const _
     const OXAUInt32 number = block_i.tagNumber;
     if (number >= module_i.tags.count || !ourTagNumbers.load(std::memory_order_relaxed))
         return nullptr;
+    // The lookup knows the rows' lengths: the name's bytes are compared
+    // as they are first.
+    if (const OXAModuleTagIndex::Prepared* prepared = module_i.tagIndex.Get(module_i.tags))
+        return prepared->Numbered(number, name_i, block_i.nameLength);
     const OXAModuleTag& row = module_i.tags.rows[number];
     return NameEquals(name_i, block_i.nameLength, row.name) ? &row : nullptr;
 }
@@ -595,6 +618,13 @@ OXAString OXAModuleSupportFolderPath(OXAModuleInfo* info_i)
 OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAModuleInfo* info_i)
 {
     CheckRecord(module_i, info_i);
+    // Tags come far more often than every other message together.
+    if (info_i->message_i == kOXAMessageProcessTag) {
+        OXAString output;
+        const OXAAPI_Status status = ProcessTag(module_i, info_i, output);
+        WriteOutput(info_i, output);
+        return status;
+    }
     for (const MessageRow& row : kMessages) {
         if (row.message != info_i->message_i)
             continue;
@@ -651,23 +681,6 @@ OXAModuleNamedText::OXAModuleNamedText(OXAModuleInfo* info_i, OXAAPI_ServerFunct
         }
     }
     Ask(info_i, selector_i, name_i, nameLength_i, value_i);
-}
-
-OXAModuleNamedText::OXAModuleNamedText(OXAModuleInfo* info_i, const char* name_i, OXAUInt32 nameLength_i,
-                                       OXAUInt32 blockID_i, OXAUInt32 index_i)
-{
-    myBytes[0] = '\0';
-    if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
-        // Copied only when a caller asks for a terminated text.
-        if (const _OXAAPI_TagParameter* parameter = OXAGlueFindBlockParameter(*block, blockID_i, index_i)) {
-            myText = block->text + parameter->valueOffset;
-            myLength = parameter->valueLength;
-            myFound = true;
-            myInPlace = true;
-        }
-        return;
-    }
-    Ask(info_i, kOXAServerGetTagParameter, name_i, nameLength_i, &index_i);
 }
 
 void OXAModuleNamedText::Ask(OXAModuleInfo* info_i, OXAAPI_ServerFunction selector_i, const char* name_i,

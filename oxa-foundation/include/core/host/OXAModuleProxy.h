@@ -46,6 +46,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class OXAActionProcessingInfo;
 class OXACore;
@@ -190,9 +191,14 @@ private:
     void WriteTrace(const char* what_i, const OXAString& name_i, OXAUInt32 pageID_i, const OXAString& host_i,
                     const OXAString& scriptName_i) const;
     void WarnIfNotLoaded() const;
-    // The region switch of the tag ('MGPr' for its name) into the block.
+    // The region was found without private items of the module and no
+    // preference has changed since: no tag of the module has a switch there.
+    bool IsKnownWithoutSwitches(const OXARegionPreferences& region_i) const;
+    // The region switch of the tag ('MGPr' for its name) into the block; the
+    // text it points at is made in switchText_o.
     void FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const OXATagProcessingInfo& tag_i,
-                       OXARegionPreferences& region_i, _OXAAPI_TagBlock& block_io, OXAString& switchText_o);
+                       OXARegionPreferences& region_i, _OXAAPI_TagBlock& block_io,
+                       std::optional<OXAString>& switchText_o);
 
     OXACore& myCore;
     OXAModuleManager& myManager;

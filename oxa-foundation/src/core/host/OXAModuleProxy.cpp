@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -160,24 +161,34 @@ OXAString OXAModuleProxy::GetMessageAboutModule(const char* before_i, const char
     return OXAString(before_i) + myName + after_i;
 }
 
+namespace {
+
+// The processing record of a call on that connection.
+void FillRecord(_OXAAPI_ModuleProcessingInfo& info_o, _OXAModuleConnectionInfo& connection_i, OXAUInt64 version_i)
+{
+    info_o.version_i = version_i;
+    info_o.connID_i = &connection_i;
+    info_o.message_i = connection_i.message;
+    info_o.OXAServerSupportFunction = OXAServerSupportFunctionProc;
+    info_o.OXADatabaseSupportFunction = OXADatabaseSupportFunctionProc;
+    info_o.OXAServerAllocateMemory = OXAServerAllocateMemoryProc;
+    info_o.OXAServerDeallocateMemory = OXAServerDeallocateMemoryProc;
+}
+
+} // namespace
+
 OXAAPI_Status OXAModuleProxy::CallModule(_OXAModuleConnectionInfo& connection_io,
                                          const _OXAAPI_TagBlock* tagBlock_i)
 {
     OXA_ASSERT_POINTER(myEntryPoint);
     connection_io.moduleProxy = this;
     _OXAAPI_ModuleTagProcessingInfo record{};
-    _OXAAPI_ModuleProcessingInfo& info = record.info;
-    info.version_i = !tagBlock_i                                    ? kOXAModuleInterfaceVersion
-                     : (myCapabilities & kOXACapabilityJoinedSteps) ? kOXAModuleInterfaceVersionTagBlockSteps
-                                                                    : kOXAModuleInterfaceVersionTagBlock;
-    info.connID_i = &connection_io;
-    info.message_i = connection_io.message;
-    info.OXAServerSupportFunction = OXAServerSupportFunctionProc;
-    info.OXADatabaseSupportFunction = OXADatabaseSupportFunctionProc;
-    info.OXAServerAllocateMemory = OXAServerAllocateMemoryProc;
-    info.OXAServerDeallocateMemory = OXAServerDeallocateMemoryProc;
+    FillRecord(record.info, connection_io,
+               !tagBlock_i                                    ? kOXAModuleInterfaceVersion
+               : (myCapabilities & kOXACapabilityJoinedSteps) ? kOXAModuleInterfaceVersionTagBlockSteps
+                                                              : kOXAModuleInterfaceVersionTagBlock);
     record.tagBlock_i = tagBlock_i;
-    return myEntryPoint(&info);
+    return myEntryPoint(&record.info);
 }
 
 OXAAPI_Status OXAModuleProxy::CallModuleWithPrivateDatabase(_OXAModuleConnectionInfo& connection_io)
@@ -334,9 +345,15 @@ void OXAModuleProxy::WarnIfNotLoaded() const
         OXA_STATE_WARNING("!IsLoaded()");
 }
 
+bool OXAModuleProxy::IsKnownWithoutSwitches(const OXARegionPreferences& region_i) const
+{
+    return &region_i == myRegionWithoutSwitches &&
+           OXAPreferencesBaseObject::GetChangeCount() == myRegionWithoutSwitchesCount;
+}
+
 void OXAModuleProxy::FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const OXATagProcessingInfo& tag_i,
                                    OXARegionPreferences& region_i, _OXAAPI_TagBlock& block_io,
-                                   OXAString& switchText_o)
+                                   std::optional<OXAString>& switchText_o)
 {
     // Most regions hold no private item of a module: one look at them
     // serves every tag until a preference changes.
@@ -348,9 +365,10 @@ void OXAModuleProxy::FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const
         myRegionWithoutSwitchesCount = changeCount;
         return;
     }
-    if (OXAServerFindTagSwitch(connection_i, tag_i.GetTag().GetID(), switchText_o)) {
-        block_io.switchText = switchText_o.GetCStringAccess();
-        block_io.switchLength = switchText_o.GetLength();
+    OXAString& switchText = switchText_o.emplace();
+    if (OXAServerFindTagSwitch(connection_i, tag_i.GetTag().GetID(), switchText)) {
+        block_io.switchText = switchText.GetCStringAccess();
+        block_io.switchLength = switchText.GetLength();
     }
 }
 
@@ -380,11 +398,20 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                     block.tagNumber = tagNumber_i;
                     if (myCapabilities & kOXACapabilityJoinedSteps)
                         tag_i.FillStepFields(block, tracing);
-                    // Kept here until the call returns.
-                    OXAString switchText;
-                    if (myCapabilities & kOXACapabilityRegionSwitch)
+                    // Kept here until the call returns; made only for a
+                    // region that may hold a switch.
+                    std::optional<OXAString> switchText;
+                    if ((myCapabilities & kOXACapabilityRegionSwitch) && !IsKnownWithoutSwitches(region_i))
                         FindTagSwitch(connection, tag_i, region_i, block, switchText);
-                    status = CallModule(connection, &block);
+                    // The record is made here rather than by CallModule: a
+                    // tag call is the one that comes at every use. An
+                    // enabled module is loaded: the entry point is there.
+                    _OXAAPI_ModuleTagProcessingInfo record;
+                    FillRecord(record.info, connection,
+                               (myCapabilities & kOXACapabilityJoinedSteps) ? kOXAModuleInterfaceVersionTagBlockSteps
+                                                                            : kOXAModuleInterfaceVersionTagBlock);
+                    record.tagBlock_i = &block;
+                    status = myEntryPoint(&record.info);
                 } else {
                     status = CallModule(connection);
                 }
