@@ -15,7 +15,7 @@
 #include "OXAWebPageProcessor.h"
 
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <utility>
 
 const OXATag OXATagProcessor::kOXAAbortTag("oxaAbort");
@@ -422,7 +422,8 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     // A tag of the page image was read when the image was made; the reading
     // stays with the image the list keeps while the body is processed.
     const StartTagReading* const reading = token->reading;
-    std::optional<OXATag> uncached;
+    // Rarely made: an optional's storage would be cleared at every tag.
+    std::unique_ptr<OXATag> uncached;
     const OXATag* named = nullptr;
     if (reading != nullptr) {
         named = &reading->tag;
@@ -435,7 +436,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         // name past the cache is overwritten by the next one, so it is copied.
         named = &myTagNames.Get(buffer + 1, nameEnd - 1);
         if (myTagNames.IsUncached(*named))
-            uncached.emplace(*named);
+            uncached = std::make_unique<OXATag>(*named);
     }
     const OXATag& tag = uncached ? *uncached : *named;
     if (myDebugMode)
@@ -625,7 +626,8 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
         info.myTagText = myTagTextRoom;
         token_i->textRange = nullptr;
         token_i->textRangeLength = 0;
-        text_io.Empty();
+        if (text_io.IsNotEmpty())
+            text_io.Empty();
     } else {
         info.myTagText = std::move(text_io);
     }
@@ -636,14 +638,14 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     // The walk has named the tag it found already; only an embedded tag is
     // named here.
     const bool found = token_i == myFoundToken && myFoundTag != nullptr;
-    std::optional<OXATag> uncached;
+    std::unique_ptr<OXATag> uncached;
     const OXATag* named = myFoundTag;
     if (!found) {
         // A name past the cache is overwritten by the next one made, which a
         // tag inside this one's output may do before this call ends.
         named = &myTagNames.Get(text.GetCStringAccess() + nameOffset_i, nameLength_i);
         if (myTagNames.IsUncached(*named))
-            named = &uncached.emplace(*named);
+            named = (uncached = std::make_unique<OXATag>(*named)).get();
     }
     info.NameTag(*named);
     const OXATag& tag = *named;
@@ -702,7 +704,10 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
                 SaveTagError(OXAString("The ") + tag.GetName() + " tag being processed has a prohibited closing tag.",
                              "Remove the closing tag.", tag.GetName(), info.myTagText, output);
             } else {
-                CollectParameters(info, nameOffset_i + nameLength_i, spans, reading);
+                if (reading != nullptr && !myDebugMode)
+                    info.myTagParameterList.Share(reading->entries, reading->parameterCount);
+                else
+                    CollectParameters(info, nameOffset_i + nameLength_i, spans, reading);
                 if (myDebugMode && myDebugShowBody && hasBody_i)
                     AddBodyRows(text.GetSubstring(info.myTagBodyOffset, info.myTagBodyLength));
                 if (tag == kOXAGetErrorParameterTag) {
