@@ -227,7 +227,16 @@ public:
     OXAString& Assign(char character_i);
     OXAString& Assign(bool value_i);
     OXAString& operator=(const OXAString& other_i) { return Assign(other_i); }
-    OXAString& operator=(OXAString&& other_i) noexcept;
+    OXAString& operator=(OXAString&& other_i) noexcept
+    {
+        // Into the empty value (a result handed on) the other's value is
+        // only taken: the other gets the empty value, as a trade would give it.
+        if (myStringRepresentation == OXAStringRepresentation::GetEmptyStringRepresentation()) {
+            TakeValue(other_i);
+            return *this;
+        }
+        return TradeValues(other_i);
+    }
     OXAString& operator=(const char* text_i) { return Assign(text_i); }
     OXAString& operator=(char character_i) { return Assign(character_i); }
     OXAString& operator=(bool value_i) { return Assign(value_i); }
@@ -419,22 +428,28 @@ private:
     // one held before is not released.
     void CopyInline(const OXAStringRepresentation& source_i) noexcept
     {
-        OXAStringRepresentation* representation = OXAStringRepresentation::MakeInline(myInlineStorage);
         const OXAUInt32 length = source_i.GetLength();
-        std::memcpy(representation->GetBaseAddress(), source_i.GetBaseAddress(), length + 1);
+        OXAStringRepresentation* representation = OXAStringRepresentation::MakeInline(myInlineStorage);
+        // The source is another string's inline storage: all of it is there
+        // to copy, and a copy of fixed size is a few moves, not a call.
+        std::memcpy(representation->GetBaseAddress(), source_i.GetBaseAddress(),
+                    OXAStringRepresentation::kInlineCapacity);
         representation->SetLength(length);
         myStringRepresentation = representation;
     }
     // While this string holds the empty value: takes the other's value and
-    // leaves it the empty value.
+    // leaves it the empty value (the other may be this string).
     void TakeValue(OXAString& other_i) noexcept
     {
-        if (other_i.myStringRepresentation->IsInline())
-            CopyInline(*other_i.myStringRepresentation);
-        else
-            myStringRepresentation = other_i.myStringRepresentation;
+        OXAStringRepresentation* const taken = other_i.myStringRepresentation;
         other_i.myStringRepresentation = OXAStringRepresentation::GetEmptyStringRepresentation();
+        if (taken->IsInline())
+            CopyInline(*taken);
+        else
+            myStringRepresentation = taken;
     }
+    // The move assignment's trade of two values, neither of them the empty value.
+    OXAString& TradeValues(OXAString& other_i) noexcept;
 
     static constexpr OXAUInt32 kInlineStorageSize =
         sizeof(OXAStringRepresentation) + OXAStringRepresentation::kInlineCapacity;

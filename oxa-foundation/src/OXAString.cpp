@@ -219,7 +219,7 @@ OXAString& OXAString::Assign(const OXAString& other_i)
     return *this;
 }
 
-OXAString& OXAString::operator=(OXAString&& other_i) noexcept
+OXAString& OXAString::TradeValues(OXAString& other_i) noexcept
 {
     if (&other_i == this)
         return *this;

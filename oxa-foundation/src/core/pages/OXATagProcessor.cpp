@@ -15,7 +15,7 @@
 #include "OXAWebPageProcessor.h"
 
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <utility>
 
 const OXATag OXATagProcessor::kOXAAbortTag("oxaAbort");
@@ -422,7 +422,8 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     // A tag of the page image was read when the image was made; the reading
     // stays with the image the list keeps while the body is processed.
     const StartTagReading* const reading = token->reading;
-    std::optional<OXATag> uncached;
+    // Rarely made: an optional's storage would be cleared at every tag.
+    std::unique_ptr<OXATag> uncached;
     const OXATag* named = nullptr;
     if (reading != nullptr) {
         named = &reading->tag;
@@ -435,7 +436,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         // name past the cache is overwritten by the next one, so it is copied.
         named = &myTagNames.Get(buffer + 1, nameEnd - 1);
         if (myTagNames.IsUncached(*named))
-            uncached.emplace(*named);
+            uncached = std::make_unique<OXATag>(*named);
     }
     const OXATag& tag = uncached ? *uncached : *named;
     if (myDebugMode)
@@ -483,8 +484,9 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     // The tag is read from a string of its own, ended by a NUL as the reading
     // needs (a value left open must not read on into the page), made in room
     // the processor keeps: the tag's text is replaced by its output, and the
-    // room is free again for the next tag.
-    if (token->textRange != nullptr) {
+    // room is free again for the next tag. A tag the image has read already
+    // is copied by CallOXATag, straight to where the call reads it.
+    if (token->textRange != nullptr && reading == nullptr) {
         myTagTextRoom.Assign(token->textRange, token->textRangeLength);
         token->token.text = myTagTextRoom;
         token->textRange = nullptr;
@@ -614,20 +616,36 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     const StartTagReading* const reading = myParsedReading;
     myParsedReading = nullptr;
     OXATagProcessingInfo info(myCore, myWebPageProcessor, myDomainPreferences, myRegionPreferences);
-    info.myTagText = text_io;
+    // The call reads the tag's text from the record, and the string the text
+    // came from, left empty, takes the output as the module hands it over:
+    // neither is copied on the way.
+    if (token_i->textRange != nullptr && &text_io == &token_i->token.text) {
+        // Still a range of the page: copied once, into the room the
+        // processor keeps, to end with the NUL the reading needs.
+        myTagTextRoom.Assign(token_i->textRange, token_i->textRangeLength);
+        info.myTagText = myTagTextRoom;
+        token_i->textRange = nullptr;
+        token_i->textRangeLength = 0;
+        if (text_io.IsNotEmpty())
+            text_io.Empty();
+    } else {
+        info.myTagText = std::move(text_io);
+    }
+    const OXAString& text = info.myTagText;
+    OXAString& output = text_io;
     info.myTagNameOffset = nameOffset_i;
     info.myTagNameLength = nameLength_i;
     // The walk has named the tag it found already; only an embedded tag is
     // named here.
     const bool found = token_i == myFoundToken && myFoundTag != nullptr;
-    std::optional<OXATag> uncached;
+    std::unique_ptr<OXATag> uncached;
     const OXATag* named = myFoundTag;
     if (!found) {
         // A name past the cache is overwritten by the next one made, which a
         // tag inside this one's output may do before this call ends.
-        named = &myTagNames.Get(text_io.GetCStringAccess() + nameOffset_i, nameLength_i);
+        named = &myTagNames.Get(text.GetCStringAccess() + nameOffset_i, nameLength_i);
         if (myTagNames.IsUncached(*named))
-            named = &uncached.emplace(*named);
+            named = (uncached = std::make_unique<OXATag>(*named)).get();
     }
     info.NameTag(*named);
     const OXATag& tag = *named;
@@ -637,12 +655,12 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
         // name + ">".
         const OXAUInt32 closingLength = myClosingTagLength ? myClosingTagLength : nameLength_i + 3;
         myClosingTagLength = 0;
-        const OXAUInt32 length = text_io.GetLength();
+        const OXAUInt32 length = text.GetLength();
         OXAUInt32 start = bodyOffset_i;
         OXAUInt32 end = length >= closingLength ? length - closingLength : start;
         if (end < start)
             end = start;
-        const char* buffer = text_io.GetCStringAccess();
+        const char* buffer = text.GetCStringAccess();
         while (start < end && IsWhitespace(buffer[start]))
             ++start;
         while (end > start && IsWhitespace(buffer[end - 1]))
@@ -658,7 +676,6 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     if (myDebugMode)
         AddProcessingRows(tag.GetName());
 
-    OXAString output;
     bool keepBody = false;
     if (tag == kOXAStopTag) {
         myProcessingCanContinue = false;
@@ -687,9 +704,12 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
                 SaveTagError(OXAString("The ") + tag.GetName() + " tag being processed has a prohibited closing tag.",
                              "Remove the closing tag.", tag.GetName(), info.myTagText, output);
             } else {
-                CollectParameters(info, nameOffset_i + nameLength_i, spans, reading);
+                if (reading != nullptr && !myDebugMode)
+                    info.myTagParameterList.Share(reading->entries, reading->parameterCount);
+                else
+                    CollectParameters(info, nameOffset_i + nameLength_i, spans, reading);
                 if (myDebugMode && myDebugShowBody && hasBody_i)
-                    AddBodyRows(text_io.GetSubstring(info.myTagBodyOffset, info.myTagBodyLength));
+                    AddBodyRows(text.GetSubstring(info.myTagBodyOffset, info.myTagBodyLength));
                 if (tag == kOXAGetErrorParameterTag) {
                     CarryOutGetErrorParameter(info, output);
                     token_i->token.type = kConsumedToken;
@@ -720,19 +740,17 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
                 }
             }
         } else if (myRegionPreferences.ShowUnprocessedOXATags()) {
-            output = text_io;
+            output = text;
         }
     }
     if (keepBody) {
         // The body is cut out of the text in place rather than copied out.
         const OXAUInt32 bodyOffset = info.myTagBodyOffset;
         const OXAUInt32 bodyLength = info.myTagBodyLength;
-        info.myTagText.Empty();
+        text_io = std::move(info.myTagText);
         text_io.RemoveSubstring(bodyOffset + bodyLength, kOXAToEnd);
         text_io.RemoveSubstring(0, bodyOffset);
-        return;
     }
-    text_io = std::move(output);
 }
 
 void OXATagProcessor::AllowJoinedSteps(OXATagProcessingInfo& info_io) const
