@@ -445,6 +445,8 @@ struct OXATagTokenizer::KeptRoom
 {
     EntryPool pool;
     std::unique_ptr<PairingIndex> pairingIndex;
+    // Empty; only its room is kept.
+    std::vector<OXAString> rangeInputs;
 };
 
 namespace {
@@ -579,6 +581,8 @@ OXATagTokenizer::OXATagTokenizer(const bool& pairHTMLClosingTags_i) : myPairHTML
     }
     if (room != nullptr && room->pairingIndex && room->pairingIndex->PairsHTMLClosingTags() == myPairHTMLClosingTags)
         mySparePairingIndex = std::move(room->pairingIndex);
+    if (room != nullptr)
+        myRangeInputs.swap(room->rangeInputs);
 }
 
 OXATagTokenizer::OXATagTokenizer(const OXADataStream& stream_i, const bool& pairHTMLClosingTags_i)
@@ -598,6 +602,8 @@ OXATagTokenizer::~OXATagTokenizer()
     }
     if (room != nullptr && !room->pairingIndex)
         room->pairingIndex = std::move(mySparePairingIndex);
+    if (room != nullptr && room->rangeInputs.capacity() < myRangeInputs.capacity())
+        myRangeInputs.swap(room->rangeInputs);
     DestroyPool(myOwnPool);
 }
 
@@ -778,36 +784,46 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
     pool.takenCount = count;
     TokenListEntry* const entries = block->entries.get();
     PoisonEntries(entries, count, false);
+    myFirstTokenInList = entries;
+    myLastTokenInList = &entries[count - 1];
+    if (count == 1 && image_i.myEntries[0].whole)
+    {
+        // A page without tags is its string, shared.
+        TokenListEntry& entry = entries[0];
+        entry.nextEntry = nullptr;
+        entry.previousEntry = nullptr;
+        entry.token.type = image_i.myEntries[0].type;
+        PartnerOf(&entry) = nullptr;
+        entry.reading = nullptr;
+        entry.includeDepth = 0;
+        entry.token.text = image_i.mySource;
+        entry.textRange = nullptr;
+        entry.textRangeLength = 0;
+        return;
+    }
+    // Only ranges from here. Read through plain pointers: the entries
+    // written cannot then be taken to change the image's vectors.
     const char* const base = image_i.mySource.GetCStringAccess();
-    bool ranges = false;
+    const ListImage::Entry* const records = image_i.myEntries.data();
+    const StartTagReading* const readings = image_i.myReadings.data();
+    TokenListEntry* previous = nullptr;
     // A free entry's text is empty; everything else is set here.
     for (OXAUInt32 index = 0; index < count; ++index)
     {
-        const ListImage::Entry& record = image_i.myEntries[index];
-        TokenListEntry& entry = entries[index];
-        entry.nextEntry = index + 1 < count ? &entries[index + 1] : nullptr;
-        entry.previousEntry = index > 0 ? &entries[index - 1] : nullptr;
-        entry.token.type = record.type;
-        PartnerOf(&entry) = record.partner != ListImage::kNoPartner ? &entries[record.partner] : nullptr;
-        entry.reading = record.reading != ListImage::kNoReading ? &image_i.myReadings[record.reading] : nullptr;
-        entry.includeDepth = 0;
-        if (record.whole)
-        {
-            entry.token.text = image_i.mySource;
-            entry.textRange = nullptr;
-            entry.textRangeLength = 0;
-        }
-        else
-        {
-            entry.textRange = base + record.offset;
-            entry.textRangeLength = record.length;
-            ranges = true;
-        }
+        const ListImage::Entry& record = records[index];
+        TokenListEntry* const entry = entries + index;
+        entry->nextEntry = entry + 1;
+        entry->previousEntry = previous;
+        previous = entry;
+        entry->token.type = record.type;
+        PartnerOf(entry) = record.partner != ListImage::kNoPartner ? entries + record.partner : nullptr;
+        entry->reading = record.reading != ListImage::kNoReading ? readings + record.reading : nullptr;
+        entry->includeDepth = 0;
+        entry->textRange = base + record.offset;
+        entry->textRangeLength = record.length;
     }
-    myFirstTokenInList = entries;
-    myLastTokenInList = &entries[count - 1];
-    if (ranges)
-        myRangeInputs.push_back(image_i.mySource);
+    entries[count - 1].nextEntry = nullptr;
+    myRangeInputs.push_back(image_i.mySource);
     if (!image_i.myReadings.empty())
         myLoadedImage = imagePointer_i;
 }
