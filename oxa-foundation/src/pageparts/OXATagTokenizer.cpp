@@ -1138,17 +1138,20 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
     // Text without a "<" is one text token holding the whole text: the entry
     // itself becomes it. So is text whose tags all fold into it: without
     // "oxa" none is an engine tag, and without "{" none embeds one.
-    const OXAString text = oldEntry->token.text;
-    const char* const bytes = text.GetCStringAccess();
-    const OXAUInt32 length = text.GetLength();
-    if (std::memchr(bytes, '<', length) == nullptr ||
-        (myFoldPlainHTMLTags && !myPairHTMLClosingTags && std::memchr(bytes, '{', length) == nullptr &&
-         !MayHoldEngineTagName(bytes, length)))
     {
-        oldEntry->token.type = kTextToken;
-        PartnerOf(oldEntry) = nullptr;
-        return;
+        const char* const bytes = oldEntry->token.text.GetCStringAccess();
+        const OXAUInt32 length = oldEntry->token.text.GetLength();
+        if (std::memchr(bytes, '<', length) == nullptr ||
+            (myFoldPlainHTMLTags && !myPairHTMLClosingTags && std::memchr(bytes, '{', length) == nullptr &&
+             !MayHoldEngineTagName(bytes, length)))
+        {
+            oldEntry->token.type = kTextToken;
+            PartnerOf(oldEntry) = nullptr;
+            return;
+        }
     }
+    // Kept apart from the entry, which is freed once the new tokens are in.
+    const OXAString text = oldEntry->token.text;
 
     // The text is tokenized into a list of its own, made in this tokenizer
     // with the list set aside, so that pairing sees only the new tokens.
