@@ -76,7 +76,8 @@ private:
 template <class Processor>
 void ModuleOXARequestData::GiveTo(Processor& processor_i, bool parseMultipart_i) const
 {
-    processor_i.SetCGIEnvironmentVariables(*myVariables);
+    // The set lives as long as this object, which outlives the processor.
+    processor_i.ShareCGIEnvironmentVariables(*myVariables);
     processor_i.AddHTMLRequestFields(Get(OXACGIEnvironmentVariables::kAllHTTP));
     const bool multipart = IsMultipart();
     if (multipart && !parseMultipart_i) {

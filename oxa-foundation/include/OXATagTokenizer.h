@@ -21,8 +21,9 @@
 //
 // Ownership: the tokenizer owns every entry of its list and frees them when
 // emptied or destroyed. Entries come from blocks the tokenizer keeps until it
-// is destroyed (a freed entry is reused, not returned to the heap), and the
-// tokens Retokenize makes come from the same blocks. Entry pointers held by callers
+// is destroyed (a freed entry is reused, not returned to the heap; the next
+// tokenizer of the thread takes them over), and the tokens Retokenize makes
+// come from the same blocks. Entry pointers held by callers
 // become invalid when their entry is joined into another (ConcatenateTokens),
 // replaced (Retokenize) or freed (EmptyTokenList).
 //
@@ -256,14 +257,27 @@ private:
     class PairingIndex;
     struct EntryBlock;
 
-    // The blocks that entries come from, and the entries freed for reuse
-    // (linked through nextEntry).
+    // The blocks that entries come from: the entries freed for reuse
+    // (linked through nextEntry), then the untaken rest of the blocks in
+    // order. An empty list frees every entry at once: the blocks are simply
+    // taken again from the first.
     struct EntryPool
     {
+        EntryBlock* firstBlock = nullptr;
         EntryBlock* lastBlock = nullptr;
         TokenListEntry* freeEntries = nullptr;
+        EntryBlock* takenBlock = nullptr;
+        OXAUInt32 takenCount = 0;
         OXAUInt32 nextBlockSize = 16;
+        OXAUInt32 entryCount = 0;
     };
+    // What a tokenizer leaves to the next one of its thread: its blocks and
+    // its pairing index, so that a request's list costs no allocation.
+    struct KeptRoom;
+    static KeptRoom* GetThreadRoom();
+    static void DestroyPool(EntryPool& pool_io);
+    // Every entry free again; only while the list is empty.
+    void ResetPool();
 
     // The bytes of the stream from its reader on: in place when it keeps
     // them, else gathered into gathered_o.
@@ -272,8 +286,8 @@ private:
     // The image of the list, made from source_i; null when a token is not a
     // range of it (nor, alone, the whole of it) or a partner lies outside.
     std::shared_ptr<const ListImage> MakeListImage(const OXAString& source_i);
-    // Makes the list (empty before) the image's tokens, in one new block;
-    // the image is kept while the list lasts, for the readings.
+    // Makes the list (empty before) the image's tokens, in one block in
+    // order; the image is kept while the list lasts, for the readings.
     void LoadListImage(const std::shared_ptr<const ListImage>& image_i);
 
     TokenListEntry* AppendEntry(OXAUInt8 type_i);

@@ -244,6 +244,8 @@ class OXATagTokenizer::PairingIndex
 public:
     explicit PairingIndex(bool pairHTMLClosingTags_i) : myPairHTMLClosingTags(pairHTMLClosingTags_i) {}
 
+    bool PairsHTMLClosingTags() const { return myPairHTMLClosingTags; }
+
     // Set by Process around each completion call.
     TokenListEntry* myCompletedToken = nullptr;
 
@@ -428,19 +430,31 @@ private:
 };
 
 // Entries are made a block at a time: a page of a few hundred tokens costs a
-// handful of allocations instead of one per token.
+// handful of allocations instead of one per token, and none once the thread
+// has served a page as large.
 struct OXATagTokenizer::EntryBlock
 {
     explicit EntryBlock(OXAUInt32 count_i) : entries(new TokenListEntry[count_i]), count(count_i) {}
 
     std::unique_ptr<TokenListEntry[]> entries;
     OXAUInt32 count;
-    EntryBlock* previous = nullptr;
+    EntryBlock* next = nullptr;
+};
+
+struct OXATagTokenizer::KeptRoom
+{
+    EntryPool pool;
+    std::unique_ptr<PairingIndex> pairingIndex;
+    // Empty; only its room is kept.
+    std::vector<OXAString> rangeInputs;
 };
 
 namespace {
 
 constexpr OXAUInt32 kLargestEntryBlock = 1024;
+// The most entries a thread keeps between tokenizers: a huge page's blocks
+// go back to the heap.
+constexpr OXAUInt32 kMostKeptEntries = 4096;
 
 // Under AddressSanitizer a free entry is poisoned past its free-list link, so
 // a use of a freed entry is still reported as one.
@@ -454,29 +468,92 @@ void PoisonFreeEntry(TokenListEntry* entry_i, bool poisoned_i)
         ASAN_UNPOISON_MEMORY_REGION(start, size);
 }
 
+// An entry not yet taken from its block has no link to keep readable.
+void PoisonEntries(TokenListEntry* entries_i, OXAUInt32 count_i, bool poisoned_i)
+{
+    const std::size_t size = count_i * sizeof(TokenListEntry);
+    if (poisoned_i)
+        ASAN_POISON_MEMORY_REGION(entries_i, size);
+    else
+        ASAN_UNPOISON_MEMORY_REGION(entries_i, size);
+    (void)entries_i;
+    (void)size;
+}
+
 }  // namespace
+
+OXATagTokenizer::KeptRoom* OXATagTokenizer::GetThreadRoom()
+{
+    // Null while the thread ends: a tokenizer destroyed then frees its own.
+    thread_local bool ended = false;
+    struct Holder
+    {
+        KeptRoom room;
+        ~Holder()
+        {
+            DestroyPool(room.pool);
+            ended = true;
+        }
+    };
+    if (ended)
+        return nullptr;
+    thread_local Holder holder;
+    return &holder.room;
+}
+
+void OXATagTokenizer::DestroyPool(EntryPool& pool_io)
+{
+    for (EntryBlock* block = pool_io.firstBlock; block != nullptr;)
+    {
+        EntryBlock* const next = block->next;
+        PoisonEntries(block->entries.get(), block->count, false);
+        delete block;
+        block = next;
+    }
+    pool_io = EntryPool();
+}
+
+void OXATagTokenizer::ResetPool()
+{
+    myOwnPool.freeEntries = nullptr;
+    myOwnPool.takenBlock = myOwnPool.firstBlock;
+    myOwnPool.takenCount = 0;
+}
 
 OXATagTokenizer::TokenListEntry* OXATagTokenizer::NewEntry()
 {
     EntryPool& pool = myOwnPool;
-    if (pool.freeEntries == nullptr)
+    TokenListEntry* entry = pool.freeEntries;
+    if (entry != nullptr)
     {
-        std::unique_ptr<EntryBlock> block(new EntryBlock(pool.nextBlockSize));
-        for (OXAUInt32 index = block->count; index > 0; --index)
-        {
-            TokenListEntry* const entry = &block->entries[index - 1];
-            entry->nextEntry = pool.freeEntries;
-            pool.freeEntries = entry;
-            PoisonFreeEntry(entry, true);
-        }
-        block->previous = pool.lastBlock;
-        pool.lastBlock = block.release();
-        if (pool.nextBlockSize < kLargestEntryBlock)
-            pool.nextBlockSize *= 2;
+        pool.freeEntries = entry->nextEntry;
+        PoisonFreeEntry(entry, false);
     }
-    TokenListEntry* const entry = pool.freeEntries;
-    pool.freeEntries = entry->nextEntry;
-    PoisonFreeEntry(entry, false);
+    else
+    {
+        while (pool.takenBlock != nullptr && pool.takenCount == pool.takenBlock->count)
+        {
+            pool.takenBlock = pool.takenBlock->next;
+            pool.takenCount = 0;
+        }
+        if (pool.takenBlock == nullptr)
+        {
+            EntryBlock* const block = new EntryBlock(pool.nextBlockSize);
+            PoisonEntries(block->entries.get(), block->count, true);
+            if (pool.lastBlock != nullptr)
+                pool.lastBlock->next = block;
+            else
+                pool.firstBlock = block;
+            pool.lastBlock = block;
+            pool.entryCount += block->count;
+            if (pool.nextBlockSize < kLargestEntryBlock)
+                pool.nextBlockSize *= 2;
+            pool.takenBlock = block;
+            pool.takenCount = 0;
+        }
+        entry = &pool.takenBlock->entries[pool.takenCount++];
+        PoisonEntries(entry, 1, false);
+    }
     ZeroTokenListEntry(entry);
     return entry;
 }
@@ -495,10 +572,21 @@ void OXATagTokenizer::FreeEntry(TokenListEntry* entry_i)
 
 OXATagTokenizer::OXATagTokenizer(const bool& pairHTMLClosingTags_i) : myPairHTMLClosingTags(pairHTMLClosingTags_i)
 {
+    KeptRoom* const room = GetThreadRoom();
+    if (room != nullptr && room->pool.firstBlock != nullptr)
+    {
+        myOwnPool = room->pool;
+        room->pool = EntryPool();
+        ResetPool();
+    }
+    if (room != nullptr && room->pairingIndex && room->pairingIndex->PairsHTMLClosingTags() == myPairHTMLClosingTags)
+        mySparePairingIndex = std::move(room->pairingIndex);
+    if (room != nullptr)
+        myRangeInputs.swap(room->rangeInputs);
 }
 
 OXATagTokenizer::OXATagTokenizer(const OXADataStream& stream_i, const bool& pairHTMLClosingTags_i)
-    : myPairHTMLClosingTags(pairHTMLClosingTags_i)
+    : OXATagTokenizer(pairHTMLClosingTags_i)
 {
     Process(stream_i);
 }
@@ -506,14 +594,17 @@ OXATagTokenizer::OXATagTokenizer(const OXADataStream& stream_i, const bool& pair
 OXATagTokenizer::~OXATagTokenizer()
 {
     EmptyTokenList();
-    for (EntryBlock* block = myOwnPool.lastBlock; block != nullptr;)
+    KeptRoom* const room = GetThreadRoom();
+    if (room != nullptr && room->pool.firstBlock == nullptr && myOwnPool.entryCount <= kMostKeptEntries)
     {
-        EntryBlock* const previous = block->previous;
-        for (OXAUInt32 index = 0; index < block->count; ++index)
-            PoisonFreeEntry(&block->entries[index], false);
-        delete block;
-        block = previous;
+        room->pool = myOwnPool;
+        myOwnPool = EntryPool();
     }
+    if (room != nullptr && !room->pairingIndex)
+        room->pairingIndex = std::move(mySparePairingIndex);
+    if (room != nullptr && room->rangeInputs.capacity() < myRangeInputs.capacity())
+        myRangeInputs.swap(room->rangeInputs);
+    DestroyPool(myOwnPool);
 }
 
 OXATagTokenizer::TokenListEntry* OXATagTokenizer::AppendEntry(OXAUInt8 type_i)
@@ -673,44 +764,66 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
     const OXAUInt32 count = image_i.GetTokenCount();
     if (count == 0)
         return;
-    // One block that the list fills in order, so a partner's index is its
-    // place in the block; freed entries go to the pool's free list as usual.
+    // The list is empty, so every entry is free: the list fills the first
+    // block in order (one made first when it is too small), so a partner's
+    // index is its place in the block.
+    ResetPool();
     EntryPool& pool = myOwnPool;
-    std::unique_ptr<EntryBlock> block(new EntryBlock(count));
+    EntryBlock* block = pool.firstBlock;
+    if (block == nullptr || block->count < count)
+    {
+        block = new EntryBlock(count);
+        PoisonEntries(block->entries.get(), count, true);
+        block->next = pool.firstBlock;
+        pool.firstBlock = block;
+        if (pool.lastBlock == nullptr)
+            pool.lastBlock = block;
+        pool.entryCount += count;
+    }
+    pool.takenBlock = block;
+    pool.takenCount = count;
     TokenListEntry* const entries = block->entries.get();
-    block->previous = pool.lastBlock;
-    pool.lastBlock = block.release();
-    const char* const base = image_i.mySource.GetCStringAccess();
-    bool ranges = false;
-    // The entries are new: links, partner, reading and range are null
-    // until set.
-    for (OXAUInt32 index = 1; index < count; ++index)
-    {
-        entries[index - 1].nextEntry = &entries[index];
-        entries[index].previousEntry = &entries[index - 1];
-    }
-    for (OXAUInt32 index = 0; index < count; ++index)
-    {
-        const ListImage::Entry& record = image_i.myEntries[index];
-        TokenListEntry& entry = entries[index];
-        entry.token.type = record.type;
-        if (record.partner != ListImage::kNoPartner)
-            PartnerOf(&entry) = &entries[record.partner];
-        if (record.reading != ListImage::kNoReading)
-            entry.reading = &image_i.myReadings[record.reading];
-        if (record.whole)
-            entry.token.text = image_i.mySource;
-        else
-        {
-            entry.textRange = base + record.offset;
-            entry.textRangeLength = record.length;
-            ranges = true;
-        }
-    }
+    PoisonEntries(entries, count, false);
     myFirstTokenInList = entries;
     myLastTokenInList = &entries[count - 1];
-    if (ranges)
-        myRangeInputs.push_back(image_i.mySource);
+    if (count == 1 && image_i.myEntries[0].whole)
+    {
+        // A page without tags is its string, shared.
+        TokenListEntry& entry = entries[0];
+        entry.nextEntry = nullptr;
+        entry.previousEntry = nullptr;
+        entry.token.type = image_i.myEntries[0].type;
+        PartnerOf(&entry) = nullptr;
+        entry.reading = nullptr;
+        entry.includeDepth = 0;
+        entry.token.text = image_i.mySource;
+        entry.textRange = nullptr;
+        entry.textRangeLength = 0;
+        return;
+    }
+    // Only ranges from here. Read through plain pointers: the entries
+    // written cannot then be taken to change the image's vectors.
+    const char* const base = image_i.mySource.GetCStringAccess();
+    const ListImage::Entry* const records = image_i.myEntries.data();
+    const StartTagReading* const readings = image_i.myReadings.data();
+    TokenListEntry* previous = nullptr;
+    // A free entry's text is empty; everything else is set here.
+    for (OXAUInt32 index = 0; index < count; ++index)
+    {
+        const ListImage::Entry& record = records[index];
+        TokenListEntry* const entry = entries + index;
+        entry->nextEntry = entry + 1;
+        entry->previousEntry = previous;
+        previous = entry;
+        entry->token.type = record.type;
+        PartnerOf(entry) = record.partner != ListImage::kNoPartner ? entries + record.partner : nullptr;
+        entry->reading = record.reading != ListImage::kNoReading ? readings + record.reading : nullptr;
+        entry->includeDepth = 0;
+        entry->textRange = base + record.offset;
+        entry->textRangeLength = record.length;
+    }
+    entries[count - 1].nextEntry = nullptr;
+    myRangeInputs.push_back(image_i.mySource);
     if (!image_i.myReadings.empty())
         myLoadedImage = imagePointer_i;
 }
@@ -1025,17 +1138,20 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
     // Text without a "<" is one text token holding the whole text: the entry
     // itself becomes it. So is text whose tags all fold into it: without
     // "oxa" none is an engine tag, and without "{" none embeds one.
-    const OXAString text = oldEntry->token.text;
-    const char* const bytes = text.GetCStringAccess();
-    const OXAUInt32 length = text.GetLength();
-    if (std::memchr(bytes, '<', length) == nullptr ||
-        (myFoldPlainHTMLTags && !myPairHTMLClosingTags && std::memchr(bytes, '{', length) == nullptr &&
-         !MayHoldEngineTagName(bytes, length)))
     {
-        oldEntry->token.type = kTextToken;
-        PartnerOf(oldEntry) = nullptr;
-        return;
+        const char* const bytes = oldEntry->token.text.GetCStringAccess();
+        const OXAUInt32 length = oldEntry->token.text.GetLength();
+        if (std::memchr(bytes, '<', length) == nullptr ||
+            (myFoldPlainHTMLTags && !myPairHTMLClosingTags && std::memchr(bytes, '{', length) == nullptr &&
+             !MayHoldEngineTagName(bytes, length)))
+        {
+            oldEntry->token.type = kTextToken;
+            PartnerOf(oldEntry) = nullptr;
+            return;
+        }
     }
+    // Kept apart from the entry, which is freed once the new tokens are in.
+    const OXAString text = oldEntry->token.text;
 
     // The text is tokenized into a list of its own, made in this tokenizer
     // with the list set aside, so that pairing sees only the new tokens.
@@ -1151,15 +1267,20 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
 
 void OXATagTokenizer::EmptyTokenList()
 {
+    // Every entry becomes free at once: only the texts are let go one by
+    // one (a range never had one).
     TokenListEntry* entry = myFirstTokenInList;
     myFirstTokenInList = nullptr;
     myLastTokenInList = nullptr;
     while (entry != nullptr)
     {
         TokenListEntry* const next = entry->nextEntry;
-        FreeEntry(entry);
+        if (entry->textRange == nullptr)
+            entry->token.text.Empty();
+        PoisonEntries(entry, 1, true);
         entry = next;
     }
+    ResetPool();
     myRangeInputs.clear();
     myLoadedImage.reset();
 }

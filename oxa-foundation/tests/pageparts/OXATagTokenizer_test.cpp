@@ -780,6 +780,66 @@ TEST(OXATagTokenizer, AnImageLoadsAsTheListTokenizingMakes)
     EXPECT_EQ(4000, loaded);
 }
 
+// A tokenizer takes over the entries the thread's last one left, and an
+// emptied list takes its entries again: lists of pages that grow, shrink and
+// pass the most that is kept, loaded or tokenized one after another and
+// changed as the tag processor changes them, come out as a tokenizer of
+// entries of its own makes them (one made while another holds the kept ones).
+TEST(OXATagTokenizer, KeptEntriesGiveTheListsNewOnesGive)
+{
+    const auto pageOf = [](int repeats_i) {
+        std::string text(OXAStringRepresentation::kInlineCapacity, ' ');
+        for (int repeat = 0; repeat < repeats_i; ++repeat)
+            text += (repeat + repeats_i) % 3 == 0   ? "<oxaA x=\"1\">t<p></oxaA>"
+                    : (repeat + repeats_i) % 3 == 1 ? "<oxaB>"
+                                                    : "u</DIV>";
+        return Bytes(text);
+    };
+    for (const bool pairHTML : {false, true})
+        for (const int repeats : {40, 3, 300, 0, 1, 90, 2500, 7, 1200})
+        {
+            const OXAString page = pageOf(repeats);
+            const OXAString other = pageOf(repeats / 2 + 1);
+            std::string expected;
+            std::string expectedOther;
+            std::shared_ptr<const OXATagTokenizer::ListImage> image;
+            {
+                RangeTokenizer holder(pairHTML, false);
+                RangeTokenizer fresh(pairHTML, false);
+                fresh.Process(OXAStringStream(page), image);
+                expected = Layout(fresh, page);
+                fresh.EmptyTokenList();
+                fresh.Process(OXAStringStream(other));
+                expectedOther = Layout(fresh, other);
+            }
+            RangeTokenizer kept(pairHTML, false);
+            for (int round = 0; round < 2; ++round)
+            {
+                kept.Process(OXAStringStream(page), image);
+                ASSERT_EQ(expected, Layout(kept, page)) << repeats;
+                for (const Entry* entry = kept.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+                    ASSERT_EQ(0u, entry->includeDepth);
+                Entry* first = kept.GetFirstTokenInList();
+                if (first != nullptr && first->nextEntry != nullptr)
+                {
+                    Entry* second = first->nextEntry;
+                    Entry* last = kept.GetLastTokenInList();
+                    second->includeDepth = 3;
+                    RangeTokenizer::MakeTextOwned(second);
+                    second->token.text = Bytes("<oxaC>z</oxaC>v");
+                    kept.Retokenize(second, last);
+                    kept.ConcatenateTokens(first, second);
+                }
+                kept.EmptyTokenList();
+                kept.Process(OXAStringStream(other));
+                ASSERT_EQ(expectedOther, Layout(kept, other)) << repeats;
+                for (const Entry* entry = kept.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+                    ASSERT_TRUE(entry->includeDepth == 0 && entry->reading == nullptr);
+                kept.EmptyTokenList();
+            }
+        }
+}
+
 // An image is loaded only for the very string it was made of and in the
 // settings it was made with; otherwise the stream is tokenized and the image
 // replaced. No image comes from a list that cannot be kept as offsets.

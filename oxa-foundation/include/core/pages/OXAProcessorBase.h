@@ -39,6 +39,8 @@
 #include "TOXADictionary.h"
 #include "TOXANameValuePairList.h"
 
+#include <memory>
+
 class OXACore;
 class OXADomainPreferences;
 class OXAModuleHost;
@@ -100,17 +102,22 @@ public:
     virtual void LogPageProblem(const OXAString& message_i);
 
     // CGI variables ----------------------------------------------------------
-    void SetCGIEnvironmentVariables(const OXACGIEnvironmentVariables& variables_i) { myCGIVariables = variables_i; }
-    void SetCGIEnvironmentVariable(OXACGIEnvironmentVariables::Variable variable_i, const OXAString& value_i)
+    void SetCGIEnvironmentVariables(const OXACGIEnvironmentVariables& variables_i);
+    // The set is read where it is instead of copied: it must stay unchanged
+    // and outlive the processor (the front end's set of the request). A
+    // later SetCGIEnvironmentVariable changes a copy.
+    void ShareCGIEnvironmentVariables(const OXACGIEnvironmentVariables& variables_i)
     {
-        myCGIVariables.Set(variable_i, value_i);
+        myOwnCGIVariables.reset();
+        myCGIVariables = &variables_i;
     }
+    void SetCGIEnvironmentVariable(OXACGIEnvironmentVariables::Variable variable_i, const OXAString& value_i);
     // Empty when absent.
     OXAString GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::Variable variable_i) const
     {
-        return myCGIVariables.Get(variable_i);
+        return myCGIVariables->Get(variable_i);
     }
-    const OXACGIEnvironmentVariables& GetCGIEnvironmentVariables() const { return myCGIVariables; }
+    const OXACGIEnvironmentVariables& GetCGIEnvironmentVariables() const { return *myCGIVariables; }
 
     // Request fields ---------------------------------------------------------
     // Reads one header per line ("name : value" or "name:value"); the name
@@ -232,7 +239,13 @@ private:
     OXARegionPreferences& myRegionPreferences;
     OXADatabaseManager myDatabaseManager;
     OXAUInt32 myLanguageCode;
-    OXACGIEnvironmentVariables myCGIVariables;
+    // A new set's content, for a processor not yet given one.
+    static const OXACGIEnvironmentVariables& NewCGIVariables();
+
+    // The set read: a shared one, the processor's own, or at first one that
+    // holds only GATEWAY_INTERFACE (a new set's content).
+    const OXACGIEnvironmentVariables* myCGIVariables;
+    std::unique_ptr<OXACGIEnvironmentVariables> myOwnCGIVariables;
     ArgumentList myURLPathArguments;
     ArgumentList myPostArguments;
     RequestFieldDictionary myRequestFields;

@@ -119,7 +119,8 @@ OXAProcessorBase::OXAProcessorBase(OXACore& core_i, OXAPreferences& preferences_
       myDomainPreferences(domain_i),
       myRegionPreferences(region_i),
       myDatabaseManager(OXAString(), OXAString(), OXAString()),
-      myLanguageCode(languageCode_i)
+      myLanguageCode(languageCode_i),
+      myCGIVariables(&NewCGIVariables())
 {
     myDatabaseManager.SetLogFile(core_i.GetLogFile());
     // Requests reuse the process's connection to their data source.
@@ -128,6 +129,33 @@ OXAProcessorBase::OXAProcessorBase(OXACore& core_i, OXAPreferences& preferences_
 }
 
 OXAProcessorBase::~OXAProcessorBase() = default;
+
+const OXACGIEnvironmentVariables& OXAProcessorBase::NewCGIVariables()
+{
+    // Never changed: read by every thread.
+    static const OXACGIEnvironmentVariables variables;
+    return variables;
+}
+
+void OXAProcessorBase::SetCGIEnvironmentVariables(const OXACGIEnvironmentVariables& variables_i)
+{
+    if (myOwnCGIVariables) {
+        *myOwnCGIVariables = variables_i;
+        return;
+    }
+    myOwnCGIVariables = std::make_unique<OXACGIEnvironmentVariables>(variables_i);
+    myCGIVariables = myOwnCGIVariables.get();
+}
+
+void OXAProcessorBase::SetCGIEnvironmentVariable(OXACGIEnvironmentVariables::Variable variable_i,
+                                                 const OXAString& value_i)
+{
+    if (!myOwnCGIVariables) {
+        myOwnCGIVariables = std::make_unique<OXACGIEnvironmentVariables>(*myCGIVariables);
+        myCGIVariables = myOwnCGIVariables.get();
+    }
+    myOwnCGIVariables->Set(variable_i, value_i);
+}
 
 namespace {
 

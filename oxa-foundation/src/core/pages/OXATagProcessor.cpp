@@ -217,7 +217,22 @@ OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i
     : OXATagTokenizer(false), myCore(core_i), myWebPageProcessor(webPageProcessor_i), myPreferences(preferences_i),
       myDomainPreferences(domain_i), myRegionPreferences(region_i), myDispatcher(dispatcher_i)
 {
-    myLogTagUse = myPreferences.GetLoggingLevels().Contains("TagUse", kOXAIgnoreCase);
+    // The levels are looked up once per change of any preference, not per
+    // page (a tree that goes away counts as a change).
+    struct TagUseLevel
+    {
+        const OXAPreferences* preferences = nullptr;
+        OXAUInt64 changeCount = 0;
+        bool logged = false;
+    };
+    thread_local TagUseLevel level;
+    const OXAUInt64 changeCount = OXAPreferencesBaseObject::GetChangeCount();
+    if (level.preferences != &myPreferences || level.changeCount != changeCount) {
+        level.logged = myPreferences.GetLoggingLevels().Contains("TagUse", kOXAIgnoreCase);
+        level.preferences = &myPreferences;
+        level.changeCount = changeCount;
+    }
+    myLogTagUse = level.logged;
     myIncludeNestingLimit = OXASettings::ReadBound(kOXAIncludeNestingBound);
     myOutputLimit = OXASettings::ReadByteBound(kOXAPageOutputBound);
     // A token stays a range of the page (or of a tag's output) until it is
@@ -381,8 +396,15 @@ void OXATagProcessor::ProcessTokenList(TokenListEntry* first_i, TokenListEntry* 
         default:
             break;
         }
-        if (!done)
+        if (!done) {
+            // An output without a tag is one text token: looking at it again
+            // would only pass it (unless that look is the one the guard fires at).
+            if (token->token.type == kTextToken && repetitions < kMaximumRepetitions && !mySwitchToErrorPage) {
+                repetitions = 0;
+                token = token->nextEntry;
+            }
             continue;
+        }
         if (resetCounter)
             repetitions = 0;
         if (myAborted) {

@@ -192,6 +192,29 @@ TEST_F(OXAProcessorBaseTest, CGIVariablesAreACopyOfTheFrontEndsSet)
     EXPECT_EQ(Text(Processor().GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kGatewayInterface)), "CGI/1.1");
 }
 
+// A shared set is read where it is; a single change goes to a copy and
+// leaves the shared set as it was. A processor given no set reads a new one.
+TEST_F(OXAProcessorBaseTest, ASharedCGISetIsReadInPlaceAndChangedOnlyInACopy)
+{
+    using Variables = OXACGIEnvironmentVariables;
+    EXPECT_EQ(Text(Processor().GetCGIEnvironmentVariable(Variables::kGatewayInterface)), "CGI/1.1");
+    EXPECT_EQ(Processor().GetCGIEnvironmentVariables().GetVariableCount(), Variables().GetVariableCount());
+
+    Variables shared;
+    shared.Set(Variables::kScriptName, "/index.oxa");
+    Processor().ShareCGIEnvironmentVariables(shared);
+    EXPECT_EQ(&Processor().GetCGIEnvironmentVariables(), &shared);
+    EXPECT_EQ(Text(Processor().GetCGIEnvironmentVariable(Variables::kScriptName)), "/index.oxa");
+
+    Processor().SetCGIEnvironmentVariable(Variables::kRemoteAddress, "10.9.9.9");
+    EXPECT_NE(&Processor().GetCGIEnvironmentVariables(), &shared);
+    EXPECT_EQ(Text(Processor().GetCGIEnvironmentVariable(Variables::kRemoteAddress)), "10.9.9.9");
+    EXPECT_EQ(Text(Processor().GetCGIEnvironmentVariable(Variables::kScriptName)), "/index.oxa");
+    EXPECT_EQ(Text(shared.Get(Variables::kRemoteAddress)), "");
+    // A new processor still reads a new set: the change went to no set of theirs.
+    EXPECT_EQ(Text(Variables().Get(Variables::kRemoteAddress)), "");
+}
+
 TEST_F(OXAProcessorBaseTest, RequestFieldsFromAllHTTPKeepTheLastOfARepeatedField)
 {
     Processor().AddHTMLRequestFields("HTTP_HOST : first\r\n"

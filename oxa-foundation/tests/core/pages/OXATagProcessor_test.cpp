@@ -463,6 +463,26 @@ TEST_F(OXATagProcessorLogTest, TagUseIsLoggedForEveryTagCarriedOut)
     EXPECT_EQ(Log("OXA Tag Use"), line + "oxaUpper" + where + line + "oxaStop" + where);
 }
 
+// The level is read once per change of the preferences: each change counts
+// from the next page on, in both directions.
+TEST_F(OXATagProcessorLogTest, TagUseFollowsEachChangeOfTheLevels)
+{
+    WritePage("/page.oxa", "<oxaUpper text=\"a\">");
+    const auto run = [this](const char* levels_i) {
+        if (levels_i != nullptr)
+            myCore->myPreferences.SetLoggingLevels(levels_i);
+        std::unique_ptr<ConsoleWebPageProcessor> processor = Load("/page.oxa");
+        EXPECT_EQ(Split(processor->GetProcessedStream()).body, "A");
+        return Log("OXA Tag Use");
+    };
+    EXPECT_EQ(run("Errors"), "");
+    EXPECT_EQ(run(nullptr), "");
+    const std::string once = run("TagUse");
+    EXPECT_NE(once, "");
+    EXPECT_EQ(run(nullptr), once + once);
+    EXPECT_EQ(run("Errors"), once + once);
+}
+
 class OXAErrorPassTest : public OXATagProcessorTest
 {
 protected:
