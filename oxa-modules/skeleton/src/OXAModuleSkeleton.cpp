@@ -577,7 +577,8 @@ void WriteOutput(OXAModuleInfo* info_i, const OXAString& output_i)
 }
 
 // Every message the skeleton answers, with whether the output is written
-// after it. Any other message answers 'MUnF' and writes nothing.
+// after it. Any other message answers 'MUnF' and writes nothing. Tags come
+// far more often than every other message together: their row is first.
 struct MessageRow
 {
     OXAAPI_Message message;
@@ -585,8 +586,8 @@ struct MessageRow
     bool writesOutput;
 };
 constexpr MessageRow kMessages[] = {
-    {kOXAMessageInitialize, Initialize, false},
     {kOXAMessageProcessTag, ProcessTag, true},
+    {kOXAMessageInitialize, Initialize, false},
     {kOXAMessageProcessAction, ProcessAction, true},
     {kOXAMessageGetPreferences, GetPreferences, true},
     {kOXAMessageSetPreferences, SetPreferences, true},
@@ -618,13 +619,6 @@ OXAString OXAModuleSupportFolderPath(OXAModuleInfo* info_i)
 OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAModuleInfo* info_i)
 {
     CheckRecord(module_i, info_i);
-    // Tags come far more often than every other message together.
-    if (info_i->message_i == kOXAMessageProcessTag) {
-        OXAString output;
-        const OXAAPI_Status status = ProcessTag(module_i, info_i, output);
-        WriteOutput(info_i, output);
-        return status;
-    }
     for (const MessageRow& row : kMessages) {
         if (row.message != info_i->message_i)
             continue;
