@@ -178,9 +178,9 @@ private:
     // The body of a module thread: the module's procedure, then the count.
     static void RunThread(std::shared_ptr<Threads> threads_i, OXAAPI_ThreadProc proc_i, void* data_i);
 
-    // Fills the processing record for the connection and calls the module;
-    // with a tag block, the 'MTag' record that carries it.
-    OXAAPI_Status CallModule(_OXAModuleConnectionInfo& connection_io, const _OXAAPI_TagBlock* tagBlock_i = nullptr);
+    // Fills the processing record for the connection and calls the module
+    // (a tag call with its block makes its own record, in ProcessTag).
+    OXAAPI_Status CallModule(_OXAModuleConnectionInfo& connection_io);
     // The same with a database manager made for this call only.
     OXAAPI_Status CallModuleWithPrivateDatabase(_OXAModuleConnectionInfo& connection_io);
     // Closes the library and forgets the entry point; the tag registrations

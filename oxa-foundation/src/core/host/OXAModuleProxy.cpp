@@ -177,17 +177,13 @@ void FillRecord(_OXAAPI_ModuleProcessingInfo& info_o, _OXAModuleConnectionInfo& 
 
 } // namespace
 
-OXAAPI_Status OXAModuleProxy::CallModule(_OXAModuleConnectionInfo& connection_io,
-                                         const _OXAAPI_TagBlock* tagBlock_i)
+OXAAPI_Status OXAModuleProxy::CallModule(_OXAModuleConnectionInfo& connection_io)
 {
     OXA_ASSERT_POINTER(myEntryPoint);
     connection_io.moduleProxy = this;
+    // No tag block: the record's block stays null.
     _OXAAPI_ModuleTagProcessingInfo record{};
-    FillRecord(record.info, connection_io,
-               !tagBlock_i                                    ? kOXAModuleInterfaceVersion
-               : (myCapabilities & kOXACapabilityJoinedSteps) ? kOXAModuleInterfaceVersionTagBlockSteps
-                                                              : kOXAModuleInterfaceVersionTagBlock);
-    record.tagBlock_i = tagBlock_i;
+    FillRecord(record.info, connection_io, kOXAModuleInterfaceVersion);
     return myEntryPoint(&record.info);
 }
 
@@ -356,13 +352,11 @@ void OXAModuleProxy::FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const
                                    std::optional<OXAString>& switchText_o)
 {
     // Most regions hold no private item of a module: one look at them
-    // serves every tag until a preference changes.
-    const OXAUInt64 changeCount = OXAPreferencesBaseObject::GetChangeCount();
-    if (&region_i == myRegionWithoutSwitches && changeCount == myRegionWithoutSwitchesCount)
-        return;
+    // serves every tag until a preference changes (IsKnownWithoutSwitches,
+    // asked before this is called).
     if (OXAServerHasNoPrivatePreferences(connection_i)) {
         myRegionWithoutSwitches = &region_i;
-        myRegionWithoutSwitchesCount = changeCount;
+        myRegionWithoutSwitchesCount = OXAPreferencesBaseObject::GetChangeCount();
         return;
     }
     OXAString& switchText = switchText_o.emplace();
