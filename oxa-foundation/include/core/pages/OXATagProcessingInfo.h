@@ -23,8 +23,8 @@
 // parameters as the text reads and convert the value text: to a
 // case-insensitive identifier, to its truth value, or to a number.
 //
-// Lifetime: lives on the stack of one tag call; the four references must
-// outlive it. One thread: the request's.
+// Lifetime: serves one tag call at a time (Reset between calls); the four
+// references must outlive it. One thread: the request's.
 #ifndef OXATAGPROCESSINGINFO_H
 #define OXATAGPROCESSINGINFO_H
 
@@ -92,6 +92,13 @@ public:
         }
         // Null at or past the count.
         const Entry* At(OXAUInt32 index_i) const { return index_i < myCount ? GetEntries() + index_i : nullptr; }
+        // Back to no entries, none shared.
+        void Clear()
+        {
+            myShared = nullptr;
+            myCount = 0;
+            myMore.clear();
+        }
 
     private:
         Entry myInPlace[kInPlaceParameters];
@@ -106,6 +113,10 @@ public:
     OXATagProcessingInfo(const OXATagProcessingInfo&) = delete;
     OXATagProcessingInfo& operator=(const OXATagProcessingInfo&) = delete;
     ~OXATagProcessingInfo() override;
+
+    // Every field a call, its module or the host may have set back as when
+    // made, so that the next call sees nothing of the last one.
+    void Reset();
 
     // Buffer operations (see the class comment) ------------------------------
     OXAAPI_Status GetTag(void* buffer_o, unsigned int* size_io) const;

@@ -57,6 +57,7 @@
 #include "OXAString.h"
 #include "OXATag.h"
 #include "OXATagDispatcher.h"
+#include "OXATagProcessingInfo.h"
 #include "OXATagTokenizer.h"
 #include "OXATypes.h"
 
@@ -323,6 +324,10 @@ private:
     const OXATag* myFoundTag = nullptr;
     bool myFoundRegistered = false;
     OXATagDispatcher::Registration myFoundRegistration;
+    // The record of a tag call, made once and reset for each call; a call
+    // made while it is in use (from inside a module's call) makes its own.
+    OXATagProcessingInfo myCallRecord;
+    bool myCallRecordInUse = false;
     // The spans that ProcessOXATag found for the tag it hands to CallOXATag.
     const ParameterSpans* myParsedSpans = nullptr;
     // The page image's reading of the tag the walk hands to CallOXATag.

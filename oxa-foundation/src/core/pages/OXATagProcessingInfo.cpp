@@ -15,6 +15,25 @@ OXATagProcessingInfo::OXATagProcessingInfo(OXACore& core_i, OXAWebPageProcessor&
 
 OXATagProcessingInfo::~OXATagProcessingInfo() = default;
 
+void OXATagProcessingInfo::Reset()
+{
+    static const OXATag kNoTag;
+    if (myTag != kNoTag)
+        myTag = kNoTag;
+    if (myTagText.IsNotEmpty())
+        myTagText.Empty();
+    myTagNameOffset = 0;
+    myTagNameLength = 0;
+    myTagParameterList.Clear();
+    myTagBodyOffset = 0;
+    myTagBodyLength = 0;
+    myNamedTag = nullptr;
+    myErrorTexts.reset();
+    myStepsMayJoin = false;
+    myOutputRoom = 0;
+    myOutputCounted = 0;
+}
+
 // Parameters ------------------------------------------------------------------
 
 void OXATagProcessingInfo::ParameterList::Add(OXAUInt32 id_i, const OXATagParameterInfo& place_i)

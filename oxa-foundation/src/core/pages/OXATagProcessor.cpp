@@ -215,7 +215,8 @@ OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i
                                  OXAWebPageProcessor& webPageProcessor_i, OXAPreferences& preferences_i,
                                  OXADomainPreferences& domain_i, OXARegionPreferences& region_i)
     : OXATagTokenizer(false), myCore(core_i), myWebPageProcessor(webPageProcessor_i), myPreferences(preferences_i),
-      myDomainPreferences(domain_i), myRegionPreferences(region_i), myDispatcher(dispatcher_i)
+      myDomainPreferences(domain_i), myRegionPreferences(region_i), myDispatcher(dispatcher_i),
+      myCallRecord(core_i, webPageProcessor_i, domain_i, region_i)
 {
     // The levels are looked up once per change of any preference, not per
     // page (a tree that goes away counts as a change).
@@ -629,6 +630,31 @@ void OXATagProcessor::RefuseOutput(const OXAString& tagName_i, const OXAString& 
 
 // Calling one tag ------------------------------------------------------------------------
 
+namespace {
+
+// Marks the processor's call record in use for as long as a call holds it.
+class CallRecordLease
+{
+public:
+    explicit CallRecordLease(bool* inUse_i) : myInUse(inUse_i)
+    {
+        if (myInUse != nullptr)
+            *myInUse = true;
+    }
+    CallRecordLease(const CallRecordLease&) = delete;
+    CallRecordLease& operator=(const CallRecordLease&) = delete;
+    ~CallRecordLease()
+    {
+        if (myInUse != nullptr)
+            *myInUse = false;
+    }
+
+private:
+    bool* myInUse;
+};
+
+} // namespace
+
 void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, unsigned int nameOffset_i,
                                  unsigned int nameLength_i, bool hasBody_i, unsigned int bodyOffset_i)
 {
@@ -637,7 +663,15 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     myParsedSpans = nullptr;
     const StartTagReading* const reading = myParsedReading;
     myParsedReading = nullptr;
-    OXATagProcessingInfo info(myCore, myWebPageProcessor, myDomainPreferences, myRegionPreferences);
+    // The processor's record when free, reset; else one of this call's own.
+    std::unique_ptr<OXATagProcessingInfo> ownRecord;
+    if (myCallRecordInUse)
+        ownRecord = std::make_unique<OXATagProcessingInfo>(myCore, myWebPageProcessor, myDomainPreferences,
+                                                           myRegionPreferences);
+    else
+        myCallRecord.Reset();
+    const CallRecordLease lease(ownRecord ? nullptr : &myCallRecordInUse);
+    OXATagProcessingInfo& info = ownRecord ? *ownRecord : myCallRecord;
     // The call reads the tag's text from the record, and the string the text
     // came from, left empty, takes the output as the module hands it over:
     // neither is copied on the way.

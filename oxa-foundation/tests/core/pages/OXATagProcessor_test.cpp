@@ -129,6 +129,47 @@ TEST_F(OXATagProcessorTest, ATagNamedPastTheKeptNamesStaysItselfAcrossItsBody)
 }
 
 // A syntax error shows the built-in page with the code block.
+TEST_F(OXATagProcessorTest, ACallSeesNothingOfTheCallBeforeIt)
+{
+    // oxaDirty leaves in its record all a module can: error texts, counted
+    // output, and (from the page) parameters and a body; it still succeeds,
+    // so that the page goes on to the probe.
+    myTags.Define("oxaDirty", 0, [](OXATagProcessingInfo& info_i, OXAString&) {
+        info_i.SetErrorInformation("left behind", "clean up");
+        _OXAAPI_TagBlock block{};
+        info_i.AllowJoinedSteps(true, 1000);
+        info_i.FillStepFields(block, false);
+        *block.outputCounted = 777;
+        return OXAAPI_Status(0);
+    });
+    myTags.Define("oxaProbe", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+        // Encoded: the tag's own text in its output would be carried out again.
+        output_o << "name=" << info_i.GetTag().GetName()
+                 << " text=" << OXAStringUtility::GetHTMLEncodedString(info_i.myTagText) << " parameters=" << OXAString(std::to_string(info_i.GetTagParameterCount()).c_str())
+                 << " body="
+                 << OXAStringUtility::GetHTMLEncodedString(
+                        info_i.myTagText.GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength))
+                 << " explanation=" << info_i.GetErrorExplanation()
+                 << " action=" << info_i.GetErrorCorrectiveAction()
+                 << " counted=" << OXAString(std::to_string(info_i.GetCountedOutput(0)).c_str());
+        return OXAAPI_Status(0);
+    });
+    const std::string clean = "name=oxaProbe text=&lt;oxaProbe&gt; parameters=0 body= explanation= action= counted=0";
+    ExpectBodies({
+        {"alone", "<oxaProbe>", clean},
+        {"after a tag with texts, parameters and a body",
+         "<oxaDirty a=\"1\" b=\"2\" c=\"3\">in side</oxaDirty><oxaProbe>", clean},
+        {"after a tag with more parameters than the record holds in place",
+         "<oxaDirty p1=\"1\" p2=\"2\" p3=\"3\" p4=\"4\" p5=\"5\" p6=\"6\" p7=\"7\" p8=\"8\" p9=\"9\" "
+         "p10=\"10\"><oxaProbe>", clean},
+        {"after an embedded tag", "<oxaProbe x={oxaDirty a=\"1\"}>",
+         "name=oxaProbe text=&lt;oxaProbe x=\x01\x01&gt; parameters=1 body= explanation= action= counted=0"},
+        {"a paired probe after one", "<oxaDirty a=\"1\">old body</oxaDirty><oxaProbe>new</oxaProbe>",
+         "name=oxaProbe text=&lt;oxaProbe&gt;new&lt;/oxaProbe&gt; parameters=0 body=new explanation= action= counted=0"},
+        {"twice", "<oxaProbe>,<oxaProbe>", clean + "," + clean},
+    });
+}
+
 TEST_F(OXATagProcessorTest, SyntaxErrors)
 {
     for (const char* page : {"<oxaEcho text=x>", "<oxaEcho_x text=\"1\">", "<oxaEcho text={ oxaQuote}>",
