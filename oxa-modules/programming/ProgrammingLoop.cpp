@@ -17,6 +17,10 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -253,14 +257,16 @@ public:
         }
         return length;
     }
+    // 10 to the power_i (at most 18).
+    static long long PowerOfTen(OXAUInt32 power_i) { return static_cast<long long>(ourPowersOfTen[power_i]); }
     // The length of that text.
     static int TextLength(long long value_i)
     {
-        const unsigned long long rest = Magnitude(value_i);
-        int digits = 1;
-        while (digits < kMostPowers && rest >= ourPowersOfTen[digits])
-            ++digits;
-        return (value_i < 0 ? 1 : 0) + digits;
+        // The digits of the power of two just above, one more where the
+        // value reaches the next power of ten (a 0 counts as a 1).
+        const unsigned long long rest = Magnitude(value_i) | 1;
+        const int below = ((64 - __builtin_clzll(rest)) * 1233) >> 12;
+        return (value_i < 0 ? 1 : 0) + below + (rest >= ourPowersOfTen[below] ? 1 : 0);
     }
 
 private:
@@ -543,13 +549,7 @@ public:
     // Gives the end of the instance.
     char* Write(const char* index_i, OXAUInt32 indexLength_i, char* at_o) const
     {
-        OXAUInt32 copied = 0;
-        for (OXAUInt32 k = 0; k < myCount; ++k) {
-            at_o = Put(at_o, myText + copied, myOffsets[k] - copied);
-            at_o = Put(at_o, index_i, indexLength_i);
-            copied = myOffsets[k] + myPlaceholderLength;
-        }
-        return Put(at_o, myText + copied, myRaw.length - copied);
+        return myInBlocks ? WriteAs<true>(index_i, indexLength_i, at_o) : WriteAs<false>(index_i, indexLength_i, at_o);
     }
 
 private:
@@ -578,35 +578,55 @@ private:
             myMoreOffsets.reset(new OXAUInt32[most]);
             myOffsets = myMoreOffsets.get();
         }
+        myText = text;
+        if (length <= kMostCopied) {
+            std::memcpy(myCopy, text, length);
+            std::memset(myCopy + length, 0, kBlock);
+            myText = myCopy;
+            myInBlocks = true;
+        }
         OXAUInt32 searchFrom = 0;
-        for (OXAUInt32 at = 0; at < length; ++at) {
-            const char byte = text[at];
-            if (!kBodyMarks.marks[static_cast<unsigned char>(byte)])
-                continue;
+        // Whether the steps may still join after the mark at at_i.
+        const auto examine = [&](OXAUInt32 at_i) {
+            const char byte = text[at_i];
             if (byte == '&') {
                 // A placeholder, searched for behind the one before it.
-                if (at >= searchFrom && length - at >= myPlaceholderLength && IsPlaceholderAt(text + at, name,
-                                                                                              nameLength)) {
-                    myOffsets[myCount++] = at;
-                    searchFrom = at + myPlaceholderLength;
+                if (at_i >= searchFrom && length - at_i >= myPlaceholderLength &&
+                    IsPlaceholderAt(text + at_i, name, nameLength)) {
+                    myOffsets[myCount++] = at_i;
+                    searchFrom = at_i + myPlaceholderLength;
                 }
-                continue;
+                return true;
             }
             // An engine tag in the body ("<oxa", "</oxa", "{oxa", anywhere, in
             // any case) runs between steps: such a body keeps one step per call.
-            const OXAUInt32 next = byte == '<' && at + 1 < length && text[at + 1] == '/' ? at + 2 : at + 1;
+            const OXAUInt32 next = byte == '<' && at_i + 1 < length && text[at_i + 1] == '/' ? at_i + 2 : at_i + 1;
             if (HasWordAt(text, length, next, "oxa"))
                 return false;
             // A number put right after a "<" would begin a tag where the
             // placeholder began none.
-            if (byte == '<' && next < length && text[next] == '&')
-                return false;
+            return !(byte == '<' && next < length && text[next] == '&');
+        };
+        OXAUInt32 at = 0;
+#ifdef __SSE2__
+        // Sixteen bytes at a time: the copy's last block runs on into zeros.
+        const OXAUInt32 blocksEnd = myInBlocks ? length : length - length % kBlock;
+        const __m128i less = _mm_set1_epi8('<');
+        const __m128i brace = _mm_set1_epi8('{');
+        const __m128i ampersand = _mm_set1_epi8('&');
+        for (; at < blocksEnd; at += kBlock) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(myText + at));
+            unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, brace)), _mm_cmpeq_epi8(bytes, ampersand))));
+            for (; marks != 0; marks &= marks - 1) {
+                if (!examine(at + static_cast<OXAUInt32>(__builtin_ctz(marks))))
+                    return false;
+            }
         }
-        myText = text;
-        if (length <= kMostCopied) {
-            std::memcpy(myCopy, text, length);
-            myText = myCopy;
-            myInBlocks = true;
+#endif
+        for (; at < length; ++at) {
+            if (kBodyMarks.marks[static_cast<unsigned char>(text[at])] && !examine(at))
+                return false;
         }
         return true;
     }
@@ -631,9 +651,22 @@ private:
         return text_i[startLength + nameLength_i] == kPlaceholderEnd;
     }
 
-    char* Put(char* at_o, const char* bytes_i, OXAUInt32 length_i) const
+    template <bool kInBlocks>
+    char* WriteAs(const char* index_i, OXAUInt32 indexLength_i, char* at_o) const
     {
-        if (myInBlocks) {
+        OXAUInt32 copied = 0;
+        for (OXAUInt32 k = 0; k < myCount; ++k) {
+            at_o = Put<kInBlocks>(at_o, myText + copied, myOffsets[k] - copied);
+            at_o = Put<kInBlocks>(at_o, index_i, indexLength_i);
+            copied = myOffsets[k] + myPlaceholderLength;
+        }
+        return Put<kInBlocks>(at_o, myText + copied, myRaw.length - copied);
+    }
+
+    template <bool kInBlocks>
+    static char* Put(char* at_o, const char* bytes_i, OXAUInt32 length_i)
+    {
+        if (kInBlocks) {
             for (OXAUInt32 done = 0; done < length_i; done += kBlock)
                 std::memcpy(at_o + done, bytes_i + done, kBlock);
         } else {
@@ -756,17 +789,24 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
     char* at = base + start;
 
     // The step's index and the next, each readable in blocks.
-    char index[kLongestWholeText + kBlock] = {};
-    char next[kLongestWholeText + kBlock] = {};
+    char texts[2][kLongestWholeText + kBlock] = {};
+    char* index = texts[0];
+    char* next = texts[1];
     OXAUInt32 indexLength = static_cast<OXAUInt32>(iteration.WriteText(index));
     unsigned long long counted = 0;
     long long totalSize = totalSize_i;
+    // The total's text length, known until the total reaches totalLonger.
+    OXAUInt32 totalLength = 0;
+    long long totalLonger = totalSize;
+    // Where a step may begin in the room made.
+    char* limit = base + (reserved - instanceRoom - tagRoom);
     for (bool first = true;; first = false) {
-        if (static_cast<unsigned long long>(at - base) + instanceRoom + tagRoom > reserved) {
+        if (at > limit) {
             const OXAUInt32 used = static_cast<OXAUInt32>(at - base);
             reserved = reserved * 2 < most ? reserved * 2 : most;
             base = output_io.ReserveLength(static_cast<OXAUInt32>(reserved));
             at = base + used;
+            limit = base + (reserved - instanceRoom - tagRoom);
         }
         char* const mark = at;
         const WholeNumber standing = iteration;
@@ -783,7 +823,11 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
         OXAUInt32 nextLength = 0;
         if (!finished) {
             nextLength = static_cast<OXAUInt32>(iteration.WriteText(next));
-            written += continuation.GetLength(nextLength, static_cast<OXAUInt32>(WholeNumber::TextLength(totalSize)));
+            if (totalSize >= totalLonger || totalSize < 0) {
+                totalLength = static_cast<OXAUInt32>(WholeNumber::TextLength(totalSize));
+                totalLonger = totalSize < 0 ? totalSize : WholeNumber::PowerOfTen(totalLength);
+            }
+            written += continuation.GetLength(nextLength, totalLength);
         }
         if (!first && counted + written > block_i.outputRoom) {
             // This step would pass the page's bound: it runs alone.
@@ -798,7 +842,7 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
             break;
         }
         totalSize += bodyBytes;
-        std::memcpy(index, next, sizeof index);
+        std::swap(index, next);
         indexLength = nextLength;
     }
     output_io.ReserveLength(static_cast<OXAUInt32>(at - base));

@@ -465,10 +465,14 @@ TEST_F(OXAProgrammingJoinedSteps, OneCallWritesTheSingleCallsOutputsUpToWhatMayN
          "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">" + Repeated("&oxaLoopIndexi;,", 40) + "</oxaLoop>", 0},
         {"a long body",
          "<oxaLoop first=\"9\" last=\"11\" indexName=\"i\">" + std::string(1500, 'x') + "&oxaLoopIndexi;" +
-             std::string(700, 'y') + "&oxaLoopIndexi;</oxaLoop>",
+             std::string(700, 'y') + "<i>&oxaLoopIndexi;</i></oxaLoop>",
          0},
         {"non-whole numbers", "<oxaLoop first=\"1\" last=\"3\" step=\"0.5\"" + indexed, 1},
         {"an engine tag", "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">&oxaLoopIndexi;<oxaStop></oxaLoop>", 1},
+        {"an engine tag far in",
+         "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">" + std::string(2000, 'x') + "&oxaLoopIndexi;<oxaStop>" +
+             "</oxaLoop>",
+         1},
         {"an engine closing tag", "<oxaLoop first=\"1\" last=\"3\">x</OXAx></oxaLoop>", 1},
         {"an embedded tag", "<oxaLoop first=\"1\" last=\"3\"><a title={oXaStop}>x</a></oxaLoop>", 1},
         {"an engine tag in a value", "<oxaLoop first=\"1\" last=\"3\"><a title=\"<Oxa\">x</a></oxaLoop>", 1},
