@@ -89,23 +89,34 @@ public:
     LoopParameters(const LoopParameters&) = delete;
     LoopParameters& operator=(const LoopParameters&) = delete;
 
-    const ParameterText& Get(Name name_i)
+    const ParameterText& Get(Name name_i) { return myBlock ? myTexts[name_i] : Ask(name_i); }
+
+private:
+    // The host's answers, kept while the texts point into them.
+    struct Answers
     {
-        if (!myBlock && !myAnswers[name_i]) {
-            const OXAModuleParameterText& answer = myAnswers[name_i].emplace(myInfo, *ourNames[name_i]);
-            myTexts[name_i] = ParameterText{answer.GetText(), answer.GetLength(), answer.IsFound()};
+        std::optional<OXAModuleParameterText> texts[kNameCount];
+    };
+
+    // Without a block: asks the host the first time.
+    const ParameterText& Ask(Name name_i)
+    {
+        std::optional<OXAModuleParameterText>& answer = myAnswers.has_value() ? myAnswers->texts[name_i]
+                                                                               : myAnswers.emplace().texts[name_i];
+        if (!answer) {
+            answer.emplace(myInfo, *ourNames[name_i]);
+            myTexts[name_i] = ParameterText{answer->GetText(), answer->GetLength(), answer->IsFound()};
         }
         return myTexts[name_i];
     }
 
-private:
     static const OXAModuleParameterName* const ourNames[kNameCount];
     static const OXAUInt32 ourIDs[kNameCount];
 
     OXAModuleInfo* const myInfo;
     const _OXAAPI_TagBlock* const myBlock;
     ParameterText myTexts[kNameCount];
-    std::optional<OXAModuleParameterText> myAnswers[kNameCount];
+    std::optional<Answers> myAnswers;
 };
 
 const OXAModuleParameterName* const LoopParameters::ourNames[kNameCount] = {

@@ -513,6 +513,19 @@ TEST_F(OXAProgrammingJoinedSteps, OneCallWritesTheSingleCallsOutputsUpToWhatMayN
     }
 }
 
+// A host that hands no tag block is asked for each parameter the loop reads
+// (the fake answers no body): the continuation carries what it answered.
+TEST_F(OXAProgrammingJoinedSteps, WithoutATagBlockTheParametersAreAskedFor)
+{
+    OXAFakeModuleHost host;
+    host.tag = "oxaLoop";
+    host.tagParameters = {{"first", "2"}, {"LAST", "4"}, {"indexName", "n"}, {"iteration", "3"}};
+    EXPECT_EQ(kOXAStatusSuccess, myEntry(host.Info()));
+    EXPECT_EQ("<oxaLoop first=\"2\" step=\"1\" last=\"4\" indexName=\"n\" iteration=\"4\" totalSize=\"0\">"
+              "</oxaLoop>",
+              host.written);
+}
+
 // Whole pages: the real host joins steps where it may, and the same pages
 // with the TagUse log on (one call per step, each logged) show the same.
 TEST_F(OXAProgrammingLoopTest, JoinedAndSingleStepsShowTheSamePage)
