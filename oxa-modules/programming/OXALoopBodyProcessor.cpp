@@ -5,13 +5,6 @@
 
 #include <cstring>
 
-namespace {
-
-const char kPlaceholderStart[] = "&oxaLoopIndex";
-const char kPlaceholderEnd = ';';
-
-} // namespace
-
 // The body read as tokens, for a placeholder that could run across two.
 class OXALoopBodyProcessor::BodyTokens : public OXATagTokenizer
 {

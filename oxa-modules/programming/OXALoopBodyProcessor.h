@@ -30,6 +30,10 @@ public:
     OXALoopBodyProcessor(char const* body_i, OXAUInt32 bodyLength_i, char const* indexName_i,
                          OXAUInt32 indexNameLength_i);
     ~OXALoopBodyProcessor();
+
+    // The placeholder: this, the index name, and the end mark.
+    static constexpr char kPlaceholderStart[] = "&oxaLoopIndex";
+    static constexpr char kPlaceholderEnd = ';';
     OXALoopBodyProcessor(const OXALoopBodyProcessor&) = delete;
     OXALoopBodyProcessor& operator=(const OXALoopBodyProcessor&) = delete;
 

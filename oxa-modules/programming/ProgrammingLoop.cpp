@@ -17,6 +17,10 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -85,23 +89,34 @@ public:
     LoopParameters(const LoopParameters&) = delete;
     LoopParameters& operator=(const LoopParameters&) = delete;
 
-    const ParameterText& Get(Name name_i)
+    const ParameterText& Get(Name name_i) { return myBlock ? myTexts[name_i] : Ask(name_i); }
+
+private:
+    // The host's answers, kept while the texts point into them.
+    struct Answers
     {
-        if (!myBlock && !myAnswers[name_i]) {
-            const OXAModuleParameterText& answer = myAnswers[name_i].emplace(myInfo, *ourNames[name_i]);
-            myTexts[name_i] = ParameterText{answer.GetText(), answer.GetLength(), answer.IsFound()};
+        std::optional<OXAModuleParameterText> texts[kNameCount];
+    };
+
+    // Without a block: asks the host the first time.
+    const ParameterText& Ask(Name name_i)
+    {
+        std::optional<OXAModuleParameterText>& answer = myAnswers.has_value() ? myAnswers->texts[name_i]
+                                                                               : myAnswers.emplace().texts[name_i];
+        if (!answer) {
+            answer.emplace(myInfo, *ourNames[name_i]);
+            myTexts[name_i] = ParameterText{answer->GetText(), answer->GetLength(), answer->IsFound()};
         }
         return myTexts[name_i];
     }
 
-private:
     static const OXAModuleParameterName* const ourNames[kNameCount];
     static const OXAUInt32 ourIDs[kNameCount];
 
     OXAModuleInfo* const myInfo;
     const _OXAAPI_TagBlock* const myBlock;
     ParameterText myTexts[kNameCount];
-    std::optional<OXAModuleParameterText> myAnswers[kNameCount];
+    std::optional<Answers> myAnswers;
 };
 
 const OXAModuleParameterName* const LoopParameters::ourNames[kNameCount] = {
@@ -234,28 +249,73 @@ public:
     bool operator>(WholeNumber const& other_i) const { return myValue > other_i.myValue; }
     long long GetValue() const { return myValue; }
 
-    // The decimal text, as OXANumber::WriteText writes it (no terminator).
+    // The decimal text, as OXANumber::WriteText writes it (no terminator):
+    // written from its end two digits at a time, once its length is known.
     int WriteText(char* text_o) const
     {
-        unsigned long long rest = myValue < 0 ? 0ULL - static_cast<unsigned long long>(myValue)
-                                              : static_cast<unsigned long long>(myValue);
-        char digits[24];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        int length = 0;
-        if (myValue < 0)
-            text_o[length++] = '-';
-        while (count > 0)
-            text_o[length++] = digits[--count];
+        unsigned long long rest = Magnitude(myValue);
+        const int length = TextLength(myValue);
+        text_o[0] = '-';
+        char* at = text_o + length;
+        for (; rest >= 100; rest /= 100) {
+            at -= 2;
+            std::memcpy(at, ourDigitPairs + 2 * (rest % 100), 2);
+        }
+        if (rest >= 10) {
+            std::memcpy(at - 2, ourDigitPairs + 2 * rest, 2);
+        } else {
+            at[-1] = static_cast<char>('0' + rest);
+        }
         return length;
+    }
+    // 10 to the power_i (at most 18).
+    static long long PowerOfTen(OXAUInt32 power_i) { return static_cast<long long>(ourPowersOfTen[power_i]); }
+    // The length of that text.
+    static int TextLength(long long value_i)
+    {
+        // The digits of the power of two just above, one more where the
+        // value reaches the next power of ten (a 0 counts as a 1).
+        const unsigned long long rest = Magnitude(value_i) | 1;
+        const int below = ((64 - __builtin_clzll(rest)) * 1233) >> 12;
+        return (value_i < 0 ? 1 : 0) + below + (rest >= ourPowersOfTen[below] ? 1 : 0);
     }
 
 private:
+    static constexpr int kMostPowers = 20;
+    static const char ourDigitPairs[];
+    static const unsigned long long ourPowersOfTen[kMostPowers];
+
+    static unsigned long long Magnitude(long long value_i)
+    {
+        return value_i < 0 ? 0ULL - static_cast<unsigned long long>(value_i) : static_cast<unsigned long long>(value_i);
+    }
+
     long long myValue = 0;
 };
+
+const char WholeNumber::ourDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                          "8081828384858687888990919293949596979899";
+const unsigned long long WholeNumber::ourPowersOfTen[kMostPowers] = {1ULL,
+                                                                     10ULL,
+                                                                     100ULL,
+                                                                     1000ULL,
+                                                                     10000ULL,
+                                                                     100000ULL,
+                                                                     1000000ULL,
+                                                                     10000000ULL,
+                                                                     100000000ULL,
+                                                                     1000000000ULL,
+                                                                     10000000000ULL,
+                                                                     100000000000ULL,
+                                                                     1000000000000ULL,
+                                                                     10000000000000ULL,
+                                                                     100000000000000ULL,
+                                                                     1000000000000000ULL,
+                                                                     10000000000000000ULL,
+                                                                     100000000000000000ULL,
+                                                                     1000000000000000000ULL,
+                                                                     10000000000000000000ULL};
 
 // The tag's body as written: the tag block's bytes, or the host's answer
 // kept in a string.
@@ -438,8 +498,14 @@ OXAAPI_Status RunNumericLoop(OXAModuleInfo* info_i, OXALoopBodyProcessor const& 
     return kOXAStatusSuccess;
 }
 
+constexpr auto& kPlaceholderStart = OXALoopBodyProcessor::kPlaceholderStart;
+constexpr char kPlaceholderEnd = OXALoopBodyProcessor::kPlaceholderEnd;
+
 // The longest text of a whole number: a sign and 19 digits.
 constexpr OXAUInt32 kLongestWholeText = 20;
+// Joined steps copy in blocks of this many bytes, and keep room for the
+// last block to run on past what it copies.
+constexpr OXAUInt32 kBlock = 16;
 
 // Whether the case-insensitive word follows at at_i.
 bool HasWordAt(const char* text_i, OXAUInt32 length_i, OXAUInt32 at_i, const char* word_i)
@@ -451,88 +517,237 @@ bool HasWordAt(const char* text_i, OXAUInt32 length_i, OXAUInt32 at_i, const cha
     return true;
 }
 
-// Whether the steps of this body may join: its copies must read as the
-// single steps' copies do.
-bool BodyMayJoin(RawBody const& body_i, ParameterText const& indexName_i)
+// The bytes the body scan stops at.
+struct BodyMarks
 {
-    // An engine tag in the body ("<oxa", "</oxa", "{oxa", anywhere, in any
-    // case) runs between steps: such a body keeps one step per call.
-    const char* text = body_i.text;
-    const OXAUInt32 length = body_i.length;
-    for (OXAUInt32 at = 0; at < length; ++at) {
-        const char byte = text[at];
-        if (byte != '<' && byte != '{')
-            continue;
-        const OXAUInt32 next = byte == '<' && at + 1 < length && text[at + 1] == '/' ? at + 2 : at + 1;
-        if (HasWordAt(text, length, next, "oxa"))
-            return false;
-        // A number put right after a "<" would begin a tag where the
-        // placeholder began none.
-        if (byte == '<' && next < length && text[next] == '&')
-            return false;
+    bool marks[256] = {};
+    constexpr BodyMarks() : marks()
+    {
+        marks[static_cast<unsigned char>('<')] = true;
+        marks[static_cast<unsigned char>('{')] = true;
+        marks[static_cast<unsigned char>('&')] = true;
     }
-    // The continuation tag carries the index name back as written: only a
-    // plain name reads back the same.
-    for (OXAUInt32 at = 0; at < indexName_i.GetLength(); ++at) {
-        const char byte = indexName_i.GetText()[at];
-        if (!((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-              byte == '_'))
-            return false;
-    }
-    return true;
-}
+};
+constexpr BodyMarks kBodyMarks;
 
-// The continuation tag of a whole-number loop that stands at iteration_i
-// with totalSize_i body bytes so far.
+// The body of a loop whose steps may join, read once per call: where its
+// placeholders stand (found as OXALoopBodyProcessor finds them in a body it
+// searches whole, which it does for the plain index names that joining
+// takes), and a copy with room behind it, so that an instance is put
+// together in blocks of kBlock bytes.
+class JoinedBody
+{
+public:
+    JoinedBody(RawBody const& body_i, ParameterText const& indexName_i) : myRaw(body_i)
+    {
+        myMayJoin = Read(indexName_i);
+    }
+    JoinedBody(const JoinedBody&) = delete;
+    JoinedBody& operator=(const JoinedBody&) = delete;
+
+    // Whether the steps of this body may join: its copies must read as the
+    // single steps' copies do.
+    bool MayJoin() const { return myMayJoin; }
+    RawBody const& GetRaw() const { return myRaw; }
+    // The most bytes an instance takes with the index of a whole number.
+    unsigned long long GetInstanceBound() const
+    {
+        const OXAUInt32 longer = kLongestWholeText > myPlaceholderLength ? kLongestWholeText - myPlaceholderLength : 0;
+        return myRaw.length + static_cast<unsigned long long>(myCount) * longer;
+    }
+    // Writes an instance at at_o, which has room for GetInstanceBound bytes
+    // and kBlock more; index_i may be read kBlock bytes past its length.
+    // Gives the end of the instance.
+    char* Write(const char* index_i, OXAUInt32 indexLength_i, char* at_o) const
+    {
+        return myInBlocks ? WriteAs<true>(index_i, indexLength_i, at_o) : WriteAs<false>(index_i, indexLength_i, at_o);
+    }
+
+private:
+    // Bodies up to this length are copied, to be read in blocks.
+    static constexpr OXAUInt32 kMostCopied = 1024;
+    static constexpr OXAUInt32 kInPlaceOffsets = 16;
+
+    bool Read(ParameterText const& indexName_i)
+    {
+        // The continuation tag carries the index name back as written: only a
+        // plain name reads back the same.
+        const char* name = indexName_i.GetText();
+        const OXAUInt32 nameLength = indexName_i.GetLength();
+        for (OXAUInt32 at = 0; at < nameLength; ++at) {
+            const char byte = name[at];
+            if (!((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                  byte == '_'))
+                return false;
+        }
+        const char* text = myRaw.text;
+        const OXAUInt32 length = myRaw.length;
+        myPlaceholderLength = (sizeof kPlaceholderStart - 1) + nameLength + 1;
+        // Each placeholder takes at least its own length of the body.
+        const OXAUInt32 most = length / myPlaceholderLength;
+        if (most > kInPlaceOffsets) {
+            myMoreOffsets.reset(new OXAUInt32[most]);
+            myOffsets = myMoreOffsets.get();
+        }
+        myText = text;
+        if (length <= kMostCopied) {
+            std::memcpy(myCopy, text, length);
+            std::memset(myCopy + length, 0, kBlock);
+            myText = myCopy;
+            myInBlocks = true;
+        }
+        OXAUInt32 searchFrom = 0;
+        // Whether the steps may still join after the mark at at_i.
+        const auto examine = [&](OXAUInt32 at_i) {
+            const char byte = text[at_i];
+            if (byte == '&') {
+                // A placeholder, searched for behind the one before it.
+                if (at_i >= searchFrom && length - at_i >= myPlaceholderLength &&
+                    IsPlaceholderAt(text + at_i, name, nameLength)) {
+                    myOffsets[myCount++] = at_i;
+                    searchFrom = at_i + myPlaceholderLength;
+                }
+                return true;
+            }
+            // An engine tag in the body ("<oxa", "</oxa", "{oxa", anywhere, in
+            // any case) runs between steps: such a body keeps one step per call.
+            const OXAUInt32 next = byte == '<' && at_i + 1 < length && text[at_i + 1] == '/' ? at_i + 2 : at_i + 1;
+            if (HasWordAt(text, length, next, "oxa"))
+                return false;
+            // A number put right after a "<" would begin a tag where the
+            // placeholder began none.
+            return !(byte == '<' && next < length && text[next] == '&');
+        };
+        OXAUInt32 at = 0;
+#ifdef __SSE2__
+        // Sixteen bytes at a time: the copy's last block runs on into zeros.
+        const OXAUInt32 blocksEnd = myInBlocks ? length : length - length % kBlock;
+        const __m128i less = _mm_set1_epi8('<');
+        const __m128i brace = _mm_set1_epi8('{');
+        const __m128i ampersand = _mm_set1_epi8('&');
+        for (; at < blocksEnd; at += kBlock) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(myText + at));
+            unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, brace)), _mm_cmpeq_epi8(bytes, ampersand))));
+            for (; marks != 0; marks &= marks - 1) {
+                if (!examine(at + static_cast<OXAUInt32>(__builtin_ctz(marks))))
+                    return false;
+            }
+        }
+#endif
+        for (; at < length; ++at) {
+            if (kBodyMarks.marks[static_cast<unsigned char>(text[at])] && !examine(at))
+                return false;
+        }
+        return true;
+    }
+
+    // Whether "&oxaLoopIndex", the name and ";" follow at text_i in any
+    // letter case (the placeholder's "&" already found).
+    static bool IsPlaceholderAt(const char* text_i, const char* name_i, OXAUInt32 nameLength_i)
+    {
+        const OXAUInt8* map = OXAString::ourUppercaseCharacterMap;
+        const auto same = [map](char a_i, char b_i) {
+            return map[static_cast<OXAUInt8>(a_i)] == map[static_cast<OXAUInt8>(b_i)];
+        };
+        const OXAUInt32 startLength = sizeof kPlaceholderStart - 1;
+        for (OXAUInt32 k = 1; k < startLength; ++k) {
+            if (!same(text_i[k], kPlaceholderStart[k]))
+                return false;
+        }
+        for (OXAUInt32 k = 0; k < nameLength_i; ++k) {
+            if (!same(text_i[startLength + k], name_i[k]))
+                return false;
+        }
+        return text_i[startLength + nameLength_i] == kPlaceholderEnd;
+    }
+
+    template <bool kInBlocks>
+    char* WriteAs(const char* index_i, OXAUInt32 indexLength_i, char* at_o) const
+    {
+        OXAUInt32 copied = 0;
+        for (OXAUInt32 k = 0; k < myCount; ++k) {
+            at_o = Put<kInBlocks>(at_o, myText + copied, myOffsets[k] - copied);
+            at_o = Put<kInBlocks>(at_o, index_i, indexLength_i);
+            copied = myOffsets[k] + myPlaceholderLength;
+        }
+        return Put<kInBlocks>(at_o, myText + copied, myRaw.length - copied);
+    }
+
+    template <bool kInBlocks>
+    static char* Put(char* at_o, const char* bytes_i, OXAUInt32 length_i)
+    {
+        if (kInBlocks) {
+            for (OXAUInt32 done = 0; done < length_i; done += kBlock)
+                std::memcpy(at_o + done, bytes_i + done, kBlock);
+        } else {
+            std::memcpy(at_o, bytes_i, length_i);
+        }
+        return at_o + length_i;
+    }
+
+    RawBody const& myRaw;
+    bool myMayJoin = false;
+    OXAUInt32 myPlaceholderLength = 0;
+    OXAUInt32 myCount = 0;
+    OXAUInt32 myInPlaceOffsets[kInPlaceOffsets];
+    std::unique_ptr<OXAUInt32[]> myMoreOffsets;
+    OXAUInt32* myOffsets = myInPlaceOffsets;
+    const char* myText = nullptr;
+    bool myInBlocks = false;
+    char myCopy[kMostCopied + kBlock];
+};
+
+// The continuation tag of a whole-number loop that stands at an iteration
+// with a total of body bytes so far.
 class JoinedContinuation
 {
 public:
     JoinedContinuation(NumericState<WholeNumber> const& state_i, ParameterText const& indexName_i,
                        RawBody const& body_i)
-        : myHead(ContinuationHead(state_i)), myIndexName(indexName_i), myBody(body_i)
+        : myState(state_i), myIndexName(indexName_i), myBody(body_i)
     {
-        myFixedLength = myHead.GetLength() + indexName_i.GetLength() + Tail(WholeNumber(), 0).GetLength() - 2 +
+        const auto parameter = [](OXAUInt32 nameLength_i, long long value_i) {
+            return nameLength_i + (sizeof kValueStart - 1) + WholeNumber::TextLength(value_i) +
+                   (sizeof kValueEnd - 1);
+        };
+        myFixedLength = (sizeof kContinuationStart - 1) + parameter(sizeof kFirst - 1, state_i.first.GetValue()) +
+                        parameter(sizeof kStep - 1, state_i.step.GetValue()) +
+                        parameter(sizeof kLast - 1, state_i.last.GetValue()) + (sizeof kIndexName - 1) +
+                        (sizeof kValueStart - 1) + indexName_i.GetLength() + (sizeof kValueEnd - 1) +
+                        (sizeof kIteration - 1) + (sizeof kValueStart - 1) + (sizeof kValueEnd - 1) +
+                        (sizeof kTotalSize - 1) + (sizeof kValueStart - 1) + (sizeof kLastValueEnd - 1) +
                         body_i.length + (sizeof kContinuationEnd - 1);
     }
 
-    static TagPiece Tail(WholeNumber const& iteration_i, long long totalSize_i)
+    // The tag's length, its numbers' texts being of those lengths.
+    unsigned long long GetLength(OXAUInt32 iterationLength_i, OXAUInt32 totalSizeLength_i) const
+    {
+        return myFixedLength + iterationLength_i + totalSizeLength_i;
+    }
+    // The longest the tag can be.
+    unsigned long long GetMostLength() const { return GetLength(kLongestWholeText, kLongestWholeText); }
+    // Writes the tag at at_o, which has room for GetMostLength bytes; gives
+    // its end.
+    char* Write(WholeNumber const& iteration_i, long long totalSize_i, char* at_o) const
     {
         TagPiece tail;
         tail.Text(kValueEnd)
             .Parameter(kIteration, iteration_i, kValueEnd)
             .Parameter(kTotalSize, WholeNumber(totalSize_i), kLastValueEnd);
-        return tail;
-    }
-    unsigned long long GetLength(WholeNumber const& iteration_i, long long totalSize_i) const
-    {
-        return myFixedLength + TextLength(iteration_i.GetValue()) + TextLength(totalSize_i);
-    }
-    void AppendTo(WholeNumber const& iteration_i, long long totalSize_i, OXAString& output_io) const
-    {
-        myHead.AppendTo(output_io);
-        output_io.Append(myIndexName.GetText(), myIndexName.GetLength());
-        Tail(iteration_i, totalSize_i).AppendTo(output_io);
-        output_io.Append(myBody.text, myBody.length);
-        output_io.Append(kContinuationEnd, sizeof kContinuationEnd - 1);
+        at_o = ContinuationHead(myState).CopyTo(at_o);
+        at_o = CopyBytes(at_o, myIndexName.GetText(), myIndexName.GetLength());
+        at_o = tail.CopyTo(at_o);
+        at_o = CopyBytes(at_o, myBody.text, myBody.length);
+        return CopyBytes(at_o, kContinuationEnd, sizeof kContinuationEnd - 1);
     }
 
 private:
-    // The length of a number's text, as WholeNumber writes it.
-    static unsigned long long TextLength(long long value_i)
-    {
-        unsigned long long rest = value_i < 0 ? 0ULL - static_cast<unsigned long long>(value_i)
-                                              : static_cast<unsigned long long>(value_i);
-        unsigned long long length = value_i < 0 ? 2 : 1;
-        for (; rest >= 10; rest /= 10)
-            ++length;
-        return length;
-    }
-
-    TagPiece myHead;
-    // All but the two numbers.
-    unsigned long long myFixedLength;
+    NumericState<WholeNumber> const& myState;
     ParameterText const& myIndexName;
     RawBody const& myBody;
+    // All but the two numbers.
+    unsigned long long myFixedLength;
 };
 
 // Several steps of a whole-number loop in one call: the instances of the
@@ -550,60 +765,100 @@ private:
 // call would read each continuation tag back as the same whole numbers.
 // The host allows joining only for a non-empty body, so that every instance
 // is text the page engine walks past, as after each single call.
-OXAAPI_Status RunJoinedSteps(_OXAAPI_TagBlock const& block_i, OXALoopBodyProcessor const& body_i,
-                             RawBody const& rawBody_i, ParameterText const& indexName_i,
-                             NumericState<WholeNumber>& state_io, long long totalSize_i, OXAString& output_io)
+// False, with nothing written, when what the call could write would not fit
+// the room written in place.
+bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, ParameterText const& indexName_i,
+                    NumericState<WholeNumber>& state_io, long long totalSize_i, OXAString& output_io)
 {
     WholeNumber& iteration = state_io.iteration;
-    WholeNumber const& last = state_io.last;
+    const WholeNumber last = state_io.last;
     const WholeNumber step = state_io.step;
-    const JoinedContinuation continuation(state_io, indexName_i, rawBody_i);
-    const long long bodyBytes = rawBody_i.length;
-    unsigned long long counted = 0;
-    long long totalSize = totalSize_i;
-    // Room for the instances ahead (at most 64 of them) and a continuation
-    // tag, made once; an instance is written in place.
-    const unsigned long long instanceRoom = body_i.GetInstanceBound(kLongestWholeText);
+    const JoinedContinuation continuation(state_io, indexName_i, body_i.GetRaw());
+    const long long bodyBytes = body_i.GetRaw().length;
+    const unsigned long long instanceRoom = body_i.GetInstanceBound();
+    // The continuation tag, or the last block an instance copies.
+    const unsigned long long tagRoom = continuation.GetMostLength() + kBlock;
+    // The steps ahead: to last, and within the cap.
     const long long span = iteration.GetValue() <= last.GetValue() ? last.GetValue() - iteration.GetValue()
                                                                   : iteration.GetValue() - last.GetValue();
-    const unsigned long long ahead = static_cast<unsigned long long>(span / step.GetValue()) + 1;
-    const unsigned long long wanted = output_io.GetLength() + (ahead < 64 ? ahead : 64) * instanceRoom +
-                                      continuation.GetLength(WholeNumber(-kLoopMaxBodyBytes), kLoopMaxBodyBytes) +
-                                      2 * kLongestWholeText;
-    if (wanted < kMostWrittenInPlace)
-        output_io.Reserve(static_cast<OXAUInt32>(wanted));
+    unsigned long long ahead = static_cast<unsigned long long>(span / step.GetValue()) + 1;
+    if (bodyBytes > 0 && totalSize_i <= kLoopMaxBodyBytes) {
+        const unsigned long long withinCap =
+            static_cast<unsigned long long>((kLoopMaxBodyBytes - totalSize_i) / bodyBytes) + 1;
+        ahead = ahead < withinCap ? ahead : withinCap;
+    }
+    const OXAUInt32 start = output_io.GetLength();
+    if (instanceRoom > 0 && ahead >= kMostWrittenInPlace / instanceRoom)
+        return false;
+    const unsigned long long most = start + ahead * instanceRoom + tagRoom;
+    if (most >= kMostWrittenInPlace)
+        return false;
+    // Room for the instances ahead (at most 64 of them at first) and a
+    // continuation tag, made again only when the steps outgrow it.
+    unsigned long long reserved = start + (ahead < 64 ? ahead : 64) * instanceRoom + tagRoom;
+    char* base = output_io.ReserveLength(static_cast<OXAUInt32>(reserved));
+    char* at = base + start;
+
+    // The step's index and the next, each readable in blocks.
+    char texts[2][kLongestWholeText + kBlock] = {};
+    char* index = texts[0];
+    char* next = texts[1];
+    OXAUInt32 indexLength = static_cast<OXAUInt32>(iteration.WriteText(index));
+    unsigned long long counted = 0;
+    long long totalSize = totalSize_i;
+    // The total's text length, known until the total reaches totalLonger.
+    OXAUInt32 totalLength = 0;
+    long long totalLonger = totalSize;
+    // Where a step may begin in the room made.
+    char* limit = base + (reserved - instanceRoom - tagRoom);
     for (bool first = true;; first = false) {
-        const WholeNumber standing = iteration;
-        char index[OXANumber::kTextRoom];
-        bool finished;
-        const OXAUInt32 indexLength = TakeStep(state_io, index, finished);
-        const OXAUInt32 mark = output_io.GetLength();
-        const unsigned long long bound = body_i.GetInstanceBound(indexLength);
-        if (mark + bound < kMostWrittenInPlace) {
-            char* const at = output_io.ReserveLength(mark + static_cast<OXAUInt32>(bound)) + mark;
-            output_io.ReserveLength(mark + static_cast<OXAUInt32>(body_i.WriteLoopInstance(index, indexLength, at) - at));
-        } else {
-            body_i.AppendLoopInstance(index, indexLength, output_io);
+        if (at > limit) {
+            const OXAUInt32 used = static_cast<OXAUInt32>(at - base);
+            reserved = reserved * 2 < most ? reserved * 2 : most;
+            base = output_io.ReserveLength(static_cast<OXAUInt32>(reserved));
+            at = base + used;
+            limit = base + (reserved - instanceRoom - tagRoom);
         }
-        const unsigned long long written =
-            (output_io.GetLength() - mark) + (finished ? 0 : continuation.GetLength(iteration, totalSize));
+        char* const mark = at;
+        const WholeNumber standing = iteration;
+        bool finished;
+        if (iteration <= last) {
+            iteration += step;
+            finished = iteration > last;
+        } else {
+            iteration -= step;
+            finished = iteration < last;
+        }
+        at = body_i.Write(index, indexLength, at);
+        unsigned long long written = static_cast<unsigned long long>(at - mark);
+        OXAUInt32 nextLength = 0;
+        if (!finished) {
+            nextLength = static_cast<OXAUInt32>(iteration.WriteText(next));
+            if (totalSize >= totalLonger || totalSize < 0) {
+                totalLength = static_cast<OXAUInt32>(WholeNumber::TextLength(totalSize));
+                totalLonger = totalSize < 0 ? totalSize : WholeNumber::PowerOfTen(totalLength);
+            }
+            written += continuation.GetLength(nextLength, totalLength);
+        }
         if (!first && counted + written > block_i.outputRoom) {
             // This step would pass the page's bound: it runs alone.
-            output_io.ReserveLength(mark);
-            continuation.AppendTo(standing, totalSize - bodyBytes, output_io);
+            at = continuation.Write(standing, totalSize - bodyBytes, mark);
             break;
         }
         counted += written;
         if (finished)
             break;
         if (totalSize + bodyBytes > kLoopMaxBodyBytes) {
-            continuation.AppendTo(iteration, totalSize, output_io);
+            at = continuation.Write(iteration, totalSize, at);
             break;
         }
         totalSize += bodyBytes;
+        std::swap(index, next);
+        indexLength = nextLength;
     }
+    output_io.ReserveLength(static_cast<OXAUInt32>(at - base));
     *block_i.outputCounted = counted;
-    return kOXAStatusSuccess;
+    return true;
 }
 
 } // namespace
@@ -651,7 +906,6 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
     }
 
     const ParameterText& indexName = parameters.Get(LoopParameters::kIndexNameName);
-    const OXALoopBodyProcessor processor(body.text, body.length, indexName.GetText(), indexName.GetLength());
     const ParameterText& first = parameters.Get(LoopParameters::kFirstName);
     if (first.IsFound()) {
         const ParameterText& iteration = parameters.Get(LoopParameters::kIterationName);
@@ -668,17 +922,25 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
         NumericState<WholeNumber> whole;
         if (ReadNumbers(texts, whole)) {
             const _OXAAPI_TagBlock* joinable = OXAGlueGetJoinableTagBlock(info_i);
-            if (joinable && wholeTotal && !whole.step.IsZero() && BodyMayJoin(body, indexName)) {
-                whole.step.MakeAbsoluteValue();
-                return RunJoinedSteps(*joinable, processor, body, indexName, whole, wholeTotalSize.GetValue(),
-                                      output_io);
+            if (joinable && wholeTotal && !whole.step.IsZero()) {
+                const JoinedBody joined(body, indexName);
+                if (joined.MayJoin()) {
+                    NumericState<WholeNumber> state = whole;
+                    state.step.MakeAbsoluteValue();
+                    if (RunJoinedSteps(*joinable, joined, indexName, state, wholeTotalSize.GetValue(), output_io))
+                        return kOXAStatusSuccess;
+                }
             }
+            const OXALoopBodyProcessor processor(body.text, body.length, indexName.GetText(), indexName.GetLength());
             return RunNumericLoop(info_i, processor, body, indexName, whole, totalSizeBytes, totalLength, output_io);
         }
         NumericState<OXANumber> general;
         ReadNumbers(texts, general);
+        const OXALoopBodyProcessor processor(body.text, body.length, indexName.GetText(), indexName.GetLength());
         return RunNumericLoop(info_i, processor, body, indexName, general, totalSizeBytes, totalLength, output_io);
     }
+
+    const OXALoopBodyProcessor processor(body.text, body.length, indexName.GetText(), indexName.GetLength());
 
     OXAString item;
     if (OXAGlueGetTagParameter(info_i, kLoopParameter_Item, 0, item, OXAString())) {

@@ -34,6 +34,14 @@ bool Holds(const std::string& text_i, const std::string& piece_i)
     return text_i.find(piece_i) != std::string::npos;
 }
 
+std::string Repeated(const std::string& text_i, int times_i)
+{
+    std::string repeated;
+    for (int k = 0; k < times_i; ++k)
+        repeated += text_i;
+    return repeated;
+}
+
 struct Loop
 {
     const char* page;
@@ -446,8 +454,25 @@ TEST_F(OXAProgrammingJoinedSteps, OneCallWritesTheSingleCallsOutputsUpToWhatMayN
          "<oxaLoop first=\"999999999999999997\" last=\"1000000000000000003\"" + indexed, 1},
         // 5119950 bytes so far and ten more per step: the sixth step fails.
         {"the cap", "<oxaLoop first=\"1\" last=\"9\" totalSize=\"5119950\">0123456789</oxaLoop>", 0},
+        {"down through zero", "<oxaLoop first=\"7\" last=\"-12\" step=\"5\"" + indexed, 0},
+        // The index and the total each gain a digit on the way.
+        {"longer texts", "<oxaLoop first=\"8\" last=\"12\" totalSize=\"975\"" + indexed, 0},
+        {"near misses",
+         "<oxaLoop first=\"1\" last=\"4\" indexName=\"i\">&&oxaLoopIndexi;&oxaLoopIndex;&oxaLoopIndexii;"
+         "&OXALOOPINDEXI;&oxaLoopIndexi;&oxaLoopIndexi</oxaLoop>",
+         0},
+        {"many placeholders",
+         "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">" + Repeated("&oxaLoopIndexi;,", 40) + "</oxaLoop>", 0},
+        {"a long body",
+         "<oxaLoop first=\"9\" last=\"11\" indexName=\"i\">" + std::string(1500, 'x') + "&oxaLoopIndexi;" +
+             std::string(700, 'y') + "<i>&oxaLoopIndexi;</i></oxaLoop>",
+         0},
         {"non-whole numbers", "<oxaLoop first=\"1\" last=\"3\" step=\"0.5\"" + indexed, 1},
         {"an engine tag", "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">&oxaLoopIndexi;<oxaStop></oxaLoop>", 1},
+        {"an engine tag far in",
+         "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">" + std::string(2000, 'x') + "&oxaLoopIndexi;<oxaStop>" +
+             "</oxaLoop>",
+         1},
         {"an engine closing tag", "<oxaLoop first=\"1\" last=\"3\">x</OXAx></oxaLoop>", 1},
         {"an embedded tag", "<oxaLoop first=\"1\" last=\"3\"><a title={oXaStop}>x</a></oxaLoop>", 1},
         {"an engine tag in a value", "<oxaLoop first=\"1\" last=\"3\"><a title=\"<Oxa\">x</a></oxaLoop>", 1},
@@ -486,6 +511,19 @@ TEST_F(OXAProgrammingJoinedSteps, OneCallWritesTheSingleCallsOutputsUpToWhatMayN
         EXPECT_EQ(single.front().output, alone.output) << c.what;
         EXPECT_EQ(0u, alone.counted) << c.what;
     }
+}
+
+// A host that hands no tag block is asked for each parameter the loop reads
+// (the fake answers no body): the continuation carries what it answered.
+TEST_F(OXAProgrammingJoinedSteps, WithoutATagBlockTheParametersAreAskedFor)
+{
+    OXAFakeModuleHost host;
+    host.tag = "oxaLoop";
+    host.tagParameters = {{"first", "2"}, {"LAST", "4"}, {"indexName", "n"}, {"iteration", "3"}};
+    EXPECT_EQ(kOXAStatusSuccess, myEntry(host.Info()));
+    EXPECT_EQ("<oxaLoop first=\"2\" step=\"1\" last=\"4\" indexName=\"n\" iteration=\"4\" totalSize=\"0\">"
+              "</oxaLoop>",
+              host.written);
 }
 
 // Whole pages: the real host joins steps where it may, and the same pages
