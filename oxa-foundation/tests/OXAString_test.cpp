@@ -488,6 +488,52 @@ TEST(OXAStringCore, ShortValuesTakeNothingFromTheAllocator)
     }
 }
 
+TEST(OXAStringCore, ShortAssignmentsStayInTheString)
+{
+    // Every short length, from a source that is not the string's own.
+    const std::string source = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (OXAUInt32 length = 1; length < 32; ++length) {
+        const std::string expected = source.substr(3, length);
+        for (const char* start : {"", "short", "a value that lives on the heap"}) {
+            OXAString s(start);
+            s.Assign(source.data() + 3, length);
+            EXPECT_EQ(expected, Bytes(s)) << length << " into \"" << start << "\"";
+            EXPECT_EQ(0, s.GetCStringAccess()[length]) << length;
+        }
+    }
+
+    struct {
+        const char* what;
+        std::function<void(OXAString&)> change;
+        std::string value;
+    } cases[] = {
+        {"own tail", [](OXAString& s) { s.Assign(s.GetCStringAccess() + 4, s.GetLength() - 4); }, "efghijklmnopq"},
+        {"own head", [](OXAString& s) { s.Assign(s.GetCStringAccess(), 9); }, "abcdefghi"},
+        {"own middle", [](OXAString& s) { s.Assign(s.GetCStringAccess() + 1, 2); }, "bc"},
+        {"while locked", [](OXAString& s) { s.GetBuffer(0); s.Assign("xy", 2); s.ReleaseBuffer(2); }, "xy"},
+    };
+    for (auto& c : cases) {
+        OXAObject::SetMemoryAllocatorDeallocatorProcs(CountingAllocate, CountingFree);
+        const int before = ourEmptyTestAllocations.load();
+        {
+            OXAString s("abcdefghijklmnopq");
+            c.change(s);
+            EXPECT_EQ(c.value, Bytes(s)) << c.what;
+            EXPECT_EQ(0, s.GetCStringAccess()[s.GetLength()]) << c.what;
+            EXPECT_EQ(32u, s.GetCapacity()) << c.what;
+        }
+        EXPECT_EQ(0, ourEmptyTestAllocations.load() - before) << c.what;
+        OXAObject::SetMemoryAllocatorDeallocatorProcs(nullptr, nullptr);
+    }
+
+    // A copy sharing a heap value keeps it.
+    OXAString shared(std::string(40, 'h').c_str());
+    OXAString copy(shared);
+    shared.Assign("new", 3);
+    EXPECT_EQ("new", Bytes(shared));
+    EXPECT_EQ(std::string(40, 'h'), Bytes(copy));
+}
+
 TEST(OXAStringCore, ShortAndLongValuesMoveAndCopyAlike)
 {
     // Every pairing of a value kept in the string and one on the heap.

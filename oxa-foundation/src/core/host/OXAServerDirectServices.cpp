@@ -4,6 +4,7 @@
 #include "OXAModuleProxy.h"
 #include "OXAServerSupport.h"
 #include "OXATagProcessingInfo.h"
+#include "OXAWebPageProcessor.h"
 
 #include <cstring>
 
@@ -44,9 +45,16 @@ OXAAPI_Status CheckPageCall(void* connID_i, const void* name_i, const void* othe
     return name_i && other_i ? kOXAStatusSuccess : kOXAStatusInvalidPointer;
 }
 
+// The page whose variables a tag call reaches, asked without the call
+// record's pass-through.
+OXAWebPageProcessor& Page(void* connID_i)
+{
+    return Connection(connID_i).tagProcessingInfo->GetWebPageProcessor();
+}
+
 const OXAString* FindPageVariable(void* connID_i, const char* name_i, OXAUInt32 nameLength_i)
 {
-    return Connection(connID_i).tagProcessingInfo->FindPageVariable(name_i, NameLength(name_i, nameLength_i));
+    return Page(connID_i).FindPageVariable(name_i, NameLength(name_i, nameLength_i));
 }
 
 OXAAPI_Status WriteToServer(void* connID_i, const char* bytes_i, OXAUInt32 length_i)
@@ -67,8 +75,8 @@ OXAAPI_Status SetPageVariable(void* connID_i, const char* name_i, OXAUInt32 name
 {
     if (const OXAAPI_Status refused = CheckPageCall(connID_i, name_i, value_i))
         return refused;
-    const bool set = Connection(connID_i).tagProcessingInfo->SetPageVariable(
-        name_i, NameLength(name_i, nameLength_i), value_i, TextLength(value_i, valueLength_i));
+    const bool set = Page(connID_i).SetPageVariable(name_i, NameLength(name_i, nameLength_i), value_i,
+                                                    TextLength(value_i, valueLength_i), 0);
     return set ? kOXAStatusSuccess : kOXAStatusOperationFailed;
 }
 

@@ -203,7 +203,14 @@ OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable
     }
     std::vector<char>& names = myPageVariables.names;
     const OXAUInt32 nameOffset = static_cast<OXAUInt32>(names.size());
-    names.insert(names.end(), name_i, name_i + nameLength_i);
+    // Most names are a few bytes: taken one by one rather than by a copy call.
+    constexpr OXAUInt32 kShortName = 8;
+    if (nameLength_i <= kShortName) {
+        for (OXAUInt32 at = 0; at < nameLength_i; ++at)
+            names.push_back(name_i[at]);
+    } else {
+        names.insert(names.end(), name_i, name_i + nameLength_i);
+    }
     variables.emplace_back();
     slot = PageVariableSlot{id, static_cast<OXAUInt32>(variables.size())};
     myOrderIsCurrent = false;
