@@ -115,7 +115,9 @@ public:
     ~OXATagProcessingInfo() override;
 
     // Every field a call, its module or the host may have set back as when
-    // made, so that the next call sees nothing of the last one.
+    // made, so that the next call sees nothing of the last one; all but the
+    // tag text, which the next call sets in its place (a string of its own
+    // keeps its room for it).
     void Reset();
 
     // Buffer operations (see the class comment) ------------------------------

@@ -233,6 +233,64 @@ private:
     void ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io, unsigned int options_i, bool& done_o,
                          bool& resetCounter_o);
     bool ProcessHTMLStartTag(TokenListEntry* token_i);
+    // The carried-out tag's token made the one text token of an output
+    // without a "<", as Retokenize would make it; false: left to Retokenize.
+    [[gnu::always_inline]] static inline bool BecomesText(TokenListEntry* token_i);
+
+    // The rare turns of a tag's way, kept out of the common one.
+    [[gnu::cold, gnu::noinline]] static const OXATag* CopyUncachedName(const OXATag& name_i,
+                                                                        std::unique_ptr<OXATag>& copy_o);
+    // A tag nested past kMaximumNesting: saved as a syntax error.
+    [[gnu::cold, gnu::noinline]] void RefuseDeepTag(TokenListEntry* token_i, const OXATag& tag_i);
+    // A tag that is not carried out: dropped, with its body, unless shown.
+    [[gnu::cold, gnu::noinline]] void LeaveUnprocessed(TokenListEntry* token_i, bool paired_i,
+                                                       TokenListEntry*& last_io);
+    [[gnu::cold, gnu::noinline]] void RefuseUnreadableTag(TokenListEntry* token_i, const OXATag& tag_i);
+
+    // The built-in tag a name is, asked once per tag.
+    enum class BuiltIn : OXAUInt8
+    {
+        kNone,
+        kStop,
+        kAbort,
+        kDoNotProcess,
+        kGetErrorParameter,
+        kDebug
+    };
+    [[gnu::always_inline]] static inline BuiltIn BuiltInOf(const OXATag& tag_i);
+    // What CallOXATag was given to carry out.
+    struct CallSource
+    {
+        TokenListEntry* token;
+        OXAUInt32 nameOffset;
+        OXAUInt32 nameLength;
+        OXAUInt32 bodyOffset;
+        bool hasBody;
+        const ParameterSpans* spans;
+        const StartTagReading* reading;
+    };
+    // CallOXATag with what it was given.
+    [[gnu::always_inline]] inline void Call(const CallSource& source_i, OXAString& text_io);
+    // A tag text shorter than this fits the record's text without a block.
+    static constexpr OXAUInt32 kShortTagText = OXAStringRepresentation::kInlineCapacity;
+    // A call made while the processor's record is in use.
+    [[gnu::cold, gnu::noinline]] void CallWithOwnRecord(CallSource source_i, OXAString& text_io);
+    // The common way of a call, inside CallOXATag.
+    [[gnu::always_inline]] inline void CarryOut(OXATagProcessingInfo& info_io, const CallSource& source_i,
+                                                OXAString& text_io);
+    [[gnu::cold, gnu::noinline]] const OXATag& NameEmbeddedTag(const OXAString& text_i, OXAUInt32 nameOffset_i,
+                                                               OXAUInt32 nameLength_i,
+                                                               std::unique_ptr<OXATag>& uncached_o);
+    [[gnu::cold, gnu::noinline]] void LogTagUse(const OXATag& tag_i);
+    // A failed call, or output past the bound: saved, and the output stops the page.
+    [[gnu::cold, gnu::noinline]] void RefuseResult(OXAAPI_Status status_i, OXATagProcessingInfo& info_i,
+                                                   const OXATag& tag_i, OXAString& output_io);
+    // Every tag the common way does not take; registration_i, when given,
+    // is what the lookup found (registered_i).
+    [[gnu::cold, gnu::noinline]] void CarryOutGenerally(OXATagProcessingInfo& info_io, CallSource source_i,
+                                                        const OXATag& tag_i, OXAString& output_io,
+                                                        const OXATagDispatcher::Registration* registration_i,
+                                                        bool registered_i);
     void FireInfiniteLoopGuard(TokenListEntry* token_i);
     // An include past the nesting bound: logged, saved as 'MInf', and the
     // output stops the page.
@@ -260,6 +318,7 @@ private:
 
     // Debug trace rows.
     void AddFoundTagRow(const OXAString& tagName_i);
+    [[gnu::cold, gnu::noinline]] void AddFoundTagRow(const OXATag& tag_i) { AddFoundTagRow(tag_i.GetName()); }
     void AddProcessingRows(const OXAString& tagName_i);
     void AddParameterRow(const OXAString& name_i, const OXAString& value_i);
     void AddBodyRows(const OXAString& body_i);
@@ -323,6 +382,7 @@ private:
     const TokenListEntry* myFoundToken = nullptr;
     const OXATag* myFoundTag = nullptr;
     bool myFoundRegistered = false;
+    BuiltIn myFoundBuiltIn = BuiltIn::kNone;
     OXATagDispatcher::Registration myFoundRegistration;
     // The record of a tag call, made once and reset for each call; a call
     // made while it is in use (from inside a module's call) makes its own.

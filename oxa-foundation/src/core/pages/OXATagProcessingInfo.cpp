@@ -15,13 +15,16 @@ OXATagProcessingInfo::OXATagProcessingInfo(OXACore& core_i, OXAWebPageProcessor&
 
 OXATagProcessingInfo::~OXATagProcessingInfo() = default;
 
+namespace {
+
+const OXATag kNoTag;
+
+} // namespace
+
 void OXATagProcessingInfo::Reset()
 {
-    static const OXATag kNoTag;
     if (myTag != kNoTag)
         myTag = kNoTag;
-    if (myTagText.IsNotEmpty())
-        myTagText.Empty();
     myTagNameOffset = 0;
     myTagNameLength = 0;
     myTagParameterList.Clear();

@@ -211,6 +211,21 @@ const Name& OXATagProcessor::NameCache<Name>::Get(const char* bytes_i, OXAUInt32
     return recent->second;
 }
 
+inline OXATagProcessor::BuiltIn OXATagProcessor::BuiltInOf(const OXATag& tag_i)
+{
+    if (tag_i == kOXAStopTag)
+        return BuiltIn::kStop;
+    if (tag_i == kOXAAbortTag)
+        return BuiltIn::kAbort;
+    if (tag_i == kOXADoNotProcessTag)
+        return BuiltIn::kDoNotProcess;
+    if (tag_i == kOXAGetErrorParameterTag)
+        return BuiltIn::kGetErrorParameter;
+    if (tag_i == kOXADebugTag)
+        return BuiltIn::kDebug;
+    return BuiltIn::kNone;
+}
+
 OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i,
                                  OXAWebPageProcessor& webPageProcessor_i, OXAPreferences& preferences_i,
                                  OXADomainPreferences& domain_i, OXARegionPreferences& region_i)
@@ -458,16 +473,14 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         // Cached names stay where they are while the body is processed; only a
         // name past the cache is overwritten by the next one, so it is copied.
         named = &myTagNames.Get(buffer + 1, nameEnd - 1);
-        if (myTagNames.IsUncached(*named))
-            uncached = std::make_unique<OXATag>(*named);
+        if (myTagNames.IsUncached(*named)) [[unlikely]]
+            named = CopyUncachedName(*named, uncached);
     }
-    const OXATag& tag = uncached ? *uncached : *named;
-    if (myDebugMode)
-        AddFoundTagRow(tag.GetName());
-    if (level.TooDeep()) {
-        MakeTextOwned(token);
-        SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, tag.GetName(),
-                      token->token.text, OXAString());
+    const OXATag& tag = *named;
+    if (myDebugMode) [[unlikely]]
+        AddFoundTagRow(tag);
+    if (level.TooDeep()) [[unlikely]] {
+        RefuseDeepTag(token, tag);
         resetCounter_o = false;
         return;
     }
@@ -476,12 +489,9 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     const bool registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
     if (!registered)
         registration.options = 0;
-    if ((!registered && !AllowUnregisteredTag(tag)) || !myProcessingCanContinue) {
-        if (!myRegionPreferences.ShowUnprocessedOXATags()) {
-            if (paired)
-                JoinPairedTag(token, last_io);
-            ConsumeToken(token);
-        }
+    const BuiltIn builtIn = BuiltInOf(tag);
+    if ((!registered && builtIn == BuiltIn::kNone) || !myProcessingCanContinue) [[unlikely]] {
+        LeaveUnprocessed(token, paired, last_io);
         return;
     }
 
@@ -491,7 +501,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         OXA_ASSERT_STATE_TEXT(end != nullptr, "currentToken->token.typeSpecificData.startTag.associatedEndTagToken");
         // A closing tag may hold blanks before its ">".
         closingLength = end == token ? 0 : GetTextLength(end);
-        if (!(registration.options & kOXATagOptionUnprocessedBody) && tag != kOXADoNotProcessTag) {
+        if (!(registration.options & kOXATagOptionUnprocessedBody) && builtIn != BuiltIn::kDoNotProcess) {
             OXA_ASSERT_STATE_TEXT(end->previousEntry != nullptr,
                                   "currentToken->token.typeSpecificData.startTag.associatedEndTagToken->previousEntry");
             if (end->previousEntry != token)
@@ -520,13 +530,13 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     myClosingTagLength = closingLength;
     myFoundToken = token;
     myFoundTag = &tag;
+    myFoundBuiltIn = builtIn;
     myFoundRegistered = registered;
     myFoundRegistration = registration;
     OXAUInt32 tagEnd;
     if (reading != nullptr) {
         // Read as ProcessOXATag would read it, the text being the same.
-        myParsedReading = reading;
-        CallOXATag(token, token->token.text, 1, reading->nameLength, paired, reading->end);
+        Call(CallSource{token, 1, reading->nameLength, reading->end, paired, nullptr, reading}, token->token.text);
         tagEnd = reading->end;
     } else {
         const char* tagBuffer = token->token.text.GetCStringAccess();
@@ -534,10 +544,8 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     }
     myFoundToken = nullptr;
     myFoundTag = nullptr;
-    if (tagEnd == 0) {
-        ReportUnreadableTag(token->token.text);
-        SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, tag.GetName(),
-                      token->token.text, OXAString());
+    if (tagEnd == 0) [[unlikely]] {
+        RefuseUnreadableTag(token, tag);
         resetCounter_o = false;
         return;
     }
@@ -545,9 +553,55 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         return;
     if (token->token.type != kConsumedToken) {
         // The output is walked from its first token, at this same position.
-        Retokenize(token_io, last_io);
+        if (!BecomesText(token))
+            Retokenize(token_io, last_io);
         done_o = false;
     }
+}
+
+inline bool OXATagProcessor::BecomesText(TokenListEntry* token_i)
+{
+    // An output without a "<" is one text token, as Retokenize would make
+    // it: the carried-out tag's entry itself, its pairing with itself (or
+    // none) dropped. Anything else is left to Retokenize.
+    const OXAString& output = token_i->token.text;
+    TokenListEntry* const partner = token_i->typeSpecificData.startTag.associatedEndTagToken;
+    if (token_i->textRange != nullptr || output.IsEmpty() || (partner != nullptr && partner != token_i) ||
+        std::memchr(output.GetCStringAccess(), '<', output.GetLength()) != nullptr)
+        return false;
+    token_i->reading = nullptr;
+    token_i->token.type = kTextToken;
+    token_i->typeSpecificData.startTag.associatedEndTagToken = nullptr;
+    return true;
+}
+
+const OXATag* OXATagProcessor::CopyUncachedName(const OXATag& name_i, std::unique_ptr<OXATag>& copy_o)
+{
+    copy_o = std::make_unique<OXATag>(name_i);
+    return copy_o.get();
+}
+
+void OXATagProcessor::RefuseDeepTag(TokenListEntry* token_i, const OXATag& tag_i)
+{
+    MakeTextOwned(token_i);
+    SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, tag_i.GetName(),
+                  token_i->token.text, OXAString());
+}
+
+void OXATagProcessor::LeaveUnprocessed(TokenListEntry* token_i, bool paired_i, TokenListEntry*& last_io)
+{
+    if (!myRegionPreferences.ShowUnprocessedOXATags()) {
+        if (paired_i)
+            JoinPairedTag(token_i, last_io);
+        ConsumeToken(token_i);
+    }
+}
+
+void OXATagProcessor::RefuseUnreadableTag(TokenListEntry* token_i, const OXATag& tag_i)
+{
+    ReportUnreadableTag(token_i->token.text);
+    SaveErrorData(kOXAStatusInvalidFormat, kSyntaxErrorExplanation, kSyntaxErrorCorrectiveAction, tag_i.GetName(),
+                  token_i->token.text, OXAString());
 }
 
 void OXATagProcessor::JoinPairedTag(TokenListEntry* start_i, TokenListEntry*& last_io)
@@ -636,21 +690,13 @@ namespace {
 class CallRecordLease
 {
 public:
-    explicit CallRecordLease(bool* inUse_i) : myInUse(inUse_i)
-    {
-        if (myInUse != nullptr)
-            *myInUse = true;
-    }
+    explicit CallRecordLease(bool& inUse_i) : myInUse(inUse_i) { myInUse = true; }
     CallRecordLease(const CallRecordLease&) = delete;
     CallRecordLease& operator=(const CallRecordLease&) = delete;
-    ~CallRecordLease()
-    {
-        if (myInUse != nullptr)
-            *myInUse = false;
-    }
+    ~CallRecordLease() { myInUse = false; }
 
 private:
-    bool* myInUse;
+    bool& myInUse;
 };
 
 } // namespace
@@ -659,33 +705,63 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
                                  unsigned int nameLength_i, bool hasBody_i, unsigned int bodyOffset_i)
 {
     // Only from ProcessOXATag, for this text as it parsed it.
-    const ParameterSpans* const spans = myParsedSpans;
+    const CallSource source{token_i, nameOffset_i, nameLength_i, bodyOffset_i, hasBody_i, myParsedSpans,
+                            myParsedReading};
     myParsedSpans = nullptr;
-    const StartTagReading* const reading = myParsedReading;
     myParsedReading = nullptr;
+    Call(source, text_io);
+}
+
+inline void OXATagProcessor::Call(const CallSource& source_i, OXAString& text_io)
+{
     // The processor's record when free, reset; else one of this call's own.
-    std::unique_ptr<OXATagProcessingInfo> ownRecord;
-    if (myCallRecordInUse)
-        ownRecord = std::make_unique<OXATagProcessingInfo>(myCore, myWebPageProcessor, myDomainPreferences,
-                                                           myRegionPreferences);
-    else
-        myCallRecord.Reset();
-    const CallRecordLease lease(ownRecord ? nullptr : &myCallRecordInUse);
-    OXATagProcessingInfo& info = ownRecord ? *ownRecord : myCallRecord;
+    if (myCallRecordInUse) [[unlikely]] {
+        CallWithOwnRecord(source_i, text_io);
+        return;
+    }
+    myCallRecord.Reset();
+    const CallRecordLease lease(myCallRecordInUse);
+    CarryOut(myCallRecord, source_i, text_io);
+}
+
+void OXATagProcessor::CallWithOwnRecord(CallSource source_i, OXAString& text_io)
+{
+    // On the heap: calls inside calls may go deep.
+    const auto record =
+        std::make_unique<OXATagProcessingInfo>(myCore, myWebPageProcessor, myDomainPreferences, myRegionPreferences);
+    CarryOut(*record, source_i, text_io);
+}
+
+inline void OXATagProcessor::CarryOut(OXATagProcessingInfo& info, const CallSource& source_i, OXAString& text_io)
+{
+    TokenListEntry* const token_i = source_i.token;
+    const OXAUInt32 nameOffset_i = source_i.nameOffset;
+    const OXAUInt32 nameLength_i = source_i.nameLength;
     // The call reads the tag's text from the record, and the string the text
     // came from, left empty, takes the output as the module hands it over:
     // neither is copied on the way.
     if (token_i->textRange != nullptr && &text_io == &token_i->token.text) {
-        // Still a range of the page: copied once, into the room the
-        // processor keeps, to end with the NUL the reading needs.
-        myTagTextRoom.Assign(token_i->textRange, token_i->textRangeLength);
-        info.myTagText = myTagTextRoom;
+        // Still a range of the page: copied once, to end with the NUL the
+        // reading needs. A short tag goes straight into the record's text,
+        // whose own room serves tag after tag; a long one into the room the
+        // processor keeps, whose block serves the tags that are not read
+        // from the page image as well.
+        if (token_i->textRangeLength < kShortTagText) {
+            info.myTagText.Assign(token_i->textRange, token_i->textRangeLength);
+        } else {
+            info.myTagText.Empty();
+            myTagTextRoom.Assign(token_i->textRange, token_i->textRangeLength);
+            info.myTagText = myTagTextRoom;
+        }
         token_i->textRange = nullptr;
         token_i->textRangeLength = 0;
         if (text_io.IsNotEmpty())
             text_io.Empty();
     } else {
+        // What the record's text held before may be traded into the string.
         info.myTagText = std::move(text_io);
+        if (text_io.IsNotEmpty())
+            text_io.Empty();
     }
     const OXAString& text = info.myTagText;
     OXAString& output = text_io;
@@ -695,24 +771,16 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     // named here.
     const bool found = token_i == myFoundToken && myFoundTag != nullptr;
     std::unique_ptr<OXATag> uncached;
-    const OXATag* named = myFoundTag;
-    if (!found) {
-        // A name past the cache is overwritten by the next one made, which a
-        // tag inside this one's output may do before this call ends.
-        named = &myTagNames.Get(text.GetCStringAccess() + nameOffset_i, nameLength_i);
-        if (myTagNames.IsUncached(*named))
-            named = (uncached = std::make_unique<OXATag>(*named)).get();
-    }
-    info.NameTag(*named);
-    const OXATag& tag = *named;
+    const OXATag& tag = found ? *myFoundTag : NameEmbeddedTag(text, nameOffset_i, nameLength_i, uncached);
+    info.NameTag(tag);
 
-    if (hasBody_i) {
+    if (source_i.hasBody) {
         // The closing tag ends the text: as the walk found it, else "</" +
         // name + ">".
         const OXAUInt32 closingLength = myClosingTagLength ? myClosingTagLength : nameLength_i + 3;
         myClosingTagLength = 0;
         const OXAUInt32 length = text.GetLength();
-        OXAUInt32 start = bodyOffset_i;
+        OXAUInt32 start = source_i.bodyOffset;
         OXAUInt32 end = length >= closingLength ? length - closingLength : start;
         if (end < start)
             end = start;
@@ -725,10 +793,92 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
         info.myTagBodyLength = end - start;
     }
 
-    if (myLogTagUse) {
-        myCore.LogTagUse(tag, myWebPageProcessor.GetHTMLRequestFieldValue(OXAProcessorBase::kVirtualHostField),
-                         myWebPageProcessor.GetURLFileSpecificationInFileSystem().GetOperatingSystemPathname());
+    // A module tag the walk can carry out on its own: anything else (the
+    // built-in tags, the debug trace, a page that stops, a tag that no module
+    // serves, a closing tag that must or must not be there, an include too
+    // deep) takes the general way.
+    const BuiltIn builtIn = found ? myFoundBuiltIn : BuiltInOf(tag);
+    if (builtIn != BuiltIn::kNone || myDebugMode || !myProcessingCanContinue) [[unlikely]] {
+        CarryOutGenerally(info, source_i, tag, output, nullptr, false);
+        return;
     }
+    OXATagDispatcher::Registration registration;
+    bool registered;
+    if (token_i == myFoundToken) {
+        registration = myFoundRegistration;
+        registered = myFoundRegistered;
+    } else {
+        registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
+        if (!registered)
+            registration.options = 0;
+    }
+    const OXAUInt32 options = registration.options;
+    const bool paired = token_i->token.type == kPairedOXATagToken;
+    if (!registered ||
+        (options & (paired ? kOXATagOptionProhibitClosingTag : kOXATagOptionRequireClosingTag)) != 0 ||
+        ((options & kOXATagOptionIncludesText) && token_i->includeDepth >= myIncludeNestingLimit)) [[unlikely]] {
+        CarryOutGenerally(info, source_i, tag, output, &registration, registered);
+        return;
+    }
+    if (myLogTagUse) [[unlikely]]
+        LogTagUse(tag);
+    if (source_i.reading != nullptr)
+        info.myTagParameterList.Share(source_i.reading->entries, source_i.reading->parameterCount);
+    else
+        CollectParameters(info, nameOffset_i + nameLength_i, source_i.spans, nullptr);
+    AllowJoinedSteps(info);
+    const OXAAPI_Status status =
+        myDispatcher.ProcessTag(registration, info, myDomainPreferences, myRegionPreferences, output);
+    // Joined steps count what their single calls would have.
+    myOutputTotal += info.GetCountedOutput(output.GetLength());
+    if (status != kOXAStatusSuccess || myOutputTotal > myOutputLimit) [[unlikely]] {
+        RefuseResult(status, info, tag, output);
+        return;
+    }
+    if (options & kOXATagOptionIncludesText) {
+        // The included text's tokens are one level deeper.
+        ++token_i->includeDepth;
+    }
+}
+
+const OXATag& OXATagProcessor::NameEmbeddedTag(const OXAString& text_i, OXAUInt32 nameOffset_i,
+                                               OXAUInt32 nameLength_i, std::unique_ptr<OXATag>& uncached_o)
+{
+    // A name past the cache is overwritten by the next one made, which a
+    // tag inside this one's output may do before this call ends.
+    const OXATag* named = &myTagNames.Get(text_i.GetCStringAccess() + nameOffset_i, nameLength_i);
+    if (myTagNames.IsUncached(*named))
+        named = (uncached_o = std::make_unique<OXATag>(*named)).get();
+    return *named;
+}
+
+void OXATagProcessor::LogTagUse(const OXATag& tag_i)
+{
+    myCore.LogTagUse(tag_i, myWebPageProcessor.GetHTMLRequestFieldValue(OXAProcessorBase::kVirtualHostField),
+                     myWebPageProcessor.GetURLFileSpecificationInFileSystem().GetOperatingSystemPathname());
+}
+
+void OXATagProcessor::RefuseResult(OXAAPI_Status status_i, OXATagProcessingInfo& info_i, const OXATag& tag_i,
+                                   OXAString& output_io)
+{
+    if (status_i != kOXAStatusSuccess) {
+        SaveErrorData(status_i, info_i.GetErrorExplanation(), info_i.GetErrorCorrectiveAction(), tag_i.GetName(),
+                      info_i.myTagText, OXAString());
+        output_io = kStopTagText;
+    } else {
+        RefuseOutput(tag_i.GetName(), info_i.myTagText, output_io);
+    }
+}
+
+void OXATagProcessor::CarryOutGenerally(OXATagProcessingInfo& info, CallSource source_i, const OXATag& tag,
+                                        OXAString& output, const OXATagDispatcher::Registration* registration_i,
+                                        bool registered_i)
+{
+    TokenListEntry* const token_i = source_i.token;
+    OXAString& text_io = output;
+    const OXAString& text = info.myTagText;
+    if (myLogTagUse)
+        LogTagUse(tag);
     if (myDebugMode)
         AddProcessingRows(tag.GetName());
 
@@ -744,7 +894,11 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
     } else {
         OXATagDispatcher::Registration registration = myFoundRegistration;
         bool registered = myFoundRegistered;
-        if (token_i != myFoundToken) {
+        if (registration_i != nullptr) {
+            // Looked up on the way here already.
+            registration = *registration_i;
+            registered = registered_i;
+        } else if (token_i != myFoundToken) {
             registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
             if (!registered)
                 registration.options = 0;
@@ -760,11 +914,12 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
                 SaveTagError(OXAString("The ") + tag.GetName() + " tag being processed has a prohibited closing tag.",
                              "Remove the closing tag.", tag.GetName(), info.myTagText, output);
             } else {
-                if (reading != nullptr && !myDebugMode)
-                    info.myTagParameterList.Share(reading->entries, reading->parameterCount);
+                if (source_i.reading != nullptr && !myDebugMode)
+                    info.myTagParameterList.Share(source_i.reading->entries, source_i.reading->parameterCount);
                 else
-                    CollectParameters(info, nameOffset_i + nameLength_i, spans, reading);
-                if (myDebugMode && myDebugShowBody && hasBody_i)
+                    CollectParameters(info, source_i.nameOffset + source_i.nameLength, source_i.spans,
+                                      source_i.reading);
+                if (myDebugMode && myDebugShowBody && source_i.hasBody)
                     AddBodyRows(text.GetSubstring(info.myTagBodyOffset, info.myTagBodyLength));
                 if (tag == kOXAGetErrorParameterTag) {
                     CarryOutGetErrorParameter(info, output);
@@ -783,16 +938,11 @@ void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, un
                         AddResultRows(output);
                     // Joined steps count what their single calls would have.
                     myOutputTotal += info.GetCountedOutput(output.GetLength());
-                    if (status != kOXAStatusSuccess) {
-                        SaveErrorData(status, info.GetErrorExplanation(), info.GetErrorCorrectiveAction(),
-                                      tag.GetName(), info.myTagText, OXAString());
-                        output = kStopTagText;
-                    } else if (myOutputTotal > myOutputLimit) {
-                        RefuseOutput(tag.GetName(), info.myTagText, output);
-                    } else if (registration.options & kOXATagOptionIncludesText) {
+                    if (status != kOXAStatusSuccess || myOutputTotal > myOutputLimit)
+                        RefuseResult(status, info, tag, output);
+                    else if (registration.options & kOXATagOptionIncludesText)
                         // The included text's tokens are one level deeper.
                         ++token_i->includeDepth;
-                    }
                 }
             }
         } else if (myRegionPreferences.ShowUnprocessedOXATags()) {

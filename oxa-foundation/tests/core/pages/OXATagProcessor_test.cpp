@@ -250,6 +250,42 @@ TEST_F(OXATagProcessorTest, EachTagReadsItsOwnTextWhateverEarlierTagsKept)
     EXPECT_EQ(Str(kept[3]), made);
 }
 
+// An output is walked as the tokens it holds wherever its tag stands (among
+// text, last in a body, before another tag, paired): text with or without
+// "&", markup, a "<" that starts nothing, tags that are run again.
+TEST_F(OXATagProcessorTest, AnOutputIsWalkedAsTheTokensItHolds)
+{
+    std::string output;
+    myTags.Define("oxaOut", 0, [&output](OXATagProcessingInfo&, OXAString& output_o) {
+        output_o = output.c_str();
+        return OXAAPI_Status(0);
+    });
+    struct OutputCase
+    {
+        const char* output;
+        const char* shown;
+    };
+    const OutputCase cases[] = {
+        {"plain", "plain"},
+        {"a &amp; b &oxaLoopIndexi; &", "a &amp; b &oxaLoopIndexi; &"},
+        {"", ""},
+        {"a > b", "a > b"},
+        {"x<b>y</b>", "x<b>y</b>"},
+        {"<", "<"},
+        {"<oxaUpper text=\"n\">", "N"},
+        {"t<oxaWrap>u</oxaWrap>&", "t[u]&"},
+    };
+    for (const OutputCase& c : cases) {
+        output = c.output;
+        const std::string shown = c.shown;
+        EXPECT_EQ(Body("a<oxaOut>b"), "a" + shown + "b") << c.output;
+        EXPECT_EQ(Body("<oxaWrap><oxaOut></oxaWrap><oxaUpper text=\"z\">"), "[" + shown + "]Z") << c.output;
+        // An empty page comes out as a line end.
+        EXPECT_EQ(Body("<oxaOut><oxaOut>"), shown.empty() ? "\r\n" : shown + shown) << c.output;
+        EXPECT_EQ(Body("<oxaOut>in</oxaOut>|<oxaOut>"), shown + "|" + shown) << c.output;
+    }
+}
+
 // The text between tags comes out byte for byte wherever it goes: into the
 // page, into a body, out of an output that is run again, up to an abort.
 TEST_F(OXATagProcessorTest, TextBetweenTagsComesOutUnchanged)
