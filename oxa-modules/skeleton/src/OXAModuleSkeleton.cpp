@@ -297,8 +297,9 @@ OXAUInt32 HashLetters(const char* name_i, OXAUInt32 length_i)
 }
 
 // The row's name (exactly length_i bytes long) and the called name's bytes
-// are the same letters, as NameEquals compares them.
-bool SameLetters(const char* row_i, const char* name_i, OXAUInt32 length_i)
+// are the same letters, as NameEquals compares them. Inline: a numbered
+// tag call compares its name here.
+__attribute__((always_inline)) inline bool SameLetters(const char* row_i, const char* name_i, OXAUInt32 length_i)
 {
     // A page mostly writes a name as the module registered it. A name of 4
     // to 8 bytes is compared as its first and last four, without a call.
