@@ -94,11 +94,18 @@ OXAAPI_Status AnswerNotAvailable(const OXAModuleDescription& module_i, OXAModule
     return kOXAStatusUnknownFunction;
 }
 
-OXAAPI_Status RunTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, const OXAModuleTag& tag_i,
-                     OXAString& output_io)
+// Out of line: the texts are made for a row without a handler only.
+__attribute__((noinline, cold)) OXAAPI_Status AnswerTagNotAvailable(const OXAModuleDescription& module_i,
+                                                                    OXAModuleInfo* info_i, const OXAModuleTag& tag_i)
 {
-    if (!tag_i.handler)
-        return AnswerNotAvailable(module_i, info_i, OXAString("&lt;") + tag_i.name + "&gt; tag");
+    return AnswerNotAvailable(module_i, info_i, OXAString("&lt;") + tag_i.name + "&gt; tag");
+}
+
+inline OXAAPI_Status RunTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, const OXAModuleTag& tag_i,
+                            OXAString& output_io)
+{
+    if (__builtin_expect(!tag_i.handler, 0))
+        return AnswerTagNotAvailable(module_i, info_i, tag_i);
     return tag_i.handler(info_i, output_io);
 }
 
@@ -290,12 +297,23 @@ OXAUInt32 HashLetters(const char* name_i, OXAUInt32 length_i)
 }
 
 // The row's name (exactly length_i bytes long) and the called name's bytes
-// are the same letters, as NameEquals compares them.
-bool SameLetters(const char* row_i, const char* name_i, OXAUInt32 length_i)
+// are the same letters, as NameEquals compares them. Inline: a numbered
+// tag call compares its name here.
+__attribute__((always_inline)) inline bool SameLetters(const char* row_i, const char* name_i, OXAUInt32 length_i)
 {
-    // A page mostly writes a name as the module registered it.
-    if (std::memcmp(row_i, name_i, length_i) == 0)
+    // A page mostly writes a name as the module registered it. A name of 4
+    // to 8 bytes is compared as its first and last four, without a call.
+    if (length_i >= 4 && length_i <= 8) {
+        OXAUInt32 rowHead, rowTail, nameHead, nameTail;
+        std::memcpy(&rowHead, row_i, 4);
+        std::memcpy(&rowTail, row_i + length_i - 4, 4);
+        std::memcpy(&nameHead, name_i, 4);
+        std::memcpy(&nameTail, name_i + length_i - 4, 4);
+        if (rowHead == nameHead && rowTail == nameTail)
+            return true;
+    } else if (std::memcmp(row_i, name_i, length_i) == 0) {
         return true;
+    }
     const OXAUInt8* theirs = reinterpret_cast<const OXAUInt8*>(row_i);
     const OXAUInt8* mine = reinterpret_cast<const OXAUInt8*>(name_i);
     for (OXAUInt32 i = 0; i < length_i; ++i) {

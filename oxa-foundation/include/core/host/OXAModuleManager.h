@@ -36,12 +36,14 @@
 // Registrations change only during module messages and administration
 // requests, which a process serves one at a time.
 //
-// Tag lookups are asked for every tag of every page: each thread keeps the
-// answers it worked out (by manager, tag, domain and region) and uses one
-// again while neither the preference tree (OXAPreferencesBaseObject's change
-// count) nor the dispatch state (registrations, a module loaded, unloaded,
-// enabled or disabled, a manager made or gone: NoteDispatchChange) has
-// changed since. Shutting down is checked on every lookup.
+// Tag lookups are asked for every tag of every page: the manager keeps the
+// answers it worked out (by tag, domain and region) and uses one again while
+// neither the preference tree (OXAPreferencesBaseObject's change count) nor
+// the dispatch state (registrations, a module loaded, unloaded, enabled or
+// disabled: NoteDispatchChange) has changed since. Threads share those
+// answers without a lock: each remembered answer is written by one thread at
+// a time and read only when no write overlapped the read. Shutting down is
+// checked on every lookup.
 #ifndef OXAMODULEMANAGER_H
 #define OXAMODULEMANAGER_H
 
@@ -68,7 +70,9 @@ class OXAModuleProxy;
 class OXARegionPreferences;
 class OXATag;
 
-class OXAModuleManager : public OXAObject, public OXAModuleHost
+// The host comes first, so that the page engine's calls through it need no
+// adjustment of the object's address.
+class OXAModuleManager final : public OXAModuleHost, public OXAObject
 {
 public:
     // One module's registration for a tag: the module and the option word it
@@ -230,6 +234,31 @@ private:
     std::mutex myTagRegistrationListsLock;
     std::vector<std::unique_ptr<TagRegistrationList>> myTagRegistrationLists;
     mutable ActionRegistrationDictionary myActionRegistrations;
+    // One remembered tag lookup. A module of null: the tag is served by none.
+    struct RememberedTagLookup
+    {
+        // Odd while a thread writes the slot.
+        std::atomic<OXAUInt32> sequence{0};
+        std::atomic<OXAUInt32> tagID{0};
+        std::atomic<const OXADomainPreferences*> domain{nullptr};
+        std::atomic<const OXARegionPreferences*> region{nullptr};
+        // The preferences' change count plus the dispatch change count.
+        std::atomic<OXAUInt64> stamp{0};
+        std::atomic<OXAModuleProxy*> moduleProxy{nullptr};
+        std::atomic<OXAUInt32> options{0};
+        std::atomic<OXAUInt32> tagNumber{0};
+    };
+    // Direct-mapped by tag identifier (a CRC, so its low bits spread well); a
+    // page uses a few dozen tags.
+    static constexpr OXAUInt32 kRememberedTagLookups = 128;
+    mutable RememberedTagLookup myRememberedTagLookups[kRememberedTagLookups];
+    static OXAUInt64 GetLookupStamp();
+    static bool ReadRememberedTagLookup(const RememberedTagLookup& slot_i, OXAUInt32 tagID_i,
+                                        const OXADomainPreferences& domain_i, const OXARegionPreferences& region_i,
+                                        OXAUInt64 stamp_i, TagRegistrationInformation& information_o, bool& found_o);
+    // The lookup, its answer remembered under the stamp read before it.
+    bool LookUpAndRemember(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                           OXAUInt64 stamp_i, TagRegistrationInformation& information_o) const;
     // Set by the destructor: the core is being destroyed too, and its display
     // hook belongs to a part of it that is gone already.
     bool myIsClosing = false;

@@ -191,6 +191,15 @@ private:
     void WriteTrace(const char* what_i, const OXAString& name_i, OXAUInt32 pageID_i, const OXAString& host_i,
                     const OXAString& scriptName_i) const;
     void WarnIfNotLoaded() const;
+    // 'MTag' with the debug window's trace around it.
+    OXAAPI_Status ProcessTracedTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                   OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i);
+    // 'MTag' to the enabled module; whatever it throws passes on.
+    OXAAPI_Status CallTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                          OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i,
+                          bool tracing_i);
+    // Logs a module's exception during 'MTag'; kExceptionStatus.
+    OXAAPI_Status ReportTagException() const;
     // The region was found without private items of the module and no
     // preference has changed since: no tag of the module has a switch there.
     bool IsKnownWithoutSwitches(const OXARegionPreferences& region_i) const;

@@ -166,8 +166,20 @@ public:
 
     // The tag block of a module that takes it: the ranges of the tag text
     // (its switch text left null); valid while this record and its tag text
-    // are unchanged.
-    void FillTagBlock(_OXAAPI_TagBlock& block_o) const;
+    // are unchanged. Inline: it comes with every module tag call.
+    void FillTagBlock(_OXAAPI_TagBlock& block_o) const
+    {
+        block_o.text = myTagText.GetCStringAccess();
+        block_o.textLength = myTagText.GetLength();
+        block_o.nameOffset = myTagNameOffset;
+        block_o.nameLength = myTagNameLength;
+        block_o.bodyOffset = myTagBodyOffset;
+        block_o.bodyLength = myTagBodyLength;
+        block_o.parameterCount = myTagParameterList.GetEntryCount();
+        block_o.parameters = myTagParameterList.GetEntries();
+        block_o.switchText = nullptr;
+        block_o.switchLength = 0;
+    }
 
     // Joined steps ------------------------------------------------------------
     // What the tag processor allows for this call: steps may join when no

@@ -342,30 +342,74 @@ OXAModuleManager::Availability OXAModuleManager::GetAvailability(OXAModuleProxy&
     return Availability::kServes;
 }
 
-namespace {
-
-// One remembered tag lookup of this thread. Plain data, so that the thread's
-// table needs no destructor (threads may outlive a module that holds it).
-struct RememberedTagLookup
+// The remembered answer of the slot for that tag, domain, region and stamp:
+// true with found_o when there is one. Inline: it is the way of almost every
+// lookup.
+inline bool OXAModuleManager::ReadRememberedTagLookup(const RememberedTagLookup& slot_i, OXAUInt32 tagID_i,
+                                                      const OXADomainPreferences& domain_i,
+                                                      const OXARegionPreferences& region_i, OXAUInt64 stamp_i,
+                                                      TagRegistrationInformation& information_o, bool& found_o)
 {
-    const void* manager;
-    const void* domain;
-    const void* region;
-    OXAUInt64 preferencesChangeCount;
-    OXAUInt64 dispatchChangeCount;
-    OXAModuleProxy* moduleProxy;
-    OXAUInt32 tagID;
-    OXAUInt32 options;
-    OXAUInt32 tagNumber;
-    bool found;
-};
+    // Read like a sequence lock: the answer counts only when the slot's
+    // sequence was even and the same before and after.
+    const OXAUInt32 sequence = slot_i.sequence.load(std::memory_order_acquire);
+    if (slot_i.tagID.load(std::memory_order_relaxed) != tagID_i ||
+        slot_i.domain.load(std::memory_order_relaxed) != &domain_i ||
+        slot_i.region.load(std::memory_order_relaxed) != &region_i ||
+        slot_i.stamp.load(std::memory_order_relaxed) != stamp_i)
+        return false;
+    OXAModuleProxy* const proxy = slot_i.moduleProxy.load(std::memory_order_relaxed);
+    const OXAUInt32 options = slot_i.options.load(std::memory_order_relaxed);
+    const OXAUInt32 tagNumber = slot_i.tagNumber.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if ((sequence & 1) != 0 || slot_i.sequence.load(std::memory_order_relaxed) != sequence)
+        return false;
+    found_o = proxy != nullptr;
+    if (found_o) {
+        information_o.moduleProxy = proxy;
+        information_o.options = options;
+        information_o.tagNumber = tagNumber;
+    }
+    return true;
+}
 
-// Direct-mapped by tag identifier (a CRC, so its low bits spread well); a
-// page uses a few dozen tags.
-constexpr OXAUInt32 kRememberedTagLookups = 128;
-thread_local RememberedTagLookup ourRememberedTagLookups[kRememberedTagLookups];
+bool OXAModuleManager::LookUpAndRemember(const OXATag& tag_i, OXADomainPreferences& domain_i,
+                                         OXARegionPreferences& region_i, OXAUInt64 stamp_i,
+                                         TagRegistrationInformation& information_o) const
+{
+    const bool found = LookUpTagRegistration(tag_i, domain_i, region_i, information_o);
+    const OXAUInt32 tagID = tag_i.GetID();
+    RememberedTagLookup& slot = myRememberedTagLookups[tagID % kRememberedTagLookups];
+    // Written by one thread at a time; a thread that finds the slot being
+    // written leaves it (its answer is only not remembered).
+    OXAUInt32 expected = slot.sequence.load(std::memory_order_relaxed);
+    if ((expected & 1) == 0 &&
+        slot.sequence.compare_exchange_strong(expected, expected + 1, std::memory_order_acquire,
+                                              std::memory_order_relaxed)) {
+        std::atomic_thread_fence(std::memory_order_release);
+        slot.tagID.store(tagID, std::memory_order_relaxed);
+        slot.domain.store(&domain_i, std::memory_order_relaxed);
+        slot.region.store(&region_i, std::memory_order_relaxed);
+        // The lookup itself may have made a module's switch container: from
+        // the stamp read before it, the next lookup does it again once and
+        // then finds the container there.
+        slot.stamp.store(stamp_i, std::memory_order_relaxed);
+        // Not found is remembered as no module.
+        slot.moduleProxy.store(found ? information_o.moduleProxy : nullptr, std::memory_order_relaxed);
+        slot.options.store(information_o.options, std::memory_order_relaxed);
+        slot.tagNumber.store(information_o.tagNumber, std::memory_order_relaxed);
+        slot.sequence.store(expected + 2, std::memory_order_release);
+    }
+    return found;
+}
 
-} // namespace
+inline OXAUInt64 OXAModuleManager::GetLookupStamp()
+{
+    // Both counts only grow: their sum moves whenever either does. Read
+    // before a lookup, so that a change made while it runs leaves its answer
+    // behind a sum that has moved on.
+    return OXAPreferencesBaseObject::GetChangeCount() + ourDispatchChangeCount.load(std::memory_order_acquire);
+}
 
 bool OXAModuleManager::GetTagRegistrationInformation(const OXATag& tag_i, OXADomainPreferences& domain_i,
                                                      OXARegionPreferences& region_i,
@@ -373,34 +417,13 @@ bool OXAModuleManager::GetTagRegistrationInformation(const OXATag& tag_i, OXADom
 {
     if (myCore.ShutdownIsInProgress())
         return false;
-    // Both counts are read before the lookup: a change made while it runs
-    // leaves its answer behind a count that has moved on.
-    const OXAUInt64 preferencesChangeCount = OXAPreferencesBaseObject::GetChangeCount();
-    const OXAUInt64 dispatchChangeCount = ourDispatchChangeCount.load(std::memory_order_acquire);
+    const OXAUInt64 stamp = GetLookupStamp();
     const OXAUInt32 tagID = tag_i.GetID();
-    RememberedTagLookup& slot = ourRememberedTagLookups[tagID % kRememberedTagLookups];
-    if (slot.manager == this && slot.tagID == tagID && slot.domain == &domain_i && slot.region == &region_i &&
-        slot.preferencesChangeCount == preferencesChangeCount && slot.dispatchChangeCount == dispatchChangeCount) {
-        information_o.moduleProxy = slot.moduleProxy;
-        information_o.options = slot.options;
-        information_o.tagNumber = slot.tagNumber;
-        return slot.found;
-    }
-    const bool found = LookUpTagRegistration(tag_i, domain_i, region_i, information_o);
-    slot.manager = this;
-    slot.domain = &domain_i;
-    slot.region = &region_i;
-    // The lookup itself may have made a module's switch container: counted
-    // from the counts read before it, the next lookup does it again once and
-    // then finds the container there.
-    slot.preferencesChangeCount = preferencesChangeCount;
-    slot.dispatchChangeCount = dispatchChangeCount;
-    slot.moduleProxy = information_o.moduleProxy;
-    slot.options = information_o.options;
-    slot.tagNumber = information_o.tagNumber;
-    slot.tagID = tagID;
-    slot.found = found;
-    return found;
+    bool found = false;
+    if (ReadRememberedTagLookup(myRememberedTagLookups[tagID % kRememberedTagLookups], tagID, domain_i, region_i,
+                                stamp, information_o, found))
+        return found;
+    return LookUpAndRemember(tag_i, domain_i, region_i, stamp, information_o);
 }
 
 bool OXAModuleManager::LookUpTagRegistration(const OXATag& tag_i, OXADomainPreferences& domain_i,
@@ -429,8 +452,16 @@ bool OXAModuleManager::LookUpTagRegistration(const OXATag& tag_i, OXADomainPrefe
 bool OXAModuleManager::FindTag(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
                                OXATagDispatcher::Registration& registration_o)
 {
+    if (myCore.ShutdownIsInProgress())
+        return false;
+    const OXAUInt64 stamp = GetLookupStamp();
+    const OXAUInt32 tagID = tag_i.GetID();
     TagRegistrationInformation information;
-    if (!GetTagRegistrationInformation(tag_i, domain_i, region_i, information))
+    bool found = false;
+    if (!ReadRememberedTagLookup(myRememberedTagLookups[tagID % kRememberedTagLookups], tagID, domain_i, region_i,
+                                 stamp, information, found))
+        found = LookUpAndRemember(tag_i, domain_i, region_i, stamp, information);
+    if (!found)
         return false;
     registration_o.module = information.moduleProxy;
     registration_o.options = information.options;
@@ -438,13 +469,25 @@ bool OXAModuleManager::FindTag(const OXATag& tag_i, OXADomainPreferences& domain
     return true;
 }
 
+namespace {
+
+// Out of line, so that the call through a registration stays a jump.
+__attribute__((noinline, cold)) OXAAPI_Status ReportMissingModule()
+{
+    OXAReportInvariant(__FILE__, "NULL POINTER ASSERTION: ", "registration_i.module", true);
+    return OXAModuleProxy::kNotCalledStatus;
+}
+
+} // namespace
+
 OXAAPI_Status OXAModuleManager::ProcessTag(const OXATagDispatcher::Registration& registration_i,
                                            OXATagProcessingInfo& info_io, OXADomainPreferences& domain_i,
                                            OXARegionPreferences& region_i, OXAString& output_io)
 {
-    OXA_ASSERT_POINTER(registration_i.module);
-    return static_cast<OXAModuleProxy*>(registration_i.module)
-        ->ProcessTag(info_io, domain_i, region_i, output_io, registration_i.number);
+    OXAModuleProxy* const proxy = static_cast<OXAModuleProxy*>(registration_i.module);
+    if (__builtin_expect(proxy == nullptr, 0))
+        return ReportMissingModule();
+    return proxy->ProcessTag(info_io, domain_i, region_i, output_io, registration_i.number);
 }
 
 // --- actions ---------------------------------------------------------------------------

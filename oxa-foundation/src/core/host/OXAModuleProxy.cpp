@@ -36,8 +36,12 @@ constexpr OXAUInt32 kTraceFlags = 36; // time before, message only
 class OXAModuleProxy::InUse
 {
 public:
-    explicit InUse(OXAModuleProxy& proxy_i) : myProxy(proxy_i) { myProxy.IncrementInUseCount(); }
-    ~InUse() { myProxy.DecrementInUseCount(); }
+    explicit InUse(OXAModuleProxy& proxy_i) : myProxy(proxy_i)
+    {
+        myProxy.myInUseCount.fetch_add(1, std::memory_order_acq_rel);
+    }
+    // The count holds this call's own: it cannot go below 0 here.
+    ~InUse() { myProxy.myInUseCount.fetch_sub(1, std::memory_order_acq_rel); }
     InUse(const InUse&) = delete;
     InUse& operator=(const InUse&) = delete;
 
@@ -366,61 +370,96 @@ void OXAModuleProxy::FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const
     }
 }
 
+// Inline into both callers: one frame for the call of every tag.
+__attribute__((always_inline)) inline OXAAPI_Status
+OXAModuleProxy::CallTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                        OXAString& output_o, OXAUInt32 tagNumber_i, bool tracing_i)
+{
+    _OXAModuleConnectionInfo connection;
+    connection.message = kOXAMessageProcessTag;
+    connection.domainPreferences = &domain_i;
+    connection.regionPreferences = &region_i;
+    connection.tagProcessingInfo = &tag_i;
+    connection.db = &tag_i.GetDatabaseManager();
+    connection.moduleProxy = this;
+    const OXAUInt32 capabilities = myCapabilities;
+    OXAAPI_Status status;
+    if (capabilities & kOXACapabilityTagBlock) {
+        _OXAAPI_TagBlock block;
+        tag_i.FillTagBlock(block);
+        block.tagNumber = tagNumber_i;
+        OXAUInt64 version = kOXAModuleInterfaceVersionTagBlock;
+        if (capabilities & kOXACapabilityJoinedSteps) {
+            tag_i.FillStepFields(block, tracing_i);
+            version = kOXAModuleInterfaceVersionTagBlockSteps;
+        } else {
+            block.stepsMayJoin = 0;
+            block.outputRoom = 0;
+            block.outputCounted = nullptr;
+        }
+        // Kept here until the call returns; made only for a region that may
+        // hold a switch.
+        std::optional<OXAString> switchText;
+        if ((capabilities & kOXACapabilityRegionSwitch) && !IsKnownWithoutSwitches(region_i))
+            FindTagSwitch(connection, tag_i, region_i, block, switchText);
+        // The record is made here rather than by CallModule: a tag call is
+        // the one that comes at every use. An enabled module is loaded: the
+        // entry point is there.
+        _OXAAPI_ModuleTagProcessingInfo record;
+        FillRecord(record.info, connection, version);
+        record.tagBlock_i = &block;
+        status = myEntryPoint(&record.info);
+    } else {
+        status = CallModule(connection);
+    }
+    // An empty answer into an empty output changes nothing.
+    if (status == kOXAStatusSuccess && (connection.output.IsNotEmpty() || output_o.IsNotEmpty()))
+        output_o = std::move(connection.output);
+    return status;
+}
+
 OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                                          OXARegionPreferences& region_i, OXAString& output_o,
                                          OXAUInt32 tagNumber_i)
 {
-    const bool tracing = myCore.DebugWindowIsOpen();
-    if (tracing)
-        WriteTrace("  BGN-TAG  ", tag_i.GetTag().GetName(), tag_i.GetPageID(), tag_i.GetVirtualHost(),
-                   tag_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));
+    // The trace around the call is the debug window's only.
+    if (__builtin_expect(myCore.DebugWindowIsOpen(), 0))
+        return ProcessTracedTag(tag_i, domain_i, region_i, output_o, tagNumber_i);
+    InUse inUse(*this);
+    if (!IsEnabled())
+        return kNotCalledStatus;
+    try {
+        return CallTag(tag_i, domain_i, region_i, output_o, tagNumber_i, false);
+    } catch (...) {
+        return ReportTagException();
+    }
+}
+
+OXAAPI_Status OXAModuleProxy::ProcessTracedTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                               OXARegionPreferences& region_i, OXAString& output_o,
+                                               OXAUInt32 tagNumber_i)
+{
+    WriteTrace("  BGN-TAG  ", tag_i.GetTag().GetName(), tag_i.GetPageID(), tag_i.GetVirtualHost(),
+               tag_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));
     OXAAPI_Status status = kNotCalledStatus;
     {
         InUse inUse(*this);
         try {
-            if (IsEnabled()) {
-                _OXAModuleConnectionInfo connection;
-                connection.message = kOXAMessageProcessTag;
-                connection.domainPreferences = &domain_i;
-                connection.regionPreferences = &region_i;
-                connection.tagProcessingInfo = &tag_i;
-                connection.db = &tag_i.GetDatabaseManager();
-                connection.moduleProxy = this;
-                if (myCapabilities & kOXACapabilityTagBlock) {
-                    _OXAAPI_TagBlock block{};
-                    tag_i.FillTagBlock(block);
-                    block.tagNumber = tagNumber_i;
-                    if (myCapabilities & kOXACapabilityJoinedSteps)
-                        tag_i.FillStepFields(block, tracing);
-                    // Kept here until the call returns; made only for a
-                    // region that may hold a switch.
-                    std::optional<OXAString> switchText;
-                    if ((myCapabilities & kOXACapabilityRegionSwitch) && !IsKnownWithoutSwitches(region_i))
-                        FindTagSwitch(connection, tag_i, region_i, block, switchText);
-                    // The record is made here rather than by CallModule: a
-                    // tag call is the one that comes at every use. An
-                    // enabled module is loaded: the entry point is there.
-                    _OXAAPI_ModuleTagProcessingInfo record;
-                    FillRecord(record.info, connection,
-                               (myCapabilities & kOXACapabilityJoinedSteps) ? kOXAModuleInterfaceVersionTagBlockSteps
-                                                                            : kOXAModuleInterfaceVersionTagBlock);
-                    record.tagBlock_i = &block;
-                    status = myEntryPoint(&record.info);
-                } else {
-                    status = CallModule(connection);
-                }
-                if (status == kOXAStatusSuccess)
-                    output_o = std::move(connection.output);
-            }
+            if (IsEnabled())
+                status = CallTag(tag_i, domain_i, region_i, output_o, tagNumber_i, true);
         } catch (...) {
-            status = kExceptionStatus;
-            AddErrorToLog(GetMessageAboutModule("An exception occurred during ProcessTag for the module \"", "\"."));
+            status = ReportTagException();
         }
     }
-    if (tracing)
-        WriteTrace("  END-TAG  ", tag_i.GetTag().GetName(), tag_i.GetPageID(), tag_i.GetVirtualHost(),
-                   tag_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));
+    WriteTrace("  END-TAG  ", tag_i.GetTag().GetName(), tag_i.GetPageID(), tag_i.GetVirtualHost(),
+               tag_i.GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kScriptName));
     return status;
+}
+
+OXAAPI_Status OXAModuleProxy::ReportTagException() const
+{
+    AddErrorToLog(GetMessageAboutModule("An exception occurred during ProcessTag for the module \"", "\"."));
+    return kExceptionStatus;
 }
 
 OXAString OXAModuleProxy::ProcessAction(OXAActionProcessingInfo& action_i, OXADomainPreferences& domain_i,

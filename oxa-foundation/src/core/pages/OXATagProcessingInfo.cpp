@@ -82,20 +82,6 @@ OXATagParameterInfo GetPlace(const OXATagProcessingInfo::ParameterList::Entry& e
 
 } // namespace
 
-void OXATagProcessingInfo::FillTagBlock(_OXAAPI_TagBlock& block_o) const
-{
-    block_o.text = myTagText.GetCStringAccess();
-    block_o.textLength = myTagText.GetLength();
-    block_o.nameOffset = myTagNameOffset;
-    block_o.nameLength = myTagNameLength;
-    block_o.bodyOffset = myTagBodyOffset;
-    block_o.bodyLength = myTagBodyLength;
-    block_o.parameterCount = myTagParameterList.GetEntryCount();
-    block_o.parameters = myTagParameterList.GetEntries();
-    block_o.switchText = nullptr;
-    block_o.switchLength = 0;
-}
-
 void OXATagProcessingInfo::FillStepFields(_OXAAPI_TagBlock& block_o, bool tracing_i)
 {
     // Copies of a body that reads alone, written one after another, read as

@@ -505,7 +505,7 @@ TEST_F(OXAModuleManagerTest, EveryKindOfChangeShowsInTheNextLookup)
     }
 }
 
-// Each thread remembers its own lookups. Readers on several threads answer
+// Lookups are remembered for every thread. Readers on several threads answer
 // from memory, then the writer changes a switch while they wait: each
 // reader's next lookup must show it. Between changes the writer keeps
 // moving both change counts while the readers look up, so that answers are
@@ -590,6 +590,61 @@ TEST_F(OXAModuleManagerTest, ThreadsSeeEveryChangeInTheirNextLookup)
             std::this_thread::yield();
             held.lock();
         }
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(0, wrong.load());
+}
+
+// Two tags whose remembered lookups take the same place, served by two
+// modules with other options: threads that look both up at once keep
+// replacing each other's answers. Every answer must be its own tag's.
+TEST_F(OXAModuleManagerTest, ThreadsLookingUpTagsThatShareAPlaceGetEachTagsAnswer)
+{
+    LoadAlphaThenBeta();
+    const OXATag alpha("oxaAlpha");
+    // A name whose identifier falls where oxaAlpha's does (the places are
+    // the identifier's low bits; 4096 names hold one).
+    std::string name;
+    for (int n = 0; n < 4096 && name.empty(); ++n) {
+        const std::string candidate = "oxaTwin" + std::to_string(n);
+        if (OXATag(candidate.c_str()).GetID() % 128 == alpha.GetID() % 128)
+            name = candidate;
+    }
+    ASSERT_FALSE(name.empty());
+    const OXATag twin(name.c_str());
+    myBeta->RegisterResponseToTag(twin, kOXATagOptionRequireClosingTag, 7);
+    OXADomainPreferences& domain = Domain();
+    OXARegionPreferences& region = Region();
+    // The switch containers are made here: the readers only read the tree.
+    for (const char* module : {"oxatest-alpha.so", "oxatest-beta.so"}) {
+        domain.GetModulePreferences(module);
+        region.GetModulePreferences(module);
+    }
+    OXATagDispatcher& dispatcher = Manager();
+    OXATagDispatcher::Registration alphaAnswer;
+    OXATagDispatcher::Registration twinAnswer;
+    ASSERT_TRUE(dispatcher.FindTag(alpha, domain, region, alphaAnswer));
+    ASSERT_TRUE(dispatcher.FindTag(twin, domain, region, twinAnswer));
+    ASSERT_EQ(myAlpha, alphaAnswer.module);
+    ASSERT_EQ(myBeta, twinAnswer.module);
+    ASSERT_EQ(kOXATagOptionRequireClosingTag, twinAnswer.options);
+    ASSERT_EQ(7u, twinAnswer.number);
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&, r]() {
+            for (int i = 0; i < 20000; ++i) {
+                const bool isTwin = ((i + r) & 1) != 0;
+                const OXATagDispatcher::Registration& want = isTwin ? twinAnswer : alphaAnswer;
+                OXATagDispatcher::Registration registration;
+                if (!dispatcher.FindTag(isTwin ? twin : alpha, domain, region, registration) ||
+                    registration.module != want.module || registration.options != want.options ||
+                    registration.number != want.number)
+                    ++wrong;
+            }
+        });
     }
     for (std::thread& reader : readers)
         reader.join();
