@@ -46,13 +46,12 @@ namespace {
 constexpr char kLineBlanks[] = " \t\r\n";
 
 // The value as a header block line hands it on (OXAHeaderBlock): every ": "
-// written ":" and the blanks at its end dropped; copied into the pool only
-// when that changes it.
+// written ":" and the blanks at its end dropped; a copy in the pool.
 const char* BlockValue(apr_pool_t* pool_i, const char* value_i)
 {
     const std::size_t length = std::strlen(value_i);
     if (!std::strstr(value_i, ": ") && (length == 0 || !std::strchr(kLineBlanks, value_i[length - 1])))
-        return value_i;
+        return apr_pstrmemdup(pool_i, value_i, length);
     char* copy = static_cast<char*>(apr_palloc(pool_i, length + 1));
     std::size_t kept = 0;
     for (std::size_t i = 0; i < length; ++i) {
@@ -72,11 +71,12 @@ void ModuleOXAApacheHandler::ApplyFixedLine(const OXAHTTPResponse::HeaderLine& l
 {
     const char* value = BlockValue(myRequest->pool, line_i.value);
     if (std::strcmp(line_i.name, "Content-Type") == 0)
-        ap_set_content_type(myRequest, apr_pstrdup(myRequest->pool, value));
+        ap_set_content_type(myRequest, value);
     else if (std::strcmp(line_i.name, "Status") == 0)
         SetStatus(OXAHeaderBlock::GetStatusCode(OXAString(value)));
     else
-        apr_table_add(myRequest->headers_out, line_i.name, value);
+        // The names are the response's constants: only the value is copied.
+        apr_table_addn(myRequest->headers_out, line_i.name, value);
 }
 
 void ModuleOXAApacheHandler::SetContentType(const OXAString& contentType_i)

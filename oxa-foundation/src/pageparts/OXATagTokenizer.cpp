@@ -692,7 +692,7 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
     image->myEntries.reserve(count);
     for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
     {
-        ListImage::Entry record{0, 0, ListImage::kNoPartner, entry->token.type, false, ListImage::kNoReading};
+        ListImage::Entry record{0, 0, entry->token.type, false, nullptr};
         if (entry->textRange != nullptr)
         {
             if (entry->textRange < base || entry->textRangeLength > length ||
@@ -722,14 +722,16 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
         const auto found = indexes.find(partner);
         if (found == indexes.end())
             return nullptr;
-        image->myEntries[index].partner = found->second;
+        image->myPartners.push_back(ListImage::Partners{index, found->second});
     }
     // Engine start tags read once here rather than at every load; each
     // reading's parameters are pointed to when all are in place.
     std::vector<OXAUInt32> firstParameters;
+    std::vector<OXAUInt32> readEntries;
     std::string tagText;
-    for (ListImage::Entry& record : image->myEntries)
+    for (OXAUInt32 at = 0; at < image->myEntries.size(); ++at)
     {
+        const ListImage::Entry& record = image->myEntries[at];
         if ((record.type & ~kPairedFlag) != kOXATagToken || record.whole)
             continue;
         tagText.assign(base + record.offset, record.length);
@@ -741,7 +743,7 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
             continue;
         }
         reading.parameterCount = static_cast<OXAUInt32>(image->myParameterReadings.size() - firstParameter);
-        record.reading = static_cast<OXAUInt32>(image->myReadings.size());
+        readEntries.push_back(at);
         image->myReadings.push_back(reading);
         firstParameters.push_back(static_cast<OXAUInt32>(firstParameter));
     }
@@ -754,6 +756,7 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
     {
         image->myReadings[index].parameters = image->myParameterReadings.data() + firstParameters[index];
         image->myReadings[index].entries = image->myParameterEntries.data() + firstParameters[index];
+        image->myEntries[readEntries[index]].reading = &image->myReadings[index];
     }
     return image;
 }
@@ -805,9 +808,9 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
     // written cannot then be taken to change the image's vectors.
     const char* const base = image_i.mySource.GetCStringAccess();
     const ListImage::Entry* const records = image_i.myEntries.data();
-    const StartTagReading* const readings = image_i.myReadings.data();
     TokenListEntry* previous = nullptr;
-    // A free entry's text is empty; everything else is set here.
+    // A free entry's text is empty; everything else is set here, without a
+    // test per entry: the few partners come after.
     for (OXAUInt32 index = 0; index < count; ++index)
     {
         const ListImage::Entry& record = records[index];
@@ -816,13 +819,15 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
         entry->previousEntry = previous;
         previous = entry;
         entry->token.type = record.type;
-        PartnerOf(entry) = record.partner != ListImage::kNoPartner ? entries + record.partner : nullptr;
-        entry->reading = record.reading != ListImage::kNoReading ? readings + record.reading : nullptr;
+        PartnerOf(entry) = nullptr;
+        entry->reading = record.reading;
         entry->includeDepth = 0;
         entry->textRange = base + record.offset;
         entry->textRangeLength = record.length;
     }
     entries[count - 1].nextEntry = nullptr;
+    for (const ListImage::Partners& pair : image_i.myPartners)
+        PartnerOf(entries + pair.entry) = entries + pair.partner;
     myRangeInputs.push_back(image_i.mySource);
     if (!image_i.myReadings.empty())
         myLoadedImage = imagePointer_i;
