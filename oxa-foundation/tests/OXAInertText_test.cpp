@@ -56,10 +56,11 @@ TEST(OXAInertText, UnmarkGivesTheExactBytes)
 TEST(OXAInertText, AMarkIsFoundWhereverItStands)
 {
     // Bytes next to the marks' range on both sides, and high ones, around
-    // one mark or escape at each place of a text longer than a scanned block.
+    // one mark or escape at each place of a text longer than the blocks
+    // scanned at once.
     const std::string around("\x00\x01\x09\x0D\x0F\x10 a<\x7F\x80\xFE\xFF", 13);
     std::string plain;
-    while (plain.size() < 48)
+    while (plain.size() < 150)
         plain += around;
     EXPECT_FALSE(OXAInertText::HasMarks(plain.data(), static_cast<OXAUInt32>(plain.size())));
     for (const char mark : {OXAInertText::kMarkedLess, OXAInertText::kMarkedDelimiter, OXAInertText::kEscape}) {
