@@ -456,6 +456,15 @@ constexpr OXAUInt32 kLargestEntryBlock = 1024;
 // go back to the heap.
 constexpr OXAUInt32 kMostKeptEntries = 4096;
 
+// Lets a text go. Most texts let go are the shared empty value already (a
+// range's, a consumed token's): those cost no call.
+inline void LetGo(OXAString& text_io)
+{
+    static const char* const nothing = OXAString().GetCStringAccess();
+    if (text_io.GetCStringAccess() != nothing)
+        text_io.Empty();
+}
+
 // Under AddressSanitizer a free entry is poisoned past its free-list link, so
 // a use of a freed entry is still reported as one.
 void PoisonFreeEntry(TokenListEntry* entry_i, bool poisoned_i)
@@ -561,7 +570,7 @@ OXATagTokenizer::TokenListEntry* OXATagTokenizer::NewEntry()
 void OXATagTokenizer::FreeEntry(TokenListEntry* entry_i)
 {
     // The text is let go now: a long page must not stay alive in a free entry.
-    entry_i->token.text.Empty();
+    LetGo(entry_i->token.text);
     entry_i->textRange = nullptr;
     entry_i->reading = nullptr;
     entry_i->previousEntry = nullptr;
@@ -1281,7 +1290,7 @@ void OXATagTokenizer::EmptyTokenList()
     {
         TokenListEntry* const next = entry->nextEntry;
         if (entry->textRange == nullptr)
-            entry->token.text.Empty();
+            LetGo(entry->token.text);
         PoisonEntries(entry, 1, true);
         entry = next;
     }
