@@ -366,7 +366,7 @@ void ModuleOXARequestData::CheckArgumentCount(const OXAString& body_i, bool mult
     OXAUInt64 count = OXARequestLimits::CountArguments(Get(OXACGIEnvironmentVariables::kQueryString));
     if (multipart_i)
         count += OXARequestLimits::CountParts(body_i, Get(OXACGIEnvironmentVariables::kContentType));
-    else if (IsURLEncoded())
+    else if (body_i.IsNotEmpty() && IsURLEncoded())
         count += OXARequestLimits::CountArguments(body_i);
     if (count > OXARequestLimits::GetArgumentLimit())
         throw ModuleOXARequestRefused{413, "the request holds more arguments and parts than OXA_MAX_REQUEST_ARGUMENTS"};
