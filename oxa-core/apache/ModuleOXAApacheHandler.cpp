@@ -43,16 +43,22 @@ ModuleOXAApacheHandler::~ModuleOXAApacheHandler() = default;
 
 namespace {
 
-constexpr char kLineBlanks[] = " \t\r\n";
+bool IsLineBlank(char byte_i)
+{
+    return byte_i == ' ' || byte_i == '\t' || byte_i == '\r' || byte_i == '\n';
+}
 
 // The value as a header block line hands it on (OXAHeaderBlock): every ": "
-// written ":" and the blanks at its end dropped; copied into the pool only
-// when that changes it.
+// written ":" and the blanks at its end dropped; a copy in the pool. One
+// walk finds whether anything is to be dropped.
 const char* BlockValue(apr_pool_t* pool_i, const char* value_i)
 {
-    const std::size_t length = std::strlen(value_i);
-    if (!std::strstr(value_i, ": ") && (length == 0 || !std::strchr(kLineBlanks, value_i[length - 1])))
-        return value_i;
+    std::size_t length = 0;
+    bool colonBlank = false;
+    for (; value_i[length] != '\0'; ++length)
+        colonBlank |= value_i[length] == ':' && value_i[length + 1] == ' ';
+    if (!colonBlank && (length == 0 || !IsLineBlank(value_i[length - 1])))
+        return apr_pstrmemdup(pool_i, value_i, length);
     char* copy = static_cast<char*>(apr_palloc(pool_i, length + 1));
     std::size_t kept = 0;
     for (std::size_t i = 0; i < length; ++i) {
@@ -60,7 +66,7 @@ const char* BlockValue(apr_pool_t* pool_i, const char* value_i)
         if (value_i[i] == ':' && value_i[i + 1] == ' ')
             ++i;
     }
-    while (kept > 0 && std::strchr(kLineBlanks, copy[kept - 1]))
+    while (kept > 0 && IsLineBlank(copy[kept - 1]))
         --kept;
     copy[kept] = '\0';
     return copy;
@@ -71,12 +77,15 @@ const char* BlockValue(apr_pool_t* pool_i, const char* value_i)
 void ModuleOXAApacheHandler::ApplyFixedLine(const OXAHTTPResponse::HeaderLine& line_i)
 {
     const char* value = BlockValue(myRequest->pool, line_i.value);
-    if (std::strcmp(line_i.name, "Content-Type") == 0)
-        ap_set_content_type(myRequest, apr_pstrdup(myRequest->pool, value));
-    else if (std::strcmp(line_i.name, "Status") == 0)
+    // The first letter tells most lines from the two read here.
+    const char first = line_i.name[0];
+    if (first == 'C' && std::strcmp(line_i.name, "Content-Type") == 0)
+        ap_set_content_type(myRequest, value);
+    else if (first == 'S' && std::strcmp(line_i.name, "Status") == 0)
         SetStatus(OXAHeaderBlock::GetStatusCode(OXAString(value)));
     else
-        apr_table_add(myRequest->headers_out, line_i.name, value);
+        // The names are the response's constants: only the value is copied.
+        apr_table_addn(myRequest->headers_out, line_i.name, value);
 }
 
 void ModuleOXAApacheHandler::SetContentType(const OXAString& contentType_i)

@@ -174,8 +174,19 @@ bool ModuleOXACore::SendDataStreamToClient(const OXAString& data_i, void* reques
 
 namespace {
 
-// Set once the request's first text has been taken.
-constexpr char kBodyBegunNote[] = "oxa-body-begun";
+// Set once the request's first text has been taken: the module's slot of
+// the request's configuration, which Apache makes empty for each request.
+char ourBodyBegun;
+
+bool BodyHasBegun(const request_rec* request_i)
+{
+    return ap_get_module_config(request_i->request_config, &oxa_module) != nullptr;
+}
+
+void SetBodyBegun(request_rec* request_i)
+{
+    ap_set_module_config(request_i->request_config, &oxa_module, &ourBodyBegun);
+}
 
 } // namespace
 
@@ -188,8 +199,8 @@ bool ModuleOXACore::SendResponse(const OXAString& response_i, request_rec* reque
         return true;
     // The body is written from where it begins: no copy of the page.
     OXAUInt32 bodyStart = 0;
-    if (!apr_table_get(request_i->notes, kBodyBegunNote)) {
-        apr_table_setn(request_i->notes, kBodyBegunNote, "1");
+    if (!BodyHasBegun(request_i)) {
+        SetBodyBegun(request_i);
         const ModuleOXAApacheHandler headers(request_i, response_i, bodyStart);
     }
     WriteToClient(response_i.GetCStringAccess() + bodyStart, response_i.GetLength() - bodyStart, request_i);
@@ -198,11 +209,11 @@ bool ModuleOXACore::SendResponse(const OXAString& response_i, request_rec* reque
 
 void ModuleOXACore::SendPage(OXAHTTPResponse& response_io, const OXAString& body_i, request_rec* request_i)
 {
-    if (apr_table_get(request_i->notes, kBodyBegunNote)) {
+    if (BodyHasBegun(request_i)) {
         const OXAString block = response_io.GetResponse(body_i.GetLength());
         WriteToClient(block.GetCStringAccess(), block.GetLength(), request_i);
     } else {
-        apr_table_setn(request_i->notes, kBodyBegunNote, "1");
+        SetBodyBegun(request_i);
         const ModuleOXAApacheHandler headers(request_i, response_io, body_i.GetLength());
     }
     WriteLastToClient(body_i, request_i);

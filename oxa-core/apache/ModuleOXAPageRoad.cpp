@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -139,6 +140,14 @@ bool GetFileState(const apr_finfo_t& info_i, OXAPageCache::FileState& state_o)
     return true;
 }
 
+// Whether the path is those very bytes: a plain comparison, no letter
+// tables.
+bool SamePath(const OXAString& path_i, const char* other_i)
+{
+    const std::size_t length = std::strlen(other_i);
+    return path_i.GetLength() == length && std::memcmp(path_i.GetCStringAccess(), other_i, length) == 0;
+}
+
 } // namespace
 
 ModuleOXAPageRoad::ModuleOXAPageRoad(ModuleOXACore& core_i, const ModuleOXARequestData& request_i)
@@ -250,7 +259,7 @@ int ModuleOXAPageRoad::ReadPage(OXAFileSystemItem& pageItem_io, OXAString& sourc
     // that very state.
     const request_rec* request = myRequest.GetRequest();
     const bool known = request->finfo.filetype == APR_REG && request->filename
-                       && pageItem_io.GetPath() == request->filename;
+                       && SamePath(pageItem_io.GetPath(), request->filename);
     myPageIsCacheable = known && GetFileState(request->finfo, myPageState)
                         && OXAPageCache::OfProcess().Admits(myPageState.size);
     if (myPageIsCacheable) {

@@ -270,6 +270,11 @@ bool ModuleOXACore::get_basic_auth(request_rec* request_i, OXAString& user_o, OX
 
 void ModuleOXACore::read_content_module(request_rec* request_i, OXAString& body_io, OXAUInt32 timeLimit_i)
 {
+    // A request with neither header brings no body: the input would give
+    // its end at once, after a clock look-up and a brigade.
+    const char* const declared = apr_table_get(request_i->headers_in, "Content-Length");
+    if (!declared && !apr_table_get(request_i->headers_in, "Transfer-Encoding"))
+        return;
     const apr_time_t deadline = apr_time_now() + apr_time_from_sec(timeLimit_i);
     apr_socket_t* socket = ap_get_conn_socket(request_i->connection);
     apr_interval_time_t socketTimeout = 0;
@@ -279,7 +284,7 @@ void ModuleOXACore::read_content_module(request_rec* request_i, OXAString& body_
     // Room for what Content-Length announces (within reason: the number is
     // the client's), then doubled whenever the body outgrows it.
     OXAUInt64 room = body_io.GetLength();
-    if (const char* declared = apr_table_get(request_i->headers_in, "Content-Length")) {
+    if (declared) {
         const apr_int64_t length = apr_strtoi64(declared, nullptr, 10);
         if (length > 0)
             room += static_cast<OXAUInt64>(length < kLargestReservation ? length : kLargestReservation);
@@ -361,7 +366,7 @@ void ModuleOXARequestData::CheckArgumentCount(const OXAString& body_i, bool mult
     OXAUInt64 count = OXARequestLimits::CountArguments(Get(OXACGIEnvironmentVariables::kQueryString));
     if (multipart_i)
         count += OXARequestLimits::CountParts(body_i, Get(OXACGIEnvironmentVariables::kContentType));
-    else if (IsURLEncoded())
+    else if (body_i.IsNotEmpty() && IsURLEncoded())
         count += OXARequestLimits::CountArguments(body_i);
     if (count > OXARequestLimits::GetArgumentLimit())
         throw ModuleOXARequestRefused{413, "the request holds more arguments and parts than OXA_MAX_REQUEST_ARGUMENTS"};

@@ -77,8 +77,9 @@ public:
     // itself rather than parse the block: its fixed lines in order (Status
     // when not 200, Last-Modified, Content-Encoding when set, MIME-Version,
     // Content-Type, URI and Location for a redirect, Content-Length), then
-    // GetHeaderLines. Values point into this response (and into digits_o for
-    // the length) and hold while neither changes. Fills in Last-Modified as
+    // GetHeaderLines. Names are constant texts that last as long as the
+    // program; values point into this response (and into digits_o for the
+    // length) and hold while neither changes. Fills in Last-Modified as
     // GetResponse does.
     struct HeaderLine
     {

@@ -327,29 +327,33 @@ public:
     std::size_t GetByteCount() const
     {
         return sizeof(*this) + mySource.GetLength() + myEntries.size() * sizeof(Entry) +
+               myPartners.size() * sizeof(Partners) +
                myReadings.size() * sizeof(StartTagReading) + myParameterReadings.size() * sizeof(ParameterReading) +
                myParameterEntries.size() * sizeof(_OXAAPI_TagParameter);
     }
 
 private:
     friend class OXATagTokenizer;
-    static constexpr OXAUInt32 kNoPartner = 0xFFFFFFFF;
-
     struct Entry
     {
         OXAUInt32 offset;
         OXAUInt32 length;
-        OXAUInt32 partner;
         OXAUInt8 type;
         // The token shares the whole string rather than a range of it.
         bool whole;
-        // Its reading in myReadings, or kNoReading.
-        OXAUInt32 reading;
+        // Its reading in myReadings, or null.
+        const StartTagReading* reading;
     };
-    static constexpr OXAUInt32 kNoReading = 0xFFFFFFFF;
+    // An entry that has a partner (both of a pair are listed), by index.
+    struct Partners
+    {
+        OXAUInt32 entry;
+        OXAUInt32 partner;
+    };
 
     OXAString mySource;
     std::vector<Entry> myEntries;
+    std::vector<Partners> myPartners;
     std::vector<StartTagReading> myReadings;
     std::vector<ParameterReading> myParameterReadings;
     std::vector<_OXAAPI_TagParameter> myParameterEntries;

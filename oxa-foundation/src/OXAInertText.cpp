@@ -8,6 +8,10 @@
 
 #include <sys/xattr.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The mark of each byte, 0 for a byte that needs none, 1 for a byte that is
@@ -41,14 +45,35 @@ bool IsMarkOrEscape(char byte_i)
     return OXAInertText::IsMark(byte_i) || byte_i == OXAInertText::kEscape;
 }
 
-// The offset of the first mark or escape, or length_i: eight bytes at a time
+// The offset of the first mark or escape, or length_i: many bytes at a time
 // past those that cannot be one (below 0x09, or 0x0E), since every response
 // is scanned once.
 OXAUInt32 FindMarkOrEscape(const char* bytes_i, OXAUInt32 length_i)
 {
+    OXAUInt32 offset = 0;
+#if defined(__SSE2__)
+    const __m128i highestMark = _mm_set1_epi8(OXAInertText::kMarkedDelimiter);
+    const __m128i escape = _mm_set1_epi8(OXAInertText::kEscape);
+    // Whether a block holds a byte up to the last mark, or the escape.
+    const auto suspect = [&highestMark, &escape](const char* bytes_i) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_i));
+        return _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(block, highestMark), block), _mm_cmpeq_epi8(block, escape));
+    };
+    // Four blocks a step while none holds one; then the block that does is
+    // found below.
+    for (; offset + 64 <= length_i; offset += 64) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(suspect(bytes_i + offset), suspect(bytes_i + offset + 16)),
+                                         _mm_or_si128(suspect(bytes_i + offset + 32), suspect(bytes_i + offset + 48)));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
+    }
+    for (; offset + 16 <= length_i; offset += 16) {
+        if (_mm_movemask_epi8(suspect(bytes_i + offset)) != 0)
+            break;
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    OXAUInt32 offset = 0;
     for (; offset + 8 <= length_i; offset += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes_i + offset, sizeof word);

@@ -53,6 +53,35 @@ TEST(OXAInertText, UnmarkGivesTheExactBytes)
     EXPECT_EQ(std::string::npos, Bytes(OXAInertText::Marked("\x0E<")).find('<'));
 }
 
+TEST(OXAInertText, AMarkIsFoundWhereverItStands)
+{
+    // Bytes next to the marks' range on both sides, and high ones, around
+    // one mark or escape at each place of a text longer than the blocks
+    // scanned at once.
+    const std::string around("\x00\x01\x09\x0D\x0F\x10 a<\x7F\x80\xFE\xFF", 13);
+    std::string plain;
+    while (plain.size() < 150)
+        plain += around;
+    EXPECT_FALSE(OXAInertText::HasMarks(plain.data(), static_cast<OXAUInt32>(plain.size())));
+    for (const char mark : {OXAInertText::kMarkedLess, OXAInertText::kMarkedDelimiter, OXAInertText::kEscape}) {
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            std::string text = plain;
+            text[at] = mark;
+            EXPECT_TRUE(OXAInertText::HasMarks(text.data(), static_cast<OXAUInt32>(text.size()))) << at;
+            // Only the bytes before it: no mark.
+            EXPECT_FALSE(OXAInertText::HasMarks(text.data(), static_cast<OXAUInt32>(at))) << at;
+            OXAString page = Text(text);
+            OXAInertText::UnmarkForPage(page);
+            std::string expected = plain;
+            if (mark == OXAInertText::kEscape)
+                expected.erase(at, 1);
+            else
+                expected[at] = OXAInertText::GetMarkedByte(mark);
+            EXPECT_EQ(expected, Bytes(page)) << at << " " << int(mark);
+        }
+    }
+}
+
 TEST(OXAInertText, ThePageShowsMarkedTextAsTyped)
 {
     struct {

@@ -456,6 +456,15 @@ constexpr OXAUInt32 kLargestEntryBlock = 1024;
 // go back to the heap.
 constexpr OXAUInt32 kMostKeptEntries = 4096;
 
+// Lets a text go. Most texts let go are the shared empty value already (a
+// range's, a consumed token's): those cost no call.
+inline void LetGo(OXAString& text_io)
+{
+    static const char* const nothing = OXAString().GetCStringAccess();
+    if (text_io.GetCStringAccess() != nothing)
+        text_io.Empty();
+}
+
 // Under AddressSanitizer a free entry is poisoned past its free-list link, so
 // a use of a freed entry is still reported as one.
 void PoisonFreeEntry(TokenListEntry* entry_i, bool poisoned_i)
@@ -561,7 +570,7 @@ OXATagTokenizer::TokenListEntry* OXATagTokenizer::NewEntry()
 void OXATagTokenizer::FreeEntry(TokenListEntry* entry_i)
 {
     // The text is let go now: a long page must not stay alive in a free entry.
-    entry_i->token.text.Empty();
+    LetGo(entry_i->token.text);
     entry_i->textRange = nullptr;
     entry_i->reading = nullptr;
     entry_i->previousEntry = nullptr;
@@ -692,7 +701,7 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
     image->myEntries.reserve(count);
     for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
     {
-        ListImage::Entry record{0, 0, ListImage::kNoPartner, entry->token.type, false, ListImage::kNoReading};
+        ListImage::Entry record{0, 0, entry->token.type, false, nullptr};
         if (entry->textRange != nullptr)
         {
             if (entry->textRange < base || entry->textRangeLength > length ||
@@ -722,14 +731,16 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
         const auto found = indexes.find(partner);
         if (found == indexes.end())
             return nullptr;
-        image->myEntries[index].partner = found->second;
+        image->myPartners.push_back(ListImage::Partners{index, found->second});
     }
     // Engine start tags read once here rather than at every load; each
     // reading's parameters are pointed to when all are in place.
     std::vector<OXAUInt32> firstParameters;
+    std::vector<OXAUInt32> readEntries;
     std::string tagText;
-    for (ListImage::Entry& record : image->myEntries)
+    for (OXAUInt32 at = 0; at < image->myEntries.size(); ++at)
     {
+        const ListImage::Entry& record = image->myEntries[at];
         if ((record.type & ~kPairedFlag) != kOXATagToken || record.whole)
             continue;
         tagText.assign(base + record.offset, record.length);
@@ -741,7 +752,7 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
             continue;
         }
         reading.parameterCount = static_cast<OXAUInt32>(image->myParameterReadings.size() - firstParameter);
-        record.reading = static_cast<OXAUInt32>(image->myReadings.size());
+        readEntries.push_back(at);
         image->myReadings.push_back(reading);
         firstParameters.push_back(static_cast<OXAUInt32>(firstParameter));
     }
@@ -754,6 +765,7 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
     {
         image->myReadings[index].parameters = image->myParameterReadings.data() + firstParameters[index];
         image->myReadings[index].entries = image->myParameterEntries.data() + firstParameters[index];
+        image->myEntries[readEntries[index]].reading = &image->myReadings[index];
     }
     return image;
 }
@@ -805,9 +817,9 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
     // written cannot then be taken to change the image's vectors.
     const char* const base = image_i.mySource.GetCStringAccess();
     const ListImage::Entry* const records = image_i.myEntries.data();
-    const StartTagReading* const readings = image_i.myReadings.data();
     TokenListEntry* previous = nullptr;
-    // A free entry's text is empty; everything else is set here.
+    // A free entry's text is empty; everything else is set here, without a
+    // test per entry: the few partners come after.
     for (OXAUInt32 index = 0; index < count; ++index)
     {
         const ListImage::Entry& record = records[index];
@@ -816,13 +828,15 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
         entry->previousEntry = previous;
         previous = entry;
         entry->token.type = record.type;
-        PartnerOf(entry) = record.partner != ListImage::kNoPartner ? entries + record.partner : nullptr;
-        entry->reading = record.reading != ListImage::kNoReading ? readings + record.reading : nullptr;
+        PartnerOf(entry) = nullptr;
+        entry->reading = record.reading;
         entry->includeDepth = 0;
         entry->textRange = base + record.offset;
         entry->textRangeLength = record.length;
     }
     entries[count - 1].nextEntry = nullptr;
+    for (const ListImage::Partners& pair : image_i.myPartners)
+        PartnerOf(entries + pair.entry) = entries + pair.partner;
     myRangeInputs.push_back(image_i.mySource);
     if (!image_i.myReadings.empty())
         myLoadedImage = imagePointer_i;
@@ -1276,7 +1290,7 @@ void OXATagTokenizer::EmptyTokenList()
     {
         TokenListEntry* const next = entry->nextEntry;
         if (entry->textRange == nullptr)
-            entry->token.text.Empty();
+            LetGo(entry->token.text);
         PoisonEntries(entry, 1, true);
         entry = next;
     }

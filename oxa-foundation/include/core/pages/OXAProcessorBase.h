@@ -127,7 +127,7 @@ public:
     OXAString GetHTMLRequestFieldValue(HTMLRequestField field_i) const;
     // The field stored under that name (any letter case); empty when absent.
     OXAString GetHTMLRequestFieldValue(const OXAString& name_i) const;
-    const RequestFieldDictionary& GetHTMLRequestFields() const { return myRequestFields; }
+    const RequestFieldDictionary& GetHTMLRequestFields() const;
 
     // Query arguments --------------------------------------------------------
     // Pieces between "&" with a non-empty value after the first "="; the
@@ -248,7 +248,9 @@ private:
     std::unique_ptr<OXACGIEnvironmentVariables> myOwnCGIVariables;
     ArgumentList myURLPathArguments;
     ArgumentList myPostArguments;
-    RequestFieldDictionary myRequestFields;
+    // Shared with the thread's last parse of the same header text, and
+    // never changed in place: a request's fields cost no copy.
+    std::shared_ptr<const RequestFieldDictionary> myRequestFields;
 };
 
 #endif

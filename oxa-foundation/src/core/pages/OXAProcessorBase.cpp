@@ -164,8 +164,7 @@ namespace {
 struct ParsedRequestFields
 {
     OXAString text;
-    OXAProcessorBase::RequestFieldDictionary fields;
-    bool valid = false;
+    std::shared_ptr<const OXAProcessorBase::RequestFieldDictionary> fields;
 };
 thread_local ParsedRequestFields ourLastRequestFields;
 
@@ -173,19 +172,27 @@ thread_local ParsedRequestFields ourLastRequestFields;
 
 void OXAProcessorBase::AddHTMLRequestFields(const OXAString& allHTTP_i)
 {
-    if (myRequestFields.GetElementCount() != 0) {
-        AddHTMLRequestFields(allHTTP_i, myRequestFields);
+    if (myRequestFields && myRequestFields->GetElementCount() != 0) {
+        auto fields = std::make_shared<RequestFieldDictionary>(*myRequestFields);
+        AddHTMLRequestFields(allHTTP_i, *fields);
+        myRequestFields = std::move(fields);
         return;
     }
     ParsedRequestFields& last = ourLastRequestFields;
-    if (!last.valid || last.text != allHTTP_i) {
-        last.valid = false;
-        last.fields.Empty();
-        AddHTMLRequestFields(allHTTP_i, last.fields);
+    if (!last.fields || last.text != allHTTP_i) {
+        last.fields.reset();
+        auto fields = std::make_shared<RequestFieldDictionary>();
+        AddHTMLRequestFields(allHTTP_i, *fields);
         last.text = allHTTP_i;
-        last.valid = true;
+        last.fields = std::move(fields);
     }
     myRequestFields = last.fields;
+}
+
+const OXAProcessorBase::RequestFieldDictionary& OXAProcessorBase::GetHTMLRequestFields() const
+{
+    static const RequestFieldDictionary kNoFields;
+    return myRequestFields ? *myRequestFields : kNoFields;
 }
 
 void OXAProcessorBase::AddHTMLRequestFields(const OXAString& allHTTP_i, RequestFieldDictionary& fields_io)
@@ -216,7 +223,8 @@ OXAString OXAProcessorBase::GetHTMLRequestFieldValue(HTMLRequestField field_i) c
 OXAString OXAProcessorBase::GetHTMLRequestFieldValue(const OXAString& name_i) const
 {
     OXAString value;
-    myRequestFields.Find(CaseInsensitiveID(name_i), value);
+    if (myRequestFields)
+        myRequestFields->Find(CaseInsensitiveID(name_i), value);
     return value;
 }
 

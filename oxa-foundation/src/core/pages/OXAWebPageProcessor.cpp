@@ -11,7 +11,9 @@
 #include "OXATagProcessor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -54,7 +56,10 @@ OXAWebPageProcessor::~OXAWebPageProcessor()
     PageVariableRoom& mine = myPageVariables;
     mine.variables.clear();
     mine.names.clear();
-    std::fill(mine.slots.begin(), mine.slots.end(), PageVariableSlot{0, 0});
+    // All zero is every slot free; one memset rather than a store per slot.
+    static_assert(std::is_trivially_copyable<PageVariableSlot>::value, "slots are cleared as bytes");
+    if (!mine.slots.empty())
+        std::memset(mine.slots.data(), 0, mine.slots.size() * sizeof(PageVariableSlot));
     PageVariableRoom& spare = SpareVariableRoom();
     if (spare.variables.capacity() < mine.variables.capacity())
         spare.variables.swap(mine.variables);
