@@ -15,6 +15,7 @@
 #include "OXATokenizedString.h"
 #include "ProgrammingTags.h"
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -199,6 +200,18 @@ private:
     OXAUInt32 myLength = 0;
 };
 
+// 1, 10, 100 and on: the first count_t powers of ten.
+template <std::size_t count_t> constexpr std::array<unsigned long long, count_t> PowersOfTen()
+{
+    std::array<unsigned long long, count_t> powers{};
+    unsigned long long power = 1;
+    for (std::size_t index = 0; index < count_t; ++index) {
+        powers[index] = power;
+        power *= 10;
+    }
+    return powers;
+}
+
 // A loop number that a parameter wrote as a sign and at most 18 digits,
 // nothing else: read, added and written as a machine integer. OXANumber reads
 // such a text to the same value and writes it back the same way, so a loop
@@ -283,7 +296,7 @@ public:
 private:
     static constexpr int kMostPowers = 20;
     static const char ourDigitPairs[];
-    static const unsigned long long ourPowersOfTen[kMostPowers];
+    static constexpr std::array<unsigned long long, kMostPowers> ourPowersOfTen = PowersOfTen<kMostPowers>();
 
     static unsigned long long Magnitude(long long value_i)
     {
@@ -296,26 +309,6 @@ private:
 const char WholeNumber::ourDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                           "8081828384858687888990919293949596979899";
-const unsigned long long WholeNumber::ourPowersOfTen[kMostPowers] = {1ULL,
-                                                                     10ULL,
-                                                                     100ULL,
-                                                                     1000ULL,
-                                                                     10000ULL,
-                                                                     100000ULL,
-                                                                     1000000ULL,
-                                                                     10000000ULL,
-                                                                     100000000ULL,
-                                                                     1000000000ULL,
-                                                                     10000000000ULL,
-                                                                     100000000000ULL,
-                                                                     1000000000000ULL,
-                                                                     10000000000000ULL,
-                                                                     100000000000000ULL,
-                                                                     1000000000000000ULL,
-                                                                     10000000000000000ULL,
-                                                                     100000000000000000ULL,
-                                                                     1000000000000000000ULL,
-                                                                     10000000000000000000ULL};
 
 // The tag's body as written: the tag block's bytes, or the host's answer
 // kept in a string.
