@@ -62,6 +62,7 @@ OXAString ModuleOXACore::GetParentPath(const OXAString& path_i)
 int oxa_module_handler(request_rec* request_i, ModuleOXAServerConfig* config_io)
 {
     ModuleOXACore& core = *config_io->core;
+    core.SetReloadCounter(config_io->reloadCounter);
     const OXAUInt32 serial = __atomic_load_n(config_io->reloadCounter, __ATOMIC_ACQUIRE);
     if (serial != LastConfigSerial) {
         LastConfigSerial = serial;
@@ -87,9 +88,14 @@ int oxa_module_handler(request_rec* request_i, ModuleOXAServerConfig* config_io)
     }
 
     // Every process, this one included, reloads before its next request.
-    if (core.GetAndResetChangedConfig())
-        __atomic_fetch_add(config_io->reloadCounter, 1, __ATOMIC_ACQ_REL);
+    core.PublishChangedConfig();
     return OK;
+}
+
+void ModuleOXACore::PublishChangedConfig()
+{
+    if (GetAndResetChangedConfig() && myReloadCounter != nullptr)
+        __atomic_fetch_add(myReloadCounter, 1, __ATOMIC_ACQ_REL);
 }
 
 bool ModuleOXACore::ProcessOXARequest(request_rec* request_i)
@@ -168,6 +174,7 @@ void ModuleOXACore::LogRequestWarning(request_rec* request_i, const OXAString& m
 
 bool ModuleOXACore::SendDataStreamToClient(const OXAString& data_i, void* request_i)
 {
+    PublishChangedConfig();
     WriteToClient(data_i.GetCStringAccess(), data_i.GetLength(), static_cast<request_rec*>(request_i));
     return true;
 }
@@ -197,6 +204,7 @@ bool ModuleOXACore::SendResponse(const OXAString& response_i, request_rec* reque
     // (visitor data streamed by a module must not become headers).
     if (response_i.IsEmpty())
         return true;
+    PublishChangedConfig();
     // The body is written from where it begins: no copy of the page.
     OXAUInt32 bodyStart = 0;
     if (!BodyHasBegun(request_i)) {
@@ -209,6 +217,7 @@ bool ModuleOXACore::SendResponse(const OXAString& response_i, request_rec* reque
 
 void ModuleOXACore::SendPage(OXAHTTPResponse& response_io, const OXAString& body_i, request_rec* request_i)
 {
+    PublishChangedConfig();
     if (BodyHasBegun(request_i)) {
         const OXAString block = response_io.GetResponse(body_i.GetLength());
         WriteToClient(block.GetCStringAccess(), block.GetLength(), request_i);

@@ -55,6 +55,14 @@ public:
     // building the block's text unless it goes out as body. The body ends
     // the response: nothing is written after it.
     void SendPage(OXAHTTPResponse& response_io, const OXAString& body_i, request_rec* request_i);
+    // The shared counter that a change of the preferences raises, so that
+    // every process reloads them before its next request (null: none).
+    void SetReloadCounter(OXAUInt32* counter_i) { myReloadCounter = counter_i; }
+    // Raises the counter when this process changed the preferences since
+    // the last call. Made before a response goes out as well as after the
+    // request: a client that has the answer to a save may ask another
+    // process at once, which must not serve the old preferences.
+    void PublishChangedConfig();
     // The installation folder's path and the URL below it ("." and ".."
     // segments dropped, so the path stays below it).
     OXAString MapURLToOSSpecificPhysicalPath(const OXAString& url_i, void* request_i) override;
@@ -104,6 +112,9 @@ public:
     // The path up to its last "/" (the parent of a root file); "/" for an
     // item at the top, empty without any "/".
     static OXAString GetParentPath(const OXAString& path_i);
+
+private:
+    OXAUInt32* myReloadCounter = nullptr;
 };
 
 // One request: the cross-process reload check, the request, and the counter
