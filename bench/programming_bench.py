@@ -17,7 +17,15 @@ with its length when the 4,000-step page takes about four times as long),
 and the CPU time of one module tag call: calls.oxa's CPU per request less
 calls.html's, over its 1,000 calls.
 
+With --instructions it adds Apache's instructions per request of each page
+under callgrind (a one-child server, --requests requests on one
+connection), with plain.oxa and callsplain.oxa (the two rendered texts as
+tag-free pages), and the instructions of one module tag call: calls.oxa's
+less callsplain.oxa's, over its 1,000 calls. --profiles keeps each measured
+child's counts (PAGE.N) for callgrind_profile_diff.py; --no-rates skips wrk.
+
     python3 programming_bench.py MOD_OXA REPORT MODULE... [--duration S] [--connections N] [--rounds N]
+        [--instructions] [--requests N] [--profiles FOLDER] [--no-rates]
 """
 
 import argparse
@@ -25,7 +33,9 @@ import os
 import re
 import statistics
 import sys
+import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from apache_bench import SERVER_CONFIG, rate, write_report  # noqa: E402
 from oxa_e2e import OXAServer  # noqa: E402
@@ -83,6 +93,52 @@ def squeeze(text):
     return re.sub(r"\s+", "", text)
 
 
+def check_answers(server, pages):
+    """Every page answers, and the renderings of one page agree."""
+    answers = {}
+    for name in pages:
+        answer = server.request("GET", "/" + name)
+        if answer.status != 200:
+            raise RuntimeError(f"{name}: {answer}")
+        answers[name] = answer.text
+    for name in ("vars.oxa", "vars.php", "plain.oxa"):
+        if name in answers and squeeze(answers[name]) != squeeze(answers["static.html"]):
+            raise RuntimeError(f"{name} renders otherwise:\n{answers[name]}")
+    for name in ("calls.oxa", "callsplain.oxa"):
+        if name in answers and answers[name] != calls_rendered():
+            raise RuntimeError(f"{name} renders otherwise: {answers[name][:200]}")
+    for steps in (1000, 4000):
+        name = f"loop{steps}.oxa"
+        if name in answers and squeeze(answers[name]) != "".join(str(i) for i in range(1, steps + 1)):
+            raise RuntimeError(f"{name}: {answers[name][:200]}")
+
+
+def count_instructions(options, modules):
+    """{page: instructions per request} in a one-child server under callgrind."""
+    # Imported here: it pulls in the database benchmarks' helpers only when asked.
+    from database_pages_bench import callgrind_wrapper, instructions_per_request
+    pages = {"static.html": rendered(), "plain.oxa": rendered(), "vars.oxa": oxa_page(), "vars.php": php_page(),
+             "loop1000.oxa": loop_page(1000), "calls.oxa": calls_page(), "callsplain.oxa": calls_rendered()}
+    instructions = {}
+    with tempfile.TemporaryDirectory() as folder:
+        os.environ["OXA_E2E_APACHE"] = callgrind_wrapper(folder)
+        try:
+            with OXAServer(pages=pages, modules=modules, servers=1,
+                           extra_config=SERVER_CONFIG + "MaxConnectionsPerChild 1\n") as server:
+                check_answers(server, pages)
+                for name in pages:
+                    profiles = (options.profiles, name) if options.profiles else None
+                    instructions[name] = instructions_per_request(server, "/" + name, folder,
+                                                                  options.requests, profiles)
+        finally:
+            del os.environ["OXA_E2E_APACHE"]
+    lines = [f"{name:14s} {count:12,.0f} instructions/request" for name, count in instructions.items()]
+    lines.append(f"module tag call: {(instructions['calls.oxa'] - instructions['callsplain.oxa']) / CALLS:,.0f} "
+                 f"instructions ((calls.oxa - callsplain.oxa) / {CALLS:,})")
+    lines.append(f"(callgrind, one child, {options.requests} requests on one connection less one request)")
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("mod_oxa")
@@ -91,29 +147,32 @@ def main():
     parser.add_argument("--duration", type=int, default=5)
     parser.add_argument("--connections", type=int, default=8)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--instructions", action="store_true")
+    parser.add_argument("--requests", type=int, default=20, help="requests counted by callgrind")
+    parser.add_argument("--profiles", help="a folder keeping the callgrind counts of each measured child")
+    parser.add_argument("--rates", action=argparse.BooleanOptionalAction, default=True,
+                        help="measure rates with wrk (--no-rates: only the instructions)")
     options = parser.parse_args()
     os.environ["OXA_E2E_MOD_OXA"] = os.path.abspath(options.mod_oxa)
+    modules = [os.path.abspath(module) for module in options.modules]
+    lines = []
+    if options.rates:
+        lines += measure_rates(options, modules)
+    if options.instructions:
+        if options.profiles:
+            os.makedirs(options.profiles, exist_ok=True)
+        lines += count_instructions(options, modules)
+    write_report(options.report, lines)
+    return 0
+
+
+def measure_rates(options, modules):
     pages = {"static.html": rendered(), "vars.oxa": oxa_page(), "vars.php": php_page(),
              "loop1000.oxa": loop_page(1000), "loop4000.oxa": loop_page(4000),
              "calls.oxa": calls_page(), "calls.html": calls_rendered()}
-    modules = [os.path.abspath(module) for module in options.modules]
     with OXAServer(pages=pages, modules=modules, servers=8, extra_config=SERVER_CONFIG) as server:
         base = f"http://127.0.0.1:{server.port}/"
-        # Every page answers, and the three renderings of one page agree.
-        answers = {}
-        for name in pages:
-            answer = server.request("GET", "/" + name)
-            if answer.status != 200:
-                raise RuntimeError(f"{name}: {answer}")
-            answers[name] = answer.text
-        for name in ("vars.oxa", "vars.php"):
-            if squeeze(answers[name]) != squeeze(answers["static.html"]):
-                raise RuntimeError(f"{name} renders otherwise:\n{answers[name]}")
-        if answers["calls.oxa"] != answers["calls.html"]:
-            raise RuntimeError(f"calls.oxa renders otherwise: {answers['calls.oxa'][:200]}")
-        for steps in (1000, 4000):
-            if squeeze(answers[f"loop{steps}.oxa"]) != "".join(str(i) for i in range(1, steps + 1)):
-                raise RuntimeError(f"loop{steps}.oxa: {answers[f'loop{steps}.oxa'][:200]}")
+        check_answers(server, pages)
         for name in pages:
             rate(base + name, 1, options.connections)  # warm-up: children, caches
         measured = {name: [] for name in pages}
@@ -142,8 +201,7 @@ def main():
     lines.append(f"CPU per request, vars.php / vars.oxa: {costs['vars.php'] / costs['vars.oxa']:.3f}")
     lines.append(f"({options.rounds} interleaved rounds of {options.duration} s, wrk -t2 -c{options.connections}; "
                  "rates are medians with their range; CPU is the server's user and system time per request)")
-    write_report(options.report, lines)
-    return 0
+    return lines
 
 
 if __name__ == "__main__":
