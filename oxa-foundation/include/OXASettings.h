@@ -38,10 +38,14 @@ public:
     // A bound: the setting as a positive whole number below 2^32, else (unset,
     // empty, 0, not digits, too large) the default.
     static OXAUInt32 ReadLimit(const char* variable_i, OXAUInt32 default_i);
+    // The same reading of a setting's text (null when the variable is unset).
+    static OXAUInt32 ParseLimit(const char* text_i, OXAUInt32 default_i);
     // A bound's setting read the same way.
     static OXAUInt32 ReadBound(const OXABound& bound_i) { return ReadLimit(bound_i.setting, bound_i.defaultValue); }
     // A bound in megabytes, in bytes (at most 4095 megabytes).
     static OXAUInt32 ReadByteBound(const OXABound& bound_i);
+    // Megabytes of a byte bound in bytes, as ReadByteBound gives them.
+    static OXAUInt32 BytesOfMegabytes(OXAUInt32 megabytes_i);
 };
 
 #endif

@@ -104,6 +104,8 @@ public:
         OXATag tag;
         const ParameterReading* parameters = nullptr;
         OXAUInt32 parameterCount = 0;
+        // What the reader made of the tag, for its own use.
+        OXAUInt8 kind = 0;
         // The same parameters as a module's tag block gives them (the value
         // without its delimiters), for a call to point at.
         const _OXAAPI_TagParameter* entries = nullptr;
@@ -202,6 +204,11 @@ public:
     // Joins every token's text, in order, into string_o (emptied first), then
     // frees every entry.
     void EmptyTokenList(OXAString& string_o);
+    // Joins the texts from the first entry through last_i (through the end
+    // of the list when last_i is not met) into string_o, with room for
+    // headroom_i more bytes, then frees every entry: the list is walked once
+    // for both.
+    void EmptyTokenListJoining(const TokenListEntry* last_i, OXAUInt32 headroom_i, OXAString& string_o);
 
     OXAUInt32 CountTokens() const;
     // The sum of the lengths of all token texts.

@@ -13,9 +13,13 @@ OXAString OXASettings::ReadSetting(const char* variable_i, const char* default_i
 
 OXAUInt32 OXASettings::ReadLimit(const char* variable_i, OXAUInt32 default_i)
 {
-    const OXAString text = ReadSetting(variable_i, "");
-    const char* digits = text.GetCStringAccess();
-    if (*digits < '0' || *digits > '9')
+    return ParseLimit(std::getenv(variable_i), default_i);
+}
+
+OXAUInt32 OXASettings::ParseLimit(const char* text_i, OXAUInt32 default_i)
+{
+    const char* digits = text_i;
+    if (digits == nullptr || *digits < '0' || *digits > '9')
         return default_i;
     char* end = nullptr;
     errno = 0;
@@ -27,7 +31,11 @@ OXAUInt32 OXASettings::ReadLimit(const char* variable_i, OXAUInt32 default_i)
 
 OXAUInt32 OXASettings::ReadByteBound(const OXABound& bound_i)
 {
+    return BytesOfMegabytes(ReadBound(bound_i));
+}
+
+OXAUInt32 OXASettings::BytesOfMegabytes(OXAUInt32 megabytes_i)
+{
     constexpr OXAUInt32 kMegabyte = 1024 * 1024;
-    const OXAUInt32 megabytes = ReadBound(bound_i);
-    return megabytes >= 4096 ? 4095 * kMegabyte : megabytes * kMegabyte;
+    return megabytes_i >= 4096 ? 4095 * kMegabyte : megabytes_i * kMegabyte;
 }

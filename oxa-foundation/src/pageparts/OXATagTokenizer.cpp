@@ -1299,6 +1299,81 @@ void OXATagTokenizer::EmptyTokenList()
     myLoadedImage.reset();
 }
 
+void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUInt32 headroom_i, OXAString& string_o)
+{
+    // The texts to copy are noted on the way (as many as fit here; a longer
+    // list copies the rest from its entries), so that the length is known
+    // before the one copy is made.
+    struct Piece
+    {
+        const char* bytes;
+        OXAUInt32 count;
+        // Whose text to let go once copied; null for a range.
+        TokenListEntry* owner;
+    };
+    constexpr OXAUInt32 kNotedPieces = 128;
+    Piece pieces[kNotedPieces];
+    OXAUInt32 noted = 0;
+    OXAUInt32 length = 0;
+    TokenListEntry* unnoted = nullptr;
+    TokenListEntry* entry = myFirstTokenInList;
+    for (; entry != nullptr; entry = entry->nextEntry)
+    {
+        const bool isLast = entry == last_i;
+        const OXAUInt32 count = GetTextLength(entry);
+        if (count != 0)
+        {
+            if (noted < kNotedPieces)
+                pieces[noted++] = Piece{GetTextBytes(entry), count, entry->textRange == nullptr ? entry : nullptr};
+            else if (unnoted == nullptr)
+                unnoted = entry;
+            length += count;
+        }
+        else if (entry->textRange == nullptr)
+            LetGo(entry->token.text);
+        if (isLast)
+        {
+            entry = entry->nextEntry;
+            break;
+        }
+    }
+    // Past last_i only texts to let go.
+    for (; entry != nullptr; entry = entry->nextEntry)
+        if (entry->textRange == nullptr)
+            LetGo(entry->token.text);
+
+    string_o.Reserve(length + headroom_i + 1);
+    char* const bytes = string_o.ReserveLength(length);
+    OXAUInt32 at = 0;
+    for (OXAUInt32 index = 0; index < noted; ++index)
+    {
+        const Piece& piece = pieces[index];
+        std::memcpy(bytes + at, piece.bytes, piece.count);
+        at += piece.count;
+        if (piece.owner != nullptr)
+            LetGo(piece.owner->token.text);
+    }
+    for (entry = unnoted; entry != nullptr; entry = entry->nextEntry)
+    {
+        const OXAUInt32 count = GetTextLength(entry);
+        if (count != 0)
+            std::memcpy(bytes + at, GetTextBytes(entry), count);
+        at += count;
+        if (entry->textRange == nullptr)
+            LetGo(entry->token.text);
+        if (entry == last_i)
+            break;
+    }
+
+    myFirstTokenInList = nullptr;
+    myLastTokenInList = nullptr;
+    for (EntryBlock* block = myOwnPool.firstBlock; block != nullptr; block = block->next)
+        PoisonEntries(block->entries.get(), block->count, true);
+    ResetPool();
+    myRangeInputs.clear();
+    myLoadedImage.reset();
+}
+
 void OXATagTokenizer::MakeTextOwned(TokenListEntry* entry_i)
 {
     if (entry_i->textRange == nullptr)

@@ -223,8 +223,9 @@ protected:
                       std::vector<ParameterReading>& parameters_io) override;
 
 private:
-    // The texts of the tokens from the first through last_i into output_o.
-    void JoinTokens(const TokenListEntry* last_i, OXAString& output_o) const;
+    // The texts of the tokens from the first through last_i into output_o;
+    // the list is emptied.
+    void JoinTokens(const TokenListEntry* last_i, OXAString& output_o);
     // One pass's source; false when the pass has none.
     bool TokenizePassSource(OXAUInt32 pass_i, const OXADataStream& page_i);
     // Both answer through done_o whether the token is done (false: the walk

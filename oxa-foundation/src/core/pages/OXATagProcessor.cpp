@@ -18,6 +18,8 @@
 #include <memory>
 #include <utility>
 
+#include <unistd.h>
+
 const OXATag OXATagProcessor::kOXAAbortTag("oxaAbort");
 const OXATag OXATagProcessor::kOXADebugTag("oxaDebug");
 const OXATag OXATagProcessor::kOXADoNotProcessTag("oxaDoNotProcess");
@@ -155,6 +157,38 @@ OXAUInt32 MakeName(const char* bytes_i, OXAUInt32 length_i, const OXAUInt32*)
     return OXAStringID::CalculateID(bytes_i, length_i, kOXAIgnoreCase);
 }
 
+// The value of the variable named name_i (length_i bytes) if entry_i sets it.
+const char* ValueIn(const char* entry_i, const char* name_i, std::size_t length_i)
+{
+    return std::strncmp(entry_i, name_i, length_i) == 0 && entry_i[length_i] == '=' ? entry_i + length_i + 1 : nullptr;
+}
+
+// The page's bounds, read as OXASettings reads them, in one walk of the
+// environment rather than one for each: a page reads them anew, so that a
+// change of the environment counts from the next page on.
+void ReadPageBounds(OXAUInt32& includeNesting_o, OXAUInt32& output_o)
+{
+    const char* const nestingName = kOXAIncludeNestingBound.setting;
+    const char* const outputName = kOXAPageOutputBound.setting;
+    const std::size_t nestingLength = std::strlen(nestingName);
+    const std::size_t outputLength = std::strlen(outputName);
+    const char* nesting = nullptr;
+    const char* output = nullptr;
+    // Both names begin with 'O': most entries are passed at their first byte.
+    static_assert(kOXAIncludeNestingBound.setting[0] == 'O' && kOXAPageOutputBound.setting[0] == 'O');
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const char* const text = *entry;
+        if (text[0] != 'O')
+            continue;
+        if (nesting == nullptr)
+            nesting = ValueIn(text, nestingName, nestingLength);
+        if (output == nullptr)
+            output = ValueIn(text, outputName, outputLength);
+    }
+    includeNesting_o = OXASettings::ParseLimit(nesting, kOXAIncludeNestingBound.defaultValue);
+    output_o = OXASettings::BytesOfMegabytes(OXASettings::ParseLimit(output, kOXAPageOutputBound.defaultValue));
+}
+
 } // namespace
 
 template <class Name>
@@ -249,8 +283,7 @@ OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i
         level.changeCount = changeCount;
     }
     myLogTagUse = level.logged;
-    myIncludeNestingLimit = OXASettings::ReadBound(kOXAIncludeNestingBound);
-    myOutputLimit = OXASettings::ReadByteBound(kOXAPageOutputBound);
+    ReadPageBounds(myIncludeNestingLimit, myOutputLimit);
     // A token stays a range of the page (or of a tag's output) until it is
     // carried out or joined into a tag: text, closing tags and the tags of a
     // body kept as written are never copied on their own.
@@ -293,12 +326,12 @@ OXAString OXATagProcessor::Process(const OXADataStream& stream_i, const bool& st
             // The page ends at the abort point.
             if (myAbortToken)
                 JoinTokens(myAbortToken, output);
-            EmptyTokenList();
+            else
+                EmptyTokenList();
             break;
         }
         if (!mySwitchToErrorPage) {
             JoinTokens(myLastTokenInList, output);
-            EmptyTokenList();
             break;
         }
         EmptyTokenList();
@@ -309,28 +342,18 @@ OXAString OXATagProcessor::Process(const OXADataStream& stream_i, const bool& st
     return output;
 }
 
-void OXATagProcessor::JoinTokens(const TokenListEntry* last_i, OXAString& output_o) const
+void OXATagProcessor::JoinTokens(const TokenListEntry* last_i, OXAString& output_o)
 {
     // One token with a string of its own (a page without tags, as read): that
     // string, shared; room in front is made only if a header block goes there.
     if (myFirstTokenInList == last_i && last_i != nullptr && last_i->textRange == nullptr) {
         output_o = last_i->token.text;
+        EmptyTokenList();
         return;
     }
     // One copy of the page, with room for the header block that the web page
     // processor puts in front of it.
-    const OXAUInt32 length = GetConcatLength(myFirstTokenInList, last_i);
-    output_o.Reserve(length + kOutputHeadroom + 1);
-    char* const bytes = output_o.ReserveLength(length);
-    OXAUInt32 at = 0;
-    for (const TokenListEntry* entry = myFirstTokenInList; entry; entry = entry->nextEntry) {
-        const OXAUInt32 count = GetTextLength(entry);
-        if (count != 0)
-            std::memcpy(bytes + at, GetTextBytes(entry), count);
-        at += count;
-        if (entry == last_i)
-            break;
-    }
+    EmptyTokenListJoining(last_i, kOutputHeadroom, output_o);
 }
 
 bool OXATagProcessor::TokenizePassSource(OXAUInt32 pass_i, const OXADataStream& page_i)
@@ -489,7 +512,8 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     const bool registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
     if (!registered)
         registration.options = 0;
-    const BuiltIn builtIn = BuiltInOf(tag);
+    // Decided once for a tag the image has read.
+    const BuiltIn builtIn = reading != nullptr ? static_cast<BuiltIn>(reading->kind) : BuiltInOf(tag);
     if ((!registered && builtIn == BuiltIn::kNone) || !myProcessingCanContinue) [[unlikely]] {
         LeaveUnprocessed(token, paired, last_io);
         return;
@@ -1057,6 +1081,7 @@ bool OXATagProcessor::ReadStartTag(const char* text_i, OXAUInt32 length_i, Start
     reading_o.nameLength = nameEnd - 1;
     reading_o.end = end + 1;
     reading_o.tag = OXATag(OXAString(buffer + 1, nameEnd - 1));
+    reading_o.kind = static_cast<OXAUInt8>(BuiltInOf(reading_o.tag));
     for (OXAUInt32 index = 0; index < spans.count; ++index) {
         const ParameterSpan& span = spans.spans[index];
         parameters_io.push_back(ParameterReading{
