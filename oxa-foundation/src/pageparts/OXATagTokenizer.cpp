@@ -489,6 +489,30 @@ void PoisonEntries(TokenListEntry* entries_i, OXAUInt32 count_i, bool poisoned_i
     (void)size;
 }
 
+// Copies a text; one of 4 to 16 bytes (most that a page joins) without a
+// call: a head and a tail that may overlap.
+inline void CopyText(char* to_o, const char* from_i, OXAUInt32 count_i)
+{
+    if (count_i >= 8 && count_i <= 16)
+    {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from_i, 8);
+        std::memcpy(&tail, from_i + count_i - 8, 8);
+        std::memcpy(to_o, &head, 8);
+        std::memcpy(to_o + count_i - 8, &tail, 8);
+    }
+    else if (count_i >= 4 && count_i < 8)
+    {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from_i, 4);
+        std::memcpy(&tail, from_i + count_i - 4, 4);
+        std::memcpy(to_o, &head, 4);
+        std::memcpy(to_o + count_i - 4, &tail, 4);
+    }
+    else
+        std::memcpy(to_o, from_i, count_i);
+}
+
 }  // namespace
 
 OXATagTokenizer::KeptRoom* OXATagTokenizer::GetThreadRoom()
@@ -1232,45 +1256,48 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
     if (first_io == nullptr || stop_i == nullptr || stop_i == first_io)
         return;
     TokenListEntry* const first = first_io;
-    // Runs that follow one another in one input join into one range of it
-    // (the inputs of two ranges are two strings, never adjacent).
-    bool adjacent = first->textRange != nullptr;
-    OXAUInt32 adjacentLength = first->textRangeLength;
-    for (const TokenListEntry* entry = first->nextEntry; adjacent && entry != nullptr; entry = entry->nextEntry)
+    TokenListEntry* entry = first->nextEntry;
+    bool stopped = false;
+    if (first->textRange != nullptr)
     {
-        adjacent = entry->textRange == first->textRange + adjacentLength;
-        adjacentLength += entry->textRangeLength;
-        if (entry == stop_i)
-            break;
-    }
-    if (adjacent)
-        first->textRangeLength = adjacentLength;
-    else if (first->textRange != nullptr)
-    {
-        // Made once at its full length rather than copied and grown.
-        OXAString joined;
-        joined.Reserve(GetConcatLength(first, stop_i));
-        joined.Append(first->textRange, first->textRangeLength);
-        first->token.text = joined;
-        first->textRange = nullptr;
-        first->textRangeLength = 0;
+        // Runs that follow one another in one input join into one range of
+        // it (the inputs of two ranges are two strings, never adjacent), each
+        // freed as soon as it is found to follow.
+        while (entry != nullptr && entry->textRange == first->textRange + first->textRangeLength)
+        {
+            TokenListEntry* const next = entry->nextEntry;
+            stopped = entry == stop_i;
+            first->textRangeLength += entry->textRangeLength;
+            FreeEntry(entry);
+            entry = next;
+            if (stopped)
+                break;
+        }
+        if (!stopped && entry != nullptr)
+        {
+            // The rest is copied after the joined range, into a string made
+            // once at its full length rather than copied and grown.
+            OXAString joined;
+            joined.Reserve(first->textRangeLength + GetConcatLength(entry, stop_i));
+            joined.Append(first->textRange, first->textRangeLength);
+            first->token.text = joined;
+            first->textRange = nullptr;
+            first->textRangeLength = 0;
+        }
     }
     else
         first->token.text.Reserve(GetConcatLength(first, stop_i));
 
-    TokenListEntry* entry = first->nextEntry;
-    while (entry != nullptr)
+    while (!stopped && entry != nullptr)
     {
         TokenListEntry* const next = entry->nextEntry;
-        const bool isStop = entry == stop_i;
-        if (!adjacent && entry->textRange != nullptr)
+        stopped = entry == stop_i;
+        if (entry->textRange != nullptr)
             first->token.text.Append(entry->textRange, entry->textRangeLength);
-        else if (!adjacent)
+        else
             first->token.text.Append(entry->token.text);
         FreeEntry(entry);
         entry = next;
-        if (isStop)
-            break;
     }
     first->nextEntry = entry;
     if (entry != nullptr)
@@ -1348,7 +1375,7 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
     for (OXAUInt32 index = 0; index < noted; ++index)
     {
         const Piece& piece = pieces[index];
-        std::memcpy(bytes + at, piece.bytes, piece.count);
+        CopyText(bytes + at, piece.bytes, piece.count);
         at += piece.count;
         if (piece.owner != nullptr)
             LetGo(piece.owner->token.text);

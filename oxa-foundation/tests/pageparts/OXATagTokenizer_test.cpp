@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -660,6 +661,116 @@ public:
         return Describe(*this);
     }
 };
+
+// Joining runs one range of the input while they follow one another, and
+// copies from the first that does not on (an owned text, another input).
+TEST(OXATagTokenizer, ConcatenatedRangesThenCopies)
+{
+    struct Case
+    {
+        int owned;  // made a text of its own, upper-cased; -1 for none
+        int first;
+        int stop;   // -1: not met
+        const char* texts;
+    };
+    const Case cases[] = {
+        {-1, 1, 3, "{x}{<b>y<i>}{z}"},
+        {-1, 0, -1, "{x<b>y<i>z}"},
+        {3, 1, 4, "{x}{<b>y<I>z}"},
+        {3, 1, 2, "{x}{<b>y}{<I>}{z}"},
+        {3, 0, 3, "{x<b>y<I>}{z}"},
+        {1, 1, -1, "{x}{<B>y<i>z}"},
+        {2, 0, -1, "{x<b>Y<i>z}"},
+    };
+    for (const Case& c : cases)
+    {
+        RangeTokenizer tokenizer(false, false);
+        tokenizer.Process(OXAStringStream(Bytes("x<b>y<i>z")));
+        if (c.owned >= 0)
+        {
+            Entry* const entry = EntryAt(tokenizer, c.owned);
+            RangeTokenizer::MakeTextOwned(entry);
+            std::string upper = Text(entry->token.text);
+            for (char& byte : upper)
+                byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
+            entry->token.text = Bytes(upper);
+        }
+        Entry* first = EntryAt(tokenizer, c.first);
+        // A stop entry that is never met: one of another list.
+        OXATagTokenizer other(OXAStringStream("q"), false);
+        const Entry* const stop = c.stop >= 0 ? EntryAt(tokenizer, c.stop) : other.GetFirstTokenInList();
+        tokenizer.ConcatenateTokens(first, stop);
+        EXPECT_EQ(c.texts, tokenizer.ReadTexts()) << c.owned << " " << c.first << " " << c.stop;
+        int ranges = 0;
+        tokenizer.DescribeOwned(ranges);
+        EXPECT_EQ(tokenizer.GetFirstTokenInList(), EntryAt(tokenizer, 0));
+        std::string joined;
+        for (const Entry* entry = tokenizer.GetLastTokenInList(); entry != nullptr; entry = entry->previousEntry)
+            joined = Text(entry->token.text) + joined;
+        EXPECT_EQ(Joined(tokenizer), joined);
+    }
+}
+
+// The join that empties the list gives the texts through the entry named
+// (all of them when it is null), ranges and owned texts alike, however many
+// tokens there are, with the room asked for after them.
+TEST(OXATagTokenizer, EmptyingJoinsTheTextsThroughTheLastEntry)
+{
+    std::string many;
+    for (int n = 0; n < 300; ++n)
+        many += "<b>" + std::to_string(n % 10);
+    struct Case
+    {
+        std::string page;
+        int last;  // -1: null
+        std::vector<std::pair<int, std::string>> owned;
+        std::string expected;  // empty: every text through the last one, as read before
+    };
+    const Case cases[] = {
+        {"a<b>c<i>d", -1, {}, "a<b>c<i>d"},
+        {"a<b>c<i>d", 2, {}, "a<b>c"},
+        {"a<b>c<i>d", 0, {{1, "B"}, {3, ""}}, "a"},
+        {"a<b>c<i>d", 3, {{1, "B"}, {3, ""}}, "aBc"},
+        {"a<b>c<i>d", -1, {{0, ""}, {4, "DD"}}, "<b>c<i>DD"},
+        {"", -1, {}, ""},
+        {many, -1, {{5, "five"}, {400, ""}, {599, "end"}}, ""},
+        {many, 450, {{5, "five"}, {300, "x"}, {451, "past"}}, ""},
+        {many, 100, {{5, "five"}, {300, "x"}}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        RangeTokenizer tokenizer(false, false);
+        tokenizer.Process(OXAStringStream(Bytes(c.page)));
+        for (const auto& [position, text] : c.owned)
+        {
+            Entry* const entry = EntryAt(tokenizer, position);
+            RangeTokenizer::MakeTextOwned(entry);
+            entry->token.text = Bytes(text);
+        }
+        std::string expected;
+        const Entry* const last = c.last >= 0 ? EntryAt(tokenizer, c.last) : nullptr;
+        for (const Entry* entry = tokenizer.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry)
+        {
+            expected += entry->textRange != nullptr ? std::string(entry->textRange, entry->textRangeLength)
+                                                    : Text(entry->token.text);
+            if (entry == last)
+                break;
+        }
+        if (!c.expected.empty())
+        {
+            EXPECT_EQ(c.expected, expected);
+        }
+        OXAString joined("old");
+        tokenizer.EmptyTokenListJoining(last, 100, joined);
+        EXPECT_EQ(expected, Text(joined)) << c.page.substr(0, 20) << " " << c.last;
+        EXPECT_GE(joined.GetCapacity(), joined.GetLength() + 101);
+        EXPECT_EQ(nullptr, tokenizer.GetFirstTokenInList());
+        EXPECT_EQ(nullptr, tokenizer.GetLastTokenInList());
+        // The entries serve the next list.
+        tokenizer.Process(OXAStringStream(Bytes(c.page)));
+        EXPECT_EQ(c.page, Joined(tokenizer));
+    }
+}
 
 // Random pages: a list that keeps its text runs as ranges holds the tokens
 // and pairs of one that copies them, read either way, and joins back.

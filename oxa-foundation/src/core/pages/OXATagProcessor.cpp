@@ -420,10 +420,23 @@ void OXATagProcessor::ProcessTokenList(TokenListEntry* first_i, TokenListEntry* 
             token = token->nextEntry;
             continue;
         }
+        const OXAUInt8 type = token->token.type;
+        if (type != kHTMLTagToken && type != kPairedHTMLTagToken && type != kOXATagToken &&
+            type != kPairedOXATagToken) {
+            // Text, a consumed tag or a closing tag: only passed.
+            if (myAborted) [[unlikely]] {
+                if (!myAbortToken)
+                    myAbortToken = token;
+                return;
+            }
+            repetitions = 0;
+            token = token->nextEntry;
+            continue;
+        }
         ++repetitions;
         bool done = true;
         bool resetCounter = true;
-        switch (token->token.type) {
+        switch (type) {
         case kHTMLTagToken:
         case kPairedHTMLTagToken:
             resetCounter = ProcessHTMLStartTag(token);
@@ -576,6 +589,13 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     if (myAborted)
         return;
     if (token->token.type != kConsumedToken) {
+        // No output: consumed, as Retokenize would leave it.
+        if (token->token.text.IsEmpty() && token->textRange == nullptr) {
+            token->reading = nullptr;
+            token->token.type = kConsumedToken;
+            done_o = false;
+            return;
+        }
         // The output is walked from its first token, at this same position.
         if (!BecomesText(token))
             Retokenize(token_io, last_io);
