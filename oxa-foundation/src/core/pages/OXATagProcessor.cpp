@@ -28,6 +28,9 @@ const OXATag OXATagProcessor::kOXAStopTag("oxaStop");
 
 namespace {
 
+// The bits of a token type that tell a start tag from everything else.
+constexpr OXAUInt8 kTagOrClosingBits = 0x22;
+
 const char kSyntaxErrorExplanation[] = "The code being processed had a syntactical error.";
 const char kSyntaxErrorCorrectiveAction[] = "Check the code for spelling errors or misplaced text.";
 const char kInfiniteLoopExplanation[] = "The code being processed led to an infinite loop condition.";
@@ -421,9 +424,17 @@ void OXATagProcessor::ProcessTokenList(TokenListEntry* first_i, TokenListEntry* 
             continue;
         }
         const OXAUInt8 type = token->token.type;
-        if (type != kHTMLTagToken && type != kPairedHTMLTagToken && type != kOXATagToken &&
-            type != kPairedOXATagToken) {
-            // Text, a consumed tag or a closing tag: only passed.
+        // A start tag, paired or not, of either kind has the tag bit and not
+        // the closing one: text, a consumed tag or a closing tag is only passed.
+        static_assert((kHTMLTagToken & kTagOrClosingBits) == kHTMLTagToken &&
+                      (kPairedHTMLTagToken & kTagOrClosingBits) == kHTMLTagToken &&
+                      (kOXATagToken & kTagOrClosingBits) == kHTMLTagToken &&
+                      (kPairedOXATagToken & kTagOrClosingBits) == kHTMLTagToken &&
+                      (kHTMLClosingTagToken & kTagOrClosingBits) != kHTMLTagToken &&
+                      (kOXAClosingTagToken & kTagOrClosingBits) != kHTMLTagToken &&
+                      (kTextToken & kTagOrClosingBits) != kHTMLTagToken &&
+                      (kConsumedToken & kTagOrClosingBits) != kHTMLTagToken);
+        if ((type & kTagOrClosingBits) != kHTMLTagToken) {
             if (myAborted) [[unlikely]] {
                 if (!myAbortToken)
                     myAbortToken = token;
