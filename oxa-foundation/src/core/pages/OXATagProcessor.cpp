@@ -600,16 +600,16 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     if (myAborted)
         return;
     if (token->token.type != kConsumedToken) {
-        // No output: consumed, as Retokenize would leave it.
-        if (token->token.text.IsEmpty() && token->textRange == nullptr) {
-            token->reading = nullptr;
-            token->token.type = kConsumedToken;
-            done_o = false;
-            return;
-        }
         // The output is walked from its first token, at this same position.
-        if (!BecomesText(token))
-            Retokenize(token_io, last_io);
+        if (!BecomesText(token)) {
+            // No output: consumed, as Retokenize would leave it.
+            if (token->token.text.IsEmpty() && token->textRange == nullptr) {
+                token->reading = nullptr;
+                token->token.type = kConsumedToken;
+            } else {
+                Retokenize(token_io, last_io);
+            }
+        }
         done_o = false;
     }
 }
