@@ -198,6 +198,12 @@ private:
     OXAAPI_Status CallTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                           OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i,
                           bool tracing_i);
+    // 'MTag' with the block, for a region that may hold the tag's switch:
+    // the switch into the block first. Out of line: most regions hold none.
+    __attribute__((noinline)) OXAAPI_Status CallTagWithSwitch(_OXAModuleConnectionInfo& connection_i,
+                                                              const OXATagProcessingInfo& tag_i,
+                                                              OXARegionPreferences& region_i,
+                                                              _OXAAPI_TagBlock& block_io, OXAUInt64 version_i);
     // Logs a module's exception during 'MTag'; kExceptionStatus.
     OXAAPI_Status ReportTagException() const;
     // The region was found without private items of the module and no

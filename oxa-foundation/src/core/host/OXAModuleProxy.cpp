@@ -370,6 +370,19 @@ void OXAModuleProxy::FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const
     }
 }
 
+OXAAPI_Status OXAModuleProxy::CallTagWithSwitch(_OXAModuleConnectionInfo& connection_i,
+                                                const OXATagProcessingInfo& tag_i, OXARegionPreferences& region_i,
+                                                _OXAAPI_TagBlock& block_io, OXAUInt64 version_i)
+{
+    // Kept here until the call returns.
+    std::optional<OXAString> switchText;
+    FindTagSwitch(connection_i, tag_i, region_i, block_io, switchText);
+    _OXAAPI_ModuleTagProcessingInfo record;
+    FillRecord(record.info, connection_i, version_i);
+    record.tagBlock_i = &block_io;
+    return myEntryPoint(&record.info);
+}
+
 // Inline into both callers: one frame for the call of every tag.
 __attribute__((always_inline)) inline OXAAPI_Status
 OXAModuleProxy::CallTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
@@ -397,18 +410,17 @@ OXAModuleProxy::CallTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domai
             block.outputRoom = 0;
             block.outputCounted = nullptr;
         }
-        // Kept here until the call returns; made only for a region that may
-        // hold a switch.
-        std::optional<OXAString> switchText;
-        if ((capabilities & kOXACapabilityRegionSwitch) && !IsKnownWithoutSwitches(region_i))
-            FindTagSwitch(connection, tag_i, region_i, block, switchText);
         // The record is made here rather than by CallModule: a tag call is
         // the one that comes at every use. An enabled module is loaded: the
         // entry point is there.
-        _OXAAPI_ModuleTagProcessingInfo record;
-        FillRecord(record.info, connection, version);
-        record.tagBlock_i = &block;
-        status = myEntryPoint(&record.info);
+        if (__builtin_expect((capabilities & kOXACapabilityRegionSwitch) && !IsKnownWithoutSwitches(region_i), 0)) {
+            status = CallTagWithSwitch(connection, tag_i, region_i, block, version);
+        } else {
+            _OXAAPI_ModuleTagProcessingInfo record;
+            FillRecord(record.info, connection, version);
+            record.tagBlock_i = &block;
+            status = myEntryPoint(&record.info);
+        }
     } else {
         status = CallModule(connection);
     }
