@@ -17,19 +17,6 @@ namespace {
 OXAStringID myLogEntryAction("logEntry", kOXAIgnoreCase);
 OXAStringID myFileServerAction("fileServer", kOXAIgnoreCase);
 
-OXAAPI_Status ProcessGet(OXAModuleInfo* info_i, OXAString& output_io)
-{
-    static const OXATag tag(kOXATagGet);
-    return ProcessGetVariable(info_i, output_io, tag);
-}
-
-// oxaSet writes nothing.
-OXAAPI_Status ProcessSet(OXAModuleInfo* info_i, OXAString&)
-{
-    static const OXATag tag(kOXATagSet);
-    return ProcessSetVariable(info_i, tag);
-}
-
 // The two token tags share one handler, told apart by a flag.
 OXAAPI_Status ProcessTagToken(OXAModuleInfo* info_i, OXAString& output_io)
 {
@@ -55,7 +42,7 @@ const OXAModuleTag kEssentialsTagList[] = {
     {kOXATagDynamicPopup,        kEmpty,  ProcessDynamicPopup},
     {kOXATagEncryptURL,          kEmpty,  ProcessEncryptURL},
     {kOXATagFieldContent,        kEmpty,  ProcessPostArgument},
-    {kOXATagGet,                 kEmpty,  ProcessGet},
+    {kOXATagGet,                 kEmpty,  ProcessGetTag},
     {kOXATagGetCookie,           kEmpty,  ProcessGetCookie},
     {kOXATagGuestbook,           kBody,   ProcessGuestbook},
     {kOXATagInfoDumper,          kEmpty,  ProcessInfoDumper},
@@ -69,7 +56,7 @@ const OXAModuleTag kEssentialsTagList[] = {
     {kOXATagRedirect,            kEmpty,  ProcessRedirect},
     {kOXATagRequest,             kEmpty,  ProcessRequest},
     {kOXATagRotate,              kEmpty,  ProcessRotate},
-    {kOXATagSet,                 kBody,   ProcessSet},
+    {kOXATagSet,                 kBody,   ProcessSetTag},
     {kOXATagSetCookie,           kBody,   ProcessSetCookie},
     {kOXATagSetResponseHeader,   kBody,   ProcessSetResponseHeader},
     {kOXATagTime,                kEmpty,  ProcessDateAndTime},

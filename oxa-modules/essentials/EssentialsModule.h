@@ -84,6 +84,9 @@ OXAAPI_Status ProcessVariables(OXAModuleInfo* info_i, OXAString& output_io, cons
 // error texts).
 OXAAPI_Status ProcessGetVariable(OXAModuleInfo* info_i, OXAString& output_io, const OXATag& tag_i);
 OXAAPI_Status ProcessSetVariable(OXAModuleInfo* info_i, const OXATag& tag_i);
+// The module's oxaGet and oxaSet handlers (oxaSet writes nothing).
+OXAAPI_Status ProcessGetTag(OXAModuleInfo* info_i, OXAString& output_io);
+OXAAPI_Status ProcessSetTag(OXAModuleInfo* info_i, OXAString& output_io);
 
 // Gives the just-made table databaseID_io names its two fields: closes it,
 // reopens it for exclusive use, adds them, reopens it shared. databaseID_io

@@ -466,7 +466,8 @@ public:
 // oxaGet of one page variable by a tag block, through the direct services:
 // false when the tag asks for anything else (the site scope, a list, no
 // name), which the general reading then serves.
-bool GetPageVariableDirectly(OXAModuleInfo* info_i, OXAString& output_io, OXAAPI_Status& status_o)
+__attribute__((always_inline)) inline bool GetPageVariableDirectly(OXAModuleInfo* info_i, OXAString& output_io,
+                                                                OXAAPI_Status& status_o)
 {
     const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i);
     const _OXAAPI_DirectServices* direct = block ? OXAModuleGetDirectServices() : nullptr;
@@ -475,7 +476,9 @@ bool GetPageVariableDirectly(OXAModuleInfo* info_i, OXAString& output_io, OXAAPI
     const VariableTagTexts texts(*block);
     if (!texts.name.found || texts.mode.found || texts.IsSiteScope())
         return false;
-    output_io.Empty();
+    // The skeleton hands in an empty output: no call to empty it again.
+    if (output_io.IsNotEmpty())
+        output_io.Empty();
     OXAUInt32 length = 0;
     const bool written =
         direct->writePageVariable(info_i->connID_i, texts.name.bytes, texts.name.length, &length) ==
@@ -489,7 +492,7 @@ bool GetPageVariableDirectly(OXAModuleInfo* info_i, OXAString& output_io, OXAAPI
 
 // oxaSet of a page variable by a tag block, through the direct services:
 // false for the site scope or a tag without a name.
-bool SetPageVariableDirectly(OXAModuleInfo* info_i, OXAAPI_Status& status_o)
+__attribute__((always_inline)) inline bool SetPageVariableDirectly(OXAModuleInfo* info_i, OXAAPI_Status& status_o)
 {
     const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i);
     const _OXAAPI_DirectServices* direct = block ? OXAModuleGetDirectServices() : nullptr;
@@ -544,6 +547,26 @@ OXAAPI_Status ProcessGetVariable(OXAModuleInfo* info_i, OXAString& output_io, co
     if (output_io.IsEmpty() && !written)
         output_io = GetDefaultValue(info_i);
     return status;
+}
+
+// The handlers try the direct road before anything else: the tag object
+// is needed only off it.
+OXAAPI_Status ProcessGetTag(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    OXAAPI_Status status = kOXAStatusSuccess;
+    if (GetPageVariableDirectly(info_i, output_io, status))
+        return status;
+    static const OXATag tag(kOXATagGet);
+    return ProcessGetVariable(info_i, output_io, tag);
+}
+
+OXAAPI_Status ProcessSetTag(OXAModuleInfo* info_i, OXAString&)
+{
+    OXAAPI_Status status = kOXAStatusSuccess;
+    if (SetPageVariableDirectly(info_i, status))
+        return status;
+    static const OXATag tag(kOXATagSet);
+    return SetVariable(info_i, tag, IsSiteScope(info_i));
 }
 
 OXAAPI_Status ProcessSetVariable(OXAModuleInfo* info_i, const OXATag& tag_i)

@@ -743,6 +743,25 @@ private:
     unsigned long long myFixedLength;
 };
 
+// The text of a number one above the one whose text (no sign) is text_i,
+// written at text_o: the last digits that are 9 turn to 0 and the one before
+// them goes up, as WriteText would write the sum. Both hold
+// kLongestWholeText bytes. Gives the new text's length.
+OXAUInt32 WriteSuccessor(const char* text_i, OXAUInt32 length_i, char* text_o)
+{
+    std::memcpy(text_o, text_i, kLongestWholeText);
+    OXAUInt32 at = length_i;
+    while (at > 0 && text_o[at - 1] == '9')
+        text_o[--at] = '0';
+    if (at > 0) {
+        ++text_o[at - 1];
+        return length_i;
+    }
+    text_o[0] = '1';
+    text_o[length_i] = '0';
+    return length_i + 1;
+}
+
 // Several steps of a whole-number loop in one call: the instances of the
 // steps, then the continuation tag of the next step when the loop is not
 // finished; exactly what the single calls would have written one after
@@ -766,6 +785,7 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
     WholeNumber& iteration = state_io.iteration;
     const WholeNumber last = state_io.last;
     const WholeNumber step = state_io.step;
+    const bool byOne = step.GetValue() == 1;
     const JoinedContinuation continuation(state_io, indexName_i, body_i.GetRaw());
     const long long bodyBytes = body_i.GetRaw().length;
     const unsigned long long instanceRoom = body_i.GetInstanceBound();
@@ -815,7 +835,9 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
         char* const mark = at;
         const WholeNumber standing = iteration;
         bool finished;
+        bool up = false;
         if (iteration <= last) {
+            up = true;
             iteration += step;
             finished = iteration > last;
         } else {
@@ -826,7 +848,9 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
         unsigned long long written = static_cast<unsigned long long>(at - mark);
         OXAUInt32 nextLength = 0;
         if (!finished) {
-            nextLength = static_cast<OXAUInt32>(iteration.WriteText(next));
+            nextLength = up && byOne && !standing.IsNegative()
+                             ? WriteSuccessor(index, indexLength, next)
+                             : static_cast<OXAUInt32>(iteration.WriteText(next));
             if (totalSize >= totalLonger || totalSize < 0) {
                 totalLength = static_cast<OXAUInt32>(WholeNumber::TextLength(totalSize));
                 totalLonger = totalSize < 0 ? totalSize : WholeNumber::PowerOfTen(totalLength);

@@ -541,6 +541,11 @@ TEST_F(OXAProgrammingLoopTest, JoinedAndSingleStepsShowTheSamePage)
         "[<oxaLoop first=\"1\" last=\"300\">\t \r\n</oxaLoop>]",
         "<oxaLoop first=\"1\" last=\"400\" indexName=\"i\"><b>&oxaLoopIndexi;</b></oxaLoop>",
         "<oxaLoop first=\"1\" last=\"9\" indexName=\"i\" totalSize=\"5119950\">0123456789</oxaLoop>",
+        // Indexes that gain a digit or cross zero on the way.
+        "<oxaLoop first=\"-12\" last=\"12\" indexName=\"i\">&oxaLoopIndexi; </oxaLoop>",
+        "<oxaLoop first=\"95\" last=\"1005\" indexName=\"i\">&oxaLoopIndexi; </oxaLoop>",
+        "<oxaLoop first=\"999999998\" last=\"1000000001\" indexName=\"i\">&oxaLoopIndexi; </oxaLoop>",
+        "<oxaLoop first=\"1\" last=\"-1\" step=\"-1\" indexName=\"i\">&oxaLoopIndexi; </oxaLoop>",
         // A body whose last "<" would read on into what follows it.
         "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">&oxaLoopIndexi; < </oxaLoop>",
     };

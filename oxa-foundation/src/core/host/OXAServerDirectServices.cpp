@@ -6,6 +6,7 @@
 #include "OXATagProcessingInfo.h"
 #include "OXAWebPageProcessor.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -15,22 +16,34 @@ _OXAModuleConnectionInfo& Connection(void* connID_i)
     return *static_cast<_OXAModuleConnectionInfo*>(connID_i);
 }
 
-// A text as the service reads its NUL-terminated one: up to its first NUL.
-OXAUInt32 TextLength(const char* text_i, OXAUInt32 length_i)
+// Whether one of the eight bytes is a NUL.
+bool HoldsNul(const char* bytes_i)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes_i, sizeof word);
+    return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
+}
+
+// The first NUL's offset in a text of more than 16 bytes, or its length.
+__attribute__((noinline)) OXAUInt32 LongTextLength(const char* text_i, OXAUInt32 length_i)
 {
     const void* end = std::memchr(text_i, 0, length_i);
     return end ? static_cast<OXAUInt32>(static_cast<const char*>(end) - text_i) : length_i;
 }
 
-// The same for a name, mostly a few bytes: looked at in place of a call.
-OXAUInt32 NameLength(const char* name_i, OXAUInt32 length_i)
+// A text as the service reads its NUL-terminated one: up to its first NUL.
+// Names and most values are short: looked at in place of a call.
+__attribute__((always_inline)) inline OXAUInt32 TextLength(const char* text_i, OXAUInt32 length_i)
 {
-    if (length_i > 8)
-        return TextLength(name_i, length_i);
-    for (OXAUInt32 at = 0; at < length_i; ++at)
-        if (name_i[at] == '\0')
-            return at;
-    return length_i;
+    if (length_i < 8) {
+        for (OXAUInt32 at = 0; at < length_i; ++at)
+            if (text_i[at] == '\0')
+                return at;
+        return length_i;
+    }
+    if (length_i <= 16 && !HoldsNul(text_i) && !HoldsNul(text_i + length_i - 8))
+        return length_i;
+    return LongTextLength(text_i, length_i);
 }
 
 // What the page variable services answer before they look at the page:
@@ -54,7 +67,7 @@ OXAWebPageProcessor& Page(void* connID_i)
 
 const OXAString* FindPageVariable(void* connID_i, const char* name_i, OXAUInt32 nameLength_i)
 {
-    return Page(connID_i).FindPageVariable(name_i, NameLength(name_i, nameLength_i));
+    return Page(connID_i).FindPageVariable(name_i, TextLength(name_i, nameLength_i));
 }
 
 OXAAPI_Status WriteToServer(void* connID_i, const char* bytes_i, OXAUInt32 length_i)
@@ -75,7 +88,7 @@ OXAAPI_Status SetPageVariable(void* connID_i, const char* name_i, OXAUInt32 name
 {
     if (const OXAAPI_Status refused = CheckPageCall(connID_i, name_i, value_i))
         return refused;
-    const bool set = Page(connID_i).SetPageVariable(name_i, NameLength(name_i, nameLength_i), value_i,
+    const bool set = Page(connID_i).SetPageVariable(name_i, TextLength(name_i, nameLength_i), value_i,
                                                     TextLength(value_i, valueLength_i), 0);
     return set ? kOXAStatusSuccess : kOXAStatusOperationFailed;
 }
