@@ -43,7 +43,7 @@ OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& prefer
       myPageFolder(pageFile_i.GetPath().IsEmpty() ? OXAFolderSpecification()
                    : pageFileIsAFile_i           ? OXAFolderSpecification::Known(pageFile_i.GetParentPath(1))
                                                  : pageFile_i.GetParentFolder(1)),
-      myURL(url_i), myHTTPResponse(std::make_unique<OXAHTTPResponse>(GetLanguageCode()))
+      myURL(url_i), myHTTPResponse(TakeSpareResponse(GetLanguageCode()))
 {
     // A page inside another page's processing finds the room taken and
     // makes its own.
@@ -69,6 +69,25 @@ OXAWebPageProcessor::~OXAWebPageProcessor()
         spare.names.swap(mine.names);
     if (spare.order.capacity() < mine.order.capacity())
         spare.order.swap(mine.order);
+    std::unique_ptr<OXAHTTPResponse>& spareResponse = SpareResponse();
+    if (!spareResponse)
+        spareResponse = std::move(myHTTPResponse);
+}
+
+std::unique_ptr<OXAHTTPResponse>& OXAWebPageProcessor::SpareResponse()
+{
+    thread_local std::unique_ptr<OXAHTTPResponse> response;
+    return response;
+}
+
+std::unique_ptr<OXAHTTPResponse> OXAWebPageProcessor::TakeSpareResponse(OXAUInt32 languageCode_i)
+{
+    // A page inside another page's processing finds none and makes its own.
+    std::unique_ptr<OXAHTTPResponse> response = std::move(SpareResponse());
+    if (!response)
+        return std::make_unique<OXAHTTPResponse>(languageCode_i);
+    response->Reset();
+    return response;
 }
 
 void OXAWebPageProcessor::SwapRooms(PageVariableRoom& one_io, PageVariableRoom& other_io)
