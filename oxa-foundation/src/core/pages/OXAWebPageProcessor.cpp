@@ -41,7 +41,7 @@ OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& prefer
                        requestMethod_i, region_i.GetDefaultLanguage()),
       myPageStream(std::move(pageStream_i)), myPageID(core_i.GetNextPageID()), myPageFile(pageFile_i),
       myPageFolder(pageFile_i.GetPath().IsEmpty() ? OXAFolderSpecification()
-                   : pageFileIsAFile_i           ? OXAFolderSpecification::Known(pageFile_i.GetParentPath(1))
+                   : pageFileIsAFile_i           ? KnownPageFolder(pageFile_i)
                                                  : pageFile_i.GetParentFolder(1)),
       myURL(url_i), myHTTPResponse(TakeSpareResponse(GetLanguageCode()))
 {
@@ -72,6 +72,25 @@ OXAWebPageProcessor::~OXAWebPageProcessor()
     std::unique_ptr<OXAHTTPResponse>& spareResponse = SpareResponse();
     if (!spareResponse)
         spareResponse = std::move(myHTTPResponse);
+}
+
+OXAFolderSpecification OXAWebPageProcessor::KnownPageFolder(const OXAFileSystemItem& pageFile_i)
+{
+    // Request after request asks for the same page: the thread's last
+    // page's folder is given again without a new search for its parent.
+    struct LastFolder
+    {
+        OXAString pagePath;
+        OXAFolderSpecification folder;
+    };
+    thread_local LastFolder last;
+    const OXAString& path = pageFile_i.GetPath();
+    if (last.pagePath.IsEmpty() || last.pagePath.GetLength() != path.GetLength()
+        || std::memcmp(last.pagePath.GetCStringAccess(), path.GetCStringAccess(), path.GetLength()) != 0) {
+        last.folder = OXAFolderSpecification::Known(pageFile_i.GetParentPath(1));
+        last.pagePath = path;
+    }
+    return last.folder;
 }
 
 std::unique_ptr<OXAHTTPResponse>& OXAWebPageProcessor::SpareResponse()
