@@ -92,7 +92,14 @@ OXAString ModuleOXARequestData::GetHost() const
 
 OXAStringID ModuleOXARequestData::GetMethod() const
 {
-    return OXAStringID(Get(OXACGIEnvironmentVariables::kRequestMethod), kOXAIgnoreCase);
+    // A client asks with the same method again and again: its identifier is
+    // worked out once per thread.
+    thread_local OXAStringID last;
+    const OXAString& method = myVariables->GetReference(OXACGIEnvironmentVariables::kRequestMethod);
+    if (last.GetStringLength() == 0 || last.GetStringLength() != method.GetLength()
+        || std::memcmp(last.GetCStringAccess(), method.GetCStringAccess(), method.GetLength()) != 0)
+        last = OXAStringID(method, kOXAIgnoreCase);
+    return last;
 }
 
 OXAFolderSpecification ModuleOXARequestData::GetDocumentRootFolder() const
