@@ -208,7 +208,7 @@ public:
     // Other state ------------------------------------------------------------
     // The global administrator's user name and deciphered password.
     void GetServerAdminUserPass(OXAString& user_o, OXAString& password_o) const;
-    OXADatabaseManager& GetDatabaseManager();
+    OXADatabaseManager& GetDatabaseManager() { return myDatabaseManager; }
     OXAFolderSpecification GetWebServerRootFolderSpecification() const { return myWebServerRootFolder; }
     OXAFolderSpecification GetEngineFolderSpecification() const { return myEngineFolder; }
     // OXACore::DisplayMessage with flags 0.
@@ -237,8 +237,7 @@ private:
     OXAPreferences& myPreferences;
     OXADomainPreferences& myDomainPreferences;
     OXARegionPreferences& myRegionPreferences;
-    // Made at first use: most pages never reach a database.
-    std::unique_ptr<OXADatabaseManager> myDatabaseManager;
+    OXADatabaseManager myDatabaseManager;
     OXAUInt32 myLanguageCode;
     // A new set's content, for a processor not yet given one.
     static const OXACGIEnvironmentVariables& NewCGIVariables();

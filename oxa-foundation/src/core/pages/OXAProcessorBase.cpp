@@ -8,8 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
-#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -120,25 +118,17 @@ OXAProcessorBase::OXAProcessorBase(OXACore& core_i, OXAPreferences& preferences_
       myPreferences(preferences_i),
       myDomainPreferences(domain_i),
       myRegionPreferences(region_i),
+      myDatabaseManager(OXAString(), OXAString(), OXAString()),
       myLanguageCode(languageCode_i),
       myCGIVariables(&NewCGIVariables())
 {
+    myDatabaseManager.SetLogFile(core_i.GetLogFile());
+    // Requests reuse the process's connection to their data source.
+    myDatabaseManager.SetKeepsConnection(true);
+    myDatabaseManager.SetContext(core_i);
 }
 
 OXAProcessorBase::~OXAProcessorBase() = default;
-
-OXADatabaseManager& OXAProcessorBase::GetDatabaseManager()
-{
-    if (!myDatabaseManager) {
-        auto manager = std::make_unique<OXADatabaseManager>(OXAString(), OXAString(), OXAString());
-        manager->SetLogFile(myCore.GetLogFile());
-        // Requests reuse the process's connection to their data source.
-        manager->SetKeepsConnection(true);
-        manager->SetContext(myCore);
-        myDatabaseManager = std::move(manager);
-    }
-    return *myDatabaseManager;
-}
 
 const OXACGIEnvironmentVariables& OXAProcessorBase::NewCGIVariables()
 {
