@@ -49,14 +49,20 @@ bool IsLineBlank(char byte_i)
 }
 
 // The value as a header block line hands it on (OXAHeaderBlock): every ": "
-// written ":" and the blanks at its end dropped; a copy in the pool. One
-// walk finds whether anything is to be dropped.
+// written ":" and the blanks at its end dropped; a copy in the pool.
 const char* BlockValue(apr_pool_t* pool_i, const char* value_i)
 {
-    std::size_t length = 0;
+    const std::size_t length = std::strlen(value_i);
+    const char* const end = value_i + length;
+    // Colon by colon: most values hold none, a date two.
     bool colonBlank = false;
-    for (; value_i[length] != '\0'; ++length)
-        colonBlank |= value_i[length] == ':' && value_i[length + 1] == ' ';
+    for (const char* at = value_i; !colonBlank;) {
+        const char* colon = static_cast<const char*>(std::memchr(at, ':', static_cast<std::size_t>(end - at)));
+        if (!colon)
+            break;
+        colonBlank = colon[1] == ' ';
+        at = colon + 1;
+    }
     if (!colonBlank && (length == 0 || !IsLineBlank(value_i[length - 1])))
         return apr_pstrmemdup(pool_i, value_i, length);
     char* copy = static_cast<char*>(apr_palloc(pool_i, length + 1));

@@ -82,13 +82,24 @@ void ModuleOXARequestData::ReleaseVariables()
 OXAString ModuleOXARequestData::GetHost() const
 {
     OXAString host = Get(OXACGIEnvironmentVariables::kHost);
-    host.Trim(kHostBlanks, kOXAToEnd);
+    // Nearly every Host header has nothing to trim: the trim is skipped then.
+    const OXAUInt32 length = host.GetLength();
+    if (length > 0
+        && (std::strchr(kHostBlanks, host[0]) || std::strchr(kHostBlanks, host[length - 1])))
+        host.Trim(kHostBlanks, kOXAToEnd);
     return host;
 }
 
 OXAStringID ModuleOXARequestData::GetMethod() const
 {
-    return OXAStringID(Get(OXACGIEnvironmentVariables::kRequestMethod), kOXAIgnoreCase);
+    // A client asks with the same method again and again: its identifier is
+    // worked out once per thread.
+    thread_local OXAStringID last;
+    const OXAString& method = myVariables->GetReference(OXACGIEnvironmentVariables::kRequestMethod);
+    if (last.GetStringLength() == 0 || last.GetStringLength() != method.GetLength()
+        || std::memcmp(last.GetCStringAccess(), method.GetCStringAccess(), method.GetLength()) != 0)
+        last = OXAStringID(method, kOXAIgnoreCase);
+    return last;
 }
 
 OXAFolderSpecification ModuleOXARequestData::GetDocumentRootFolder() const
@@ -208,11 +219,16 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
         {"Accept", 6, Variables::kHTTPAccept},         {"User-Agent", 10, Variables::kHTTPUserAgent},
         {"Referer", 7, Variables::kHTTPReferer},       {"Host", 4, Variables::kHost},
     };
-    // Built in the thread's own buffer, which keeps its room.
+    // A client sends the same headers request after request: while they
+    // repeat the set's block, nothing is built; from the first difference
+    // on, the block is built in the thread's own buffer, which keeps its room.
+    const OXAString& previous = variables_o.GetReference(Variables::kAllHTTP);
+    const char* const previousBytes = previous.GetCStringAccess();
+    const std::size_t previousLength = previous.GetLength();
+    std::size_t repeated = 0;
+    bool repeating = true;
     thread_local std::string threadAllHTTP;
-    // The thread's address looked up once, not at every append.
-    std::string& allHTTP = threadAllHTTP;
-    allHTTP.clear();
+    std::string* allHTTP = nullptr;
     bool found[sizeof kHeaderVariables / sizeof kHeaderVariables[0]] = {};
     const apr_array_header_t* headers = apr_table_elts(request_i->headers_in);
     const apr_table_entry_t* entries = reinterpret_cast<const apr_table_entry_t*>(headers->elts);
@@ -223,10 +239,25 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
         const char* value = entries[index].val ? entries[index].val : "";
         const std::size_t nameLength = std::strlen(name);
         const std::size_t valueLength = std::strlen(value);
-        allHTTP.append(name, nameLength);
-        allHTTP.append(" : ", 3);
-        allHTTP.append(value, valueLength);
-        allHTTP += '\n';
+        if (repeating) {
+            const std::size_t lineLength = nameLength + 3 + valueLength + 1;
+            const char* line = previousBytes + repeated;
+            if (previousLength - repeated >= lineLength && std::memcmp(line, name, nameLength) == 0
+                && std::memcmp(line + nameLength, " : ", 3) == 0
+                && std::memcmp(line + nameLength + 3, value, valueLength) == 0 && line[lineLength - 1] == '\n') {
+                repeated += lineLength;
+            } else {
+                repeating = false;
+                allHTTP = &threadAllHTTP;
+                allHTTP->assign(previousBytes, repeated);
+            }
+        }
+        if (!repeating) {
+            allHTTP->append(name, nameLength);
+            allHTTP->append(" : ", 3);
+            allHTTP->append(value, valueLength);
+            *allHTTP += '\n';
+        }
         for (std::size_t which = 0; which < sizeof kHeaderVariables / sizeof kHeaderVariables[0]; ++which) {
             const auto& header = kHeaderVariables[which];
             if (nameLength == header.length && strncasecmp(name, header.header, nameLength) == 0) {
@@ -240,7 +271,10 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
         if (!found[which])
             variables.SetEmpty(kHeaderVariables[which].variable);
     }
-    variables.Set(Variables::kAllHTTP, allHTTP.data(), allHTTP.size());
+    if (!repeating)
+        variables.Set(Variables::kAllHTTP, allHTTP->data(), allHTTP->size());
+    else if (repeated != previousLength)
+        variables.Set(Variables::kAllHTTP, previousBytes, repeated);
 }
 
 bool ModuleOXACore::get_basic_auth(request_rec* request_i, OXAString& user_o, OXAString& password_o)

@@ -6,6 +6,7 @@
 #include "OXATimestamp.h"
 
 #include <charconv>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -185,7 +186,22 @@ void OXAHTTPResponse::Reset()
 
 void OXAHTTPResponse::SetServerName(const OXAString& serverName_i)
 {
-    myServerName = HeaderSafe(serverName_i);
+    // Every page of a server gives the same name: made safe once per thread.
+    struct LastName
+    {
+        OXAString given;
+        OXAString safe;
+        bool known = false;
+    };
+    thread_local LastName last;
+    const OXAUInt32 length = serverName_i.GetLength();
+    if (!last.known || last.given.GetLength() != length
+        || std::memcmp(last.given.GetCStringAccess(), serverName_i.GetCStringAccess(), length) != 0) {
+        last.safe = HeaderSafe(serverName_i);
+        last.given = serverName_i;
+        last.known = true;
+    }
+    myServerName = last.safe;
 }
 
 void OXAHTTPResponse::SetStatusCode(StatusCode code_i, const OXAString* text_i)

@@ -98,6 +98,22 @@ class Cookies(ServerTestCase):
                 answer = self.server.request("GET", "/get.oxa", headers={"Cookie": f"secret={bad}"})
                 self.assertEqual(answer.text, "[none]", bad)
 
+    def test_kept_alive_requests_read_their_own_cookies(self):
+        # One child answers them all: each reads the headers it brought,
+        # whether they repeat the last request's, add to them, change or
+        # drop one.
+        self.server.write_page("cookie.oxa", '[<oxaGetCookie name="a" defaultValue="none">]')
+        steps = [({"Cookie": "a=1"}, "[1]"), ({"Cookie": "a=1"}, "[1]"), ({"Cookie": "a=1", "X-More": "m"}, "[1]"),
+                 ({"Cookie": "a=1"}, "[1]"), ({"Cookie": "a=2"}, "[2]"), ({}, "[none]"), ({"Cookie": "a=22"}, "[22]"),
+                 ({"X-Before": "b", "Cookie": "a=3"}, "[3]"), ({}, "[none]")]
+        connection = self.server.connection()
+        try:
+            answers = [self.server.request("GET", "/cookie.oxa", headers=headers, connection=connection).text
+                       for headers, _ in steps]
+        finally:
+            connection.close()
+        self.assertEqual(answers, [expected for _, expected in steps])
+
     def test_a_cookie_made_under_another_key_reads_as_the_default(self):
         self.server.write_page("set.oxa", '<oxaSetCookie name="secret" useEncryption="yes">hidden</oxaSetCookie>')
         line = self.server.request("GET", "/set.oxa").header("Set-Cookie")

@@ -161,6 +161,11 @@ private:
     static void SwapRooms(PageVariableRoom& one_io, PageVariableRoom& other_io);
     // The room a page of this thread left behind, taken by the next page.
     static PageVariableRoom& SpareVariableRoom();
+    // The folder of a page file that is known to be a file.
+    static OXAFolderSpecification KnownPageFolder(const OXAFileSystemItem& pageFile_i);
+    // The response a page of this thread left behind, reset, or a new one.
+    static std::unique_ptr<OXAHTTPResponse> TakeSpareResponse(OXAUInt32 languageCode_i);
+    static std::unique_ptr<OXAHTTPResponse>& SpareResponse();
 
     std::unique_ptr<OXADataStream> myPageStream;
     OXAUInt32 myPageID;

@@ -278,6 +278,37 @@ OXAUInt32 OXACore::GetNextPageID()
     return processBits | myPageCounter++;
 }
 
+namespace {
+
+// Whether "admin." stands anywhere in the URL, any letter case: both forms of
+// an administration URL hold it, and most URLs are turned away with a look at
+// their few dots.
+bool MayBeAdministrationURL(const OXAString& url_i)
+{
+    static constexpr char kWord[] = "admin";
+    constexpr OXAUInt32 kWordLength = sizeof kWord - 1;
+    const OXAUInt8* lower = OXAString::ourLowercaseCharacterMap;
+    const char* const bytes = url_i.GetCStringAccess();
+    const char* const end = bytes + url_i.GetLength();
+    for (const char* at = bytes + kWordLength; at < end;) {
+        const char* dot = static_cast<const char*>(std::memchr(at, '.', static_cast<std::size_t>(end - at)));
+        if (!dot)
+            return false;
+        OXAUInt32 same = 0;
+        while (same < kWordLength) {
+            if (lower[static_cast<OXAUInt8>(*(dot - kWordLength + same))] != kWord[same])
+                break;
+            ++same;
+        }
+        if (same == kWordLength)
+            return true;
+        at = dot + 1;
+    }
+    return false;
+}
+
+} // namespace
+
 bool OXACore::IsAdministrationURL(const OXAString& url_i, const char* segment_i, const char* alternate_i)
 {
     if (url_i.EndsWith(segment_i, kOXAIgnoreCase))
@@ -293,12 +324,14 @@ bool OXACore::IsAdministrationURL(const OXAString& url_i, const char* segment_i,
 
 bool OXACore::IsOXAServerAdminURL(const OXAString& url_i) const
 {
-    return IsAdministrationURL(url_i, kAdministrationURLSegment, kAdministrationURLSegmentAlternate);
+    return MayBeAdministrationURL(url_i)
+           && IsAdministrationURL(url_i, kAdministrationURLSegment, kAdministrationURLSegmentAlternate);
 }
 
 bool OXACore::IsOXADomainAdminURL(const OXAString& url_i) const
 {
-    return IsAdministrationURL(url_i, kDomainAdministrationURLSegment, kDomainAdministrationURLSegmentAlternate);
+    return MayBeAdministrationURL(url_i)
+           && IsAdministrationURL(url_i, kDomainAdministrationURLSegment, kDomainAdministrationURLSegmentAlternate);
 }
 
 OXAString OXACore::GetDefaultWebPageList(const OXAString& hostName_i, const OXAString& scriptName_i) const

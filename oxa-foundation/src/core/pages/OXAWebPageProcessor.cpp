@@ -41,9 +41,9 @@ OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& prefer
                        requestMethod_i, region_i.GetDefaultLanguage()),
       myPageStream(std::move(pageStream_i)), myPageID(core_i.GetNextPageID()), myPageFile(pageFile_i),
       myPageFolder(pageFile_i.GetPath().IsEmpty() ? OXAFolderSpecification()
-                   : pageFileIsAFile_i           ? OXAFolderSpecification::Known(pageFile_i.GetParentPath(1))
+                   : pageFileIsAFile_i           ? KnownPageFolder(pageFile_i)
                                                  : pageFile_i.GetParentFolder(1)),
-      myURL(url_i), myHTTPResponse(std::make_unique<OXAHTTPResponse>(GetLanguageCode()))
+      myURL(url_i), myHTTPResponse(TakeSpareResponse(GetLanguageCode()))
 {
     // A page inside another page's processing finds the room taken and
     // makes its own.
@@ -69,6 +69,44 @@ OXAWebPageProcessor::~OXAWebPageProcessor()
         spare.names.swap(mine.names);
     if (spare.order.capacity() < mine.order.capacity())
         spare.order.swap(mine.order);
+    std::unique_ptr<OXAHTTPResponse>& spareResponse = SpareResponse();
+    if (!spareResponse)
+        spareResponse = std::move(myHTTPResponse);
+}
+
+OXAFolderSpecification OXAWebPageProcessor::KnownPageFolder(const OXAFileSystemItem& pageFile_i)
+{
+    // Request after request asks for the same page: the thread's last
+    // page's folder is given again without a new search for its parent.
+    struct LastFolder
+    {
+        OXAString pagePath;
+        OXAFolderSpecification folder;
+    };
+    thread_local LastFolder last;
+    const OXAString& path = pageFile_i.GetPath();
+    if (last.pagePath.IsEmpty() || last.pagePath.GetLength() != path.GetLength()
+        || std::memcmp(last.pagePath.GetCStringAccess(), path.GetCStringAccess(), path.GetLength()) != 0) {
+        last.folder = OXAFolderSpecification::Known(pageFile_i.GetParentPath(1));
+        last.pagePath = path;
+    }
+    return last.folder;
+}
+
+std::unique_ptr<OXAHTTPResponse>& OXAWebPageProcessor::SpareResponse()
+{
+    thread_local std::unique_ptr<OXAHTTPResponse> response;
+    return response;
+}
+
+std::unique_ptr<OXAHTTPResponse> OXAWebPageProcessor::TakeSpareResponse(OXAUInt32 languageCode_i)
+{
+    // A page inside another page's processing finds none and makes its own.
+    std::unique_ptr<OXAHTTPResponse> response = std::move(SpareResponse());
+    if (!response)
+        return std::make_unique<OXAHTTPResponse>(languageCode_i);
+    response->Reset();
+    return response;
 }
 
 void OXAWebPageProcessor::SwapRooms(PageVariableRoom& one_io, PageVariableRoom& other_io)

@@ -6,6 +6,7 @@
 #include "OXAPreferencesItemAccess.h"
 #include "OXAPreferencesText.h"
 
+#include <cstring>
 #include <typeinfo>
 
 namespace {
@@ -94,6 +95,8 @@ void OXADomainPreferences::AttachRegions()
     bool added = false;
     myDefaultRegionPreferences =
         myRegionPreferencesContainer->AddRegion(OXARegionPreferences::kDefaultRegionPath, added);
+    // Regions remembered for script names may have been the old ones.
+    NoteChange();
 }
 
 OXADomainPreferences* OXADomainPreferences::FromContainer(const OXAPreferencesContainer* container_i)
@@ -180,8 +183,30 @@ OXARegionPreferences& OXADomainPreferences::GetRegionPathPreferences(const OXASt
 
 OXARegionPreferences& OXADomainPreferences::GetRegionalPreferencesForScriptName(const OXAString& scriptName_i) const
 {
+    // The search walks every region: the thread's last answer stands while
+    // the tree (and so the path map) is unchanged.
+    struct LastMatch
+    {
+        const OXADomainPreferences* domain = nullptr;
+        OXAUInt64 changeCount = 0;
+        OXAString scriptName;
+        OXARegionPreferences* region = nullptr;
+    };
+    thread_local LastMatch last;
+    const OXAUInt64 changeCount = GetChangeCount();
+    if (last.domain == this && last.changeCount == changeCount
+        && last.scriptName.GetLength() == scriptName_i.GetLength()
+        && std::memcmp(last.scriptName.GetCStringAccess(), scriptName_i.GetCStringAccess(), scriptName_i.GetLength())
+               == 0)
+        return *last.region;
     OXARegionPreferences* region = myRegionPreferencesContainer->FindMatchingRegion(scriptName_i);
-    return region ? *region : *myDefaultRegionPreferences;
+    if (!region)
+        region = myDefaultRegionPreferences;
+    last.domain = this;
+    last.changeCount = changeCount;
+    last.scriptName = scriptName_i;
+    last.region = region;
+    return *region;
 }
 
 OXAModuleDomainPreferences OXADomainPreferences::GetModulePreferences(const OXAString& moduleName_i)

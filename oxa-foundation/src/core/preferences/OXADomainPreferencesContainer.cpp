@@ -182,6 +182,8 @@ void OXADomainPreferencesContainer::DoPostLoadProcessing()
                 myHostMap.Add(NameID(host), domain);
         }
     }
+    // A host's domain remembered from the old map no longer holds.
+    NoteChange();
 }
 
 void OXADomainPreferencesContainer::ConvertPlainDomains()

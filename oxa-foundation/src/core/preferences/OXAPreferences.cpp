@@ -3,6 +3,8 @@
 #include "OXAPreferencesItemAccess.h"
 #include "OXAStoredSecret.h"
 
+#include <cstring>
+
 namespace {
 
 typedef OXAPreferencesItemAccess Access;
@@ -33,8 +35,28 @@ void OXAPreferences::Reset()
 
 OXADomainPreferences& OXAPreferences::FindMatchingDomain(const OXAString& host_i) const
 {
+    // Request after request names the same host: the thread's last answer
+    // stands while the tree (and so the host map) is unchanged.
+    struct LastMatch
+    {
+        const OXAPreferences* preferences = nullptr;
+        OXAUInt64 changeCount = 0;
+        OXAString host;
+        OXADomainPreferences* domain = nullptr;
+    };
+    thread_local LastMatch last;
+    const OXAUInt64 changeCount = GetChangeCount();
+    if (last.preferences == this && last.changeCount == changeCount && last.host.GetLength() == host_i.GetLength()
+        && std::memcmp(last.host.GetCStringAccess(), host_i.GetCStringAccess(), host_i.GetLength()) == 0)
+        return *last.domain;
     OXADomainPreferences* domain = myDomainPreferencesContainerReferencePointer->FindMatchingDomain(host_i);
-    return domain ? *domain : *myDefaultDomainPreferencesContainerReferencePointer;
+    if (!domain)
+        domain = myDefaultDomainPreferencesContainerReferencePointer;
+    last.preferences = this;
+    last.changeCount = changeCount;
+    last.host = host_i;
+    last.domain = domain;
+    return *domain;
 }
 
 OXADomainPreferences& OXAPreferences::GetDomainPreferences(const OXAString& name_i) const

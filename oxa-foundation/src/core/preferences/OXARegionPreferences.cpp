@@ -118,8 +118,23 @@ void OXARegionPreferences::DebugEmbeddedOXATags(const bool& debug_i)
 
 OXAUInt32 OXARegionPreferences::GetDefaultLanguage() const
 {
+    // Read for every page: the thread's last answer stands while the tree is
+    // unchanged.
+    struct LastLanguage
+    {
+        const OXARegionPreferences* region = nullptr;
+        OXAUInt64 changeCount = 0;
+        OXAUInt32 language = 0;
+    };
+    thread_local LastLanguage last;
+    const OXAUInt64 changeCount = GetChangeCount();
+    if (last.region == this && last.changeCount == changeCount)
+        return last.language;
     static const OXAStringID key(kRegionPreferencesItemName_DefaultLanguage, kOXAIgnoreCase);
-    return Access::GetNumber(*this, key, kLanguageEnglish);
+    last.language = Access::GetNumber(*this, key, kLanguageEnglish);
+    last.region = this;
+    last.changeCount = changeCount;
+    return last.language;
 }
 
 void OXARegionPreferences::SetDefaultLanguage(OXAUInt32 language_i)

@@ -169,4 +169,6 @@ void OXARegionPreferencesContainer::RebuildPathMap()
         if (OXARegionPreferences* region = OXARegionPreferences::FromContainer(child))
             myPathMap.Add(PathID(path), region);
     }
+    // A script name's region remembered from the old map no longer holds.
+    NoteChange();
 }

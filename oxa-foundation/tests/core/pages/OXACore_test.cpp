@@ -347,6 +347,13 @@ TEST_F(OXACoreTest, AdministrationURLs)
         {"/x/oxadomainadmin.a.b", false, false},
         {"", false, false},
         {"/", false, false},
+        // The last dot may stand in a folder's name.
+        {"/x/OXAServerAdmin.d/page", true, false},
+        {"/x/oxadomainadmin.d/page", false, true},
+        {"/a.b/c.d/serveradmin.oxa", true, false},
+        {"/a.b/admin.oxa", false, false},
+        {"/x/serveradmin.oxa.bak", false, false},
+        {"admin.", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

@@ -272,6 +272,39 @@ TEST_F(OXAWebPageProcessorTest, PageVariablesEndWithTheirPage)
     EXPECT_FALSE(last->GetPageVariable("v1", value));
 }
 
+// The response passes from page to page of the thread: none of a page's
+// answer may reach the next page's, nor an inner page's its outer page's.
+TEST_F(OXAWebPageProcessorTest, APageAnswersWithNothingOfTheLastPagesResponse)
+{
+    WritePage("/page.oxa", "x");
+    const OXAString reason("Gone away");
+    {
+        std::unique_ptr<ConsoleWebPageProcessor> first = Load("/page.oxa");
+        first->SetHTTPResponseStatus(404, &reason);
+        first->SetHTTPResponseHeader("X-First", "1");
+        first->SetHTTPResponseHeader("Content-Type", "text/plain");
+        first->SetHTTPResponseURI("http://a.example/");
+        const std::string block = Str(first->GetProcessedStream());
+        ASSERT_TRUE(Has(block, "X-First: 1\r\n")) << block;
+        ASSERT_TRUE(Has(block, "Status: 404 Gone away\r\n")) << block;
+    }
+    std::unique_ptr<ConsoleWebPageProcessor> next = Load("/page.oxa");
+    next->SetHTTPResponseHeader("X-Next", "2");
+    {
+        std::unique_ptr<ConsoleWebPageProcessor> inner = Load("/page.oxa");
+        inner->SetHTTPResponseHeader("X-Inner", "3");
+        const std::string block = Str(inner->GetProcessedStream());
+        EXPECT_TRUE(Has(block, "X-Inner: 3\r\n")) << block;
+        EXPECT_FALSE(Has(block, "X-Next")) << block;
+    }
+    const PageResponse response = Split(next->GetProcessedStream());
+    EXPECT_EQ(response.body, "x");
+    EXPECT_TRUE(Has(response.header, "X-Next: 2\r\n")) << response.header;
+    EXPECT_TRUE(Has(response.header, "Content-Type: text/html\r\n")) << response.header;
+    for (const char* old : {"X-First", "X-Inner", "Status:", "URI:", "Location:", "text/plain"})
+        EXPECT_FALSE(Has(response.header, old)) << old << "\n" << response.header;
+}
+
 TEST_F(OXAWebPageProcessorTest, Cookies)
 {
     const struct

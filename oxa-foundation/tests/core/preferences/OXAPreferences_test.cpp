@@ -289,4 +289,46 @@ TEST(OXAPreferences, ResetLeavesAFreshDefaultDomainAndKeepsGlobalItems)
     EXPECT_EQ(0u, preferences.GetLogRotation());
 }
 
+// The look-ups answer again what they answered last on the thread: every
+// change of the tree, and a rebuilt host map, must be seen at once.
+TEST(OXAPreferences, RepeatedLookupsSeeEveryChangeOfTheTree)
+{
+    OXAPreferences preferences;
+    ASSERT_TRUE(preferences.AddDomain("Shop", "", ""));
+    OXADomainPreferences& shop = preferences.GetDomainPreferences("Shop");
+    EXPECT_EQ("Default Domain", Text(preferences.FindMatchingDomain("shop.example").GetDomainName()));
+    shop.SetValidDomainsList("shop.example");
+    // Not mapped until the map is rebuilt, as before; then mapped.
+    EXPECT_EQ("Default Domain", Text(preferences.FindMatchingDomain("shop.example").GetDomainName()));
+    preferences.ResynchDomainMap();
+    EXPECT_EQ("Shop", Text(preferences.FindMatchingDomain("shop.example").GetDomainName()));
+    EXPECT_EQ("Shop", Text(preferences.FindMatchingDomain("shop.example").GetDomainName()));
+    EXPECT_EQ("Default Domain", Text(preferences.FindMatchingDomain("shop.exampl").GetDomainName()));
+    EXPECT_EQ("Shop", Text(preferences.FindMatchingDomain("SHOP.example").GetDomainName()));
+
+    EXPECT_EQ("/", Text(shop.GetRegionalPreferencesForScriptName("/store/a.oxa").GetRegionPath()));
+    ASSERT_TRUE(shop.AddRegion("/store"));
+    EXPECT_EQ("/store/", Text(shop.GetRegionalPreferencesForScriptName("/store/a.oxa").GetRegionPath()));
+    EXPECT_EQ("/", Text(shop.GetRegionalPreferencesForScriptName("/stores/a.oxa").GetRegionPath()));
+    EXPECT_EQ("/store/", Text(shop.GetRegionalPreferencesForScriptName("/store/a.oxa").GetRegionPath()));
+    OXARegionPreferences& store = shop.GetRegionPathPreferences("/store/");
+    const OXAUInt32 language = store.GetDefaultLanguage();
+    store.SetDefaultLanguage(language + 1);
+    EXPECT_EQ(language + 1, store.GetDefaultLanguage());
+    EXPECT_EQ(language, shop.GetRegionPathPreferences("/").GetDefaultLanguage());
+    ASSERT_TRUE(shop.RemoveRegion("/store/"));
+    EXPECT_EQ("/", Text(shop.GetRegionalPreferencesForScriptName("/store/a.oxa").GetRegionPath()));
+
+    ASSERT_TRUE(preferences.RemoveDomain("Shop"));
+    EXPECT_EQ("Default Domain", Text(preferences.FindMatchingDomain("shop.example").GetDomainName()));
+
+    // Another tree answers from its own domains.
+    OXAPreferences other;
+    ASSERT_TRUE(other.AddDomain("Shop", "", ""));
+    other.GetDomainPreferences("Shop").SetValidDomainsList("shop.example");
+    other.ResynchDomainMap();
+    EXPECT_EQ(&other.GetDomainPreferences("Shop"), &other.FindMatchingDomain("shop.example"));
+    EXPECT_EQ(&preferences.GetDomainPreferences("Default Domain"), &preferences.FindMatchingDomain("shop.example"));
+}
+
 } // namespace
