@@ -31,6 +31,7 @@
 #include "OXATypes.h"
 
 #include <atomic>
+#include <cstring>
 
 class OXAPreferencesBaseObject : public OXAObject
 {
@@ -73,6 +74,36 @@ public:
     static OXAUInt64 GetChangeCount() { return ourChangeCount.load(std::memory_order_acquire); }
     // Called after every change to a node.
     static void NoteChange() { ourChangeCount.fetch_add(1, std::memory_order_acq_rel); }
+
+    // A look-up by name that a thread remembers while the tree is unchanged:
+    // who asked, the name asked and the answer.
+    template <class Owner, class Answer>
+    struct RememberedLookup
+    {
+        const Owner* owner = nullptr;
+        OXAUInt64 changeCount = 0;
+        OXAString name;
+        Answer* answer = nullptr;
+
+        // The answer, when the same owner asked for the same name last with
+        // the tree as it is now; null otherwise.
+        Answer* Find(const Owner* owner_i, OXAUInt64 changeCount_i, const OXAString& name_i) const
+        {
+            const OXAUInt32 length = name_i.GetLength();
+            if (owner != owner_i || changeCount != changeCount_i || name.GetLength() != length
+                || std::memcmp(name.GetCStringAccess(), name_i.GetCStringAccess(), length) != 0)
+                return nullptr;
+            return answer;
+        }
+        Answer& Keep(const Owner* owner_i, OXAUInt64 changeCount_i, const OXAString& name_i, Answer* answer_i)
+        {
+            owner = owner_i;
+            changeCount = changeCount_i;
+            name = name_i;
+            answer = answer_i;
+            return *answer_i;
+        }
+    };
 
 private:
     static inline std::atomic<OXAUInt64> ourChangeCount{0};

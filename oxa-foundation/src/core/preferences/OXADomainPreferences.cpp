@@ -6,7 +6,6 @@
 #include "OXAPreferencesItemAccess.h"
 #include "OXAPreferencesText.h"
 
-#include <cstring>
 #include <typeinfo>
 
 namespace {
@@ -185,28 +184,12 @@ OXARegionPreferences& OXADomainPreferences::GetRegionalPreferencesForScriptName(
 {
     // The search walks every region: the thread's last answer stands while
     // the tree (and so the path map) is unchanged.
-    struct LastMatch
-    {
-        const OXADomainPreferences* domain = nullptr;
-        OXAUInt64 changeCount = 0;
-        OXAString scriptName;
-        OXARegionPreferences* region = nullptr;
-    };
-    thread_local LastMatch last;
+    thread_local RememberedLookup<OXADomainPreferences, OXARegionPreferences> last;
     const OXAUInt64 changeCount = GetChangeCount();
-    if (last.domain == this && last.changeCount == changeCount
-        && last.scriptName.GetLength() == scriptName_i.GetLength()
-        && std::memcmp(last.scriptName.GetCStringAccess(), scriptName_i.GetCStringAccess(), scriptName_i.GetLength())
-               == 0)
-        return *last.region;
+    if (OXARegionPreferences* region = last.Find(this, changeCount, scriptName_i))
+        return *region;
     OXARegionPreferences* region = myRegionPreferencesContainer->FindMatchingRegion(scriptName_i);
-    if (!region)
-        region = myDefaultRegionPreferences;
-    last.domain = this;
-    last.changeCount = changeCount;
-    last.scriptName = scriptName_i;
-    last.region = region;
-    return *region;
+    return last.Keep(this, changeCount, scriptName_i, region ? region : myDefaultRegionPreferences);
 }
 
 OXAModuleDomainPreferences OXADomainPreferences::GetModulePreferences(const OXAString& moduleName_i)

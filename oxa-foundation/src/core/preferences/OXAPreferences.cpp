@@ -3,8 +3,6 @@
 #include "OXAPreferencesItemAccess.h"
 #include "OXAStoredSecret.h"
 
-#include <cstring>
-
 namespace {
 
 typedef OXAPreferencesItemAccess Access;
@@ -37,26 +35,12 @@ OXADomainPreferences& OXAPreferences::FindMatchingDomain(const OXAString& host_i
 {
     // Request after request names the same host: the thread's last answer
     // stands while the tree (and so the host map) is unchanged.
-    struct LastMatch
-    {
-        const OXAPreferences* preferences = nullptr;
-        OXAUInt64 changeCount = 0;
-        OXAString host;
-        OXADomainPreferences* domain = nullptr;
-    };
-    thread_local LastMatch last;
+    thread_local RememberedLookup<OXAPreferences, OXADomainPreferences> last;
     const OXAUInt64 changeCount = GetChangeCount();
-    if (last.preferences == this && last.changeCount == changeCount && last.host.GetLength() == host_i.GetLength()
-        && std::memcmp(last.host.GetCStringAccess(), host_i.GetCStringAccess(), host_i.GetLength()) == 0)
-        return *last.domain;
+    if (OXADomainPreferences* domain = last.Find(this, changeCount, host_i))
+        return *domain;
     OXADomainPreferences* domain = myDomainPreferencesContainerReferencePointer->FindMatchingDomain(host_i);
-    if (!domain)
-        domain = myDefaultDomainPreferencesContainerReferencePointer;
-    last.preferences = this;
-    last.changeCount = changeCount;
-    last.host = host_i;
-    last.domain = domain;
-    return *domain;
+    return last.Keep(this, changeCount, host_i, domain ? domain : myDefaultDomainPreferencesContainerReferencePointer);
 }
 
 OXADomainPreferences& OXAPreferences::GetDomainPreferences(const OXAString& name_i) const
