@@ -18,8 +18,6 @@
 #include <memory>
 #include <utility>
 
-#include <unistd.h>
-
 const OXATag OXATagProcessor::kOXAAbortTag("oxaAbort");
 const OXATag OXATagProcessor::kOXADebugTag("oxaDebug");
 const OXATag OXATagProcessor::kOXADoNotProcessTag("oxaDoNotProcess");
@@ -160,38 +158,6 @@ OXAUInt32 MakeName(const char* bytes_i, OXAUInt32 length_i, const OXAUInt32*)
     return OXAStringID::CalculateID(bytes_i, length_i, kOXAIgnoreCase);
 }
 
-// The value of the variable named name_i (length_i bytes) if entry_i sets it.
-const char* ValueIn(const char* entry_i, const char* name_i, std::size_t length_i)
-{
-    return std::strncmp(entry_i, name_i, length_i) == 0 && entry_i[length_i] == '=' ? entry_i + length_i + 1 : nullptr;
-}
-
-// The page's bounds, read as OXASettings reads them, in one walk of the
-// environment rather than one for each: a page reads them anew, so that a
-// change of the environment counts from the next page on.
-void ReadPageBounds(OXAUInt32& includeNesting_o, OXAUInt32& output_o)
-{
-    const char* const nestingName = kOXAIncludeNestingBound.setting;
-    const char* const outputName = kOXAPageOutputBound.setting;
-    const std::size_t nestingLength = std::strlen(nestingName);
-    const std::size_t outputLength = std::strlen(outputName);
-    const char* nesting = nullptr;
-    const char* output = nullptr;
-    // Both names begin with 'O': most entries are passed at their first byte.
-    static_assert(kOXAIncludeNestingBound.setting[0] == 'O' && kOXAPageOutputBound.setting[0] == 'O');
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const char* const text = *entry;
-        if (text[0] != 'O')
-            continue;
-        if (nesting == nullptr)
-            nesting = ValueIn(text, nestingName, nestingLength);
-        if (output == nullptr)
-            output = ValueIn(text, outputName, outputLength);
-    }
-    includeNesting_o = OXASettings::ParseLimit(nesting, kOXAIncludeNestingBound.defaultValue);
-    output_o = OXASettings::BytesOfMegabytes(OXASettings::ParseLimit(output, kOXAPageOutputBound.defaultValue));
-}
-
 } // namespace
 
 template <class Name>
@@ -286,7 +252,8 @@ OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i
         level.changeCount = changeCount;
     }
     myLogTagUse = level.logged;
-    ReadPageBounds(myIncludeNestingLimit, myOutputLimit);
+    myIncludeNestingLimit = OXASettings::ReadBound(kOXAIncludeNestingBound);
+    myOutputLimit = OXASettings::ReadByteBound(kOXAPageOutputBound);
     // A token stays a range of the page (or of a tag's output) until it is
     // carried out or joined into a tag: text, closing tags and the tags of a
     // body kept as written are never copied on their own.
