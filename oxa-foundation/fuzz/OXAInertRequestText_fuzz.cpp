@@ -54,7 +54,7 @@ OXAString Parameter(OXATagProcessingInfo& info_i, const char* name_i)
 
 OXAString Body(OXATagProcessingInfo& info_i)
 {
-    return info_i.myTagText.GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength);
+    return info_i.GetTagText().GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength);
 }
 
 class JoinTagDispatcher : public OXATagDispatcher

@@ -42,7 +42,7 @@ public:
         });
         // The body, processed first or as written, in brackets.
         const TagProc body = [](OXATagProcessingInfo& info_i, OXAString& output_o) {
-            output_o = OXAString("[") + info_i.myTagText.GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength) +
+            output_o = OXAString("[") + info_i.GetTagText().GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength) +
                        "]";
             return OXAAPI_Status(0);
         };
@@ -52,7 +52,7 @@ public:
         Define("oxaAlone", kOXATagOptionProhibitClosingTag, body);
         // The whole tag as the module gets it.
         Define("oxaTag", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
-            output_o = info_i.myTagText;
+            output_o = info_i.GetTagText();
             return OXAAPI_Status(0);
         });
         Define("oxaFail", 0, [](OXATagProcessingInfo& info_i, OXAString&) {

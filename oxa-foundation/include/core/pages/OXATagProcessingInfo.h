@@ -169,8 +169,8 @@ public:
     // are unchanged. Inline: it comes with every module tag call.
     void FillTagBlock(_OXAAPI_TagBlock& block_o) const
     {
-        block_o.text = myTagText.GetCStringAccess();
-        block_o.textLength = myTagText.GetLength();
+        block_o.text = GetTagBytes();
+        block_o.textLength = GetTagLength();
         block_o.nameOffset = myTagNameOffset;
         block_o.nameLength = myTagNameLength;
         block_o.bodyOffset = myTagBodyOffset;
@@ -262,13 +262,43 @@ public:
     OXAString GetParameterValueText(const OXATagParameterInfo& parameter_i) const;
     OXAString GetParameterNameText(const OXATagParameterInfo& parameter_i) const;
 
+    // The tag's complete text: its bytes (of the page the call came from, or
+    // of the record's own string), and as a string, made from those bytes
+    // only when asked for.
+    const char* GetTagBytes() const { return myTagView != nullptr ? myTagView : myTagText.GetCStringAccess(); }
+    OXAUInt32 GetTagLength() const { return myTagView != nullptr ? myTagViewLength : myTagText.GetLength(); }
+    const OXAString& GetTagText() const
+    {
+        if (myTagView != nullptr) [[unlikely]]
+            MakeTagTextOwned();
+        return myTagText;
+    }
+    // The text as bytes kept elsewhere, unchanged and alive until the next
+    // call: most calls read their tag without a copy of it.
+    void ViewTagText(const char* bytes_i, OXAUInt32 length_i)
+    {
+        myTagView = bytes_i;
+        myTagViewLength = length_i;
+    }
+    // The record's own string, to be given the text (the view dropped).
+    OXAString& SetTagText()
+    {
+        myTagView = nullptr;
+        return myTagText;
+    }
+    // The text taken out of the record, which is left with none.
+    OXAString TakeTagText()
+    {
+        GetTagText();
+        return std::move(myTagText);
+    }
+
     // Filled by the tag processor ---------------------------------------------
     OXACore& myCore;
     OXAWebPageProcessor& myWebPageProcessor;
     OXADomainPreferences& myDomainPreferences;
     OXARegionPreferences& myRegionPreferences;
     OXATag myTag;
-    OXAString myTagText;
     OXAUInt32 myTagNameOffset = 0;
     OXAUInt32 myTagNameLength = 0;
     ParameterList myTagParameterList;
@@ -276,6 +306,11 @@ public:
     OXAUInt32 myTagBodyLength = 0;
 
 private:
+    // Made from the view when first asked for, hence mutable.
+    mutable OXAString myTagText;
+    mutable const char* myTagView = nullptr;
+    OXAUInt32 myTagViewLength = 0;
+    [[gnu::cold, gnu::noinline]] void MakeTagTextOwned() const;
     const OXATag* myNamedTag = nullptr;
     // Made by a failing tag only: most calls never need them.
     struct ErrorTexts

@@ -272,8 +272,6 @@ private:
     };
     // CallOXATag with what it was given.
     [[gnu::always_inline]] inline void Call(const CallSource& source_i, OXAString& text_io);
-    // A tag text shorter than this fits the record's text without a block.
-    static constexpr OXAUInt32 kShortTagText = OXAStringRepresentation::kInlineCapacity;
     // A call made while the processor's record is in use.
     [[gnu::cold, gnu::noinline]] void CallWithOwnRecord(CallSource source_i, OXAString& text_io);
     // The common way of a call, inside CallOXATag.

@@ -37,6 +37,12 @@ void OXATagProcessingInfo::Reset()
     myOutputCounted = 0;
 }
 
+void OXATagProcessingInfo::MakeTagTextOwned() const
+{
+    myTagText.Assign(myTagView, myTagViewLength);
+    myTagView = nullptr;
+}
+
 // Parameters ------------------------------------------------------------------
 
 void OXATagProcessingInfo::ParameterList::Add(OXAUInt32 id_i, const OXATagParameterInfo& place_i)
@@ -88,7 +94,7 @@ void OXATagProcessingInfo::FillStepFields(_OXAAPI_TagBlock& block_o, bool tracin
     // each would alone before its next step's tag: only then can the steps'
     // outputs be joined without changing what the page does with them.
     const bool mayJoin = myStepsMayJoin && !tracing_i && myTagBodyLength > 0 &&
-                         OXATagTokenizer::ReadsAlone(myTagText.GetCStringAccess() + myTagBodyOffset,
+                         OXATagTokenizer::ReadsAlone(GetTagBytes() + myTagBodyOffset,
                                                      myTagBodyLength);
     block_o.stepsMayJoin = mayJoin ? 1 : 0;
     block_o.outputRoom = myOutputRoom;
@@ -109,7 +115,7 @@ OXAAPI_Status OXATagProcessingInfo::CopyRange(OXAUInt32 offset_i, OXAUInt32 leng
         return kOXAStatusBufferTooSmall;
     }
     if (length_i)
-        std::memcpy(buffer_o, myTagText.GetCStringAccess() + offset_i, length_i);
+        std::memcpy(buffer_o, GetTagBytes() + offset_i, length_i);
     static_cast<char*>(buffer_o)[length_i] = '\0';
     *size_io = length_i;
     return kOXAStatusSuccess;
@@ -225,12 +231,12 @@ bool OXATagProcessingInfo::FindParameter(const OXAStringID& name_i, unsigned int
 
 OXAString OXATagProcessingInfo::GetParameterValueText(const OXATagParameterInfo& parameter_i) const
 {
-    return myTagText.GetSubstring(parameter_i.myValueOffset, parameter_i.myValueLength);
+    return GetTagText().GetSubstring(parameter_i.myValueOffset, parameter_i.myValueLength);
 }
 
 OXAString OXATagProcessingInfo::GetParameterNameText(const OXATagParameterInfo& parameter_i) const
 {
-    return myTagText.GetSubstring(parameter_i.myNameOffset, parameter_i.myNameLength);
+    return GetTagText().GetSubstring(parameter_i.myNameOffset, parameter_i.myNameLength);
 }
 
 bool OXATagProcessingInfo::GetTagParameter(const OXAStringID& name_i, unsigned int occurrence_i,

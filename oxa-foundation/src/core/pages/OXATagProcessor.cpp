@@ -533,7 +533,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     // needs (a value left open must not read on into the page), made in room
     // the processor keeps: the tag's text is replaced by its output, and the
     // room is free again for the next tag. A tag the image has read already
-    // is copied by CallOXATag, straight to where the call reads it.
+    // is read by the call where it is.
     if (token->textRange != nullptr && reading == nullptr) {
         myTagTextRoom.Assign(token->textRange, token->textRangeLength);
         token->token.text = myTagTextRoom;
@@ -763,29 +763,20 @@ inline void OXATagProcessor::CarryOut(OXATagProcessingInfo& info, const CallSour
     // came from, left empty, takes the output as the module hands it over:
     // neither is copied on the way.
     if (token_i->textRange != nullptr && &text_io == &token_i->token.text) {
-        // Still a range of the page: copied once, to end with the NUL the
-        // reading needs. A short tag goes straight into the record's text,
-        // whose own room serves tag after tag; a long one into the room the
-        // processor keeps, whose block serves the tags that are not read
-        // from the page image as well.
-        if (token_i->textRangeLength < kShortTagText) {
-            info.myTagText.Assign(token_i->textRange, token_i->textRangeLength);
-        } else {
-            info.myTagText.Empty();
-            myTagTextRoom.Assign(token_i->textRange, token_i->textRangeLength);
-            info.myTagText = myTagTextRoom;
-        }
+        // Still a range of the page, read from the image already: the call
+        // reads it where it is, the list keeping the page until its pass
+        // ends. A reader that wants a string has it made then.
+        info.ViewTagText(token_i->textRange, token_i->textRangeLength);
         token_i->textRange = nullptr;
         token_i->textRangeLength = 0;
         if (text_io.IsNotEmpty())
             text_io.Empty();
     } else {
         // What the record's text held before may be traded into the string.
-        info.myTagText = std::move(text_io);
+        info.SetTagText() = std::move(text_io);
         if (text_io.IsNotEmpty())
             text_io.Empty();
     }
-    const OXAString& text = info.myTagText;
     OXAString& output = text_io;
     info.myTagNameOffset = nameOffset_i;
     info.myTagNameLength = nameLength_i;
@@ -793,7 +784,7 @@ inline void OXATagProcessor::CarryOut(OXATagProcessingInfo& info, const CallSour
     // named here.
     const bool found = token_i == myFoundToken && myFoundTag != nullptr;
     std::unique_ptr<OXATag> uncached;
-    const OXATag& tag = found ? *myFoundTag : NameEmbeddedTag(text, nameOffset_i, nameLength_i, uncached);
+    const OXATag& tag = found ? *myFoundTag : NameEmbeddedTag(info.GetTagText(), nameOffset_i, nameLength_i, uncached);
     info.NameTag(tag);
 
     if (source_i.hasBody) {
@@ -801,12 +792,12 @@ inline void OXATagProcessor::CarryOut(OXATagProcessingInfo& info, const CallSour
         // name + ">".
         const OXAUInt32 closingLength = myClosingTagLength ? myClosingTagLength : nameLength_i + 3;
         myClosingTagLength = 0;
-        const OXAUInt32 length = text.GetLength();
+        const OXAUInt32 length = info.GetTagLength();
         OXAUInt32 start = source_i.bodyOffset;
         OXAUInt32 end = length >= closingLength ? length - closingLength : start;
         if (end < start)
             end = start;
-        const char* buffer = text.GetCStringAccess();
+        const char* buffer = info.GetTagBytes();
         while (start < end && IsWhitespace(buffer[start]))
             ++start;
         while (end > start && IsWhitespace(buffer[end - 1]))
@@ -885,10 +876,10 @@ void OXATagProcessor::RefuseResult(OXAAPI_Status status_i, OXATagProcessingInfo&
 {
     if (status_i != kOXAStatusSuccess) {
         SaveErrorData(status_i, info_i.GetErrorExplanation(), info_i.GetErrorCorrectiveAction(), tag_i.GetName(),
-                      info_i.myTagText, OXAString());
+                      info_i.GetTagText(), OXAString());
         output_io = kStopTagText;
     } else {
-        RefuseOutput(tag_i.GetName(), info_i.myTagText, output_io);
+        RefuseOutput(tag_i.GetName(), info_i.GetTagText(), output_io);
     }
 }
 
@@ -898,7 +889,7 @@ void OXATagProcessor::CarryOutGenerally(OXATagProcessingInfo& info, CallSource s
 {
     TokenListEntry* const token_i = source_i.token;
     OXAString& text_io = output;
-    const OXAString& text = info.myTagText;
+    const OXAString& text = info.GetTagText();
     if (myLogTagUse)
         LogTagUse(tag);
     if (myDebugMode)
@@ -931,10 +922,10 @@ void OXATagProcessor::CarryOutGenerally(OXATagProcessingInfo& info, CallSource s
             if (RequireClosingTag(tag, registration) && !paired) {
                 SaveTagError(OXAString("The ") + tag.GetName()
                                  + " tag being processed is missing its required closing tag.",
-                             "Add the appropriate closing tag.", tag.GetName(), info.myTagText, output);
+                             "Add the appropriate closing tag.", tag.GetName(), text, output);
             } else if (ProhibitClosingTag(tag, registration) && paired) {
                 SaveTagError(OXAString("The ") + tag.GetName() + " tag being processed has a prohibited closing tag.",
-                             "Remove the closing tag.", tag.GetName(), info.myTagText, output);
+                             "Remove the closing tag.", tag.GetName(), text, output);
             } else {
                 if (source_i.reading != nullptr && !myDebugMode)
                     info.myTagParameterList.Share(source_i.reading->entries, source_i.reading->parameterCount);
@@ -951,7 +942,7 @@ void OXATagProcessor::CarryOutGenerally(OXATagProcessingInfo& info, CallSource s
                     token_i->token.type = kConsumedToken;
                 } else if ((registration.options & kOXATagOptionIncludesText) &&
                            token_i->includeDepth >= myIncludeNestingLimit) {
-                    RefuseDeepInclude(info.myTagText, output);
+                    RefuseDeepInclude(text, output);
                 } else {
                     AllowJoinedSteps(info);
                     const OXAAPI_Status status = myDispatcher.ProcessTag(registration, info, myDomainPreferences,
@@ -975,7 +966,7 @@ void OXATagProcessor::CarryOutGenerally(OXATagProcessingInfo& info, CallSource s
         // The body is cut out of the text in place rather than copied out.
         const OXAUInt32 bodyOffset = info.myTagBodyOffset;
         const OXAUInt32 bodyLength = info.myTagBodyLength;
-        text_io = std::move(info.myTagText);
+        text_io = info.TakeTagText();
         text_io.RemoveSubstring(bodyOffset + bodyLength, kOXAToEnd);
         text_io.RemoveSubstring(0, bodyOffset);
     }
@@ -999,7 +990,7 @@ void OXATagProcessor::SaveTagError(const OXAString& explanation_i, const OXAStri
 void OXATagProcessor::CollectParameters(OXATagProcessingInfo& info_io, OXAUInt32 position_i,
                                         const ParameterSpans* spans_i, const StartTagReading* reading_i)
 {
-    const char* buffer = info_io.myTagText.GetCStringAccess();
+    const char* buffer = info_io.GetTagBytes();
     if (reading_i != nullptr) {
         // The image's entries serve as they are: the text they count in is
         // the tag's own, from the same "<".

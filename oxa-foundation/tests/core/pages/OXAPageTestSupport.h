@@ -153,7 +153,7 @@ public:
             return OXAAPI_Status(0);
         });
         myTags.Define("oxaWrap", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
-            output_o = OXAString("[") + info_i.myTagText.GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength) + "]";
+            output_o = OXAString("[") + info_i.GetTagText().GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength) + "]";
             return OXAAPI_Status(0);
         });
         myTags.DefineOutput("oxaQuote", "say \"hi\"");

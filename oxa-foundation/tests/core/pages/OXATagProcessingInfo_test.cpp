@@ -189,7 +189,7 @@ TEST_F(OXATagProcessingInfoTest, BodyAndEmbeddedValuesInTheTagText)
 {
     myTags.DefineOutput("oxaQuote", "say \"hi\"");
     Probe("<oxaProbe v={oxaQuote}> \r\n body \t</oxaProbe>", [](OXATagProcessingInfo& info_i) {
-        EXPECT_EQ(Str(info_i.myTagText), "<oxaProbe v=\x01say \"hi\"\x01> \r\n body \t</oxaProbe>");
+        EXPECT_EQ(Str(info_i.GetTagText()), "<oxaProbe v=\x01say \"hi\"\x01> \r\n body \t</oxaProbe>");
         char buffer[16];
         unsigned int size = sizeof buffer;
         EXPECT_EQ(info_i.GetTagBody(buffer, &size), 0u);

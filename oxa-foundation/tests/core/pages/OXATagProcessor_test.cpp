@@ -88,8 +88,8 @@ TEST_F(OXATagProcessorTest, TheParametersHandedToATagAreThoseItsParseFound)
         const auto& list = info_i.myTagParameterList;
         for (OXAUInt32 index = 0; index < list.GetEntryCount(); ++index) {
             const auto* entry = list.At(index);
-            output_o << info_i.myTagText.GetSubstring(entry->nameOffset, entry->nameLength) << "="
-                     << info_i.myTagText.GetSubstring(entry->valueOffset, entry->valueLength) << ";";
+            output_o << info_i.GetTagText().GetSubstring(entry->nameOffset, entry->nameLength) << "="
+                     << info_i.GetTagText().GetSubstring(entry->valueOffset, entry->valueLength) << ";";
         }
         return OXAAPI_Status(0);
     });
@@ -145,10 +145,10 @@ TEST_F(OXATagProcessorTest, ACallSeesNothingOfTheCallBeforeIt)
     myTags.Define("oxaProbe", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
         // Encoded: the tag's own text in its output would be carried out again.
         output_o << "name=" << info_i.GetTag().GetName()
-                 << " text=" << OXAStringUtility::GetHTMLEncodedString(info_i.myTagText) << " parameters=" << OXAString(std::to_string(info_i.GetTagParameterCount()).c_str())
+                 << " text=" << OXAStringUtility::GetHTMLEncodedString(info_i.GetTagText()) << " parameters=" << OXAString(std::to_string(info_i.GetTagParameterCount()).c_str())
                  << " body="
                  << OXAStringUtility::GetHTMLEncodedString(
-                        info_i.myTagText.GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength))
+                        info_i.GetTagText().GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength))
                  << " explanation=" << info_i.GetErrorExplanation()
                  << " action=" << info_i.GetErrorCorrectiveAction()
                  << " counted=" << OXAString(std::to_string(info_i.GetCountedOutput(0)).c_str());
@@ -202,7 +202,7 @@ TEST_F(OXATagProcessorTest, Bodies)
 {
     myTags.Define("oxaRaw", kOXATagOptionUnprocessedBody,
                   [](OXATagProcessingInfo& info_i, OXAString& output_o) {
-                      const OXAString body = info_i.myTagText.GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength);
+                      const OXAString body = info_i.GetTagText().GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength);
                       output_o = OXAStringUtility::GetHTMLEncodedString(body);
                       return OXAAPI_Status(0);
                   });
@@ -226,12 +226,12 @@ TEST_F(OXATagProcessorTest, EachTagReadsItsOwnTextWhateverEarlierTagsKept)
 {
     std::vector<OXAString> kept;
     myTags.Define("oxaKeep", 0, [&kept](OXATagProcessingInfo& info_i, OXAString& output_o) {
-        kept.push_back(info_i.myTagText);
-        output_o = OXAString("(") + info_i.myTagText.GetSubstring(1, 7) + ")";
+        kept.push_back(info_i.GetTagText());
+        output_o = OXAString("(") + info_i.GetTagText().GetSubstring(1, 7) + ")";
         return OXAAPI_Status(0);
     });
     myTags.Define("oxaSelf", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
-        output_o = OXAStringUtility::GetHTMLEncodedString(info_i.myTagText);
+        output_o = OXAStringUtility::GetHTMLEncodedString(info_i.GetTagText());
         return OXAAPI_Status(0);
     });
     const std::string first = "<oxaKeep a=\"a first tag well past the short string room\">its body</oxaKeep>";
@@ -704,8 +704,8 @@ TEST_F(OXATagProcessorTest, APageFromItsImageComesOutAsReadAfresh)
         const auto& list = info_i.myTagParameterList;
         for (OXAUInt32 index = 0; index < list.GetEntryCount(); ++index) {
             const auto* entry = list.At(index);
-            output_o << info_i.myTagText.GetSubstring(entry->nameOffset, entry->nameLength) << "="
-                     << info_i.myTagText.GetSubstring(entry->valueOffset, entry->valueLength) << ";";
+            output_o << info_i.GetTagText().GetSubstring(entry->nameOffset, entry->nameLength) << "="
+                     << info_i.GetTagText().GetSubstring(entry->valueOffset, entry->valueLength) << ";";
         }
         OXAString text;
         if (info_i.GetTagParameter(OXAStringID("TEXT", kOXAIgnoreCase), text))
@@ -750,6 +750,59 @@ TEST_F(OXATagProcessorTest, APageFromItsImageComesOutAsReadAfresh)
             if (round == 0)
                 made = image.get();
             EXPECT_EQ(made, image.get()) << "loaded, not made again: " << text;
+        }
+    }
+}
+
+// A tag read when the page image was made is read where it lies in the page,
+// by every way a module has to its text: each sees the tag's bytes exactly,
+// to its own ">" and no further, whether the tag is short or long, last in
+// the page or followed by more, alone or next to another.
+TEST_F(OXATagProcessorTest, ATagFromTheImageIsReadToItsOwnEnd)
+{
+    myTags.Define("oxaBytes", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+        _OXAAPI_TagBlock block;
+        info_i.FillTagBlock(block);
+        char name[32];
+        unsigned int nameSize = sizeof name;
+        char value[128];
+        unsigned int valueSize = sizeof value;
+        const bool read = info_i.GetTag(name, &nameSize) == 0 &&
+                          info_i.GetTagParameter(OXAStringID("v", kOXAIgnoreCase), 0, value, &valueSize) == 0;
+        output_o << "[" << OXAStringUtility::GetHTMLEncodedString(OXAString(block.text, block.textLength)) << "|"
+                 << (read ? name : "?") << "|" << (read ? value : "?") << "|"
+                 << OXAStringUtility::GetHTMLEncodedString(info_i.GetTagText()) << "]";
+        return OXAAPI_Status(0);
+    });
+    const std::string padding = "<p>a page long enough to be shared by its copies</p>\r\n";
+    const std::string longValue(90, 'w');
+    struct BytesCase
+    {
+        std::string page;
+        std::string shown;
+    };
+    const BytesCase cases[] = {
+        {"<oxaBytes v=\"1\">", "[&lt;oxaBytes v=&quot;1&quot;&gt;|oxaBytes|1|&lt;oxaBytes v=&quot;1&quot;&gt;]"},
+        {"<oxaBytes v=\"2\"> after", "[&lt;oxaBytes v=&quot;2&quot;&gt;|oxaBytes|2|&lt;oxaBytes v=&quot;2&quot;&gt;] after"},
+        {"<oxaBytes v=\"" + longValue + "\">x",
+         "[&lt;oxaBytes v=&quot;" + longValue + "&quot;&gt;|oxaBytes|" + longValue + "|&lt;oxaBytes v=&quot;" +
+             longValue + "&quot;&gt;]x"},
+        {"<OXABYTES  v = \"a\" ><oxaBytes v=\"b\">",
+         "[&lt;OXABYTES  v = &quot;a&quot; &gt;|OXABYTES|a|&lt;OXABYTES  v = &quot;a&quot; &gt;]"
+         "[&lt;oxaBytes v=&quot;b&quot;&gt;|oxaBytes|b|&lt;oxaBytes v=&quot;b&quot;&gt;]"},
+    };
+    WritePage("/page.oxa", "");
+    const std::unique_ptr<ConsoleWebPageProcessor> web = Load("/page.oxa");
+    for (const BytesCase& c : cases) {
+        const std::string text = padding + c.page;
+        const OXAString page(text.c_str(), static_cast<OXAUInt32>(text.size()));
+        std::shared_ptr<const OXATagTokenizer::ListImage> image;
+        for (int round = 0; round < 3; ++round) {
+            OXATagProcessor processor(*myCore, myTags, *web, myCore->myPreferences, Domain(), Region());
+            processor.UsePageImage(image);
+            EXPECT_EQ(Str(processor.Process(OXAStringStream(page), false, 0, nullptr)), padding + c.shown)
+                << c.page << " round " << round;
+            ASSERT_NE(nullptr, image) << c.page;
         }
     }
 }
