@@ -452,8 +452,18 @@ bool OXAModuleManager::LookUpTagRegistration(const OXATag& tag_i, OXADomainPrefe
 bool OXAModuleManager::FindTag(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
                                OXATagDispatcher::Registration& registration_o)
 {
+    // GetTagRegistrationInformation's own way, in line: it comes with every
+    // engine tag of a page.
+    if (myCore.ShutdownIsInProgress())
+        return false;
+    const OXAUInt64 stamp = GetLookupStamp();
+    const OXAUInt32 tagID = tag_i.GetID();
     TagRegistrationInformation information;
-    if (!GetTagRegistrationInformation(tag_i, domain_i, region_i, information))
+    bool found = false;
+    if (!ReadRememberedTagLookup(myRememberedTagLookups[tagID % kRememberedTagLookups], tagID, domain_i, region_i,
+                                 stamp, information, found))
+        found = LookUpAndRemember(tag_i, domain_i, region_i, stamp, information);
+    if (!found)
         return false;
     registration_o.module = information.moduleProxy;
     registration_o.options = information.options;
