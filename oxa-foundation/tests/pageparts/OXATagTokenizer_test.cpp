@@ -772,6 +772,46 @@ TEST(OXATagTokenizer, EmptyingJoinsTheTextsThroughTheLastEntry)
     }
 }
 
+// Pieces of every length, as ranges of the page and as texts of their own,
+// join byte for byte whatever way each length is copied.
+TEST(OXATagTokenizer, EmptyingCopiesPiecesOfEveryLength)
+{
+    // Bytes that differ from their neighbours, so that a byte copied to the
+    // wrong place or left out shows.
+    const auto run = [](int length_i, int seed_i) {
+        std::string text;
+        for (int n = 0; n < length_i; ++n)
+            text += static_cast<char>('a' + (seed_i * 7 + n * 3) % 26);
+        return text;
+    };
+    std::string page;
+    for (int length = 1; length <= 70; ++length)
+        page += run(length, length) + "<b>";
+    for (const bool ownEvery : {false, true})
+    {
+        RangeTokenizer tokenizer(false, false);
+        tokenizer.Process(OXAStringStream(Bytes(page)));
+        std::string expected;
+        int position = 0;
+        for (Entry* entry = tokenizer.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry, ++position)
+        {
+            if (ownEvery && position % 3 != 2)
+            {
+                // Lengths 0 to 69 in another order, some of them as long as
+                // an inline text holds and past it.
+                RangeTokenizer::MakeTextOwned(entry);
+                entry->token.text = Bytes(run((position * 29) % 70, position));
+            }
+            expected += entry->textRange != nullptr ? std::string(entry->textRange, entry->textRangeLength)
+                                                    : Text(entry->token.text);
+        }
+        OXAString joined;
+        tokenizer.EmptyTokenListJoining(nullptr, 0, joined);
+        EXPECT_EQ(expected, Text(joined)) << ownEvery;
+        EXPECT_EQ(nullptr, tokenizer.GetFirstTokenInList());
+    }
+}
+
 // Random pages: a list that keeps its text runs as ranges holds the tokens
 // and pairs of one that copies them, read either way, and joins back.
 TEST(OXATagTokenizer, TextRunsKeptAsRangesReadAsCopiedOnes)
