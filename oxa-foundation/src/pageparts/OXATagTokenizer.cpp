@@ -109,7 +109,26 @@ constexpr OXAUInt8 kPairedFlag = 0x10;
 // name begins.
 bool MayHoldEngineTagName(const char* bytes_i, OXAUInt32 count_i)
 {
-    for (OXAUInt32 index = 0; index + 2 < count_i; ++index)
+    OXAUInt32 index = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight places of the "x" a step, found as in FindEqualsOrEnd; each one
+    // flagged (a borrow may flag a byte that is not one) is checked whole.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    for (; count_i >= 10 && index <= count_i - 10; index += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bytes_i + index + 1, sizeof word);
+        const std::uint64_t x = (word | (kOnes * 0x20)) ^ (kOnes * 'x');
+        for (std::uint64_t found = (x - kOnes) & ~x & kHighBits; found != 0; found &= found - 1)
+        {
+            const OXAUInt32 at = index + static_cast<OXAUInt32>(__builtin_ctzll(found) / 8);
+            if ((bytes_i[at] | 0x20) == 'o' && (bytes_i[at + 1] | 0x20) == 'x' && (bytes_i[at + 2] | 0x20) == 'a')
+                return true;
+        }
+    }
+#endif
+    for (; index + 2 < count_i; ++index)
         if ((bytes_i[index] | 0x20) == 'o' && (bytes_i[index + 1] | 0x20) == 'x' && (bytes_i[index + 2] | 0x20) == 'a')
             return true;
     return false;

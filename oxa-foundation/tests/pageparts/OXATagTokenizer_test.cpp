@@ -1168,6 +1168,39 @@ TEST(OXATagTokenizer, FoldingRetokenizeGivesWhatTokenizingTheTextGives)
     }
 }
 
+// A folded text keeps its entry only when "oxa" is nowhere in it: at every
+// place of a long text, in any letter case, a tag is still found.
+TEST(OXATagTokenizer, FoldingRetokenizeFindsEngineNamesAtEveryPlace)
+{
+    // Neither "o", "x" nor "a" in it, so that no insert makes a name with it.
+    const std::string filler = "<li>the quick red elk jumps by it</li> <p>nine</p>";
+    struct Case
+    {
+        const char* insert;
+        bool keepsEntry;
+    };
+    const Case cases[] = {
+        {"<oxaB>", false}, {"<OXAb>", false}, {"</oXa1>", false}, {"oxa", false}, {"xOxAx", false},
+        {"ox a", true},    {"oxb", true},     {"o-xa", true},     {"xa", true},   {"OX", true},
+    };
+    for (const Case& c : cases)
+    {
+        for (std::size_t at = 0; at <= filler.size(); ++at)
+        {
+            const std::string text = filler.substr(0, at) + c.insert + filler.substr(at);
+            FoldingTokenizer alone(OXAStringStream(Bytes(text)), false);
+            FoldingTokenizer tokenizer(OXAStringStream("<oxaP>"), false);
+            Entry* token = tokenizer.GetFirstTokenInList();
+            Entry* const replaced = token;
+            Entry* last = token;
+            token->token.text = Bytes(text);
+            tokenizer.Retokenize(token, last);
+            EXPECT_EQ(Describe(alone), Describe(tokenizer)) << text;
+            EXPECT_EQ(c.keepsEntry, replaced == token) << text;
+        }
+    }
+}
+
 // Retokenizing pairs the plain way and tells a subclass of no completion.
 TEST(OXATagTokenizer, RetokenizeReportsNoCompletion)
 {
