@@ -109,7 +109,26 @@ constexpr OXAUInt8 kPairedFlag = 0x10;
 // name begins.
 bool MayHoldEngineTagName(const char* bytes_i, OXAUInt32 count_i)
 {
-    for (OXAUInt32 index = 0; index + 2 < count_i; ++index)
+    OXAUInt32 index = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight places of the "x" a step, found as in FindEqualsOrEnd; each one
+    // flagged (a borrow may flag a byte that is not one) is checked whole.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    for (; count_i >= 10 && index <= count_i - 10; index += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bytes_i + index + 1, sizeof word);
+        const std::uint64_t x = (word | (kOnes * 0x20)) ^ (kOnes * 'x');
+        for (std::uint64_t found = (x - kOnes) & ~x & kHighBits; found != 0; found &= found - 1)
+        {
+            const OXAUInt32 at = index + static_cast<OXAUInt32>(__builtin_ctzll(found) / 8);
+            if ((bytes_i[at] | 0x20) == 'o' && (bytes_i[at + 1] | 0x20) == 'x' && (bytes_i[at + 2] | 0x20) == 'a')
+                return true;
+        }
+    }
+#endif
+    for (; index + 2 < count_i; ++index)
         if ((bytes_i[index] | 0x20) == 'o' && (bytes_i[index + 1] | 0x20) == 'x' && (bytes_i[index + 2] | 0x20) == 'a')
             return true;
     return false;
@@ -489,11 +508,24 @@ void PoisonEntries(TokenListEntry* entries_i, OXAUInt32 count_i, bool poisoned_i
     (void)size;
 }
 
-// Copies a text; one of 4 to 16 bytes (most that a page joins) without a
+// Copies a text; one of up to 32 bytes (most that a page joins) without a
 // call: a head and a tail that may overlap.
 inline void CopyText(char* to_o, const char* from_i, OXAUInt32 count_i)
 {
-    if (count_i >= 8 && count_i <= 16)
+    if (count_i > 32)
+    {
+        std::memcpy(to_o, from_i, count_i);
+        return;
+    }
+    if (count_i >= 16)
+    {
+        char head[16], tail[16];
+        std::memcpy(head, from_i, 16);
+        std::memcpy(tail, from_i + count_i - 16, 16);
+        std::memcpy(to_o, head, 16);
+        std::memcpy(to_o + count_i - 16, tail, 16);
+    }
+    else if (count_i >= 8)
     {
         std::uint64_t head, tail;
         std::memcpy(&head, from_i, 8);
@@ -501,7 +533,7 @@ inline void CopyText(char* to_o, const char* from_i, OXAUInt32 count_i)
         std::memcpy(to_o, &head, 8);
         std::memcpy(to_o + count_i - 8, &tail, 8);
     }
-    else if (count_i >= 4 && count_i < 8)
+    else if (count_i >= 4)
     {
         std::uint32_t head, tail;
         std::memcpy(&head, from_i, 4);
@@ -509,8 +541,14 @@ inline void CopyText(char* to_o, const char* from_i, OXAUInt32 count_i)
         std::memcpy(to_o, &head, 4);
         std::memcpy(to_o + count_i - 4, &tail, 4);
     }
-    else
-        std::memcpy(to_o, from_i, count_i);
+    else if (count_i != 0)
+    {
+        // 1 to 3 bytes: the first, the middle and the last.
+        const char first = from_i[0], middle = from_i[count_i / 2], last = from_i[count_i - 1];
+        to_o[0] = first;
+        to_o[count_i / 2] = middle;
+        to_o[count_i - 1] = last;
+    }
 }
 
 }  // namespace
@@ -1328,36 +1366,35 @@ void OXATagTokenizer::EmptyTokenList()
 
 void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUInt32 headroom_i, OXAString& string_o)
 {
-    // The texts to copy are noted on the way (as many as fit here; a longer
-    // list copies the rest from its entries), so that the length is known
-    // before the one copy is made.
-    struct Piece
-    {
-        const char* bytes;
-        OXAUInt32 count;
-        // Whose text to let go once copied; null for a range.
-        TokenListEntry* owner;
-    };
-    constexpr OXAUInt32 kNotedPieces = 128;
-    Piece pieces[kNotedPieces];
-    OXAUInt32 noted = 0;
+    // The list is walked twice, once for the length and once to copy and let
+    // go: a page of many short pieces then costs no call per piece.
     OXAUInt32 length = 0;
-    TokenListEntry* unnoted = nullptr;
+    for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
+    {
+        length += GetTextLength(entry);
+        if (entry == last_i)
+            break;
+    }
+
+    string_o.Reserve(length + headroom_i + 1);
+    char* const bytes = string_o.ReserveLength(length);
+    OXAUInt32 at = 0;
     TokenListEntry* entry = myFirstTokenInList;
     for (; entry != nullptr; entry = entry->nextEntry)
     {
         const bool isLast = entry == last_i;
-        const OXAUInt32 count = GetTextLength(entry);
-        if (count != 0)
+        if (entry->textRange != nullptr)
         {
-            if (noted < kNotedPieces)
-                pieces[noted++] = Piece{GetTextBytes(entry), count, entry->textRange == nullptr ? entry : nullptr};
-            else if (unnoted == nullptr)
-                unnoted = entry;
-            length += count;
+            CopyText(bytes + at, entry->textRange, entry->textRangeLength);
+            at += entry->textRangeLength;
         }
-        else if (entry->textRange == nullptr)
+        else
+        {
+            const OXAUInt32 count = entry->token.text.GetLength();
+            CopyText(bytes + at, entry->token.text.GetCStringAccess(), count);
+            at += count;
             LetGo(entry->token.text);
+        }
         if (isLast)
         {
             entry = entry->nextEntry;
@@ -1368,29 +1405,6 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
     for (; entry != nullptr; entry = entry->nextEntry)
         if (entry->textRange == nullptr)
             LetGo(entry->token.text);
-
-    string_o.Reserve(length + headroom_i + 1);
-    char* const bytes = string_o.ReserveLength(length);
-    OXAUInt32 at = 0;
-    for (OXAUInt32 index = 0; index < noted; ++index)
-    {
-        const Piece& piece = pieces[index];
-        CopyText(bytes + at, piece.bytes, piece.count);
-        at += piece.count;
-        if (piece.owner != nullptr)
-            LetGo(piece.owner->token.text);
-    }
-    for (entry = unnoted; entry != nullptr; entry = entry->nextEntry)
-    {
-        const OXAUInt32 count = GetTextLength(entry);
-        if (count != 0)
-            std::memcpy(bytes + at, GetTextBytes(entry), count);
-        at += count;
-        if (entry->textRange == nullptr)
-            LetGo(entry->token.text);
-        if (entry == last_i)
-            break;
-    }
 
     myFirstTokenInList = nullptr;
     myLastTokenInList = nullptr;

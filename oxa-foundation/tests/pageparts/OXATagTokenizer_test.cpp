@@ -772,6 +772,46 @@ TEST(OXATagTokenizer, EmptyingJoinsTheTextsThroughTheLastEntry)
     }
 }
 
+// Pieces of every length, as ranges of the page and as texts of their own,
+// join byte for byte whatever way each length is copied.
+TEST(OXATagTokenizer, EmptyingCopiesPiecesOfEveryLength)
+{
+    // Bytes that differ from their neighbours, so that a byte copied to the
+    // wrong place or left out shows.
+    const auto run = [](int length_i, int seed_i) {
+        std::string text;
+        for (int n = 0; n < length_i; ++n)
+            text += static_cast<char>('a' + (seed_i * 7 + n * 3) % 26);
+        return text;
+    };
+    std::string page;
+    for (int length = 1; length <= 70; ++length)
+        page += run(length, length) + "<b>";
+    for (const bool ownEvery : {false, true})
+    {
+        RangeTokenizer tokenizer(false, false);
+        tokenizer.Process(OXAStringStream(Bytes(page)));
+        std::string expected;
+        int position = 0;
+        for (Entry* entry = tokenizer.GetFirstTokenInList(); entry != nullptr; entry = entry->nextEntry, ++position)
+        {
+            if (ownEvery && position % 3 != 2)
+            {
+                // Lengths 0 to 69 in another order, some of them as long as
+                // an inline text holds and past it.
+                RangeTokenizer::MakeTextOwned(entry);
+                entry->token.text = Bytes(run((position * 29) % 70, position));
+            }
+            expected += entry->textRange != nullptr ? std::string(entry->textRange, entry->textRangeLength)
+                                                    : Text(entry->token.text);
+        }
+        OXAString joined;
+        tokenizer.EmptyTokenListJoining(nullptr, 0, joined);
+        EXPECT_EQ(expected, Text(joined)) << ownEvery;
+        EXPECT_EQ(nullptr, tokenizer.GetFirstTokenInList());
+    }
+}
+
 // Random pages: a list that keeps its text runs as ranges holds the tokens
 // and pairs of one that copies them, read either way, and joins back.
 TEST(OXATagTokenizer, TextRunsKeptAsRangesReadAsCopiedOnes)
@@ -1124,6 +1164,39 @@ TEST(OXATagTokenizer, FoldingRetokenizeGivesWhatTokenizingTheTextGives)
         if (c.keepsEntry)
         {
             EXPECT_EQ(replaced, token) << c.text;
+        }
+    }
+}
+
+// A folded text keeps its entry only when "oxa" is nowhere in it: at every
+// place of a long text, in any letter case, a tag is still found.
+TEST(OXATagTokenizer, FoldingRetokenizeFindsEngineNamesAtEveryPlace)
+{
+    // Neither "o", "x" nor "a" in it, so that no insert makes a name with it.
+    const std::string filler = "<li>the quick red elk jumps by it</li> <p>nine</p>";
+    struct Case
+    {
+        const char* insert;
+        bool keepsEntry;
+    };
+    const Case cases[] = {
+        {"<oxaB>", false}, {"<OXAb>", false}, {"</oXa1>", false}, {"oxa", false}, {"xOxAx", false},
+        {"ox a", true},    {"oxb", true},     {"o-xa", true},     {"xa", true},   {"OX", true},
+    };
+    for (const Case& c : cases)
+    {
+        for (std::size_t at = 0; at <= filler.size(); ++at)
+        {
+            const std::string text = filler.substr(0, at) + c.insert + filler.substr(at);
+            FoldingTokenizer alone(OXAStringStream(Bytes(text)), false);
+            FoldingTokenizer tokenizer(OXAStringStream("<oxaP>"), false);
+            Entry* token = tokenizer.GetFirstTokenInList();
+            Entry* const replaced = token;
+            Entry* last = token;
+            token->token.text = Bytes(text);
+            tokenizer.Retokenize(token, last);
+            EXPECT_EQ(Describe(alone), Describe(tokenizer)) << text;
+            EXPECT_EQ(c.keepsEntry, replaced == token) << text;
         }
     }
 }

@@ -228,6 +228,8 @@ private:
     void JoinTokens(const TokenListEntry* last_i, OXAString& output_o);
     // One pass's source; false when the pass has none.
     bool TokenizePassSource(OXAUInt32 pass_i, const OXADataStream& page_i);
+    // ProcessTokenList from first_i on, the tokens in front of it passed.
+    void WalkTokenList(TokenListEntry* first_i, TokenListEntry* last_i, unsigned int options_i);
     // Both answer through done_o whether the token is done (false: the walk
     // stays at token_io, the first token of the output) and whether the
     // repetition counter starts again.

@@ -378,6 +378,24 @@ void OXATagProcessor::ProcessTokenList(TokenListEntry* first_i, TokenListEntry* 
 {
     OXA_ASSERT_STATE_TEXT(first_i != nullptr, "firstToken_i");
     OXA_ASSERT_STATE_TEXT(last_i != nullptr, "lastToken_i");
+    // Text in front of the first start tag is only passed (nothing sets the
+    // flags meanwhile): a body without tags, such as a variable's value, is
+    // done here without the walk.
+    if (mySwitchToErrorPage || myAborted) [[unlikely]] {
+        WalkTokenList(first_i, last_i, options_i);
+        return;
+    }
+    TokenListEntry* const stop = last_i->nextEntry;
+    for (TokenListEntry* token = first_i; token && token != stop; token = token->nextEntry) {
+        if ((token->token.type & kTagOrClosingBits) == kHTMLTagToken) {
+            WalkTokenList(token, last_i, options_i);
+            return;
+        }
+    }
+}
+
+void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* last_i, unsigned int options_i)
+{
     // The entry after the range stays in place whatever happens inside it.
     TokenListEntry* const stop = last_i->nextEntry;
     TokenListEntry* last = last_i;

@@ -398,6 +398,22 @@ TEST_F(OXATagProcessorTest, AbortEndsThePageAtEveryLevel)
     EXPECT_EQ(myTags.myCalls, 1);
 }
 
+// Text, closing tags and carried-out tags in front of a start tag are only
+// passed, at the top and in bodies alike; an abort after them still ends the
+// page where it stands.
+TEST_F(OXATagProcessorTest, TokensInFrontOfATagArePassed)
+{
+    ExpectBodies({
+        {"bodies of text only, then an abort", "a<oxaWrap>in</oxaWrap><oxaWrap></b>t</oxaWrap>b<oxaAbort>c",
+         "a[in][</b>t]b"},
+        {"text and closing tags in front of a body's tag", "<oxaWrap>x</i></oxaX><oxaUpper text=\"y\">z</oxaWrap>",
+         "[x</i></oxaX>Yz]"},
+        {"a body's tags after its text", "<oxaWrap>x<oxaWrap>y<oxaUpper text=\"z\"></oxaWrap></oxaWrap>.",
+         "[x[yZ]]."},
+        {"an abort in a body after its text", "a<oxaWrap>x</i><oxaAbort>y</oxaWrap>z", "ax</i>"},
+    });
+}
+
 OXATimestamp FixedClock()
 {
     return OXATimestamp(2000, 1, 5, 13, 5, 9);
