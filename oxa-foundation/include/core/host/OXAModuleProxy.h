@@ -38,6 +38,7 @@
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
 #include "OXAModuleAPI.h"
+#include "OXAModuleConnectionInfo.h"
 #include "OXAModuleDomainPreferences.h"
 #include "OXAObject.h"
 #include "OXASharedLibrary.h"
@@ -55,7 +56,6 @@ class OXAModuleManager;
 class OXARegionPreferences;
 class OXATag;
 class OXATagProcessingInfo;
-struct _OXAModuleConnectionInfo;
 template <class N, class V>
 class TOXANameValuePairList;
 
@@ -171,6 +171,19 @@ public:
 
 private:
     class InUse;
+    // The records of one 'MTag' call: the connection, the processing record
+    // that points at it and the block the record points at, with what is
+    // the same for every tag call of the proxy filled in when it is made.
+    struct TagCall
+    {
+        explicit TagCall(OXAModuleProxy& proxy_i);
+        TagCall(const TagCall&) = delete;
+        TagCall& operator=(const TagCall&) = delete;
+
+        _OXAModuleConnectionInfo connection;
+        _OXAAPI_ModuleTagProcessingInfo record;
+        _OXAAPI_TagBlock block;
+    };
     // Shared by the proxy and its running threads, so that a thread's last
     // step never needs the proxy.
     struct Threads;
@@ -194,18 +207,27 @@ private:
     // 'MTag' with the debug window's trace around it.
     OXAAPI_Status ProcessTracedTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                                    OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i);
-    // 'MTag' to the enabled module; whatever it throws passes on.
-    OXAAPI_Status CallTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+    // 'MTag' to the enabled module with those records; whatever it throws
+    // passes on. The records' connection keeps what the module wrote when
+    // the call did not hand it on: its owner drops it.
+    OXAAPI_Status CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                           OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i,
                           bool tracing_i);
+    // The same with records of its own, for a call made while another call
+    // of the module is in progress. Out of line: most calls are alone.
+    __attribute__((noinline)) OXAAPI_Status CallTagAlongside(OXATagProcessingInfo& tag_i,
+                                                             OXADomainPreferences& domain_i,
+                                                             OXARegionPreferences& region_i, OXAString& output_o,
+                                                             OXAUInt32 tagNumber_i);
     // 'MTag' with the block, for a region that may hold the tag's switch:
     // the switch into the block first. Out of line: most regions hold none.
-    __attribute__((noinline)) OXAAPI_Status CallTagWithSwitch(_OXAModuleConnectionInfo& connection_i,
-                                                              const OXATagProcessingInfo& tag_i,
-                                                              OXARegionPreferences& region_i,
-                                                              _OXAAPI_TagBlock& block_io, OXAUInt64 version_i);
+    __attribute__((noinline)) OXAAPI_Status CallTagWithSwitch(TagCall& call_io, const OXATagProcessingInfo& tag_i,
+                                                              OXARegionPreferences& region_i);
     // Logs a module's exception during 'MTag'; kExceptionStatus.
     OXAAPI_Status ReportTagException() const;
+    // The same for a call with the proxy's own records, whose output is
+    // dropped too.
+    __attribute__((noinline)) OXAAPI_Status ReportOwnTagCallException();
     // The region was found without private items of the module and no
     // preference has changed since: no tag of the module has a switch there.
     bool IsKnownWithoutSwitches(const OXARegionPreferences& region_i) const;
@@ -238,6 +260,10 @@ private:
     // request's thread.
     const OXARegionPreferences* myRegionWithoutSwitches = nullptr;
     OXAUInt64 myRegionWithoutSwitchesCount = 0;
+    // The records of the tag call made while no other call of the module is
+    // in progress (nearly every one): only a call's own fields are written.
+    // Its output is empty between calls.
+    TagCall myTagCall{*this};
 };
 
 #endif
