@@ -5,10 +5,11 @@
 // module's identifier and its registered and enabled states.
 //
 // Every message to the module goes through here: the proxy builds the
-// connection record and the processing record on its stack, calls
-// ProcessOXARequest, catches whatever the module throws (logged with the
-// texts below, never passed on), and drops both records when the call
-// returns. 'MIni', 'MGPr', 'MSPr' and 'MTrm' get a private database manager
+// connection record and the processing record on its stack (a tag call made
+// while no other call of the module is in progress uses records the proxy
+// keeps instead), calls ProcessOXARequest, catches whatever the module
+// throws (logged with the texts below, never passed on), and drops both
+// records when the call returns. 'MIni', 'MGPr', 'MSPr' and 'MTrm' get a private database manager
 // made for the call; 'MTag' and 'MAct' use the request's.
 //
 // States: acknowledged (built) -> registered (Load: 'MIni' answered 0) ->
