@@ -200,6 +200,9 @@ private:
     // Closes the library and forgets the entry point; the tag registrations
     // go with it (a reload makes them again).
     void CloseLibrary();
+    // After a change of the loaded, registered or enabled state: tells the
+    // module manager, and keeps what tag calls test.
+    void NoteStateChange();
     // "The module \"<name>" + text_i
     OXAString GetMessageAboutModule(const char* before_i, const char* after_i) const;
     void WriteTrace(const char* what_i, const OXAString& name_i, OXAUInt32 pageID_i, const OXAString& host_i,
@@ -254,6 +257,8 @@ private:
     OXAUInt32 myCapabilities = 0;
     bool myRegistered = false;
     bool myEnabled = false;
+    // IsEnabled() as of the last state change: the one test of every tag call.
+    bool myServesTags = false;
     std::shared_ptr<Threads> myThreads;
     // The region where the module was last found without private items, and
     // the preferences' change count read before: while it stays, no tag of

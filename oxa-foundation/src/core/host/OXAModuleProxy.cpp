@@ -100,15 +100,21 @@ bool OXAModuleProxy::Enable()
     if (!IsRegistered())
         return false;
     myEnabled = true;
-    OXAModuleManager::NoteDispatchChange();
+    NoteStateChange();
     return true;
 }
 
 bool OXAModuleProxy::Disable()
 {
     myEnabled = false;
-    OXAModuleManager::NoteDispatchChange();
+    NoteStateChange();
     return true;
+}
+
+void OXAModuleProxy::NoteStateChange()
+{
+    myServesTags = IsEnabled();
+    OXAModuleManager::NoteDispatchChange();
 }
 
 void OXAModuleProxy::IncrementInUseCount()
@@ -219,7 +225,7 @@ void OXAModuleProxy::CloseLibrary()
     // The entry point goes first: should the close throw, the library is
     // forgotten by its wrapper all the same and must not be called again.
     myEntryPoint = nullptr;
-    OXAModuleManager::NoteDispatchChange();
+    NoteStateChange();
     myManager.UnregisterModuleResponseToAllTags(this);
     WaitForThreads();
     myLibrary.Unload();
@@ -284,7 +290,7 @@ bool OXAModuleProxy::Load()
             throw OXASharedLibrary::LoadFailure();
         }
         myEntryPoint = entryPoint;
-        OXAModuleManager::NoteDispatchChange();
+        NoteStateChange();
         entryPointFound = true;
         // A reloaded library announces afresh.
         myCapabilities = 0;
@@ -293,7 +299,7 @@ bool OXAModuleProxy::Load()
         connection.message = kOXAMessageInitialize;
         if (CallModuleWithPrivateDatabase(connection) == kOXAStatusSuccess) {
             myRegistered = true;
-            OXAModuleManager::NoteDispatchChange();
+            NoteStateChange();
             return true;
         }
         CloseLibrary();
@@ -443,7 +449,7 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
     if (__builtin_expect(myCore.DebugWindowIsOpen(), 0))
         return ProcessTracedTag(tag_i, domain_i, region_i, output_o, tagNumber_i);
     InUse inUse(*this);
-    if (!IsEnabled())
+    if (!myServesTags)
         return kNotCalledStatus;
     if (__builtin_expect(!inUse.IsAlone(), 0))
         return CallTagAlongside(tag_i, domain_i, region_i, output_o, tagNumber_i);
