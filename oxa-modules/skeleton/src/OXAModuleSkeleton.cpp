@@ -481,31 +481,44 @@ bool IsSwitchedOff(OXAModuleInfo* info_i, const CalledTagName& name_i)
     return value.IsFound() && IsNo(value.GetText(), value.GetLength());
 }
 
-OXAAPI_Status RunRowOrOther(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, const OXAModuleTag* tag_i,
-                            OXAString& output_io)
+// Inline into both tag paths: the row's handler is the tag call's one call.
+__attribute__((always_inline)) inline OXAAPI_Status RunRowOrOther(const OXAModuleDescription& module_i,
+                                                                  OXAModuleInfo* info_i, const OXAModuleTag* tag_i,
+                                                                  OXAString& output_io)
 {
-    if (tag_i)
+    if (__builtin_expect(tag_i != nullptr, 1))
         return RunTag(module_i, info_i, *tag_i, output_io);
     return module_i.hooks.otherTag ? module_i.hooks.otherTag(info_i, output_io) : kOXAStatusSuccess;
 }
 
-OXAAPI_Status ProcessTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString& output_io)
+// 'MTag' without a block: the name and the switch are asked of the host.
+// Out of line: a host that hands blocks never comes here, and the name's
+// bytes would only widen the frame of every tag call.
+__attribute__((noinline)) OXAAPI_Status ProcessTagByName(const OXAModuleDescription& module_i,
+                                                         OXAModuleInfo* info_i, OXAString& output_io)
 {
-    // The block holds the name, the switch asked for with it and the number.
-    if (const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i)) {
-        if (module_i.regionSwitch == kOXAModuleRegionSwitch && block->switchText &&
-            IsNo(block->switchText, block->switchLength))
-            return kOXAStatusSuccess;
-        const char* name = block->text + block->nameOffset;
-        const OXAModuleTag* tag = NumberedTagRow(module_i, *block, name);
-        if (!tag)
-            tag = FindTagRow(module_i, name, block->nameLength);
-        return RunRowOrOther(module_i, info_i, tag, output_io);
-    }
     const CalledTagName name(info_i);
     if (module_i.regionSwitch == kOXAModuleRegionSwitch && IsSwitchedOff(info_i, name))
         return kOXAStatusSuccess;
     return RunRowOrOther(module_i, info_i, FindTagRow(module_i, name.GetText(), name.GetLength()), output_io);
+}
+
+// Inline into the entry: the message that comes at every use of a tag.
+__attribute__((always_inline)) inline OXAAPI_Status ProcessTag(const OXAModuleDescription& module_i,
+                                                               OXAModuleInfo* info_i, OXAString& output_io)
+{
+    // The block holds the name, the switch asked for with it and the number.
+    const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i);
+    if (__builtin_expect(!block, 0))
+        return ProcessTagByName(module_i, info_i, output_io);
+    if (module_i.regionSwitch == kOXAModuleRegionSwitch && block->switchText &&
+        IsNo(block->switchText, block->switchLength))
+        return kOXAStatusSuccess;
+    const char* name = block->text + block->nameOffset;
+    const OXAModuleTag* tag = NumberedTagRow(module_i, *block, name);
+    if (!tag)
+        tag = FindTagRow(module_i, name, block->nameLength);
+    return RunRowOrOther(module_i, info_i, tag, output_io);
 }
 
 OXAAPI_Status ProcessAction(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString& output_io)
@@ -579,12 +592,11 @@ OXAAPI_Status Terminate(const OXAModuleDescription& module_i, OXAModuleInfo* inf
     return kOXAStatusSuccess;
 }
 
-// What OXAGlueWriteToServer does, without its call object: the text's
-// bytes as they are, in one call; an empty text sends nothing.
-void WriteOutput(OXAModuleInfo* info_i, const OXAString& output_i)
+// What OXAGlueWriteToServer does with a text that is not empty, without its
+// call object: the text's bytes as they are, in one call. Out of line: a
+// tag that writes through the host itself leaves the output empty.
+__attribute__((noinline)) void WriteText(OXAModuleInfo* info_i, const OXAString& output_i)
 {
-    if (output_i.IsEmpty())
-        return;
     if (const _OXAAPI_DirectServices* direct = OXAModuleGetDirectServices()) {
         direct->writeToServer(info_i->connID_i, output_i.GetCStringAccess(), output_i.GetLength());
         return;
@@ -594,9 +606,16 @@ void WriteOutput(OXAModuleInfo* info_i, const OXAString& output_i)
                                      const_cast<char*>(output_i.GetCStringAccess()), &size, nullptr, nullptr, nullptr);
 }
 
-// Every message the skeleton answers, with whether the output is written
-// after it. Any other message answers 'MUnF' and writes nothing. Tags come
-// far more often than every other message together: their row is first.
+// The output after a message; an empty text sends nothing.
+inline void WriteOutput(OXAModuleInfo* info_i, const OXAString& output_i)
+{
+    if (output_i.IsNotEmpty())
+        WriteText(info_i, output_i);
+}
+
+// Every other message the skeleton answers (tags are answered before these
+// rows are looked at), with whether the output is written after it. Any
+// other message answers 'MUnF' and writes nothing.
 struct MessageRow
 {
     OXAAPI_Message message;
@@ -604,7 +623,6 @@ struct MessageRow
     bool writesOutput;
 };
 constexpr MessageRow kMessages[] = {
-    {kOXAMessageProcessTag, ProcessTag, true},
     {kOXAMessageInitialize, Initialize, false},
     {kOXAMessageProcessAction, ProcessAction, true},
     {kOXAMessageGetPreferences, GetPreferences, true},
@@ -637,6 +655,14 @@ OXAString OXAModuleSupportFolderPath(OXAModuleInfo* info_i)
 OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAModuleInfo* info_i)
 {
     CheckRecord(module_i, info_i);
+    // Tags come far more often than every other message together: their
+    // answer is made here, without a step's call.
+    if (__builtin_expect(info_i->message_i == kOXAMessageProcessTag, 1)) {
+        OXAString output;
+        const OXAAPI_Status status = ProcessTag(module_i, info_i, output);
+        WriteOutput(info_i, output);
+        return status;
+    }
     for (const MessageRow& row : kMessages) {
         if (row.message != info_i->message_i)
             continue;

@@ -3,8 +3,9 @@
 // which only hands its address back.
 //
 // The module proxy builds one on its stack right before calling
-// ProcessOXARequest and drops it when the call returns; it sets every field
-// but output before the call (which fields a message carries is fixed per
+// ProcessOXARequest and drops it when the call returns (a tag call made
+// alone uses the one the proxy keeps, its output emptied after the call);
+// it sets every field but output before the call (which fields a message carries is fixed per
 // message: 'MIni' and 'MTrm' only moduleProxy and db; 'MTag' adds the two
 // preferences and tagProcessingInfo; 'MAct' the preferences and
 // actionProcessingInfo; 'MGPr' the preferences; 'MSPr' the preferences and

@@ -5,10 +5,11 @@
 // module's identifier and its registered and enabled states.
 //
 // Every message to the module goes through here: the proxy builds the
-// connection record and the processing record on its stack, calls
-// ProcessOXARequest, catches whatever the module throws (logged with the
-// texts below, never passed on), and drops both records when the call
-// returns. 'MIni', 'MGPr', 'MSPr' and 'MTrm' get a private database manager
+// connection record and the processing record on its stack (a tag call made
+// while no other call of the module is in progress uses records the proxy
+// keeps instead), calls ProcessOXARequest, catches whatever the module
+// throws (logged with the texts below, never passed on), and drops both
+// records when the call returns. 'MIni', 'MGPr', 'MSPr' and 'MTrm' get a private database manager
 // made for the call; 'MTag' and 'MAct' use the request's.
 //
 // States: acknowledged (built) -> registered (Load: 'MIni' answered 0) ->
@@ -38,6 +39,7 @@
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
 #include "OXAModuleAPI.h"
+#include "OXAModuleConnectionInfo.h"
 #include "OXAModuleDomainPreferences.h"
 #include "OXAObject.h"
 #include "OXASharedLibrary.h"
@@ -55,7 +57,6 @@ class OXAModuleManager;
 class OXARegionPreferences;
 class OXATag;
 class OXATagProcessingInfo;
-struct _OXAModuleConnectionInfo;
 template <class N, class V>
 class TOXANameValuePairList;
 
@@ -171,6 +172,19 @@ public:
 
 private:
     class InUse;
+    // The records of one 'MTag' call: the connection, the processing record
+    // that points at it and the block the record points at, with what is
+    // the same for every tag call of the proxy filled in when it is made.
+    struct TagCall
+    {
+        explicit TagCall(OXAModuleProxy& proxy_i);
+        TagCall(const TagCall&) = delete;
+        TagCall& operator=(const TagCall&) = delete;
+
+        _OXAModuleConnectionInfo connection;
+        _OXAAPI_ModuleTagProcessingInfo record;
+        _OXAAPI_TagBlock block;
+    };
     // Shared by the proxy and its running threads, so that a thread's last
     // step never needs the proxy.
     struct Threads;
@@ -186,6 +200,9 @@ private:
     // Closes the library and forgets the entry point; the tag registrations
     // go with it (a reload makes them again).
     void CloseLibrary();
+    // After a change of the loaded, registered or enabled state: tells the
+    // module manager, and keeps what tag calls test.
+    void NoteStateChange();
     // "The module \"<name>" + text_i
     OXAString GetMessageAboutModule(const char* before_i, const char* after_i) const;
     void WriteTrace(const char* what_i, const OXAString& name_i, OXAUInt32 pageID_i, const OXAString& host_i,
@@ -194,18 +211,27 @@ private:
     // 'MTag' with the debug window's trace around it.
     OXAAPI_Status ProcessTracedTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                                    OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i);
-    // 'MTag' to the enabled module; whatever it throws passes on.
-    OXAAPI_Status CallTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+    // 'MTag' to the enabled module with those records; whatever it throws
+    // passes on. The records' connection keeps what the module wrote when
+    // the call did not hand it on: its owner drops it.
+    OXAAPI_Status CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                           OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i,
                           bool tracing_i);
+    // The same with records of its own, for a call made while another call
+    // of the module is in progress. Out of line: most calls are alone.
+    __attribute__((noinline)) OXAAPI_Status CallTagAlongside(OXATagProcessingInfo& tag_i,
+                                                             OXADomainPreferences& domain_i,
+                                                             OXARegionPreferences& region_i, OXAString& output_o,
+                                                             OXAUInt32 tagNumber_i);
     // 'MTag' with the block, for a region that may hold the tag's switch:
     // the switch into the block first. Out of line: most regions hold none.
-    __attribute__((noinline)) OXAAPI_Status CallTagWithSwitch(_OXAModuleConnectionInfo& connection_i,
-                                                              const OXATagProcessingInfo& tag_i,
-                                                              OXARegionPreferences& region_i,
-                                                              _OXAAPI_TagBlock& block_io, OXAUInt64 version_i);
+    __attribute__((noinline)) OXAAPI_Status CallTagWithSwitch(TagCall& call_io, const OXATagProcessingInfo& tag_i,
+                                                              OXARegionPreferences& region_i);
     // Logs a module's exception during 'MTag'; kExceptionStatus.
     OXAAPI_Status ReportTagException() const;
+    // The same for a call with the proxy's own records, whose output is
+    // dropped too.
+    __attribute__((noinline)) OXAAPI_Status ReportOwnTagCallException();
     // The region was found without private items of the module and no
     // preference has changed since: no tag of the module has a switch there.
     bool IsKnownWithoutSwitches(const OXARegionPreferences& region_i) const;
@@ -231,6 +257,8 @@ private:
     OXAUInt32 myCapabilities = 0;
     bool myRegistered = false;
     bool myEnabled = false;
+    // IsEnabled() as of the last state change: the one test of every tag call.
+    bool myServesTags = false;
     std::shared_ptr<Threads> myThreads;
     // The region where the module was last found without private items, and
     // the preferences' change count read before: while it stays, no tag of
@@ -238,6 +266,10 @@ private:
     // request's thread.
     const OXARegionPreferences* myRegionWithoutSwitches = nullptr;
     OXAUInt64 myRegionWithoutSwitchesCount = 0;
+    // The records of the tag call made while no other call of the module is
+    // in progress (nearly every one): only a call's own fields are written.
+    // Its output is empty between calls.
+    TagCall myTagCall{*this};
 };
 
 #endif

@@ -36,17 +36,22 @@ constexpr OXAUInt32 kTraceFlags = 36; // time before, message only
 class OXAModuleProxy::InUse
 {
 public:
-    explicit InUse(OXAModuleProxy& proxy_i) : myProxy(proxy_i)
+    explicit InUse(OXAModuleProxy& proxy_i)
+        : myProxy(proxy_i), myAlone(myProxy.myInUseCount.fetch_add(1, std::memory_order_acq_rel) == 0)
     {
-        myProxy.myInUseCount.fetch_add(1, std::memory_order_acq_rel);
     }
     // The count holds this call's own: it cannot go below 0 here.
     ~InUse() { myProxy.myInUseCount.fetch_sub(1, std::memory_order_acq_rel); }
     InUse(const InUse&) = delete;
     InUse& operator=(const InUse&) = delete;
 
+    // No other call of the module was in progress when this one began: the
+    // proxy's own tag records are free until it ends.
+    bool IsAlone() const { return myAlone; }
+
 private:
     OXAModuleProxy& myProxy;
+    const bool myAlone;
 };
 
 struct OXAModuleProxy::Threads
@@ -95,15 +100,21 @@ bool OXAModuleProxy::Enable()
     if (!IsRegistered())
         return false;
     myEnabled = true;
-    OXAModuleManager::NoteDispatchChange();
+    NoteStateChange();
     return true;
 }
 
 bool OXAModuleProxy::Disable()
 {
     myEnabled = false;
-    OXAModuleManager::NoteDispatchChange();
+    NoteStateChange();
     return true;
+}
+
+void OXAModuleProxy::NoteStateChange()
+{
+    myServesTags = IsEnabled();
+    OXAModuleManager::NoteDispatchChange();
 }
 
 void OXAModuleProxy::IncrementInUseCount()
@@ -181,6 +192,14 @@ void FillRecord(_OXAAPI_ModuleProcessingInfo& info_o, _OXAModuleConnectionInfo& 
 
 } // namespace
 
+OXAModuleProxy::TagCall::TagCall(OXAModuleProxy& proxy_i) : record{}, block{}
+{
+    connection.message = kOXAMessageProcessTag;
+    connection.moduleProxy = &proxy_i;
+    FillRecord(record.info, connection, kOXAModuleInterfaceVersionTagBlock);
+    record.tagBlock_i = &block;
+}
+
 OXAAPI_Status OXAModuleProxy::CallModule(_OXAModuleConnectionInfo& connection_io)
 {
     OXA_ASSERT_POINTER(myEntryPoint);
@@ -206,7 +225,7 @@ void OXAModuleProxy::CloseLibrary()
     // The entry point goes first: should the close throw, the library is
     // forgotten by its wrapper all the same and must not be called again.
     myEntryPoint = nullptr;
-    OXAModuleManager::NoteDispatchChange();
+    NoteStateChange();
     myManager.UnregisterModuleResponseToAllTags(this);
     WaitForThreads();
     myLibrary.Unload();
@@ -271,7 +290,7 @@ bool OXAModuleProxy::Load()
             throw OXASharedLibrary::LoadFailure();
         }
         myEntryPoint = entryPoint;
-        OXAModuleManager::NoteDispatchChange();
+        NoteStateChange();
         entryPointFound = true;
         // A reloaded library announces afresh.
         myCapabilities = 0;
@@ -280,7 +299,7 @@ bool OXAModuleProxy::Load()
         connection.message = kOXAMessageInitialize;
         if (CallModuleWithPrivateDatabase(connection) == kOXAStatusSuccess) {
             myRegistered = true;
-            OXAModuleManager::NoteDispatchChange();
+            NoteStateChange();
             return true;
         }
         CloseLibrary();
@@ -370,35 +389,30 @@ void OXAModuleProxy::FindTagSwitch(_OXAModuleConnectionInfo& connection_i, const
     }
 }
 
-OXAAPI_Status OXAModuleProxy::CallTagWithSwitch(_OXAModuleConnectionInfo& connection_i,
-                                                const OXATagProcessingInfo& tag_i, OXARegionPreferences& region_i,
-                                                _OXAAPI_TagBlock& block_io, OXAUInt64 version_i)
+OXAAPI_Status OXAModuleProxy::CallTagWithSwitch(TagCall& call_io, const OXATagProcessingInfo& tag_i,
+                                                OXARegionPreferences& region_i)
 {
     // Kept here until the call returns.
     std::optional<OXAString> switchText;
-    FindTagSwitch(connection_i, tag_i, region_i, block_io, switchText);
-    _OXAAPI_ModuleTagProcessingInfo record;
-    FillRecord(record.info, connection_i, version_i);
-    record.tagBlock_i = &block_io;
-    return myEntryPoint(&record.info);
+    FindTagSwitch(call_io.connection, tag_i, region_i, call_io.block, switchText);
+    return myEntryPoint(&call_io.record.info);
 }
 
-// Inline into both callers: one frame for the call of every tag.
+// Inline into its callers: one frame for the call of every tag.
 __attribute__((always_inline)) inline OXAAPI_Status
-OXAModuleProxy::CallTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
-                        OXAString& output_o, OXAUInt32 tagNumber_i, bool tracing_i)
+OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                        OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i, bool tracing_i)
 {
-    _OXAModuleConnectionInfo connection;
-    connection.message = kOXAMessageProcessTag;
+    // The message and the module are the records' own.
+    _OXAModuleConnectionInfo& connection = call_io.connection;
     connection.domainPreferences = &domain_i;
     connection.regionPreferences = &region_i;
     connection.tagProcessingInfo = &tag_i;
     connection.db = &tag_i.GetDatabaseManager();
-    connection.moduleProxy = this;
     const OXAUInt32 capabilities = myCapabilities;
     OXAAPI_Status status;
     if (capabilities & kOXACapabilityTagBlock) {
-        _OXAAPI_TagBlock block;
+        _OXAAPI_TagBlock& block = call_io.block;
         tag_i.FillTagBlock(block);
         block.tagNumber = tagNumber_i;
         OXAUInt64 version = kOXAModuleInterfaceVersionTagBlock;
@@ -410,17 +424,14 @@ OXAModuleProxy::CallTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domai
             block.outputRoom = 0;
             block.outputCounted = nullptr;
         }
-        // The record is made here rather than by CallModule: a tag call is
-        // the one that comes at every use. An enabled module is loaded: the
-        // entry point is there.
-        if (__builtin_expect((capabilities & kOXACapabilityRegionSwitch) && !IsKnownWithoutSwitches(region_i), 0)) {
-            status = CallTagWithSwitch(connection, tag_i, region_i, block, version);
-        } else {
-            _OXAAPI_ModuleTagProcessingInfo record;
-            FillRecord(record.info, connection, version);
-            record.tagBlock_i = &block;
-            status = myEntryPoint(&record.info);
-        }
+        // The record is the call's own rather than CallModule's: a tag call
+        // is the one that comes at every use. An enabled module is loaded:
+        // the entry point is there.
+        call_io.record.info.version_i = version;
+        if (__builtin_expect((capabilities & kOXACapabilityRegionSwitch) && !IsKnownWithoutSwitches(region_i), 0))
+            status = CallTagWithSwitch(call_io, tag_i, region_i);
+        else
+            status = myEntryPoint(&call_io.record.info);
     } else {
         status = CallModule(connection);
     }
@@ -438,10 +449,30 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
     if (__builtin_expect(myCore.DebugWindowIsOpen(), 0))
         return ProcessTracedTag(tag_i, domain_i, region_i, output_o, tagNumber_i);
     InUse inUse(*this);
-    if (!IsEnabled())
+    if (!myServesTags)
         return kNotCalledStatus;
+    if (__builtin_expect(!inUse.IsAlone(), 0))
+        return CallTagAlongside(tag_i, domain_i, region_i, output_o, tagNumber_i);
+    OXAAPI_Status status;
     try {
-        return CallTag(tag_i, domain_i, region_i, output_o, tagNumber_i, false);
+        status = CallTag(myTagCall, tag_i, domain_i, region_i, output_o, tagNumber_i, false);
+    } catch (...) {
+        return ReportOwnTagCallException();
+    }
+    // Empty again for the next call: what the call did not hand on goes.
+    OXAString& left = myTagCall.connection.output;
+    if (__builtin_expect(left.IsNotEmpty(), 0))
+        left.Empty();
+    return status;
+}
+
+OXAAPI_Status OXAModuleProxy::CallTagAlongside(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                               OXARegionPreferences& region_i, OXAString& output_o,
+                                               OXAUInt32 tagNumber_i)
+{
+    try {
+        TagCall call(*this);
+        return CallTag(call, tag_i, domain_i, region_i, output_o, tagNumber_i, false);
     } catch (...) {
         return ReportTagException();
     }
@@ -457,8 +488,10 @@ OXAAPI_Status OXAModuleProxy::ProcessTracedTag(OXATagProcessingInfo& tag_i, OXAD
     {
         InUse inUse(*this);
         try {
-            if (IsEnabled())
-                status = CallTag(tag_i, domain_i, region_i, output_o, tagNumber_i, true);
+            if (IsEnabled()) {
+                TagCall call(*this);
+                status = CallTag(call, tag_i, domain_i, region_i, output_o, tagNumber_i, true);
+            }
         } catch (...) {
             status = ReportTagException();
         }
@@ -472,6 +505,12 @@ OXAAPI_Status OXAModuleProxy::ReportTagException() const
 {
     AddErrorToLog(GetMessageAboutModule("An exception occurred during ProcessTag for the module \"", "\"."));
     return kExceptionStatus;
+}
+
+OXAAPI_Status OXAModuleProxy::ReportOwnTagCallException()
+{
+    myTagCall.connection.output.Empty();
+    return ReportTagException();
 }
 
 OXAString OXAModuleProxy::ProcessAction(OXAActionProcessingInfo& action_i, OXADomainPreferences& domain_i,

@@ -194,6 +194,51 @@ TEST_F(OXAModuleHostEndToEndTest, ExceptionInAModuleIsLoggedAndThePageGoesOnToIt
     EXPECT_NE(std::string::npos, Page("<p><oxaAlpha></p>").find("<p>Alpha;MRMN=MTag;"));
 }
 
+// What a tag call wrote before it failed or threw goes nowhere: not into its
+// own place on the page, not into the next tag's. The same with and without
+// the tag block, for a call made alone and for one made while another call
+// of the module counts as in progress.
+TEST_F(OXAModuleHostEndToEndTest, WhatAFailedTagCallWroteReachesNoPage)
+{
+    ScopedEnvironment announcing("OXA_TEST_MODULE_BETA", "block:MIni");
+    StartWithAlphaThenBeta();
+    struct Case
+    {
+        const char* myModule;
+        const char* myVariable;
+        const char* myTag;
+        const char* myAnswer;
+        const char* mySettings;
+    };
+    const Case cases[] = {
+        {"oxatest-alpha.so", "OXA_TEST_MODULE_ALPHA", "oxaAlpha", "[Alpha;MRMN=MTag;", ""},
+        {"oxatest-beta.so", "OXA_TEST_MODULE_BETA", "oxaBeta", ";block=oxaBeta||0|none;", "block:MIni "},
+    };
+    for (const Case& c : cases) {
+        OXAModuleProxy* proxy = Proxy(c.myModule);
+        for (const bool alongside : {false, true}) {
+            if (alongside)
+                proxy->IncrementInUseCount();
+            for (const char* failure : {"spill:MTag", "spillexc:MTag"}) {
+                SCOPED_TRACE(std::string(c.myTag) + (alongside ? " alongside " : " alone ") + failure);
+                const std::string tag = std::string("[<") + c.myTag + ">]";
+                {
+                    ScopedEnvironment failing(c.myVariable, std::string(c.mySettings) + failure);
+                    const std::string page = Page(tag + tag);
+                    EXPECT_EQ(std::string::npos, page.find("spilt")) << page;
+                    EXPECT_NE(std::string::npos, page.find(std::string("&lt;") + c.myTag + "&gt;")) << page;
+                }
+                const std::string page = Page(tag);
+                EXPECT_NE(std::string::npos, page.find(c.myAnswer)) << page;
+                EXPECT_EQ(std::string::npos, page.find("spilt")) << page;
+            }
+            if (alongside)
+                proxy->DecrementInUseCount();
+        }
+        EXPECT_FALSE(proxy->IsBusy());
+    }
+}
+
 TEST_F(OXAModuleHostEndToEndTest, ActionURLInAnyLetterCaseStreamsTheModulesOutput)
 {
     StartWithAlphaThenBeta();

@@ -18,7 +18,8 @@
 // The environment variable OXA_TEST_MODULE_<VARIANT> adjusts it for a test:
 // "fail:XXXX" answers the message XXXX with 'MUnF' (after the registrations,
 // for 'MIni'), "throw:XXXX" throws the module's own foundation exception
-// from it, "block:MIni" announces the tag block with the region switch; a
+// from it, "spill:MTag" writes "spilt" and then answers 'MUnF',
+// "spillexc:MTag" writes "spilt" and then throws, "block:MIni" announces the tag block with the region switch; a
 // tag that brings a block then also writes ";block=<what the block holds>
 // ;services=<what the services answer for the same>" (name, body, each
 // parameter by index and by name and occurrence, the switch), and a tag
@@ -288,6 +289,13 @@ OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
     const OXAAPI_Message message = info_i->message_i;
     if (Asks("throw", message))
         throw OXAObject::MemoryAllocationFailure();
+    const bool spillThenThrow = Asks("spillexc", message);
+    if (spillThenThrow || Asks("spill", message)) {
+        call.Write("spilt");
+        if (spillThenThrow)
+            throw OXAObject::MemoryAllocationFailure();
+        return kOXAStatusUnknownFunction;
+    }
     if (Asks("fail", message) && message != kOXAMessageInitialize)
         return kOXAStatusUnknownFunction;
     switch (message) {
