@@ -179,38 +179,9 @@ OXAString OXAWebPageProcessor::ProcessPage()
 
 // Page variables --------------------------------------------------------------------
 
-namespace {
-
-// A variable's identifier: the name's OXAStringID identifier, letter case
-// ignored. Most names are a few bytes, hashed here byte by byte without
-// the calls of the general hashing.
-inline OXAUInt32 PageVariableID(const char* name_i, OXAUInt32 nameLength_i)
-{
-    constexpr OXAUInt32 kShortName = 8;
-    if (nameLength_i > kShortName)
-        return OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
-    const OXAUInt8* lower = OXAString::ourLowercaseCharacterMap;
-    OXAUInt32 crc = 0;
-    for (OXAUInt32 at = 0; at < nameLength_i; ++at)
-        crc = OXACRC32::Step(crc, lower[static_cast<OXAUInt8>(name_i[at])]);
-    return ~crc;
-}
-
-} // namespace
-
 bool OXAWebPageProcessor::SetPageVariable(const OXAString& name_i, const OXAString& value_i, OXAUInt32 flags_i)
 {
     return SetPageVariable(name_i.GetCStringAccess(), name_i.GetLength(), value_i, flags_i);
-}
-
-OXAUInt32 OXAWebPageProcessor::FindSlot(OXAUInt32 id_i) const
-{
-    const std::vector<PageVariableSlot>& slots = myPageVariables.slots;
-    const OXAUInt32 mask = static_cast<OXAUInt32>(slots.size()) - 1;
-    OXAUInt32 at = id_i & mask;
-    while (slots[at].place != 0 && slots[at].id != id_i)
-        at = (at + 1) & mask;
-    return at;
 }
 
 void OXAWebPageProcessor::GrowSlots()
@@ -275,16 +246,6 @@ bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLeng
     return true;
 }
 
-bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const char* value_i,
-                                          OXAUInt32 valueLength_i, OXAUInt32 flags_i)
-{
-    PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, flags_i);
-    if (!variable)
-        return false;
-    variable->value.Assign(value_i, valueLength_i);
-    return true;
-}
-
 bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& value_o) const
 {
     value_o.Empty();
@@ -293,15 +254,6 @@ bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& va
         return false;
     value_o = *value;
     return true;
-}
-
-const OXAString* OXAWebPageProcessor::FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const
-{
-    if (myPageVariables.variables.empty())
-        return nullptr;
-    const PageVariableSlot& slot =
-        myPageVariables.slots[FindSlot(PageVariableID(name_i, nameLength_i))];
-    return slot.place != 0 ? &myPageVariables.variables[slot.place - 1].value : nullptr;
 }
 
 bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const
