@@ -160,7 +160,11 @@ private:
         // Open addressing by the identifier's low bits; never more than
         // half full.
         std::vector<PageVariableSlot> slots;
-        std::vector<char> names;
+        // The names' bytes one after another: filled without a vector's
+        // check of its room at every byte.
+        std::unique_ptr<char[]> names;
+        OXAUInt32 namesLength = 0;
+        OXAUInt32 namesCapacity = 0;
         // The order of identifiers, made when a variable is asked for by
         // position after the set changed.
         mutable std::vector<PageVariableKey> order;
@@ -197,6 +201,8 @@ private:
     PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 flags_i);
     // Doubles the table, placing every variable again.
     void GrowSlots();
+    // Room for the bytes of at least one more name of that length.
+    void GrowNames(OXAUInt32 nameLength_i);
     static void SwapRooms(PageVariableRoom& one_io, PageVariableRoom& other_io);
     // The room a page of this thread left behind, taken by the next page.
     static PageVariableRoom& SpareVariableRoom();
