@@ -421,46 +421,46 @@ bool IsSiteScope(OXAModuleInfo* info_i)
 }
 
 // The parameters oxaGet and oxaSet read, taken from the tag block in one
-// pass: the first of each name, as a reading by name finds it.
+// pass: the first of each name, as a reading by name finds it; null for a
+// name the tag lacks. Held as the block's parameters, so that the pass
+// stores a pointer per parameter found and nothing for the others.
 class VariableTagTexts
 {
 public:
-    struct Text
-    {
-        const char* bytes = "";
-        OXAUInt32 length = 0;
-        bool found = false;
-    };
-
-    explicit VariableTagTexts(const _OXAAPI_TagBlock& block_i)
+    explicit VariableTagTexts(const _OXAAPI_TagBlock& block_i) : myText(block_i.text)
     {
         const OXAUInt32 nameID = kEssentialsNameParameter.GetID();
         const OXAUInt32 scopeID = kScopeParameter.GetID();
         const OXAUInt32 modeID = kEssentialsModeParameter.GetID();
         const OXAUInt32 defaultID = kEssentialsDefaultValueParameter.GetID();
-        for (OXAUInt32 index = 0; index < block_i.parameterCount; ++index) {
-            const _OXAAPI_TagParameter& parameter = block_i.parameters[index];
-            Text* text = parameter.id == nameID      ? &name
-                         : parameter.id == scopeID   ? &scope
-                         : parameter.id == modeID    ? &mode
-                         : parameter.id == defaultID ? &defaultValue
-                                                     : nullptr;
-            if (text && !text->found)
-                *text = Text{block_i.text + parameter.valueOffset, parameter.valueLength, true};
+        const _OXAAPI_TagParameter* const end = block_i.parameters + block_i.parameterCount;
+        for (const _OXAAPI_TagParameter* parameter = block_i.parameters; parameter != end; ++parameter) {
+            const _OXAAPI_TagParameter** text = parameter->id == nameID      ? &name
+                                                : parameter->id == scopeID   ? &scope
+                                                : parameter->id == modeID    ? &mode
+                                                : parameter->id == defaultID ? &defaultValue
+                                                                             : nullptr;
+            if (text && !*text)
+                *text = parameter;
         }
     }
 
     // As IsSiteScope compares it.
     bool IsSiteScope() const
     {
-        return scope.found &&
-               OXAStringID::CalculateID(scope.bytes, scope.length, kOXAIgnoreCase) == kSiteScope.GetID();
+        return scope &&
+               OXAStringID::CalculateID(GetBytes(scope), scope->valueLength, kOXAIgnoreCase) == kSiteScope.GetID();
     }
 
-    Text name;
-    Text scope;
-    Text mode;
-    Text defaultValue;
+    const char* GetBytes(const _OXAAPI_TagParameter* parameter_i) const { return myText + parameter_i->valueOffset; }
+
+    const _OXAAPI_TagParameter* name = nullptr;
+    const _OXAAPI_TagParameter* scope = nullptr;
+    const _OXAAPI_TagParameter* mode = nullptr;
+    const _OXAAPI_TagParameter* defaultValue = nullptr;
+
+private:
+    const char* myText;
 };
 
 // oxaGet of one page variable by a tag block, through the direct services:
@@ -474,18 +474,18 @@ __attribute__((always_inline)) inline bool GetPageVariableDirectly(OXAModuleInfo
     if (!direct)
         return false;
     const VariableTagTexts texts(*block);
-    if (!texts.name.found || texts.mode.found || texts.IsSiteScope())
+    if (!texts.name || texts.mode || texts.IsSiteScope())
         return false;
     // The skeleton hands in an empty output: no call to empty it again.
     if (output_io.IsNotEmpty())
         output_io.Empty();
     OXAUInt32 length = 0;
-    const bool written =
-        direct->writePageVariable(info_i->connID_i, texts.name.bytes, texts.name.length, &length) ==
-            kOXAStatusSuccess &&
-        length != 0;
-    if (output_io.IsEmpty() && !written)
-        output_io.Assign(texts.defaultValue.bytes, texts.defaultValue.length);
+    const bool written = direct->writePageVariable(info_i->connID_i, texts.GetBytes(texts.name),
+                                                   texts.name->valueLength, &length) == kOXAStatusSuccess &&
+                         length != 0;
+    // Without a default the output stays as it is: empty.
+    if (texts.defaultValue && output_io.IsEmpty() && !written)
+        output_io.Assign(texts.GetBytes(texts.defaultValue), texts.defaultValue->valueLength);
     status_o = kOXAStatusSuccess;
     return true;
 }
@@ -499,18 +499,21 @@ __attribute__((always_inline)) inline bool SetPageVariableDirectly(OXAModuleInfo
     if (!direct)
         return false;
     const VariableTagTexts texts(*block);
-    if (!texts.name.found || texts.IsSiteScope())
+    if (!texts.name || texts.IsSiteScope())
         return false;
     // The body trimmed where it lies.
     const char* body = block->text + block->bodyOffset;
     OXAUInt32 start = 0;
     OXAUInt32 end = block->bodyLength;
     Trim(body, start, end);
-    const bool empty = start == end;
-    const char* value = empty ? texts.defaultValue.bytes : body + start;
-    const OXAUInt32 length = empty ? texts.defaultValue.length : end - start;
-    if (direct->setPageVariable(info_i->connID_i, texts.name.bytes, texts.name.length, value, length) !=
-        kOXAStatusSuccess) {
+    const char* value = body + start;
+    OXAUInt32 length = end - start;
+    if (length == 0 && texts.defaultValue) {
+        value = texts.GetBytes(texts.defaultValue);
+        length = texts.defaultValue->valueLength;
+    }
+    if (direct->setPageVariable(info_i->connID_i, texts.GetBytes(texts.name), texts.name->valueLength, value,
+                                length) != kOXAStatusSuccess) {
         OXAGlueSetErrorInformation(info_i, "The page variable could not be set.",
                                    "Please contact the webmaster to report this problem.");
         status_o = kOXAStatusGeneralError;

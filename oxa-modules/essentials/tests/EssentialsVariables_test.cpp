@@ -123,10 +123,10 @@ TEST_F(EssentialsVariablesTest, BodiesOfAnyLengthAreStoredTrimmedAndWhole)
 
 // A page variable's value ends at its first NUL byte, as the host's
 // NUL-terminated service reads it: NULs at each place in values around
-// eight and sixteen bytes, and none.
+// four, eight and sixteen bytes, and none.
 TEST_F(EssentialsVariablesTest, APageVariableEndsAtItsFirstNul)
 {
-    for (std::size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u}) {
+    for (std::size_t length : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 24u}) {
         for (std::size_t nul = 0; nul <= length; ++nul) {
             std::string value;
             for (std::size_t at = 0; at < length; ++at)

@@ -25,6 +25,7 @@
 #define OXAWEBPAGEPROCESSOR_H
 
 #include "OXADataStream.h"
+#include "OXACRC32.h"
 #include "OXAFileSpecification.h"
 #include "OXAFileSystemItem.h"
 #include "OXAFolderSpecification.h"
@@ -92,13 +93,29 @@ public:
     // The same for the name's bytes; the name becomes a string only when new.
     bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i, OXAUInt32 flags_i);
     // The same with the value's bytes, copied straight into the stored value.
+    // Inline: a tag's set reaches the table without a call of its own.
     bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const char* value_i, OXAUInt32 valueLength_i,
-                         OXAUInt32 flags_i);
+                         OXAUInt32 flags_i)
+    {
+        PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, flags_i);
+        if (!variable)
+            return false;
+        variable->value.Assign(value_i, valueLength_i);
+        return true;
+    }
     // value_o is emptied first.
     bool GetPageVariable(const OXAString& name_i, OXAString& value_o) const;
     // The stored value of the name's bytes, good until the variables change;
-    // null when there is no such variable.
-    const OXAString* FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const;
+    // null when there is no such variable. Inline: a tag's read of a
+    // variable is this search and nothing more.
+    const OXAString* FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const
+    {
+        // A table that is there holds a free slot whether or not variables are.
+        if (myPageVariables.slots.empty())
+            return nullptr;
+        const PageVariableSlot& slot = myPageVariables.slots[FindSlot(PageVariableID(name_i, nameLength_i))];
+        return slot.place != 0 ? &myPageVariables.variables[slot.place - 1].value : nullptr;
+    }
     // By position in ascending identifier order.
     bool GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const;
     OXAUInt16 GetPageVariableCount() const;
@@ -143,21 +160,49 @@ private:
         // Open addressing by the identifier's low bits; never more than
         // half full.
         std::vector<PageVariableSlot> slots;
-        std::vector<char> names;
+        // The names' bytes one after another: filled without a vector's
+        // check of its room at every byte.
+        std::unique_ptr<char[]> names;
+        OXAUInt32 namesLength = 0;
+        OXAUInt32 namesCapacity = 0;
         // The order of identifiers, made when a variable is asked for by
         // position after the set changed.
         mutable std::vector<PageVariableKey> order;
     };
 
     OXAString ProcessPage();
+    // A variable's identifier: the name's OXAStringID identifier, letter
+    // case ignored. Most names are a few bytes, hashed here byte by byte
+    // without the calls of the general hashing.
+    static OXAUInt32 PageVariableID(const char* name_i, OXAUInt32 nameLength_i)
+    {
+        constexpr OXAUInt32 kShortName = 8;
+        if (nameLength_i > kShortName)
+            return OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
+        const OXAUInt8* lower = OXAString::ourLowercaseCharacterMap;
+        OXAUInt32 crc = 0;
+        for (OXAUInt32 at = 0; at < nameLength_i; ++at)
+            crc = OXACRC32::Step(crc, lower[static_cast<OXAUInt8>(name_i[at])]);
+        return ~crc;
+    }
     // The position of the identifier's slot: its variable's, or the free
     // one where it would go. The table must not be empty.
-    OXAUInt32 FindSlot(OXAUInt32 id_i) const;
+    OXAUInt32 FindSlot(OXAUInt32 id_i) const
+    {
+        const PageVariableSlot* slots = myPageVariables.slots.data();
+        const OXAUInt32 mask = static_cast<OXAUInt32>(myPageVariables.slots.size()) - 1;
+        OXAUInt32 at = id_i & mask;
+        while (slots[at].place != 0 && slots[at].id != id_i)
+            at = (at + 1) & mask;
+        return at;
+    }
     // The variable of the name's bytes, added empty when new; null for a
     // protected one. Its flags take flags_i.
     PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 flags_i);
     // Doubles the table, placing every variable again.
     void GrowSlots();
+    // Room for the bytes of at least one more name of that length.
+    void GrowNames(OXAUInt32 nameLength_i);
     static void SwapRooms(PageVariableRoom& one_io, PageVariableRoom& other_io);
     // The room a page of this thread left behind, taken by the next page.
     static PageVariableRoom& SpareVariableRoom();

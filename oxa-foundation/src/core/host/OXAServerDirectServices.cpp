@@ -24,7 +24,15 @@ bool HoldsNul(const char* bytes_i)
     return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
 }
 
-// The first NUL's offset in a text of more than 16 bytes, or its length.
+// Whether one of the four bytes is a NUL.
+bool HoldsNul4(const char* bytes_i)
+{
+    std::uint32_t word;
+    std::memcpy(&word, bytes_i, sizeof word);
+    return ((word - 0x01010101u) & ~word & 0x80808080u) != 0;
+}
+
+// The first NUL's offset in a text, or its length.
 __attribute__((noinline)) OXAUInt32 LongTextLength(const char* text_i, OXAUInt32 length_i)
 {
     const void* end = std::memchr(text_i, 0, length_i);
@@ -32,17 +40,22 @@ __attribute__((noinline)) OXAUInt32 LongTextLength(const char* text_i, OXAUInt32
 }
 
 // A text as the service reads its NUL-terminated one: up to its first NUL.
-// Names and most values are short: looked at in place of a call.
+// Names and most values are short: looked at as two overlapping words in
+// place of a call, and the NUL searched for only when one holds it.
 __attribute__((always_inline)) inline OXAUInt32 TextLength(const char* text_i, OXAUInt32 length_i)
 {
-    if (length_i < 8) {
+    if (length_i < 4) {
         for (OXAUInt32 at = 0; at < length_i; ++at)
             if (text_i[at] == '\0')
                 return at;
         return length_i;
     }
-    if (length_i <= 16 && !HoldsNul(text_i) && !HoldsNul(text_i + length_i - 8))
+    if (length_i < 8) {
+        if (!HoldsNul4(text_i) && !HoldsNul4(text_i + length_i - 4))
+            return length_i;
+    } else if (length_i <= 16 && !HoldsNul(text_i) && !HoldsNul(text_i + length_i - 8)) {
         return length_i;
+    }
     return LongTextLength(text_i, length_i);
 }
 
@@ -65,7 +78,7 @@ OXAWebPageProcessor& Page(void* connID_i)
     return Connection(connID_i).tagProcessingInfo->GetWebPageProcessor();
 }
 
-const OXAString* FindPageVariable(void* connID_i, const char* name_i, OXAUInt32 nameLength_i)
+__attribute__((always_inline)) inline const OXAString* FindPageVariable(void* connID_i, const char* name_i, OXAUInt32 nameLength_i)
 {
     return Page(connID_i).FindPageVariable(name_i, TextLength(name_i, nameLength_i));
 }

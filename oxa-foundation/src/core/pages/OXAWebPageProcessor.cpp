@@ -55,7 +55,7 @@ OXAWebPageProcessor::~OXAWebPageProcessor()
     // The variables go with the request; their room stays for the next one.
     PageVariableRoom& mine = myPageVariables;
     mine.variables.clear();
-    mine.names.clear();
+    mine.namesLength = 0;
     // All zero is every slot free; one memset rather than a store per slot.
     static_assert(std::is_trivially_copyable<PageVariableSlot>::value, "slots are cleared as bytes");
     if (!mine.slots.empty())
@@ -65,8 +65,11 @@ OXAWebPageProcessor::~OXAWebPageProcessor()
         spare.variables.swap(mine.variables);
     if (spare.slots.size() < mine.slots.size())
         spare.slots.swap(mine.slots);
-    if (spare.names.capacity() < mine.names.capacity())
+    if (spare.namesCapacity < mine.namesCapacity) {
         spare.names.swap(mine.names);
+        std::swap(spare.namesCapacity, mine.namesCapacity);
+        spare.namesLength = 0;
+    }
     if (spare.order.capacity() < mine.order.capacity())
         spare.order.swap(mine.order);
     std::unique_ptr<OXAHTTPResponse>& spareResponse = SpareResponse();
@@ -114,6 +117,8 @@ void OXAWebPageProcessor::SwapRooms(PageVariableRoom& one_io, PageVariableRoom& 
     one_io.variables.swap(other_io.variables);
     one_io.slots.swap(other_io.slots);
     one_io.names.swap(other_io.names);
+    std::swap(one_io.namesLength, other_io.namesLength);
+    std::swap(one_io.namesCapacity, other_io.namesCapacity);
     one_io.order.swap(other_io.order);
 }
 
@@ -179,38 +184,9 @@ OXAString OXAWebPageProcessor::ProcessPage()
 
 // Page variables --------------------------------------------------------------------
 
-namespace {
-
-// A variable's identifier: the name's OXAStringID identifier, letter case
-// ignored. Most names are a few bytes, hashed here byte by byte without
-// the calls of the general hashing.
-inline OXAUInt32 PageVariableID(const char* name_i, OXAUInt32 nameLength_i)
-{
-    constexpr OXAUInt32 kShortName = 8;
-    if (nameLength_i > kShortName)
-        return OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
-    const OXAUInt8* lower = OXAString::ourLowercaseCharacterMap;
-    OXAUInt32 crc = 0;
-    for (OXAUInt32 at = 0; at < nameLength_i; ++at)
-        crc = OXACRC32::Step(crc, lower[static_cast<OXAUInt8>(name_i[at])]);
-    return ~crc;
-}
-
-} // namespace
-
 bool OXAWebPageProcessor::SetPageVariable(const OXAString& name_i, const OXAString& value_i, OXAUInt32 flags_i)
 {
     return SetPageVariable(name_i.GetCStringAccess(), name_i.GetLength(), value_i, flags_i);
-}
-
-OXAUInt32 OXAWebPageProcessor::FindSlot(OXAUInt32 id_i) const
-{
-    const std::vector<PageVariableSlot>& slots = myPageVariables.slots;
-    const OXAUInt32 mask = static_cast<OXAUInt32>(slots.size()) - 1;
-    OXAUInt32 at = id_i & mask;
-    while (slots[at].place != 0 && slots[at].id != id_i)
-        at = (at + 1) & mask;
-    return at;
 }
 
 void OXAWebPageProcessor::GrowSlots()
@@ -223,6 +199,21 @@ void OXAWebPageProcessor::GrowSlots()
     for (OXAUInt32 index = 0; index < variables.size(); ++index) {
         slots[FindSlot(variables[index].id)] = PageVariableSlot{variables[index].id, index + 1};
     }
+}
+
+void OXAWebPageProcessor::GrowNames(OXAUInt32 nameLength_i)
+{
+    // Room for a page's usual few names from the start, doubled after.
+    constexpr OXAUInt32 kFirstNames = 256;
+    PageVariableRoom& room = myPageVariables;
+    OXAUInt32 capacity = room.namesCapacity ? room.namesCapacity * 2 : kFirstNames;
+    if (capacity - room.namesLength < nameLength_i)
+        capacity = room.namesLength + nameLength_i;
+    std::unique_ptr<char[]> names(new char[capacity]);
+    if (room.namesLength != 0)
+        std::memcpy(names.get(), room.names.get(), room.namesLength);
+    room.names = std::move(names);
+    room.namesCapacity = capacity;
 }
 
 OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable(const char* name_i,
@@ -244,16 +235,20 @@ OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable
         variable.flags |= flags_i;
         return &variable;
     }
-    std::vector<char>& names = myPageVariables.names;
-    const OXAUInt32 nameOffset = static_cast<OXAUInt32>(names.size());
+    PageVariableRoom& room = myPageVariables;
+    const OXAUInt32 nameOffset = room.namesLength;
+    if (room.namesCapacity - nameOffset < nameLength_i)
+        GrowNames(nameLength_i);
+    char* nameBytes = room.names.get() + nameOffset;
     // Most names are a few bytes: taken one by one rather than by a copy call.
     constexpr OXAUInt32 kShortName = 8;
     if (nameLength_i <= kShortName) {
         for (OXAUInt32 at = 0; at < nameLength_i; ++at)
-            names.push_back(name_i[at]);
+            nameBytes[at] = name_i[at];
     } else {
-        names.insert(names.end(), name_i, name_i + nameLength_i);
+        std::memcpy(nameBytes, name_i, nameLength_i);
     }
+    room.namesLength = nameOffset + nameLength_i;
     variables.emplace_back();
     slot = PageVariableSlot{id, static_cast<OXAUInt32>(variables.size())};
     myOrderIsCurrent = false;
@@ -275,16 +270,6 @@ bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLeng
     return true;
 }
 
-bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const char* value_i,
-                                          OXAUInt32 valueLength_i, OXAUInt32 flags_i)
-{
-    PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, flags_i);
-    if (!variable)
-        return false;
-    variable->value.Assign(value_i, valueLength_i);
-    return true;
-}
-
 bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& value_o) const
 {
     value_o.Empty();
@@ -293,15 +278,6 @@ bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& va
         return false;
     value_o = *value;
     return true;
-}
-
-const OXAString* OXAWebPageProcessor::FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const
-{
-    if (myPageVariables.variables.empty())
-        return nullptr;
-    const PageVariableSlot& slot =
-        myPageVariables.slots[FindSlot(PageVariableID(name_i, nameLength_i))];
-    return slot.place != 0 ? &myPageVariables.variables[slot.place - 1].value : nullptr;
 }
 
 bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const
@@ -320,7 +296,7 @@ bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, 
         myOrderIsCurrent = true;
     }
     const PageVariableData& variable = variables[order[index_i].index];
-    name_o.Assign(myPageVariables.names.data() + variable.nameOffset, variable.nameLength);
+    name_o.Assign(myPageVariables.names.get() + variable.nameOffset, variable.nameLength);
     value_o = variable.value;
     return true;
 }
