@@ -1,5 +1,7 @@
 #include "OXAInertText.h"
 
+#include "OXAByteWords.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -72,13 +74,10 @@ OXAUInt32 FindMarkOrEscape(const char* bytes_i, OXAUInt32 length_i)
             break;
     }
 #endif
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
     for (; offset + 8 <= length_i; offset += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes_i + offset, sizeof word);
-        const std::uint64_t escapes = word ^ (kOnes * static_cast<unsigned char>(OXAInertText::kEscape));
-        if (((word - kOnes * 0x09) & ~word & kHighs) != 0 || ((escapes - kOnes) & ~escapes & kHighs) != 0)
+        const std::uint64_t word = OXAByteWords::Read<std::uint64_t>(bytes_i + offset);
+        if ((OXAByteWords::BytesBelow<std::uint64_t>(word, 0x09) |
+             OXAByteWords::BytesEqualTo<std::uint64_t>(word, static_cast<unsigned char>(OXAInertText::kEscape))) != 0)
             break;
     }
     for (; offset < length_i; ++offset)

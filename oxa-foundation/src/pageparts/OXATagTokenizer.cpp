@@ -1,5 +1,6 @@
 #include "OXATagTokenizer.h"
 
+#include "OXAByteWords.h"
 #include "OXADebug.h"
 #include "OXAStringStream.h"
 
@@ -80,18 +81,12 @@ OXAUInt32 FindEqualsOrEnd(const char* bytes_i, OXAUInt32 count_i, OXAUInt32 star
 {
     OXAUInt32 position = start_i;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     for (; count_i - position >= 8; position += 8)
     {
-        std::uint64_t word;
-        std::memcpy(&word, bytes_i + position, sizeof word);
-        // A byte of a word is zero where the byte equals the mark; the lowest
-        // flagged byte of the two tests is the first match (borrows only
-        // flag bytes above a true one).
-        const std::uint64_t equals = word ^ (kOnes * '=');
-        const std::uint64_t end = word ^ (kOnes * '>');
-        const std::uint64_t found = (((equals - kOnes) & ~equals) | ((end - kOnes) & ~end)) & kHighBits;
+        const std::uint64_t word = OXAByteWords::Read<std::uint64_t>(bytes_i + position);
+        // The lowest flagged byte of the two tests is the first match
+        // (borrows only flag bytes above a true one).
+        const std::uint64_t found = OXAByteWords::BytesEqualTo(word, '=') | OXAByteWords::BytesEqualTo(word, '>');
         if (found != 0)
             return position + static_cast<OXAUInt32>(__builtin_ctzll(found) / 8);
     }
@@ -113,14 +108,11 @@ bool MayHoldEngineTagName(const char* bytes_i, OXAUInt32 count_i)
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Eight places of the "x" a step, found as in FindEqualsOrEnd; each one
     // flagged (a borrow may flag a byte that is not one) is checked whole.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     for (; count_i >= 10 && index <= count_i - 10; index += 8)
     {
-        std::uint64_t word;
-        std::memcpy(&word, bytes_i + index + 1, sizeof word);
-        const std::uint64_t x = (word | (kOnes * 0x20)) ^ (kOnes * 'x');
-        for (std::uint64_t found = (x - kOnes) & ~x & kHighBits; found != 0; found &= found - 1)
+        const std::uint64_t word = OXAByteWords::Read<std::uint64_t>(bytes_i + index + 1);
+        const std::uint64_t lower = word | OXAByteWords::Spread<std::uint64_t>(0x20);
+        for (std::uint64_t found = OXAByteWords::BytesEqualTo(lower, 'x'); found != 0; found &= found - 1)
         {
             const OXAUInt32 at = index + static_cast<OXAUInt32>(__builtin_ctzll(found) / 8);
             if ((bytes_i[at] | 0x20) == 'o' && (bytes_i[at + 1] | 0x20) == 'x' && (bytes_i[at + 2] | 0x20) == 'a')

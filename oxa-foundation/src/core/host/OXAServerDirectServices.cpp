@@ -1,6 +1,7 @@
 // The direct services: the services a tag calls at every use, as
 // plain functions that skip the dispatcher's lookup and pass texts by length.
 // Each answers as its service would through OXAServerSupportFunctionProc.
+#include "OXAByteWords.h"
 #include "OXAModuleProxy.h"
 #include "OXAServerSupport.h"
 #include "OXATagProcessingInfo.h"
@@ -16,20 +17,11 @@ _OXAModuleConnectionInfo& Connection(void* connID_i)
     return *static_cast<_OXAModuleConnectionInfo*>(connID_i);
 }
 
-// Whether one of the eight bytes is a NUL.
+// Whether one of the sizeof(Word) bytes is a NUL.
+template <class Word>
 bool HoldsNul(const char* bytes_i)
 {
-    std::uint64_t word;
-    std::memcpy(&word, bytes_i, sizeof word);
-    return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
-}
-
-// Whether one of the four bytes is a NUL.
-bool HoldsNul4(const char* bytes_i)
-{
-    std::uint32_t word;
-    std::memcpy(&word, bytes_i, sizeof word);
-    return ((word - 0x01010101u) & ~word & 0x80808080u) != 0;
+    return OXAByteWords::ZeroBytes(OXAByteWords::Read<Word>(bytes_i)) != 0;
 }
 
 // The first NUL's offset in a text, or its length.
@@ -51,9 +43,10 @@ __attribute__((always_inline)) inline OXAUInt32 TextLength(const char* text_i, O
         return length_i;
     }
     if (length_i < 8) {
-        if (!HoldsNul4(text_i) && !HoldsNul4(text_i + length_i - 4))
+        if (!HoldsNul<std::uint32_t>(text_i) && !HoldsNul<std::uint32_t>(text_i + length_i - 4))
             return length_i;
-    } else if (length_i <= 16 && !HoldsNul(text_i) && !HoldsNul(text_i + length_i - 8)) {
+    } else if (length_i <= 16 && !HoldsNul<std::uint64_t>(text_i) &&
+               !HoldsNul<std::uint64_t>(text_i + length_i - 8)) {
         return length_i;
     }
     return LongTextLength(text_i, length_i);
