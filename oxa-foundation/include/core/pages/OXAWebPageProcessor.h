@@ -132,7 +132,7 @@ public:
     // bytes up to the first NUL, which length_io becomes. A short name is
     // cut and hashed in one pass; a longer one is cut by lengthUpToNul_i.
     template <class LengthUpToNul>
-    static OXAUInt32 PageVariableTextID(const char* name_i, OXAUInt32& length_io, LengthUpToNul lengthUpToNul_i)
+    __attribute__((always_inline)) static OXAUInt32 PageVariableTextID(const char* name_i, OXAUInt32& length_io, LengthUpToNul lengthUpToNul_i)
     {
         if (length_io > kShortName) {
             length_io = lengthUpToNul_i(name_i, length_io);
