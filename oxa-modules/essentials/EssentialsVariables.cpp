@@ -210,7 +210,8 @@ bool IsBlank(char byte_i)
     return byte_i == ' ' || byte_i == '\t' || byte_i == '\r' || byte_i == '\n';
 }
 
-void Trim(const char* text_i, OXAUInt32& start_io, OXAUInt32& end_io)
+// Inline: a set of a page variable trims at every call.
+inline __attribute__((always_inline)) void Trim(const char* text_i, OXAUInt32& start_io, OXAUInt32& end_io)
 {
     while (end_io > start_io && IsBlank(text_i[end_io - 1]))
         --end_io;
