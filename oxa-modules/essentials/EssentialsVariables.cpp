@@ -210,7 +210,8 @@ bool IsBlank(char byte_i)
     return byte_i == ' ' || byte_i == '\t' || byte_i == '\r' || byte_i == '\n';
 }
 
-void Trim(const char* text_i, OXAUInt32& start_io, OXAUInt32& end_io)
+// Inline: a set of a page variable trims at every call.
+inline __attribute__((always_inline)) void Trim(const char* text_i, OXAUInt32& start_io, OXAUInt32& end_io)
 {
     while (end_io > start_io && IsBlank(text_i[end_io - 1]))
         --end_io;
@@ -552,9 +553,11 @@ OXAAPI_Status ProcessGetVariable(OXAModuleInfo* info_i, OXAString& output_io, co
     return status;
 }
 
-// The handlers try the direct road before anything else: the tag object
-// is needed only off it.
-OXAAPI_Status ProcessGetTag(OXAModuleInfo* info_i, OXAString& output_io)
+namespace {
+
+// The handlers off the direct road of a tag with just a name: out of line,
+// so that the frame of that road stays small.
+__attribute__((noinline)) OXAAPI_Status GetTagGenerally(OXAModuleInfo* info_i, OXAString& output_io)
 {
     OXAAPI_Status status = kOXAStatusSuccess;
     if (GetPageVariableDirectly(info_i, output_io, status))
@@ -563,13 +566,69 @@ OXAAPI_Status ProcessGetTag(OXAModuleInfo* info_i, OXAString& output_io)
     return ProcessGetVariable(info_i, output_io, tag);
 }
 
-OXAAPI_Status ProcessSetTag(OXAModuleInfo* info_i, OXAString&)
+__attribute__((noinline)) OXAAPI_Status SetTagGenerally(OXAModuleInfo* info_i)
 {
     OXAAPI_Status status = kOXAStatusSuccess;
     if (SetPageVariableDirectly(info_i, status))
         return status;
     static const OXATag tag(kOXATagSet);
     return SetVariable(info_i, tag, IsSiteScope(info_i));
+}
+
+__attribute__((noinline)) OXAAPI_Status RefuseSet(OXAModuleInfo* info_i)
+{
+    OXAGlueSetErrorInformation(info_i, "The page variable could not be set.",
+                               "Please contact the webmaster to report this problem.");
+    return kOXAStatusGeneralError;
+}
+
+// The tag block when the host gives one and the direct services and the
+// tag's one parameter is the name (its first): most tags of either kind are
+// written so, and read as the general reading would read them (no scope,
+// mode or default to weigh).
+inline const _OXAAPI_TagBlock* NameOnlyBlock(OXAModuleInfo* info_i, const _OXAAPI_DirectServices*& direct_o)
+{
+    const _OXAAPI_TagBlock* block = OXAGlueGetTagBlock(info_i);
+    if (!block || block->parameterCount != 1 || block->parameters->id != kEssentialsNameParameter.GetID())
+        return nullptr;
+    direct_o = OXAModuleGetDirectServices();
+    return direct_o ? block : nullptr;
+}
+
+} // namespace
+
+// The handlers try the direct road before anything else: the tag object
+// is needed only off it.
+OXAAPI_Status ProcessGetTag(OXAModuleInfo* info_i, OXAString& output_io)
+{
+    const _OXAAPI_DirectServices* direct = nullptr;
+    const _OXAAPI_TagBlock* block = NameOnlyBlock(info_i, direct);
+    // Without a default the output stays empty whatever the host answers.
+    if (!block || output_io.IsNotEmpty())
+        return GetTagGenerally(info_i, output_io);
+    const _OXAAPI_TagParameter& name = *block->parameters;
+    OXAUInt32 length = 0;
+    direct->writePageVariable(info_i->connID_i, block->text + name.valueOffset, name.valueLength, &length);
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status ProcessSetTag(OXAModuleInfo* info_i, OXAString&)
+{
+    const _OXAAPI_DirectServices* direct = nullptr;
+    const _OXAAPI_TagBlock* block = NameOnlyBlock(info_i, direct);
+    if (!block)
+        return SetTagGenerally(info_i);
+    const _OXAAPI_TagParameter& name = *block->parameters;
+    // The body trimmed where it lies; a blank one, without a default, is
+    // the empty value.
+    const char* body = block->text + block->bodyOffset;
+    OXAUInt32 start = 0;
+    OXAUInt32 end = block->bodyLength;
+    Trim(body, start, end);
+    if (direct->setPageVariable(info_i->connID_i, block->text + name.valueOffset, name.valueLength, body + start,
+                                end - start) != kOXAStatusSuccess)
+        return RefuseSet(info_i);
+    return kOXAStatusSuccess;
 }
 
 OXAAPI_Status ProcessSetVariable(OXAModuleInfo* info_i, const OXATag& tag_i)

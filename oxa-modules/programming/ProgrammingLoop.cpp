@@ -743,22 +743,21 @@ private:
     unsigned long long myFixedLength;
 };
 
-// The text of a number one above the one whose text (no sign) is text_i,
-// written at text_o: the last digits that are 9 turn to 0 and the one before
-// them goes up, as WriteText would write the sum. Both hold
+// The text (no sign) of length_i bytes at text_io made the text of the
+// number one above: the last digits that are 9 turn to 0 and the one before
+// them goes up, as WriteText would write the sum. text_io holds
 // kLongestWholeText bytes. Gives the new text's length.
-OXAUInt32 WriteSuccessor(const char* text_i, OXAUInt32 length_i, char* text_o)
+OXAUInt32 WriteSuccessor(char* text_io, OXAUInt32 length_i)
 {
-    std::memcpy(text_o, text_i, kLongestWholeText);
     OXAUInt32 at = length_i;
-    while (at > 0 && text_o[at - 1] == '9')
-        text_o[--at] = '0';
+    while (at > 0 && text_io[at - 1] == '9')
+        text_io[--at] = '0';
     if (at > 0) {
-        ++text_o[at - 1];
+        ++text_io[at - 1];
         return length_i;
     }
-    text_o[0] = '1';
-    text_o[length_i] = '0';
+    text_io[0] = '1';
+    text_io[length_i] = '0';
     return length_i + 1;
 }
 
@@ -812,10 +811,9 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
     char* base = output_io.ReserveLength(static_cast<OXAUInt32>(reserved));
     char* at = base + start;
 
-    // The step's index and the next, each readable in blocks.
-    char texts[2][kLongestWholeText + kBlock] = {};
-    char* index = texts[0];
-    char* next = texts[1];
+    // The step's index, readable in blocks; once its instance is written it
+    // becomes the next step's.
+    char index[kLongestWholeText + kBlock] = {};
     OXAUInt32 indexLength = static_cast<OXAUInt32>(iteration.WriteText(index));
     unsigned long long counted = 0;
     long long totalSize = totalSize_i;
@@ -849,8 +847,8 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
         OXAUInt32 nextLength = 0;
         if (!finished) {
             nextLength = up && byOne && !standing.IsNegative()
-                             ? WriteSuccessor(index, indexLength, next)
-                             : static_cast<OXAUInt32>(iteration.WriteText(next));
+                             ? WriteSuccessor(index, indexLength)
+                             : static_cast<OXAUInt32>(iteration.WriteText(index));
             if (totalSize >= totalLonger || totalSize < 0) {
                 totalLength = static_cast<OXAUInt32>(WholeNumber::TextLength(totalSize));
                 totalLonger = totalSize < 0 ? totalSize : WholeNumber::PowerOfTen(totalLength);
@@ -870,7 +868,6 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
             break;
         }
         totalSize += bodyBytes;
-        std::swap(index, next);
         indexLength = nextLength;
     }
     output_io.ReserveLength(static_cast<OXAUInt32>(at - base));

@@ -97,7 +97,14 @@ public:
     bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const char* value_i, OXAUInt32 valueLength_i,
                          OXAUInt32 flags_i)
     {
-        PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, flags_i);
+        return SetPageVariable(name_i, nameLength_i, PageVariableID(name_i, nameLength_i), value_i, valueLength_i,
+                               flags_i);
+    }
+    // The same for a name whose identifier (PageVariableTextID) is known.
+    bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i, const char* value_i,
+                         OXAUInt32 valueLength_i, OXAUInt32 flags_i)
+    {
+        PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, id_i, flags_i);
         if (!variable)
             return false;
         variable->value.Assign(value_i, valueLength_i);
@@ -110,11 +117,38 @@ public:
     // variable is this search and nothing more.
     const OXAString* FindPageVariable(const char* name_i, OXAUInt32 nameLength_i) const
     {
+        return FindPageVariable(PageVariableID(name_i, nameLength_i));
+    }
+    // The same by the name's identifier (PageVariableTextID).
+    const OXAString* FindPageVariable(OXAUInt32 id_i) const
+    {
         // A table that is there holds a free slot whether or not variables are.
         if (myPageVariables.slots.empty())
             return nullptr;
-        const PageVariableSlot& slot = myPageVariables.slots[FindSlot(PageVariableID(name_i, nameLength_i))];
+        const PageVariableSlot& slot = myPageVariables.slots[FindSlot(id_i)];
         return slot.place != 0 ? &myPageVariables.variables[slot.place - 1].value : nullptr;
+    }
+    // The identifier of a name given as a NUL-terminated text is read: its
+    // bytes up to the first NUL, which length_io becomes. A short name is
+    // cut and hashed in one pass; a longer one is cut by lengthUpToNul_i.
+    template <class LengthUpToNul>
+    __attribute__((always_inline)) static OXAUInt32 PageVariableTextID(const char* name_i, OXAUInt32& length_io, LengthUpToNul lengthUpToNul_i)
+    {
+        if (length_io > kShortName) {
+            length_io = lengthUpToNul_i(name_i, length_io);
+            return PageVariableID(name_i, length_io);
+        }
+        const OXAUInt8* lower = OXAString::ourLowercaseCharacterMap;
+        OXAUInt32 crc = 0;
+        for (OXAUInt32 at = 0; at < length_io; ++at) {
+            const OXAUInt8 byte = static_cast<OXAUInt8>(name_i[at]);
+            if (byte == 0) {
+                length_io = at;
+                break;
+            }
+            crc = OXACRC32::Step(crc, lower[byte]);
+        }
+        return ~crc;
     }
     // By position in ascending identifier order.
     bool GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const;
@@ -170,13 +204,15 @@ private:
         mutable std::vector<PageVariableKey> order;
     };
 
+    // Names up to this length are hashed byte by byte without the calls of
+    // the general hashing.
+    static constexpr OXAUInt32 kShortName = 8;
+
     OXAString ProcessPage();
     // A variable's identifier: the name's OXAStringID identifier, letter
-    // case ignored. Most names are a few bytes, hashed here byte by byte
-    // without the calls of the general hashing.
+    // case ignored.
     static OXAUInt32 PageVariableID(const char* name_i, OXAUInt32 nameLength_i)
     {
-        constexpr OXAUInt32 kShortName = 8;
         if (nameLength_i > kShortName)
             return OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
         const OXAUInt8* lower = OXAString::ourLowercaseCharacterMap;
@@ -198,7 +234,8 @@ private:
     }
     // The variable of the name's bytes, added empty when new; null for a
     // protected one. Its flags take flags_i.
-    PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 flags_i);
+    PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                                           OXAUInt32 flags_i);
     // Doubles the table, placing every variable again.
     void GrowSlots();
     // Room for the bytes of at least one more name of that length.

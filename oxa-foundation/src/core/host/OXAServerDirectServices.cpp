@@ -71,9 +71,17 @@ OXAWebPageProcessor& Page(void* connID_i)
     return Connection(connID_i).tagProcessingInfo->GetWebPageProcessor();
 }
 
+// A name read as the service reads it, up to its first NUL, and its
+// identifier.
+__attribute__((always_inline)) inline OXAUInt32 NameID(const char* name_i, OXAUInt32& length_io)
+{
+    return OXAWebPageProcessor::PageVariableTextID(
+        name_i, length_io, [](const char* text_i, OXAUInt32 length_i) { return TextLength(text_i, length_i); });
+}
+
 __attribute__((always_inline)) inline const OXAString* FindPageVariable(void* connID_i, const char* name_i, OXAUInt32 nameLength_i)
 {
-    return Page(connID_i).FindPageVariable(name_i, TextLength(name_i, nameLength_i));
+    return Page(connID_i).FindPageVariable(NameID(name_i, nameLength_i));
 }
 
 OXAAPI_Status WriteToServer(void* connID_i, const char* bytes_i, OXAUInt32 length_i)
@@ -94,7 +102,8 @@ OXAAPI_Status SetPageVariable(void* connID_i, const char* name_i, OXAUInt32 name
 {
     if (const OXAAPI_Status refused = CheckPageCall(connID_i, name_i, value_i))
         return refused;
-    const bool set = Page(connID_i).SetPageVariable(name_i, TextLength(name_i, nameLength_i), value_i,
+    const OXAUInt32 id = NameID(name_i, nameLength_i);
+    const bool set = Page(connID_i).SetPageVariable(name_i, nameLength_i, id, value_i,
                                                     TextLength(value_i, valueLength_i), 0);
     return set ? kOXAStatusSuccess : kOXAStatusOperationFailed;
 }

@@ -218,11 +218,11 @@ void OXAWebPageProcessor::GrowNames(OXAUInt32 nameLength_i)
 
 OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable(const char* name_i,
                                                                                OXAUInt32 nameLength_i,
-                                                                               OXAUInt32 flags_i)
+                                                                               OXAUInt32 id_i, OXAUInt32 flags_i)
 {
     // A variable set again changes in place: its name is kept only when it
     // is new.
-    const OXAUInt32 id = PageVariableID(name_i, nameLength_i);
+    const OXAUInt32 id = id_i;
     std::vector<PageVariableData>& variables = myPageVariables.variables;
     // Kept at most half full, so that a search ends soon at a free slot.
     if ((variables.size() + 1) * 2 > myPageVariables.slots.size())
@@ -241,7 +241,6 @@ OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable
         GrowNames(nameLength_i);
     char* nameBytes = room.names.get() + nameOffset;
     // Most names are a few bytes: taken one by one rather than by a copy call.
-    constexpr OXAUInt32 kShortName = 8;
     if (nameLength_i <= kShortName) {
         for (OXAUInt32 at = 0; at < nameLength_i; ++at)
             nameBytes[at] = name_i[at];
@@ -263,7 +262,8 @@ OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable
 bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i,
                                           OXAUInt32 flags_i)
 {
-    PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, flags_i);
+    PageVariableData* variable =
+        SettablePageVariable(name_i, nameLength_i, PageVariableID(name_i, nameLength_i), flags_i);
     if (!variable)
         return false;
     variable->value = value_i;

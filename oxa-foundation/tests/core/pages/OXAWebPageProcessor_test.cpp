@@ -215,6 +215,30 @@ TEST_F(OXAWebPageProcessorTest, NamesOfAnyLengthFindTheirVariableInAnyCase)
 
 // A listing made before more variables came still shows them all in
 // identifier order afterwards, with the names as first set.
+// A name given as a NUL-terminated text is read up to its first NUL: a NUL
+// at each place of names around the short names' own hashing, and none,
+// gives the length and identifier the general reading gives.
+TEST(OXAWebPageProcessorNames, ANameTextEndsAtItsFirstNul)
+{
+    const auto upToNul = [](const char* text_i, OXAUInt32 length_i) {
+        const void* nul = std::memchr(text_i, 0, length_i);
+        return nul ? static_cast<OXAUInt32>(static_cast<const char*>(nul) - text_i) : length_i;
+    };
+    for (OXAUInt32 length : {0u, 1u, 2u, 7u, 8u, 9u, 17u}) {
+        for (OXAUInt32 nul = 0; nul <= length; ++nul) {
+            std::string name;
+            for (OXAUInt32 at = 0; at < length; ++at)
+                name += static_cast<char>((at % 2 ? 'A' : 'a') + at % 26);
+            if (nul < length)
+                name[nul] = '\0';
+            OXAUInt32 cut = length;
+            const OXAUInt32 id = OXAWebPageProcessor::PageVariableTextID(name.data(), cut, upToNul);
+            EXPECT_EQ(nul, cut) << length << " " << nul;
+            EXPECT_EQ(OXAStringID::CalculateID(name.data(), nul, kOXAIgnoreCase), id) << length << " " << nul;
+        }
+    }
+}
+
 TEST_F(OXAWebPageProcessorTest, ListingByPositionFollowsLaterVariables)
 {
     WritePage("/page.oxa", "");
