@@ -58,7 +58,8 @@
 // Ownership and threads: the description and its tables are the module's
 // constants; between calls the skeleton keeps only the lookup of the tag rows
 // by name, built on the first tag call from the rows as they are then (a
-// description given other rows afterwards is searched row by row) and freed
+// description given other rows afterwards is searched row by row), and the
+// names' lengths of the rows registered with numbers at 'MIni', both freed
 // at 'MTrm'. The held action names
 // are written during 'MIni' only, which the host sends before any other
 // message, and are read afterwards. Handlers run on the caller's thread with
