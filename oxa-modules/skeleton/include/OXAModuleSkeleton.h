@@ -58,7 +58,8 @@
 // Ownership and threads: the description and its tables are the module's
 // constants; between calls the skeleton keeps only the lookup of the tag rows
 // by name, built on the first tag call from the rows as they are then (a
-// description given other rows afterwards is searched row by row) and freed
+// description given other rows afterwards is searched row by row), and the
+// names' lengths of the rows registered with numbers at 'MIni', both freed
 // at 'MTrm'. The held action names
 // are written during 'MIni' only, which the host sends before any other
 // message, and are read afterwards. Handlers run on the caller's thread with
@@ -238,10 +239,17 @@ struct OXAModuleDescription
 // says (see the top of this file).
 OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAModuleInfo* info_i);
 
+// The skeleton's own: the table behind OXAModuleGetDirectServices.
+inline std::atomic<const _OXAAPI_DirectServices*> ourModuleDirectServices{nullptr};
+
 // The host's direct services, when the module asked for them at its last
 // 'MIni' and the host handed them (until 'MTrm'); null otherwise: the
-// handler then calls the services as before.
-const _OXAAPI_DirectServices* OXAModuleGetDirectServices();
+// handler then calls the services as before. Inline: a handler asks at
+// every call.
+inline const _OXAAPI_DirectServices* OXAModuleGetDirectServices()
+{
+    return ourModuleDirectServices.load(std::memory_order_acquire);
+}
 
 // The text a host service answers for a name (a tag parameter, a page
 // variable), read as the glue reads it (the same host calls, the same answer:

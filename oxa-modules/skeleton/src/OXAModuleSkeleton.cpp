@@ -40,12 +40,28 @@ const char kPageEnd[] = "\r\n</table>";
 
 constexpr int kCellsPerRow = 3;
 
-// The host's direct services, handed at the last 'MIni' of a module that
-// takes them. One module file holds one description.
-std::atomic<const _OXAAPI_DirectServices*> ourDirectServices{nullptr};
+// The host's direct services (ourModuleDirectServices) are handed at the
+// last 'MIni' of a module that takes them. One module file holds one
+// description.
 // The host answered at the last 'MIni' that it hands back the rows' numbers
 // given with the tag registrations.
 std::atomic<bool> ourTagNumbers{false};
+
+// The tag rows registered with their numbers at the last 'MIni', and each
+// row's name length by number: a call through the same rows finds its row
+// by the number without the description's lookup.
+struct NumberedRows
+{
+    const OXAModuleTag* rows;
+    std::size_t count;
+    std::unique_ptr<OXAUInt32[]> lengths;
+};
+std::atomic<const NumberedRows*> ourNumberedRows{nullptr};
+
+void SetNumberedRows(const NumberedRows* rows_i)
+{
+    delete ourNumberedRows.exchange(rows_i, std::memory_order_acq_rel);
+}
 
 // The record tests, reported under the module's own source path.
 void CheckPointer(const OXAModuleDescription& module_i, const void* pointer_i, const char* expression_i)
@@ -166,7 +182,7 @@ void AppendBlock(const OXAString& block_i, OXAString& page_io)
 // announces them too and passes the pointer the host fills in.
 bool RegisterName(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAUInt32 capabilities_i)
 {
-    ourDirectServices.store(nullptr, std::memory_order_release);
+    ourModuleDirectServices.store(nullptr, std::memory_order_release);
     ourTagNumbers.store(false, std::memory_order_release);
     const bool direct = module_i.services == kOXAModuleDirectServices;
     OXAUInt32 capabilities = capabilities_i | (direct ? kOXACapabilityDirectServices : 0);
@@ -180,7 +196,7 @@ bool RegisterName(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, O
         return false;
     // A table shorter than this module knows it is not used.
     if (table && table->size >= sizeof(_OXAAPI_DirectServices))
-        ourDirectServices.store(table, std::memory_order_release);
+        ourModuleDirectServices.store(table, std::memory_order_release);
     // A word the host did not answer serves no tag numbers.
     if ((capabilities & kOXACapabilitiesAnswered) && (capabilities & kOXACapabilityTagNumber))
         ourTagNumbers.store(true, std::memory_order_release);
@@ -229,6 +245,14 @@ OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* in
     registered = RegisterText(info_i, OXAGlueRegisterModuleVersionTrackerURL, module_i.versionTrackerURL) && registered;
     for (OXAUInt32 row = 0; row < module_i.tags.count; ++row)
         registered = RegisterTag(module_i, info_i, row) && registered;
+    SetNumberedRows(nullptr);
+    if (ourTagNumbers.load(std::memory_order_acquire)) {
+        std::unique_ptr<NumberedRows> numbered(new NumberedRows{module_i.tags.rows, module_i.tags.count, nullptr});
+        numbered->lengths.reset(new OXAUInt32[module_i.tags.count]);
+        for (std::size_t row = 0; row < module_i.tags.count; ++row)
+            numbered->lengths[row] = static_cast<OXAUInt32>(std::strlen(module_i.tags.rows[row].name));
+        SetNumberedRows(numbered.release());
+    }
     for (const OXAModuleAction& action : module_i.actions) {
         OXAStringID normalised;
         if (OXAGlueRegisterForAction(info_i, action.name, normalised))
@@ -450,10 +474,10 @@ const OXAModuleTag* FindTagRow(const OXAModuleDescription& module_i, const char*
     return ScanTagRows(module_i, name_i, length_i);
 }
 
-// The row the block's tag number names, when it has the called name (the
-// rows may have changed since they were registered); null otherwise.
-const OXAModuleTag* NumberedTagRow(const OXAModuleDescription& module_i, const _OXAAPI_TagBlock& block_i,
-                                   const char* name_i)
+// NumberedTagRow for rows other than the registered ones (or before a
+// registration with numbers).
+__attribute__((noinline)) const OXAModuleTag* OtherNumberedTagRow(const OXAModuleDescription& module_i,
+                                                                const _OXAAPI_TagBlock& block_i, const char* name_i)
 {
     const OXAUInt32 number = block_i.tagNumber;
     if (number >= module_i.tags.count || !ourTagNumbers.load(std::memory_order_relaxed))
@@ -464,6 +488,25 @@ const OXAModuleTag* NumberedTagRow(const OXAModuleDescription& module_i, const _
         return prepared->Numbered(number, name_i, block_i.nameLength);
     const OXAModuleTag& row = module_i.tags.rows[number];
     return NameEquals(name_i, block_i.nameLength, row.name) ? &row : nullptr;
+}
+
+// The row the block's tag number names, when it has the called name (the
+// rows may have changed since they were registered); null otherwise.
+__attribute__((always_inline)) inline const OXAModuleTag*
+NumberedTagRow(const OXAModuleDescription& module_i, const _OXAAPI_TagBlock& block_i, const char* name_i)
+{
+    const OXAUInt32 number = block_i.tagNumber;
+    // The rows registered: their lengths are known without the lookup.
+    const NumberedRows* numbered = ourNumberedRows.load(std::memory_order_acquire);
+    if (__builtin_expect(numbered != nullptr && numbered->rows == module_i.tags.rows &&
+                             numbered->count == module_i.tags.count,
+                         1)) {
+        if (number >= numbered->count || numbered->lengths[number] != block_i.nameLength)
+            return nullptr;
+        const OXAModuleTag& row = module_i.tags.rows[number];
+        return SameLetters(row.name, name_i, block_i.nameLength) ? &row : nullptr;
+    }
+    return OtherNumberedTagRow(module_i, block_i, name_i);
 }
 
 // The switch value reads "no" exactly.
@@ -585,8 +628,9 @@ OXAAPI_Status Terminate(const OXAModuleDescription& module_i, OXAModuleInfo* inf
 {
     module_i.tagIndex.Release();
     OXAModuleReleaseKeys();
-    ourDirectServices.store(nullptr, std::memory_order_release);
+    ourModuleDirectServices.store(nullptr, std::memory_order_release);
     ourTagNumbers.store(false, std::memory_order_release);
+    SetNumberedRows(nullptr);
     if (module_i.hooks.terminate)
         module_i.hooks.terminate(info_i);
     return kOXAStatusSuccess;
@@ -630,12 +674,23 @@ constexpr MessageRow kMessages[] = {
     {kOXAMessageTerminate, Terminate, false},
 };
 
-} // namespace
-
-const _OXAAPI_DirectServices* OXAModuleGetDirectServices()
+// Out of line: the frame of the tag call holds only what a tag needs.
+__attribute__((noinline)) OXAAPI_Status ProcessOtherMessage(const OXAModuleDescription& module_i,
+                                                            OXAModuleInfo* info_i)
 {
-    return ourDirectServices.load(std::memory_order_acquire);
+    for (const MessageRow& row : kMessages) {
+        if (row.message != info_i->message_i)
+            continue;
+        OXAString output;
+        const OXAAPI_Status status = row.step(module_i, info_i, output);
+        if (row.writesOutput)
+            WriteOutput(info_i, output);
+        return status;
+    }
+    return kOXAStatusUnknownFunction;
 }
+
+} // namespace
 
 OXAString OXAModuleSupportFolderPath(OXAModuleInfo* info_i)
 {
@@ -663,16 +718,7 @@ OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAM
         WriteOutput(info_i, output);
         return status;
     }
-    for (const MessageRow& row : kMessages) {
-        if (row.message != info_i->message_i)
-            continue;
-        OXAString output;
-        const OXAAPI_Status status = row.step(module_i, info_i, output);
-        if (row.writesOutput)
-            WriteOutput(info_i, output);
-        return status;
-    }
-    return kOXAStatusUnknownFunction;
+    return ProcessOtherMessage(module_i, info_i);
 }
 
 OXAString OXAModuleGetCheckboxPage(OXAModuleInfo* info_i, const OXAModuleDescription& module_i,

@@ -733,11 +733,17 @@ const OXAModuleTag kNumberedTags[] = {
     {"OXATWIN", 0, ProcessSecondTwin},
     {"oxaOther", 0, ProcessTest},
 };
-OXAModuleDescription NumberedModule()
+// The same rows in another table: not the rows registered.
+const OXAModuleTag kNumberedTagsElsewhere[] = {
+    {"oxaTwin", 0, ProcessTest},
+    {"OXATWIN", 0, ProcessSecondTwin},
+    {"oxaOther", 0, ProcessTest},
+};
+OXAModuleDescription NumberedModule(const OXAModuleTable<OXAModuleTag>& tags_i = kNumberedTags)
 {
     OXAModuleDescription module = {
         "Numbered Module", nullptr, nullptr, nullptr, "numbered/NumberedModule", kOXAModuleWithoutDatabase,
-        kNumberedTags,     {},      kOXAModuleUnmatchedActionIsUnknown,       kOXAModuleNoRegionSwitch,
+        tags_i,            {},      kOXAModuleUnmatchedActionIsUnknown,       kOXAModuleNoRegionSwitch,
     };
     module.hooks.otherTag = ProcessOtherTag;
     return module;
@@ -805,16 +811,23 @@ TEST_F(OXAModuleSkeletonTest, TheBlocksTagNumberPicksTheRowOnlyWhenServedInRange
         {true, "oxaOther", 1, "tag output"},
         {true, "oxaTwinX", 0, "other"},
         {true, "oxaTwi", 1, "other"},
+        {true, "oxaTwiX", 1, "other"},
     };
-    for (const Case& c : cases) {
-        const std::string label = std::string(c.tag) + " #" + std::to_string(c.number) + (c.served ? "" : " unserved");
-        RegisterNumbered(module, c.served ? &serves : &servesNot);
-        OXAFakeTagBlock block(c.tag);
-        block.Name(0, static_cast<OXAUInt32>(std::strlen(c.tag))).Number(c.number);
-        OXAFakeModuleHost host;
-        EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(module, host.InfoWithBlock(block.Get()))) << label;
-        EXPECT_EQ(c.output, host.written) << label;
-        EXPECT_EQ("MWtS", host.Selectors()) << label;
+    // Called through the rows registered, and through the same rows kept
+    // elsewhere (found without what the registration kept): the same answers.
+    const OXAModuleDescription elsewhere = NumberedModule(kNumberedTagsElsewhere);
+    for (const OXAModuleDescription* called : {&module, &elsewhere}) {
+        for (const Case& c : cases) {
+            const std::string label = std::string(c.tag) + " #" + std::to_string(c.number) +
+                                      (c.served ? "" : " unserved") + (called == &module ? "" : " elsewhere");
+            RegisterNumbered(module, c.served ? &serves : &servesNot);
+            OXAFakeTagBlock block(c.tag);
+            block.Name(0, static_cast<OXAUInt32>(std::strlen(c.tag))).Number(c.number);
+            OXAFakeModuleHost host;
+            EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(*called, host.InfoWithBlock(block.Get()))) << label;
+            EXPECT_EQ(c.output, host.written) << label;
+            EXPECT_EQ("MWtS", host.Selectors()) << label;
+        }
     }
     OXAFakeModuleHost host(kOXAMessageTerminate);
     EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(module, host.Info()));

@@ -107,7 +107,13 @@ public:
     void SetVersionTrackerURL(const OXAString& url_i) { myVersionTrackerURL = url_i; }
     // The capabilities (kOXACapability...) the module announced with its
     // name; none until it does, none again after each load.
-    void SetCapabilities(OXAUInt32 capabilities_i) { myCapabilities = capabilities_i; }
+    void SetCapabilities(OXAUInt32 capabilities_i)
+    {
+        myCapabilities = capabilities_i;
+        // The kept tag records were made for the capabilities before.
+        if (myTagCallState == TagCallState::kReady)
+            myTagCallState = TagCallState::kStale;
+    }
     OXAUInt32 GetCapabilities() const { return myCapabilities; }
     OXAString GetName() const { return myName; }
     OXAString GetVersionNumber() const { return myVersionNumber; }
@@ -174,17 +180,26 @@ private:
     class InUse;
     // The records of one 'MTag' call: the connection, the processing record
     // that points at it and the block the record points at, with what is
-    // the same for every tag call of the proxy filled in when it is made.
+    // the same for every tag call of the proxy filled in when it is made,
+    // and what is the same for every call with the capabilities they were
+    // made for (the version, the step fields of a module without joined
+    // steps, the switch left null) filled in by Prepare.
     struct TagCall
     {
-        explicit TagCall(OXAModuleProxy& proxy_i);
+        TagCall(OXAModuleProxy& proxy_i, OXAUInt32 capabilities_i);
         TagCall(const TagCall&) = delete;
         TagCall& operator=(const TagCall&) = delete;
+
+        void Prepare(OXAUInt32 capabilities_i);
 
         _OXAModuleConnectionInfo connection;
         _OXAAPI_ModuleTagProcessingInfo record;
         _OXAAPI_TagBlock block;
+        OXAUInt32 capabilities = 0;
     };
+    // Whether tags reach the module and whether the proxy's own records are
+    // made for its capabilities: the one test of every tag call.
+    enum class TagCallState : OXAUInt8 { kNotServed, kStale, kReady };
     // Shared by the proxy and its running threads, so that a thread's last
     // step never needs the proxy.
     struct Threads;
@@ -227,6 +242,10 @@ private:
     // the switch into the block first. Out of line: most regions hold none.
     __attribute__((noinline)) OXAAPI_Status CallTagWithSwitch(TagCall& call_io, const OXATagProcessingInfo& tag_i,
                                                               OXARegionPreferences& region_i);
+    // A tag call that found the state not kReady: false when the module
+    // serves no tags; otherwise true, the proxy's own records made ready
+    // first when the call is alone.
+    __attribute__((noinline)) bool PrepareTagCall(bool alone_i);
     // Logs a module's exception during 'MTag'; kExceptionStatus.
     OXAAPI_Status ReportTagException() const;
     // The same for a call with the proxy's own records, whose output is
@@ -257,8 +276,9 @@ private:
     OXAUInt32 myCapabilities = 0;
     bool myRegistered = false;
     bool myEnabled = false;
-    // IsEnabled() as of the last state change: the one test of every tag call.
-    bool myServesTags = false;
+    // IsEnabled() as of the last state change, and whether myTagCall is
+    // made for myCapabilities.
+    TagCallState myTagCallState = TagCallState::kNotServed;
     std::shared_ptr<Threads> myThreads;
     // The region where the module was last found without private items, and
     // the preferences' change count read before: while it stays, no tag of
@@ -269,7 +289,7 @@ private:
     // The records of the tag call made while no other call of the module is
     // in progress (nearly every one): only a call's own fields are written.
     // Its output is empty between calls.
-    TagCall myTagCall{*this};
+    TagCall myTagCall{*this, 0};
 };
 
 #endif

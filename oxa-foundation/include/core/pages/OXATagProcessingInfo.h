@@ -165,20 +165,30 @@ public:
     bool GetTagParameter(unsigned int index_i, OXAStringID& name_o, OXANumber& value_o) const;
 
     // The tag block of a module that takes it: the ranges of the tag text
-    // (its switch text left null); valid while this record and its tag text
-    // are unchanged. Inline: it comes with every module tag call.
+    // (the switch and what follows it are the caller's); valid while this
+    // record and its tag text are unchanged. Inline: it comes with every
+    // module tag call.
     void FillTagBlock(_OXAAPI_TagBlock& block_o) const
     {
-        block_o.text = GetTagBytes();
-        block_o.textLength = GetTagLength();
-        block_o.nameOffset = myTagNameOffset;
-        block_o.nameLength = myTagNameLength;
-        block_o.bodyOffset = myTagBodyOffset;
-        block_o.bodyLength = myTagBodyLength;
-        block_o.parameterCount = myTagParameterList.GetEntryCount();
-        block_o.parameters = myTagParameterList.GetEntries();
-        block_o.switchText = nullptr;
-        block_o.switchLength = 0;
+        // Everything read before anything is written: a store into the block
+        // could otherwise be taken to change the record.
+        const bool view = myTagView != nullptr;
+        const char* const text = view ? myTagView : myTagText.GetCStringAccess();
+        const OXAUInt32 textLength = view ? myTagViewLength : myTagText.GetLength();
+        const OXAUInt32 nameOffset = myTagNameOffset;
+        const OXAUInt32 nameLength = myTagNameLength;
+        const OXAUInt32 bodyOffset = myTagBodyOffset;
+        const OXAUInt32 bodyLength = myTagBodyLength;
+        const OXAUInt32 parameterCount = myTagParameterList.GetEntryCount();
+        const _OXAAPI_TagParameter* const parameters = myTagParameterList.GetEntries();
+        block_o.text = text;
+        block_o.textLength = textLength;
+        block_o.nameOffset = nameOffset;
+        block_o.nameLength = nameLength;
+        block_o.bodyOffset = bodyOffset;
+        block_o.bodyLength = bodyLength;
+        block_o.parameterCount = parameterCount;
+        block_o.parameters = parameters;
     }
 
     // Joined steps ------------------------------------------------------------

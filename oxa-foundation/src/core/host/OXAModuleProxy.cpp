@@ -15,6 +15,7 @@
 #include "OXATag.h"
 #include "OXATagProcessingInfo.h"
 #include "OXAThread.h"
+#include "OXAWebPageProcessor.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -113,7 +114,8 @@ bool OXAModuleProxy::Disable()
 
 void OXAModuleProxy::NoteStateChange()
 {
-    myServesTags = IsEnabled();
+    // The next tag call makes the proxy's own records ready.
+    myTagCallState = IsEnabled() ? TagCallState::kStale : TagCallState::kNotServed;
     OXAModuleManager::NoteDispatchChange();
 }
 
@@ -192,12 +194,25 @@ void FillRecord(_OXAAPI_ModuleProcessingInfo& info_o, _OXAModuleConnectionInfo& 
 
 } // namespace
 
-OXAModuleProxy::TagCall::TagCall(OXAModuleProxy& proxy_i) : record{}, block{}
+OXAModuleProxy::TagCall::TagCall(OXAModuleProxy& proxy_i, OXAUInt32 capabilities_i) : record{}, block{}
 {
     connection.message = kOXAMessageProcessTag;
     connection.moduleProxy = &proxy_i;
     FillRecord(record.info, connection, kOXAModuleInterfaceVersionTagBlock);
     record.tagBlock_i = &block;
+    Prepare(capabilities_i);
+}
+
+void OXAModuleProxy::TagCall::Prepare(OXAUInt32 capabilities_i)
+{
+    capabilities = capabilities_i;
+    const bool steps = (capabilities_i & kOXACapabilityJoinedSteps) != 0;
+    record.info.version_i = steps ? kOXAModuleInterfaceVersionTagBlockSteps : kOXAModuleInterfaceVersionTagBlock;
+    block.switchText = nullptr;
+    block.switchLength = 0;
+    block.stepsMayJoin = 0;
+    block.outputRoom = 0;
+    block.outputCounted = nullptr;
 }
 
 OXAAPI_Status OXAModuleProxy::CallModule(_OXAModuleConnectionInfo& connection_io)
@@ -293,7 +308,7 @@ bool OXAModuleProxy::Load()
         NoteStateChange();
         entryPointFound = true;
         // A reloaded library announces afresh.
-        myCapabilities = 0;
+        SetCapabilities(0);
 
         _OXAModuleConnectionInfo connection;
         connection.message = kOXAMessageInitialize;
@@ -394,6 +409,16 @@ OXAAPI_Status OXAModuleProxy::CallTagWithSwitch(TagCall& call_io, const OXATagPr
 {
     // Kept here until the call returns.
     std::optional<OXAString> switchText;
+    // The records' switch is null again for the next call, however this one ends.
+    struct SwitchReset
+    {
+        _OXAAPI_TagBlock& block;
+        ~SwitchReset()
+        {
+            block.switchText = nullptr;
+            block.switchLength = 0;
+        }
+    } reset{call_io.block};
     FindTagSwitch(call_io.connection, tag_i, region_i, call_io.block, switchText);
     return myEntryPoint(&call_io.record.info);
 }
@@ -408,26 +433,21 @@ OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomain
     connection.domainPreferences = &domain_i;
     connection.regionPreferences = &region_i;
     connection.tagProcessingInfo = &tag_i;
-    connection.db = &tag_i.GetDatabaseManager();
-    const OXAUInt32 capabilities = myCapabilities;
+    // GetDatabaseManager's way, in line.
+    connection.db = &tag_i.GetWebPageProcessor().GetDatabaseManager();
+    // What the records were made for; the same as the module's, but for a
+    // module that registered again during a call of its own.
+    const OXAUInt32 capabilities = call_io.capabilities;
     OXAAPI_Status status;
     if (capabilities & kOXACapabilityTagBlock) {
         _OXAAPI_TagBlock& block = call_io.block;
         tag_i.FillTagBlock(block);
         block.tagNumber = tagNumber_i;
-        OXAUInt64 version = kOXAModuleInterfaceVersionTagBlock;
-        if (capabilities & kOXACapabilityJoinedSteps) {
+        if (capabilities & kOXACapabilityJoinedSteps)
             tag_i.FillStepFields(block, tracing_i);
-            version = kOXAModuleInterfaceVersionTagBlockSteps;
-        } else {
-            block.stepsMayJoin = 0;
-            block.outputRoom = 0;
-            block.outputCounted = nullptr;
-        }
         // The record is the call's own rather than CallModule's: a tag call
         // is the one that comes at every use. An enabled module is loaded:
         // the entry point is there.
-        call_io.record.info.version_i = version;
         if (__builtin_expect((capabilities & kOXACapabilityRegionSwitch) && !IsKnownWithoutSwitches(region_i), 0))
             status = CallTagWithSwitch(call_io, tag_i, region_i);
         else
@@ -449,7 +469,7 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
     if (__builtin_expect(myCore.DebugWindowIsOpen(), 0))
         return ProcessTracedTag(tag_i, domain_i, region_i, output_o, tagNumber_i);
     InUse inUse(*this);
-    if (!myServesTags)
+    if (__builtin_expect(myTagCallState != TagCallState::kReady, 0) && !PrepareTagCall(inUse.IsAlone()))
         return kNotCalledStatus;
     if (__builtin_expect(!inUse.IsAlone(), 0))
         return CallTagAlongside(tag_i, domain_i, region_i, output_o, tagNumber_i);
@@ -466,12 +486,24 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
     return status;
 }
 
+bool OXAModuleProxy::PrepareTagCall(bool alone_i)
+{
+    if (myTagCallState == TagCallState::kNotServed)
+        return false;
+    // Records in use by a call in progress are left to it.
+    if (alone_i) {
+        myTagCall.Prepare(myCapabilities);
+        myTagCallState = TagCallState::kReady;
+    }
+    return true;
+}
+
 OXAAPI_Status OXAModuleProxy::CallTagAlongside(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                                                OXARegionPreferences& region_i, OXAString& output_o,
                                                OXAUInt32 tagNumber_i)
 {
     try {
-        TagCall call(*this);
+        TagCall call(*this, myCapabilities);
         return CallTag(call, tag_i, domain_i, region_i, output_o, tagNumber_i, false);
     } catch (...) {
         return ReportTagException();
@@ -489,7 +521,7 @@ OXAAPI_Status OXAModuleProxy::ProcessTracedTag(OXATagProcessingInfo& tag_i, OXAD
         InUse inUse(*this);
         try {
             if (IsEnabled()) {
-                TagCall call(*this);
+                TagCall call(*this, myCapabilities);
                 status = CallTag(call, tag_i, domain_i, region_i, output_o, tagNumber_i, true);
             }
         } catch (...) {

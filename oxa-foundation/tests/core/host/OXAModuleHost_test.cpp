@@ -143,6 +143,48 @@ TEST_F(OXAModuleHostEndToEndTest, TheTagBlockHoldsWhatTheServicesAnswerAndOnlyFo
     EXPECT_EQ(0u, Proxy("oxatest-beta.so")->GetCapabilities());
 }
 
+// A tag's switch is its own: the next tag of the module, in the same region
+// and page, finds none.
+TEST_F(OXAModuleHostEndToEndTest, TheSwitchOfOneTagIsNotSeenByTheNextTag)
+{
+    ScopedEnvironment announcing("OXA_TEST_MODULE_ALPHA", "block:MIni");
+    StartWithAlphaThenBeta();
+    RequestRegion("/page.oxa").GetModulePreferences("oxatest-beta.so").Enable(false);
+    Page("[<oxaAlpha switch=\"no\">]");
+    const std::string page = Page("[<oxaAlpha>][<oxaShared>][<oxaAlpha>][<oxaShared>]");
+    const std::string alpha = ";block=oxaAlpha||0|no;";
+    const std::string shared = ";block=oxaShared||0|none;";
+    const size_t first = page.find(alpha);
+    ASSERT_NE(std::string::npos, first) << page;
+    const size_t second = page.find(shared, first);
+    ASSERT_NE(std::string::npos, second) << page;
+    EXPECT_NE(std::string::npos, page.find(shared, page.find(alpha, second))) << page;
+}
+
+// A module loaded again is called as it announces at its new 'MIni': with
+// the tag block or without it, whatever it announced before.
+TEST_F(OXAModuleHostEndToEndTest, AModuleLoadedAgainGetsTheTagBlockAsItAnnouncesAfresh)
+{
+    StartWithAlphaThenBeta();
+    OXAModuleProxy& alpha = *Proxy("oxatest-alpha.so");
+    const bool announcements[] = {true, false, true};
+    for (bool announces : announcements) {
+        SCOPED_TRACE(announces);
+        ASSERT_TRUE(alpha.Unload());
+        {
+            ScopedEnvironment announcing("OXA_TEST_MODULE_ALPHA", announces ? "block:MIni" : "");
+            ASSERT_TRUE(alpha.Load());
+        }
+        ASSERT_TRUE(alpha.Enable());
+        // Twice: a first call may find the records it uses made anew.
+        for (int call = 0; call < 2; ++call) {
+            const std::string page = Page("[<oxaAlpha>]");
+            EXPECT_NE(std::string::npos, page.find("[Alpha;MRMN=MTag;empty=")) << page;
+            EXPECT_EQ(announces, page.find(";block=oxaAlpha||0|none;") != std::string::npos) << page;
+        }
+    }
+}
+
 // A module that announces the tag number gets back, in each tag's block,
 // the number it registered the served tag with; the other module sees none.
 TEST_F(OXAModuleHostEndToEndTest, TheTagBlockHandsBackTheNumberTheTagWasRegisteredWith)
