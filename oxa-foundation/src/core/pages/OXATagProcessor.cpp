@@ -577,7 +577,8 @@ inline void OXATagProcessor::CarryOutReadTag(TokenListEntry*& token_io, TokenLis
         if (paired_i)
             FindBody(info, reading_i.end, closingLength ? closingLength : reading_i.nameLength + 3);
         info.myTagParameterList.Share(reading_i.entries, reading_i.parameterCount);
-        AllowJoinedSteps(info);
+        // Neither the trace nor the log is on here.
+        info.AllowJoinedSteps(true, myOutputTotal < myOutputLimit ? myOutputLimit - myOutputTotal : 0);
         const OXAAPI_Status status =
             myDispatcher.ProcessTag(registration_i, info, myDomainPreferences, myRegionPreferences, output);
         // Joined steps count what their single calls would have.
