@@ -256,6 +256,10 @@ private:
     static bool ReadRememberedTagLookup(const RememberedTagLookup& slot_i, OXAUInt32 tagID_i,
                                         const OXADomainPreferences& domain_i, const OXARegionPreferences& region_i,
                                         OXAUInt64 stamp_i, TagRegistrationInformation& information_o, bool& found_o);
+    // FindTag without a remembered answer: the lookup, remembered.
+    [[gnu::noinline]] bool FindTagAfresh(const OXATag& tag_i, OXADomainPreferences& domain_i,
+                                         OXARegionPreferences& region_i, OXAUInt64 stamp_i,
+                                         OXATagDispatcher::Registration& registration_o) const;
     // The lookup, its answer remembered under the stamp read before it.
     bool LookUpAndRemember(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
                            OXAUInt64 stamp_i, TagRegistrationInformation& information_o) const;

@@ -118,7 +118,21 @@ public:
     // made, so that the next call sees nothing of the last one; all but the
     // tag text, which the next call sets in its place (a string of its own
     // keeps its room for it).
-    void Reset();
+    void Reset()
+    {
+        // Only a call that named the tag by a copy or failed leaves more.
+        if (myTag != ourNoTag || myErrorTexts != nullptr) [[unlikely]]
+            ResetNameAndErrorTexts();
+        myTagNameOffset = 0;
+        myTagNameLength = 0;
+        myTagParameterList.Clear();
+        myTagBodyOffset = 0;
+        myTagBodyLength = 0;
+        myNamedTag = nullptr;
+        myStepsMayJoin = false;
+        myOutputRoom = 0;
+        myOutputCounted = 0;
+    }
 
     // Buffer operations (see the class comment) ------------------------------
     OXAAPI_Status GetTag(void* buffer_o, unsigned int* size_io) const;
@@ -321,6 +335,9 @@ private:
     mutable const char* myTagView = nullptr;
     OXAUInt32 myTagViewLength = 0;
     [[gnu::cold, gnu::noinline]] void MakeTagTextOwned() const;
+    [[gnu::cold, gnu::noinline]] void ResetNameAndErrorTexts();
+    // What myTag holds until a caller sets it.
+    static const OXATag ourNoTag;
     const OXATag* myNamedTag = nullptr;
     // Made by a failing tag only: most calls never need them.
     struct ErrorTexts

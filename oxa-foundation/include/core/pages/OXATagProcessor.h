@@ -235,6 +235,31 @@ private:
     // repetition counter starts again.
     void ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io, unsigned int options_i, bool& done_o,
                          bool& resetCounter_o);
+    // ProcessStartTag for every tag the common way does not take;
+    // registration_i, when given, is what the lookup found (registered_i).
+    [[gnu::noinline]] void ProcessStartTagGenerally(TokenListEntry*& token_io, TokenListEntry*& last_io,
+                                                    unsigned int options_i, bool& done_o, bool& resetCounter_o,
+                                                    const OXATagDispatcher::Registration* registration_i,
+                                                    bool registered_i);
+    // The common way: a tag of the page image that a module serves, found
+    // as registration_i, whose closing tag is as the registration wants it.
+    [[gnu::always_inline]] inline void CarryOutReadTag(TokenListEntry*& token_io, TokenListEntry*& last_io,
+                                                       unsigned int options_i, bool& done_o,
+                                                       const StartTagReading& reading_i,
+                                                       const OXATagDispatcher::Registration& registration_i,
+                                                       bool paired_i);
+    // Such a tag when its body has stopped the page or started the trace,
+    // or a call is under way: called as the general way calls it.
+    [[gnu::cold, gnu::noinline]] void CallReadTagGenerally(TokenListEntry* token_i, const StartTagReading& reading_i,
+                                                           const OXATagDispatcher::Registration& registration_i,
+                                                           bool paired_i, OXAUInt32 closingLength_i);
+    // The body's place in the record's text: from bodyOffset_i to the
+    // closing tag, blanks at either end left out.
+    [[gnu::always_inline]] static inline void FindBody(OXATagProcessingInfo& info_io, OXAUInt32 bodyOffset_i,
+                                                       OXAUInt32 closingLength_i);
+    // The carried-out tag's token made its output, which the walk goes on at.
+    [[gnu::always_inline]] inline void FinishStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io,
+                                                      bool& done_o);
     bool ProcessHTMLStartTag(TokenListEntry* token_i);
     // The carried-out tag's token made the one text token of an output
     // without a "<", as Retokenize would make it; false: left to Retokenize.

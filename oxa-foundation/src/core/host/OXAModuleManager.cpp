@@ -453,7 +453,8 @@ bool OXAModuleManager::FindTag(const OXATag& tag_i, OXADomainPreferences& domain
                                OXATagDispatcher::Registration& registration_o)
 {
     // GetTagRegistrationInformation's own way, in line: it comes with every
-    // engine tag of a page.
+    // engine tag of a page. A remembered answer needs no frame; the lookup
+    // itself is left to a function of its own.
     if (myCore.ShutdownIsInProgress())
         return false;
     const OXAUInt64 stamp = GetLookupStamp();
@@ -461,9 +462,22 @@ bool OXAModuleManager::FindTag(const OXATag& tag_i, OXADomainPreferences& domain
     TagRegistrationInformation information;
     bool found = false;
     if (!ReadRememberedTagLookup(myRememberedTagLookups[tagID % kRememberedTagLookups], tagID, domain_i, region_i,
-                                 stamp, information, found))
-        found = LookUpAndRemember(tag_i, domain_i, region_i, stamp, information);
+                                 stamp, information, found)) [[unlikely]]
+        return FindTagAfresh(tag_i, domain_i, region_i, stamp, registration_o);
     if (!found)
+        return false;
+    registration_o.module = information.moduleProxy;
+    registration_o.options = information.options;
+    registration_o.number = information.tagNumber;
+    return true;
+}
+
+bool OXAModuleManager::FindTagAfresh(const OXATag& tag_i, OXADomainPreferences& domain_i,
+                                     OXARegionPreferences& region_i, OXAUInt64 stamp_i,
+                                     OXATagDispatcher::Registration& registration_o) const
+{
+    TagRegistrationInformation information;
+    if (!LookUpAndRemember(tag_i, domain_i, region_i, stamp_i, information))
         return false;
     registration_o.module = information.moduleProxy;
     registration_o.options = information.options;

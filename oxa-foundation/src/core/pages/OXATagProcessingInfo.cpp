@@ -15,26 +15,13 @@ OXATagProcessingInfo::OXATagProcessingInfo(OXACore& core_i, OXAWebPageProcessor&
 
 OXATagProcessingInfo::~OXATagProcessingInfo() = default;
 
-namespace {
+const OXATag OXATagProcessingInfo::ourNoTag;
 
-const OXATag kNoTag;
-
-} // namespace
-
-void OXATagProcessingInfo::Reset()
+void OXATagProcessingInfo::ResetNameAndErrorTexts()
 {
-    if (myTag != kNoTag)
-        myTag = kNoTag;
-    myTagNameOffset = 0;
-    myTagNameLength = 0;
-    myTagParameterList.Clear();
-    myTagBodyOffset = 0;
-    myTagBodyLength = 0;
-    myNamedTag = nullptr;
+    if (myTag != ourNoTag)
+        myTag = ourNoTag;
     myErrorTexts.reset();
-    myStepsMayJoin = false;
-    myOutputRoom = 0;
-    myOutputCounted = 0;
 }
 
 void OXATagProcessingInfo::MakeTagTextOwned() const

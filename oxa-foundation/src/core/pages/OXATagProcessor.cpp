@@ -65,6 +65,19 @@ private:
     OXAUInt32& myDepth;
 };
 
+// Marks the processor's call record in use for as long as a call holds it.
+class CallRecordLease
+{
+public:
+    explicit CallRecordLease(bool& inUse_i) : myInUse(inUse_i) { myInUse = true; }
+    CallRecordLease(const CallRecordLease&) = delete;
+    CallRecordLease& operator=(const CallRecordLease&) = delete;
+    ~CallRecordLease() { myInUse = false; }
+
+private:
+    bool& myInUse;
+};
+
 // Byte classes, looked up once per byte while tags are read.
 constexpr OXAUInt8 kWhitespaceClass = 1;
 constexpr OXAUInt8 kLetterClass = 2;
@@ -487,6 +500,160 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
                                       bool& done_o, bool& resetCounter_o)
 {
     TokenListEntry* const token = token_io;
+    const StartTagReading* const reading = token->reading;
+    // Most tags are read with the page image and are a module's, with no
+    // trace, stop or bound in their way: those are looked up here, where
+    // the general way would look them up, and carried out the short way.
+    if (reading != nullptr && static_cast<BuiltIn>(reading->kind) == BuiltIn::kNone && !myDebugMode &&
+        myProcessingCanContinue && myNestingDepth < kMaximumNesting) [[likely]] {
+        OXATagDispatcher::Registration registration;
+        const bool registered =
+            myDispatcher.FindTag(reading->tag, myDomainPreferences, myRegionPreferences, registration);
+        const OXAUInt32 options = registration.options;
+        const bool paired = token->token.type == kPairedOXATagToken;
+        if (registered &&
+            (options & (paired ? kOXATagOptionProhibitClosingTag | kOXATagOptionUnprocessedBody
+                               : kOXATagOptionRequireClosingTag)) == 0 &&
+            ((options & kOXATagOptionIncludesText) == 0 || token->includeDepth < myIncludeNestingLimit)) [[likely]] {
+            CarryOutReadTag(token_io, last_io, options_i, done_o, *reading, registration, paired);
+            return;
+        }
+        ProcessStartTagGenerally(token_io, last_io, options_i, done_o, resetCounter_o, &registration, registered);
+        return;
+    }
+    ProcessStartTagGenerally(token_io, last_io, options_i, done_o, resetCounter_o, nullptr, false);
+}
+
+inline void OXATagProcessor::CarryOutReadTag(TokenListEntry*& token_io, TokenListEntry*& last_io,
+                                             unsigned int options_i, bool& done_o, const StartTagReading& reading_i,
+                                             const OXATagDispatcher::Registration& registration_i, bool paired_i)
+{
+    // The general way's steps for such a tag, with what it would find
+    // there known already.
+    TokenListEntry* const token = token_io;
+    const NestingLevel level(myNestingDepth);
+    OXAUInt32 closingLength = 0;
+    if (paired_i) {
+        TokenListEntry* const end = token->typeSpecificData.startTag.associatedEndTagToken;
+        OXA_ASSERT_STATE_TEXT(end != nullptr, "currentToken->token.typeSpecificData.startTag.associatedEndTagToken");
+        closingLength = end == token ? 0 : GetTextLength(end);
+        OXA_ASSERT_STATE_TEXT(end->previousEntry != nullptr,
+                              "currentToken->token.typeSpecificData.startTag.associatedEndTagToken->previousEntry");
+        if (end->previousEntry != token)
+            ProcessTokenList(token->nextEntry, end->previousEntry, options_i);
+        if (myAborted) {
+            // The body ended the page: this tag is never carried out.
+            ConsumeToken(token);
+            return;
+        }
+        JoinPairedTag(token, last_io);
+    }
+    // A body may have stopped the page or started the trace; the log and a
+    // call under way take the general way too.
+    if (myDebugMode || !myProcessingCanContinue || myLogTagUse || myCallRecordInUse) [[unlikely]] {
+        CallReadTagGenerally(token, reading_i, registration_i, paired_i, closingLength);
+        FinishStartTag(token_io, last_io, done_o);
+        return;
+    }
+
+    // CarryOut's way.
+    OXATagProcessingInfo& info = myCallRecord;
+    info.Reset();
+    {
+        const CallRecordLease lease(myCallRecordInUse);
+        OXAString& output = token->token.text;
+        if (token->textRange != nullptr) {
+            info.ViewTagText(token->textRange, token->textRangeLength);
+            token->textRange = nullptr;
+            token->textRangeLength = 0;
+        } else {
+            info.SetTagText() = std::move(output);
+        }
+        if (output.IsNotEmpty())
+            output.Empty();
+        info.myTagNameOffset = 1;
+        info.myTagNameLength = reading_i.nameLength;
+        info.NameTag(reading_i.tag);
+        if (paired_i)
+            FindBody(info, reading_i.end, closingLength ? closingLength : reading_i.nameLength + 3);
+        info.myTagParameterList.Share(reading_i.entries, reading_i.parameterCount);
+        // Neither the trace nor the log is on here.
+        info.AllowJoinedSteps(true, myOutputTotal < myOutputLimit ? myOutputLimit - myOutputTotal : 0);
+        const OXAAPI_Status status =
+            myDispatcher.ProcessTag(registration_i, info, myDomainPreferences, myRegionPreferences, output);
+        // Joined steps count what their single calls would have.
+        myOutputTotal += info.GetCountedOutput(output.GetLength());
+        if (status != kOXAStatusSuccess || myOutputTotal > myOutputLimit) [[unlikely]] {
+            RefuseResult(status, info, reading_i.tag, output);
+        } else if (registration_i.options & kOXATagOptionIncludesText) {
+            // The included text's tokens are one level deeper.
+            ++token->includeDepth;
+        }
+    }
+    FinishStartTag(token_io, last_io, done_o);
+}
+
+void OXATagProcessor::CallReadTagGenerally(TokenListEntry* token_i, const StartTagReading& reading_i,
+                                           const OXATagDispatcher::Registration& registration_i, bool paired_i,
+                                           OXAUInt32 closingLength_i)
+{
+    myClosingTagLength = closingLength_i;
+    myFoundToken = token_i;
+    myFoundTag = &reading_i.tag;
+    myFoundBuiltIn = BuiltIn::kNone;
+    myFoundRegistered = true;
+    myFoundRegistration = registration_i;
+    Call(CallSource{token_i, 1, reading_i.nameLength, reading_i.end, paired_i, nullptr, &reading_i},
+         token_i->token.text);
+    myFoundToken = nullptr;
+    myFoundTag = nullptr;
+}
+
+inline void OXATagProcessor::FindBody(OXATagProcessingInfo& info_io, OXAUInt32 bodyOffset_i,
+                                      OXAUInt32 closingLength_i)
+{
+    // The body lies between the start tag and the closing tag, its blanks
+    // at either end left out.
+    const OXAUInt32 length = info_io.GetTagLength();
+    OXAUInt32 start = bodyOffset_i;
+    OXAUInt32 end = length >= closingLength_i ? length - closingLength_i : start;
+    if (end < start)
+        end = start;
+    const char* buffer = info_io.GetTagBytes();
+    while (start < end && IsWhitespace(buffer[start]))
+        ++start;
+    while (end > start && IsWhitespace(buffer[end - 1]))
+        --end;
+    info_io.myTagBodyOffset = start;
+    info_io.myTagBodyLength = end - start;
+}
+
+inline void OXATagProcessor::FinishStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io, bool& done_o)
+{
+    if (myAborted)
+        return;
+    TokenListEntry* const token = token_io;
+    if (token->token.type != kConsumedToken) {
+        // The output is walked from its first token, at this same position.
+        if (!BecomesText(token)) {
+            // No output: consumed, as Retokenize would leave it.
+            if (token->token.text.IsEmpty() && token->textRange == nullptr) {
+                token->reading = nullptr;
+                token->token.type = kConsumedToken;
+            } else {
+                Retokenize(token_io, last_io);
+            }
+        }
+        done_o = false;
+    }
+}
+
+void OXATagProcessor::ProcessStartTagGenerally(TokenListEntry*& token_io, TokenListEntry*& last_io,
+                                               unsigned int options_i, bool& done_o, bool& resetCounter_o,
+                                               const OXATagDispatcher::Registration* registration_i,
+                                               bool registered_i)
+{
+    TokenListEntry* const token = token_io;
     const NestingLevel level(myNestingDepth);
     const bool paired = token->token.type == kPairedOXATagToken;
     // A tag of the page image was read when the image was made; the reading
@@ -518,7 +685,11 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     }
 
     OXATagDispatcher::Registration registration;
-    const bool registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
+    bool registered = registered_i;
+    if (registration_i != nullptr)
+        registration = *registration_i;
+    else
+        registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
     if (!registered)
         registration.options = 0;
     // Decided once for a tag the image has read.
@@ -582,21 +753,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         resetCounter_o = false;
         return;
     }
-    if (myAborted)
-        return;
-    if (token->token.type != kConsumedToken) {
-        // The output is walked from its first token, at this same position.
-        if (!BecomesText(token)) {
-            // No output: consumed, as Retokenize would leave it.
-            if (token->token.text.IsEmpty() && token->textRange == nullptr) {
-                token->reading = nullptr;
-                token->token.type = kConsumedToken;
-            } else {
-                Retokenize(token_io, last_io);
-            }
-        }
-        done_o = false;
-    }
+    FinishStartTag(token_io, last_io, done_o);
 }
 
 inline bool OXATagProcessor::BecomesText(TokenListEntry* token_i)
@@ -724,23 +881,6 @@ void OXATagProcessor::RefuseOutput(const OXAString& tagName_i, const OXAString& 
 
 // Calling one tag ------------------------------------------------------------------------
 
-namespace {
-
-// Marks the processor's call record in use for as long as a call holds it.
-class CallRecordLease
-{
-public:
-    explicit CallRecordLease(bool& inUse_i) : myInUse(inUse_i) { myInUse = true; }
-    CallRecordLease(const CallRecordLease&) = delete;
-    CallRecordLease& operator=(const CallRecordLease&) = delete;
-    ~CallRecordLease() { myInUse = false; }
-
-private:
-    bool& myInUse;
-};
-
-} // namespace
-
 void OXATagProcessor::CallOXATag(TokenListEntry* token_i, OXAString& text_io, unsigned int nameOffset_i,
                                  unsigned int nameLength_i, bool hasBody_i, unsigned int bodyOffset_i)
 {
@@ -810,18 +950,7 @@ inline void OXATagProcessor::CarryOut(OXATagProcessingInfo& info, const CallSour
         // name + ">".
         const OXAUInt32 closingLength = myClosingTagLength ? myClosingTagLength : nameLength_i + 3;
         myClosingTagLength = 0;
-        const OXAUInt32 length = info.GetTagLength();
-        OXAUInt32 start = source_i.bodyOffset;
-        OXAUInt32 end = length >= closingLength ? length - closingLength : start;
-        if (end < start)
-            end = start;
-        const char* buffer = info.GetTagBytes();
-        while (start < end && IsWhitespace(buffer[start]))
-            ++start;
-        while (end > start && IsWhitespace(buffer[end - 1]))
-            --end;
-        info.myTagBodyOffset = start;
-        info.myTagBodyLength = end - start;
+        FindBody(info, source_i.bodyOffset, closingLength);
     }
 
     // A module tag the walk can carry out on its own: anything else (the

@@ -712,8 +712,9 @@ TEST_F(OXATagProcessorTest, DebugResultRowsByLength)
 
 // A page loaded from its image (its start tags read when the image was made)
 // comes out as the page tokenized and read afresh: parameters, names, bodies,
-// errors and the debug trace alike. Pages are long enough to be shared, as
-// an image needs.
+// errors and the debug trace alike, and closing tags, bodies kept as
+// written, outputs and stops met by tags a module serves. Pages are long
+// enough to be shared, as an image needs.
 TEST_F(OXATagProcessorTest, APageFromItsImageComesOutAsReadAfresh)
 {
     myTags.Define("oxaList", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
@@ -728,6 +729,16 @@ TEST_F(OXATagProcessorTest, APageFromItsImageComesOutAsReadAfresh)
             output_o << "text:" << text;
         return OXAAPI_Status(0);
     });
+    myTags.DefineOutput("oxaNeeds", "n", kOXATagOptionRequireClosingTag);
+    myTags.DefineOutput("oxaAlone", "a", kOXATagOptionProhibitClosingTag);
+    myTags.Define("oxaRaw", kOXATagOptionUnprocessedBody, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+        output_o = OXAString("(") + info_i.GetTagText().GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength) +
+                   ")";
+        return OXAAPI_Status(0);
+    });
+    myTags.DefineOutput("oxaMarkup", "<b><oxaList a=\"m\"></b>");
+    myTags.DefineOutput("oxaNothing", "");
+    myTags.DefineOutput("oxaSelf", "x<oxaSelf>", kOXATagOptionIncludesText);
     std::string many = "<oxaList";
     for (int n = 1; n <= 17; ++n)
         many += " p" + std::to_string(n) + "=\"" + std::to_string(n) + "\"";
@@ -746,6 +757,15 @@ TEST_F(OXATagProcessorTest, APageFromItsImageComesOutAsReadAfresh)
         "<oxaDebug mode=\"on\" showBody=\"yes\"><oxaList a=\"<&>\" password=\"p\">b</oxaList>"
         "<oxaDebug mode=\"display\">",
         "<oxaUnknown a=\"1\"><oxaFail name=\"n\">",
+        "<oxaNeeds a=\"1\">b</oxaNeeds><oxaAlone a=\"2\"><oxaNeeds>",
+        "<oxaAlone>b</oxaAlone>",
+        "<oxaRaw> <oxaList a=\"1\"> </oxaRaw><oxaWrap>\r\n<oxaList a=\"2\">\t</oxaWrap  ><oxaWrap></oxaWrap>",
+        "<oxaMarkup>|<oxaNothing>|<oxaQuote>|<oxaEcho text=\"a<b\">",
+        "<oxaWrap>a<oxaStop>b</oxaWrap>c",
+        "<oxaWrap>a<oxaAbort>b</oxaWrap>c",
+        "<oxaWrap>a<oxaFail>b</oxaWrap>c",
+        "<oxaWrap>a<oxaDebug mode=\"on\">b</oxaWrap><oxaList a=\"1\"><oxaDebug mode=\"display\">",
+        "<oxaSelf>",
     };
     WritePage("/page.oxa", "");
     const std::unique_ptr<ConsoleWebPageProcessor> web = Load("/page.oxa");
