@@ -711,6 +711,44 @@ TEST(OXATagTokenizer, ConcatenatedRangesThenCopies)
     }
 }
 
+// The entries a join of ranges frees serve the tokens made next, ahead of the
+// block's untaken ones, however many were freed.
+TEST(OXATagTokenizer, EntriesFreedByAJoinServeTheNextTokens)
+{
+    struct Case
+    {
+        int first;
+        int stop;  // -1: through the end
+        int replaced;
+        const char* text;
+        const char* texts;
+    };
+    const Case cases[] = {
+        {1, 5, 2, "<p>1<q>2<r>3", "{0123456789012345678901234567890123}{<b>c<i>d<u>}{<p>}{1}{<q>}{2}{<r>}{3}"},
+        {1, 2, 5, "x<p>y", "{0123456789012345678901234567890123}{<b>c}{<i>}{d}{<u>}{x}{<p>}{y}"},
+        {0, -1, 0, "x<p>y<q>", "{x}{<p>}{y}{<q>}"},
+        {2, 4, 0, "<p>", "{<p>}{<b>}{c<i>d}{<u>}{e}"},
+    };
+    for (const Case& c : cases)
+    {
+        RangeTokenizer tokenizer(false, false);
+        tokenizer.Process(OXAStringStream(Bytes("0123456789012345678901234567890123<b>c<i>d<u>e")));
+        Entry* first = EntryAt(tokenizer, c.first);
+        // A stop entry that is never met: one of another list.
+        OXATagTokenizer other(OXAStringStream("q"), false);
+        tokenizer.ConcatenateTokens(first, c.stop >= 0 ? EntryAt(tokenizer, c.stop) : other.GetFirstTokenInList());
+        Entry* replaced = EntryAt(tokenizer, c.replaced);
+        Entry* last = tokenizer.GetLastTokenInList();
+        RangeTokenizer::MakeTextOwned(replaced);
+        replaced->token.text = Bytes(c.text);
+        tokenizer.Retokenize(replaced, last);
+        EXPECT_EQ(c.texts, tokenizer.ReadTexts()) << c.first << " " << c.stop;
+        EXPECT_EQ(last, tokenizer.GetLastTokenInList());
+        int ranges = 0;
+        tokenizer.DescribeOwned(ranges);
+    }
+}
+
 // The join that empties the list gives the texts through the entry named
 // (all of them when it is null), ranges and owned texts alike, however many
 // tokens there are, with the room asked for after them.
