@@ -21,6 +21,8 @@ typedef OXATagTokenizer::TokenListEntry TokenListEntry;
 
 // Room for the inputs a page's ranges point into, taken at once.
 constexpr std::size_t kUsualRangeInputs = 16;
+// The most input bytes that a join takes as the room its texts need.
+constexpr std::size_t kMostGuessedJoinRoom = 64 * 1024;
 
 // Whether a copy of the string shares its bytes, so that a range of them
 // stays valid while the tokenizer keeps a copy: a short value lives inside
@@ -1370,41 +1372,46 @@ void OXATagTokenizer::EmptyTokenList()
 
 void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUInt32 headroom_i, OXAString& string_o)
 {
-    // The list is walked twice, once for the length and once to copy and let
-    // go: a page of many short pieces then costs no call per piece.
-    OXAUInt32 length = 0;
-    for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
-    {
-        length += GetTextLength(entry);
-        if (entry == last_i)
-            break;
-    }
-
-    string_o.Reserve(length + headroom_i + 1);
-    char* const bytes = string_o.ReserveLength(length);
+    // The texts are mostly ranges of the inputs kept, no byte in two of them,
+    // so room for the inputs' bytes is mostly room enough and the list is
+    // walked once to copy and let go (a page of many short pieces costs no
+    // call per piece). Texts past that room (outputs copied rather than kept)
+    // have the rest measured and the room made once more; large inputs are
+    // not taken as room, the texts are measured first.
+    std::size_t inputBytes = 0;
+    for (const OXAString& input : myRangeInputs)
+        inputBytes += input.GetLength();
+    OXAUInt32 room = inputBytes != 0 && inputBytes <= kMostGuessedJoinRoom
+                         ? static_cast<OXAUInt32>(inputBytes)
+                         : GetConcatLength(myFirstTokenInList, last_i);
+    string_o.Reserve(room + headroom_i + 1);
+    char* bytes = string_o.ReserveLength(room);
     OXAUInt32 at = 0;
     TokenListEntry* entry = myFirstTokenInList;
     for (; entry != nullptr; entry = entry->nextEntry)
     {
-        const bool isLast = entry == last_i;
-        if (entry->textRange != nullptr)
+        const bool isRange = entry->textRange != nullptr;
+        const char* const from = isRange ? entry->textRange : entry->token.text.GetCStringAccess();
+        const OXAUInt32 count = isRange ? entry->textRangeLength : entry->token.text.GetLength();
+        if (count > room - at) [[unlikely]]
         {
-            CopyText(bytes + at, entry->textRange, entry->textRangeLength);
-            at += entry->textRangeLength;
+            room = at + GetConcatLength(entry, last_i);
+            string_o.ReserveLength(at);
+            string_o.Reserve(room + headroom_i + 1);
+            bytes = string_o.ReserveLength(room);
         }
-        else
-        {
-            const OXAUInt32 count = entry->token.text.GetLength();
-            CopyText(bytes + at, entry->token.text.GetCStringAccess(), count);
-            at += count;
+        CopyText(bytes + at, from, count);
+        at += count;
+        if (!isRange)
             LetGo(entry->token.text);
-        }
-        if (isLast)
+        if (entry == last_i)
         {
             entry = entry->nextEntry;
             break;
         }
     }
+    if (at != room)
+        string_o.ReserveLength(at);
     // Past last_i only texts to let go.
     for (; entry != nullptr; entry = entry->nextEntry)
         if (entry->textRange == nullptr)

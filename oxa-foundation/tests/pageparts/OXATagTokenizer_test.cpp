@@ -757,6 +757,11 @@ TEST(OXATagTokenizer, EmptyingJoinsTheTextsThroughTheLastEntry)
     std::string many;
     for (int n = 0; n < 300; ++n)
         many += "<b>" + std::to_string(n % 10);
+    // Seven tokens of 40 bytes: text, <b>, text, <i>, text, <u>, z.
+    const std::string wide = "0123456789<b>abcdefghij<i>klmnopqrst<u>z";
+    std::string huge;
+    while (huge.size() <= 64 * 1024)
+        huge += "<b>" + std::to_string(huge.size()) + " text past the room guessed";
     struct Case
     {
         std::string page;
@@ -774,6 +779,16 @@ TEST(OXATagTokenizer, EmptyingJoinsTheTextsThroughTheLastEntry)
         {many, -1, {{5, "five"}, {400, ""}, {599, "end"}}, ""},
         {many, 450, {{5, "five"}, {300, "x"}, {451, "past"}}, ""},
         {many, 100, {{5, "five"}, {300, "x"}}, ""},
+        // Texts of their own longer than the page's bytes, before, at and
+        // past the last entry, or just filling them; a page too long for its
+        // bytes to be taken as the room.
+        {wide, -1, {{1, std::string(200, 'q')}}, ""},
+        {wide, -1, {{0, std::string(41, 'r')}, {6, std::string(90, 's')}}, ""},
+        {wide, 6, {{6, std::string(70, 't')}}, ""},
+        {wide, 4, {{6, std::string(300, 'u')}}, ""},
+        {wide, -1, {{1, "<B>"}, {2, std::string(10, 'v')}}, ""},
+        {wide, -1, {{2, std::string(11, 'w')}}, ""},
+        {huge, -1, {{1, std::string(100, 'x')}, {2000, ""}}, ""},
     };
     for (const Case& c : cases)
     {
