@@ -300,6 +300,9 @@ private:
     TokenListEntry* AppendEntry(OXAUInt8 type_i);
     TokenListEntry* NewEntry();
     void FreeEntry(TokenListEntry* entry_i);
+    // Frees the entries from first_i through last_i, linked in order, their
+    // texts let go already.
+    void FreeEntries(TokenListEntry* first_i, TokenListEntry* last_i);
     // Tokenizes count_i bytes; whole_i, when not null, is the string whose
     // whole value they are (a single text token then shares it).
     void ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const OXAString* whole_i);
@@ -322,8 +325,8 @@ private:
     bool myRetokenizing = false;
 };
 
-// One page's tokens as records: offsets into the kept string instead of
-// pointers, partners as indexes.
+// One page's tokens as records: ranges of the kept string, partners as
+// indexes.
 class OXATagTokenizer::ListImage
 {
 public:
@@ -343,7 +346,9 @@ private:
     friend class OXATagTokenizer;
     struct Entry
     {
-        OXAUInt32 offset;
+        // Within mySource, whose bytes never move: a load takes the pointer
+        // as it is.
+        const char* bytes;
         OXAUInt32 length;
         OXAUInt8 type;
         // The token shares the whole string rather than a range of it.

@@ -21,6 +21,8 @@ typedef OXATagTokenizer::TokenListEntry TokenListEntry;
 
 // Room for the inputs a page's ranges point into, taken at once.
 constexpr std::size_t kUsualRangeInputs = 16;
+// The most input bytes that a join takes as the room its texts need.
+constexpr std::size_t kMostGuessedJoinRoom = 64 * 1024;
 
 // Whether a copy of the string shares its bytes, so that a range of them
 // stays valid while the tokenizer keeps a copy: a short value lives inside
@@ -624,13 +626,21 @@ OXATagTokenizer::TokenListEntry* OXATagTokenizer::NewEntry()
 void OXATagTokenizer::FreeEntry(TokenListEntry* entry_i)
 {
     // The text is let go now: a long page must not stay alive in a free entry.
+    // Nothing else of it is read until it is taken again and set whole.
     LetGo(entry_i->token.text);
-    entry_i->textRange = nullptr;
-    entry_i->reading = nullptr;
-    entry_i->previousEntry = nullptr;
     entry_i->nextEntry = myOwnPool.freeEntries;
     myOwnPool.freeEntries = entry_i;
     PoisonFreeEntry(entry_i, true);
+}
+
+void OXATagTokenizer::FreeEntries(TokenListEntry* first_i, TokenListEntry* last_i)
+{
+    // They are free in their order, ahead of the others.
+    for (TokenListEntry* entry = first_i; entry != last_i; entry = entry->nextEntry)
+        PoisonFreeEntry(entry, true);
+    last_i->nextEntry = myOwnPool.freeEntries;
+    myOwnPool.freeEntries = first_i;
+    PoisonFreeEntry(last_i, true);
 }
 
 OXATagTokenizer::OXATagTokenizer(const bool& pairHTMLClosingTags_i) : myPairHTMLClosingTags(pairHTMLClosingTags_i)
@@ -755,13 +765,13 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
     image->myEntries.reserve(count);
     for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
     {
-        ListImage::Entry record{0, 0, entry->token.type, false, nullptr};
+        ListImage::Entry record{base, 0, entry->token.type, false, nullptr};
         if (entry->textRange != nullptr)
         {
             if (entry->textRange < base || entry->textRangeLength > length ||
                 static_cast<OXAUInt32>(entry->textRange - base) > length - entry->textRangeLength)
                 return nullptr;
-            record.offset = static_cast<OXAUInt32>(entry->textRange - base);
+            record.bytes = entry->textRange;
             record.length = entry->textRangeLength;
         }
         else if (count == 1 && entry->token.text.GetCStringAccess() == base &&
@@ -797,7 +807,7 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
         const ListImage::Entry& record = image->myEntries[at];
         if ((record.type & ~kPairedFlag) != kOXATagToken || record.whole)
             continue;
-        tagText.assign(base + record.offset, record.length);
+        tagText.assign(record.bytes, record.length);
         StartTagReading reading;
         const std::size_t firstParameter = image->myParameterReadings.size();
         if (!ReadStartTag(tagText.c_str(), record.length, reading, image->myParameterReadings))
@@ -869,24 +879,22 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
     }
     // Only ranges from here. Read through plain pointers: the entries
     // written cannot then be taken to change the image's vectors.
-    const char* const base = image_i.mySource.GetCStringAccess();
     const ListImage::Entry* const records = image_i.myEntries.data();
     TokenListEntry* previous = nullptr;
     // A free entry's text is empty; everything else is set here, without a
     // test per entry: the few partners come after.
-    for (OXAUInt32 index = 0; index < count; ++index)
+    TokenListEntry* entry = entries;
+    for (const ListImage::Entry* record = records; record != records + count; ++record, ++entry)
     {
-        const ListImage::Entry& record = records[index];
-        TokenListEntry* const entry = entries + index;
         entry->nextEntry = entry + 1;
         entry->previousEntry = previous;
         previous = entry;
-        entry->token.type = record.type;
+        entry->token.type = record->type;
         PartnerOf(entry) = nullptr;
-        entry->reading = record.reading;
+        entry->reading = record->reading;
         entry->includeDepth = 0;
-        entry->textRange = base + record.offset;
-        entry->textRangeLength = record.length;
+        entry->textRange = record->bytes;
+        entry->textRangeLength = record->length;
     }
     entries[count - 1].nextEntry = nullptr;
     for (const ListImage::Partners& pair : image_i.myPartners)
@@ -1291,18 +1299,24 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
     if (first->textRange != nullptr)
     {
         // Runs that follow one another in one input join into one range of
-        // it (the inputs of two ranges are two strings, never adjacent), each
-        // freed as soon as it is found to follow.
-        while (entry != nullptr && entry->textRange == first->textRange + first->textRangeLength)
+        // it (the inputs of two ranges are two strings, never adjacent). The
+        // joined entries, linked already, are freed together.
+        const char* end = first->textRange + first->textRangeLength;
+        TokenListEntry* const joinedFirst = entry;
+        TokenListEntry* joinedLast = nullptr;
+        while (entry != nullptr && entry->textRange == end)
         {
-            TokenListEntry* const next = entry->nextEntry;
             stopped = entry == stop_i;
-            first->textRangeLength += entry->textRangeLength;
-            FreeEntry(entry);
-            entry = next;
+            end += entry->textRangeLength;
+            LetGo(entry->token.text);  // as FreeEntry would
+            joinedLast = entry;
+            entry = entry->nextEntry;
             if (stopped)
                 break;
         }
+        first->textRangeLength = static_cast<OXAUInt32>(end - first->textRange);
+        if (joinedLast != nullptr)
+            FreeEntries(joinedFirst, joinedLast);
         if (!stopped && entry != nullptr)
         {
             // The rest is copied after the joined range, into a string made
@@ -1358,41 +1372,46 @@ void OXATagTokenizer::EmptyTokenList()
 
 void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUInt32 headroom_i, OXAString& string_o)
 {
-    // The list is walked twice, once for the length and once to copy and let
-    // go: a page of many short pieces then costs no call per piece.
-    OXAUInt32 length = 0;
-    for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
-    {
-        length += GetTextLength(entry);
-        if (entry == last_i)
-            break;
-    }
-
-    string_o.Reserve(length + headroom_i + 1);
-    char* const bytes = string_o.ReserveLength(length);
+    // The texts are mostly ranges of the inputs kept, no byte in two of them,
+    // so room for the inputs' bytes is mostly room enough and the list is
+    // walked once to copy and let go (a page of many short pieces costs no
+    // call per piece). Texts past that room (outputs copied rather than kept)
+    // have the rest measured and the room made once more; large inputs are
+    // not taken as room, the texts are measured first.
+    std::size_t inputBytes = 0;
+    for (const OXAString& input : myRangeInputs)
+        inputBytes += input.GetLength();
+    OXAUInt32 room = inputBytes != 0 && inputBytes <= kMostGuessedJoinRoom
+                         ? static_cast<OXAUInt32>(inputBytes)
+                         : GetConcatLength(myFirstTokenInList, last_i);
+    string_o.Reserve(room + headroom_i + 1);
+    char* bytes = string_o.ReserveLength(room);
     OXAUInt32 at = 0;
     TokenListEntry* entry = myFirstTokenInList;
     for (; entry != nullptr; entry = entry->nextEntry)
     {
-        const bool isLast = entry == last_i;
-        if (entry->textRange != nullptr)
+        const bool isRange = entry->textRange != nullptr;
+        const char* const from = isRange ? entry->textRange : entry->token.text.GetCStringAccess();
+        const OXAUInt32 count = isRange ? entry->textRangeLength : entry->token.text.GetLength();
+        if (count > room - at) [[unlikely]]
         {
-            CopyText(bytes + at, entry->textRange, entry->textRangeLength);
-            at += entry->textRangeLength;
+            room = at + GetConcatLength(entry, last_i);
+            string_o.ReserveLength(at);
+            string_o.Reserve(room + headroom_i + 1);
+            bytes = string_o.ReserveLength(room);
         }
-        else
-        {
-            const OXAUInt32 count = entry->token.text.GetLength();
-            CopyText(bytes + at, entry->token.text.GetCStringAccess(), count);
-            at += count;
+        CopyText(bytes + at, from, count);
+        at += count;
+        if (!isRange)
             LetGo(entry->token.text);
-        }
-        if (isLast)
+        if (entry == last_i)
         {
             entry = entry->nextEntry;
             break;
         }
     }
+    if (at != room)
+        string_o.ReserveLength(at);
     // Past last_i only texts to let go.
     for (; entry != nullptr; entry = entry->nextEntry)
         if (entry->textRange == nullptr)

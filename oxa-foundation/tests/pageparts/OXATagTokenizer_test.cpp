@@ -711,6 +711,44 @@ TEST(OXATagTokenizer, ConcatenatedRangesThenCopies)
     }
 }
 
+// The entries a join of ranges frees serve the tokens made next, ahead of the
+// block's untaken ones, however many were freed.
+TEST(OXATagTokenizer, EntriesFreedByAJoinServeTheNextTokens)
+{
+    struct Case
+    {
+        int first;
+        int stop;  // -1: through the end
+        int replaced;
+        const char* text;
+        const char* texts;
+    };
+    const Case cases[] = {
+        {1, 5, 2, "<p>1<q>2<r>3", "{0123456789012345678901234567890123}{<b>c<i>d<u>}{<p>}{1}{<q>}{2}{<r>}{3}"},
+        {1, 2, 5, "x<p>y", "{0123456789012345678901234567890123}{<b>c}{<i>}{d}{<u>}{x}{<p>}{y}"},
+        {0, -1, 0, "x<p>y<q>", "{x}{<p>}{y}{<q>}"},
+        {2, 4, 0, "<p>", "{<p>}{<b>}{c<i>d}{<u>}{e}"},
+    };
+    for (const Case& c : cases)
+    {
+        RangeTokenizer tokenizer(false, false);
+        tokenizer.Process(OXAStringStream(Bytes("0123456789012345678901234567890123<b>c<i>d<u>e")));
+        Entry* first = EntryAt(tokenizer, c.first);
+        // A stop entry that is never met: one of another list.
+        OXATagTokenizer other(OXAStringStream("q"), false);
+        tokenizer.ConcatenateTokens(first, c.stop >= 0 ? EntryAt(tokenizer, c.stop) : other.GetFirstTokenInList());
+        Entry* replaced = EntryAt(tokenizer, c.replaced);
+        Entry* last = tokenizer.GetLastTokenInList();
+        RangeTokenizer::MakeTextOwned(replaced);
+        replaced->token.text = Bytes(c.text);
+        tokenizer.Retokenize(replaced, last);
+        EXPECT_EQ(c.texts, tokenizer.ReadTexts()) << c.first << " " << c.stop;
+        EXPECT_EQ(last, tokenizer.GetLastTokenInList());
+        int ranges = 0;
+        tokenizer.DescribeOwned(ranges);
+    }
+}
+
 // The join that empties the list gives the texts through the entry named
 // (all of them when it is null), ranges and owned texts alike, however many
 // tokens there are, with the room asked for after them.
@@ -719,6 +757,11 @@ TEST(OXATagTokenizer, EmptyingJoinsTheTextsThroughTheLastEntry)
     std::string many;
     for (int n = 0; n < 300; ++n)
         many += "<b>" + std::to_string(n % 10);
+    // Seven tokens of 40 bytes: text, <b>, text, <i>, text, <u>, z.
+    const std::string wide = "0123456789<b>abcdefghij<i>klmnopqrst<u>z";
+    std::string huge;
+    while (huge.size() <= 64 * 1024)
+        huge += "<b>" + std::to_string(huge.size()) + " text past the room guessed";
     struct Case
     {
         std::string page;
@@ -736,6 +779,16 @@ TEST(OXATagTokenizer, EmptyingJoinsTheTextsThroughTheLastEntry)
         {many, -1, {{5, "five"}, {400, ""}, {599, "end"}}, ""},
         {many, 450, {{5, "five"}, {300, "x"}, {451, "past"}}, ""},
         {many, 100, {{5, "five"}, {300, "x"}}, ""},
+        // Texts of their own longer than the page's bytes, before, at and
+        // past the last entry, or just filling them; a page too long for its
+        // bytes to be taken as the room.
+        {wide, -1, {{1, std::string(200, 'q')}}, ""},
+        {wide, -1, {{0, std::string(41, 'r')}, {6, std::string(90, 's')}}, ""},
+        {wide, 6, {{6, std::string(70, 't')}}, ""},
+        {wide, 4, {{6, std::string(300, 'u')}}, ""},
+        {wide, -1, {{1, "<B>"}, {2, std::string(10, 'v')}}, ""},
+        {wide, -1, {{2, std::string(11, 'w')}}, ""},
+        {huge, -1, {{1, std::string(100, 'x')}, {2000, ""}}, ""},
     };
     for (const Case& c : cases)
     {

@@ -414,6 +414,13 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
     TokenListEntry* last = last_i;
     TokenListEntry* token = first_i;
     OXAUInt32 repetitions = 0;
+    // Only a tag changes the flags or the list: the tokens up to the next
+    // start tag are passed without looking at them again.
+    const auto passRun = [&token, stop] {
+        do
+            token = token->nextEntry;
+        while (token && token != stop && (token->token.type & kTagOrClosingBits) != kHTMLTagToken);
+    };
     while (token && token != stop && !mySwitchToErrorPage) {
         if (repetitions >= kMaximumRepetitions) {
             FireInfiniteLoopGuard(token);
@@ -439,7 +446,7 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
                 return;
             }
             repetitions = 0;
-            token = token->nextEntry;
+            passRun();
             continue;
         }
         ++repetitions;
@@ -461,8 +468,9 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
             // An output without a tag is one text token: looking at it again
             // would only pass it (unless that look is the one the guard fires at).
             if (token->token.type == kTextToken && repetitions < kMaximumRepetitions && !mySwitchToErrorPage) {
+                // Not aborted either: a tag that aborts is done.
                 repetitions = 0;
-                token = token->nextEntry;
+                passRun();
             }
             continue;
         }
