@@ -304,6 +304,15 @@ private:
     // The common way of a call, inside CallOXATag.
     [[gnu::always_inline]] inline void CarryOut(OXATagProcessingInfo& info_io, const CallSource& source_i,
                                                 OXAString& text_io);
+    // The record takes the tag's text (viewed in place while it is still a
+    // range of the page) and text_io, left empty, is where the output goes.
+    [[gnu::always_inline]] static inline void HandOverTagText(OXATagProcessingInfo& info_io, TokenListEntry* token_i,
+                                                              OXAString& text_io);
+    // The module's call of a tag both ways carry out, with its output's
+    // count, refusal and include depth.
+    [[gnu::always_inline]] inline void Dispatch(OXATagProcessingInfo& info_io,
+                                                const OXATagDispatcher::Registration& registration_i,
+                                                const OXATag& tag_i, TokenListEntry* token_i, OXAString& output_io);
     [[gnu::cold, gnu::noinline]] const OXATag& NameEmbeddedTag(const OXAString& text_i, OXAUInt32 nameOffset_i,
                                                                OXAUInt32 nameLength_i,
                                                                std::unique_ptr<OXATag>& uncached_o);

@@ -570,15 +570,7 @@ inline void OXATagProcessor::CarryOutReadTag(TokenListEntry*& token_io, TokenLis
     {
         const CallRecordLease lease(myCallRecordInUse);
         OXAString& output = token->token.text;
-        if (token->textRange != nullptr) {
-            info.ViewTagText(token->textRange, token->textRangeLength);
-            token->textRange = nullptr;
-            token->textRangeLength = 0;
-        } else {
-            info.SetTagText() = std::move(output);
-        }
-        if (output.IsNotEmpty())
-            output.Empty();
+        HandOverTagText(info, token, output);
         info.myTagNameOffset = 1;
         info.myTagNameLength = reading_i.nameLength;
         info.NameTag(reading_i.tag);
@@ -587,16 +579,7 @@ inline void OXATagProcessor::CarryOutReadTag(TokenListEntry*& token_io, TokenLis
         info.myTagParameterList.Share(reading_i.entries, reading_i.parameterCount);
         // Neither the trace nor the log is on here.
         info.AllowJoinedSteps(true, myOutputTotal < myOutputLimit ? myOutputLimit - myOutputTotal : 0);
-        const OXAAPI_Status status =
-            myDispatcher.ProcessTag(registration_i, info, myDomainPreferences, myRegionPreferences, output);
-        // Joined steps count what their single calls would have.
-        myOutputTotal += info.GetCountedOutput(output.GetLength());
-        if (status != kOXAStatusSuccess || myOutputTotal > myOutputLimit) [[unlikely]] {
-            RefuseResult(status, info, reading_i.tag, output);
-        } else if (registration_i.options & kOXATagOptionIncludesText) {
-            // The included text's tokens are one level deeper.
-            ++token->includeDepth;
-        }
+        Dispatch(info, registration_i, reading_i.tag, token, output);
     }
     FinishStartTag(token_io, last_io, done_o);
 }
@@ -925,24 +908,7 @@ inline void OXATagProcessor::CarryOut(OXATagProcessingInfo& info, const CallSour
     TokenListEntry* const token_i = source_i.token;
     const OXAUInt32 nameOffset_i = source_i.nameOffset;
     const OXAUInt32 nameLength_i = source_i.nameLength;
-    // The call reads the tag's text from the record, and the string the text
-    // came from, left empty, takes the output as the module hands it over:
-    // neither is copied on the way.
-    if (token_i->textRange != nullptr && &text_io == &token_i->token.text) {
-        // Still a range of the page, read from the image already: the call
-        // reads it where it is, the list keeping the page until its pass
-        // ends. A reader that wants a string has it made then.
-        info.ViewTagText(token_i->textRange, token_i->textRangeLength);
-        token_i->textRange = nullptr;
-        token_i->textRangeLength = 0;
-        if (text_io.IsNotEmpty())
-            text_io.Empty();
-    } else {
-        // What the record's text held before may be traded into the string.
-        info.SetTagText() = std::move(text_io);
-        if (text_io.IsNotEmpty())
-            text_io.Empty();
-    }
+    HandOverTagText(info, token_i, text_io);
     OXAString& output = text_io;
     info.myTagNameOffset = nameOffset_i;
     info.myTagNameLength = nameLength_i;
@@ -995,15 +961,41 @@ inline void OXATagProcessor::CarryOut(OXATagProcessingInfo& info, const CallSour
     else
         CollectParameters(info, nameOffset_i + nameLength_i, source_i.spans, nullptr);
     AllowJoinedSteps(info);
+    Dispatch(info, registration, tag, token_i, output);
+}
+
+inline void OXATagProcessor::HandOverTagText(OXATagProcessingInfo& info, TokenListEntry* token_i, OXAString& text_io)
+{
+    // The call reads the tag's text from the record, and the string the text
+    // came from, left empty, takes the output as the module hands it over:
+    // neither is copied on the way.
+    if (token_i->textRange != nullptr && &text_io == &token_i->token.text) {
+        // Still a range of the page, read from the image already: the call
+        // reads it where it is, the list keeping the page until its pass
+        // ends. A reader that wants a string has it made then.
+        info.ViewTagText(token_i->textRange, token_i->textRangeLength);
+        token_i->textRange = nullptr;
+        token_i->textRangeLength = 0;
+    } else {
+        // What the record's text held before may be traded into the string.
+        info.SetTagText() = std::move(text_io);
+    }
+    if (text_io.IsNotEmpty())
+        text_io.Empty();
+}
+
+inline void OXATagProcessor::Dispatch(OXATagProcessingInfo& info, const OXATagDispatcher::Registration& registration_i,
+                                      const OXATag& tag_i, TokenListEntry* token_i, OXAString& output)
+{
     const OXAAPI_Status status =
-        myDispatcher.ProcessTag(registration, info, myDomainPreferences, myRegionPreferences, output);
+        myDispatcher.ProcessTag(registration_i, info, myDomainPreferences, myRegionPreferences, output);
     // Joined steps count what their single calls would have.
     myOutputTotal += info.GetCountedOutput(output.GetLength());
     if (status != kOXAStatusSuccess || myOutputTotal > myOutputLimit) [[unlikely]] {
-        RefuseResult(status, info, tag, output);
+        RefuseResult(status, info, tag_i, output);
         return;
     }
-    if (options & kOXATagOptionIncludesText) {
+    if (registration_i.options & kOXATagOptionIncludesText) {
         // The included text's tokens are one level deeper.
         ++token_i->includeDepth;
     }
