@@ -253,6 +253,11 @@ private:
     [[gnu::cold, gnu::noinline]] void CallReadTagGenerally(TokenListEntry* token_i, const StartTagReading& reading_i,
                                                            const OXATagDispatcher::Registration& registration_i,
                                                            bool paired_i, OXAUInt32 closingLength_i);
+    // A paired tag's body processed (unless processBody_i is false) and
+    // joined to the tag; false when the body ended the page, the tag consumed.
+    [[gnu::always_inline]] inline bool TakeBody(TokenListEntry* token_i, TokenListEntry*& last_io,
+                                                unsigned int options_i, bool processBody_i,
+                                                OXAUInt32& closingLength_o);
     // The body's place in the record's text: from bodyOffset_i to the
     // closing tag, blanks at either end left out.
     [[gnu::always_inline]] static inline void FindBody(OXATagProcessingInfo& info_io, OXAUInt32 bodyOffset_i,

@@ -541,21 +541,8 @@ inline void OXATagProcessor::CarryOutReadTag(TokenListEntry*& token_io, TokenLis
     TokenListEntry* const token = token_io;
     const NestingLevel level(myNestingDepth);
     OXAUInt32 closingLength = 0;
-    if (paired_i) {
-        TokenListEntry* const end = token->typeSpecificData.startTag.associatedEndTagToken;
-        OXA_ASSERT_STATE_TEXT(end != nullptr, "currentToken->token.typeSpecificData.startTag.associatedEndTagToken");
-        closingLength = end == token ? 0 : GetTextLength(end);
-        OXA_ASSERT_STATE_TEXT(end->previousEntry != nullptr,
-                              "currentToken->token.typeSpecificData.startTag.associatedEndTagToken->previousEntry");
-        if (end->previousEntry != token)
-            ProcessTokenList(token->nextEntry, end->previousEntry, options_i);
-        if (myAborted) {
-            // The body ended the page: this tag is never carried out.
-            ConsumeToken(token);
-            return;
-        }
-        JoinPairedTag(token, last_io);
-    }
+    if (paired_i && !TakeBody(token, last_io, options_i, true, closingLength))
+        return;
     // A body may have stopped the page or started the trace; the log and a
     // call under way take the general way too.
     if (myDebugMode || !myProcessingCanContinue || myLogTagUse || myCallRecordInUse) [[unlikely]] {
@@ -598,6 +585,28 @@ void OXATagProcessor::CallReadTagGenerally(TokenListEntry* token_i, const StartT
          token_i->token.text);
     myFoundToken = nullptr;
     myFoundTag = nullptr;
+}
+
+inline bool OXATagProcessor::TakeBody(TokenListEntry* token_i, TokenListEntry*& last_io, unsigned int options_i,
+                                      bool processBody_i, OXAUInt32& closingLength_o)
+{
+    TokenListEntry* const end = token_i->typeSpecificData.startTag.associatedEndTagToken;
+    OXA_ASSERT_STATE_TEXT(end != nullptr, "currentToken->token.typeSpecificData.startTag.associatedEndTagToken");
+    // A closing tag may hold blanks before its ">".
+    closingLength_o = end == token_i ? 0 : GetTextLength(end);
+    if (processBody_i) {
+        OXA_ASSERT_STATE_TEXT(end->previousEntry != nullptr,
+                              "currentToken->token.typeSpecificData.startTag.associatedEndTagToken->previousEntry");
+        if (end->previousEntry != token_i)
+            ProcessTokenList(token_i->nextEntry, end->previousEntry, options_i);
+        if (myAborted) {
+            // The body ended the page: this tag is never carried out.
+            ConsumeToken(token_i);
+            return false;
+        }
+    }
+    JoinPairedTag(token_i, last_io);
+    return true;
 }
 
 inline void OXATagProcessor::FindBody(OXATagProcessingInfo& info_io, OXAUInt32 bodyOffset_i,
@@ -691,24 +700,11 @@ void OXATagProcessor::ProcessStartTagGenerally(TokenListEntry*& token_io, TokenL
     }
 
     OXAUInt32 closingLength = 0;
-    if (paired) {
-        TokenListEntry* const end = token->typeSpecificData.startTag.associatedEndTagToken;
-        OXA_ASSERT_STATE_TEXT(end != nullptr, "currentToken->token.typeSpecificData.startTag.associatedEndTagToken");
-        // A closing tag may hold blanks before its ">".
-        closingLength = end == token ? 0 : GetTextLength(end);
-        if (!(registration.options & kOXATagOptionUnprocessedBody) && builtIn != BuiltIn::kDoNotProcess) {
-            OXA_ASSERT_STATE_TEXT(end->previousEntry != nullptr,
-                                  "currentToken->token.typeSpecificData.startTag.associatedEndTagToken->previousEntry");
-            if (end->previousEntry != token)
-                ProcessTokenList(token->nextEntry, end->previousEntry, options_i);
-            if (myAborted) {
-                // The body ended the page: this tag is never carried out.
-                ConsumeToken(token);
-                return;
-            }
-        }
-        JoinPairedTag(token, last_io);
-    }
+    if (paired &&
+        !TakeBody(token, last_io, options_i,
+                  !(registration.options & kOXATagOptionUnprocessedBody) && builtIn != BuiltIn::kDoNotProcess,
+                  closingLength))
+        return;
     // The tag is read from a string of its own, ended by a NUL as the reading
     // needs (a value left open must not read on into the page), made in room
     // the processor keeps: the tag's text is replaced by its output, and the
