@@ -138,17 +138,7 @@ public:
             length_io = lengthUpToNul_i(name_i, length_io);
             return PageVariableID(name_i, length_io);
         }
-        const OXAUInt8* lower = OXAString::ourLowercaseCharacterMap;
-        OXAUInt32 crc = 0;
-        for (OXAUInt32 at = 0; at < length_io; ++at) {
-            const OXAUInt8 byte = static_cast<OXAUInt8>(name_i[at]);
-            if (byte == 0) {
-                length_io = at;
-                break;
-            }
-            crc = OXACRC32::Step(crc, lower[byte]);
-        }
-        return ~crc;
+        return ShortNameID<true>(name_i, length_io);
     }
     // By position in ascending identifier order.
     bool GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const;
@@ -215,10 +205,23 @@ private:
     {
         if (nameLength_i > kShortName)
             return OXAStringID::CalculateID(name_i, nameLength_i, kOXAIgnoreCase);
+        return ShortNameID<false>(name_i, nameLength_i);
+    }
+    // A short name's identifier, hashed byte by byte; with kStopAtNul the
+    // name ends at its first NUL, which length_io becomes.
+    template <bool kStopAtNul>
+    __attribute__((always_inline)) static OXAUInt32 ShortNameID(const char* name_i, OXAUInt32& length_io)
+    {
         const OXAUInt8* lower = OXAString::ourLowercaseCharacterMap;
         OXAUInt32 crc = 0;
-        for (OXAUInt32 at = 0; at < nameLength_i; ++at)
-            crc = OXACRC32::Step(crc, lower[static_cast<OXAUInt8>(name_i[at])]);
+        for (OXAUInt32 at = 0; at < length_io; ++at) {
+            const OXAUInt8 byte = static_cast<OXAUInt8>(name_i[at]);
+            if (kStopAtNul && byte == 0) {
+                length_io = at;
+                break;
+            }
+            crc = OXACRC32::Step(crc, lower[byte]);
+        }
         return ~crc;
     }
     // The position of the identifier's slot: its variable's, or the free
