@@ -2,6 +2,8 @@
 programming and essentials modules and Debian's mod_php, side by side:
 
   static.html   the page below as a static file (what the others render)
+  plain.oxa     the same text as a tag-free page (what vars.oxa would cost
+                if its tags cost nothing)
   vars.oxa      20 page variables set and written, and a 10-step loop
   vars.php      the same page written in PHP
   loop1000.oxa  a numeric loop of 1,000 steps
@@ -167,7 +169,7 @@ def main():
 
 
 def measure_rates(options, modules):
-    pages = {"static.html": rendered(), "vars.oxa": oxa_page(), "vars.php": php_page(),
+    pages = {"static.html": rendered(), "plain.oxa": rendered(), "vars.oxa": oxa_page(), "vars.php": php_page(),
              "loop1000.oxa": loop_page(1000), "loop4000.oxa": loop_page(4000),
              "calls.oxa": calls_page(), "calls.html": calls_rendered()}
     with OXAServer(pages=pages, modules=modules, servers=8, extra_config=SERVER_CONFIG) as server:
@@ -191,6 +193,7 @@ def measure_rates(options, modules):
     lines.append(f"vars.oxa / static.html:     {rates['vars.oxa'] / rates['static.html']:.3f}")
     lines.append(f"vars.oxa / vars.php:        {rates['vars.oxa'] / rates['vars.php']:.3f}")
     lines.append(f"vars.php / static.html:     {rates['vars.php'] / rates['static.html']:.3f}")
+    lines.append(f"plain.oxa / vars.php:       {rates['plain.oxa'] / rates['vars.php']:.3f}  (vars.oxa's output, no tags)")
     lines.append(f"loop1000.oxa / static.html: {rates['loop1000.oxa'] / rates['static.html']:.3f}")
     per_1000 = 1000.0 / rates["loop1000.oxa"]
     per_4000 = 1000.0 / rates["loop4000.oxa"]
