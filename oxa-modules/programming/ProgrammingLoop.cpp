@@ -16,6 +16,7 @@
 #include "ProgrammingTags.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -523,6 +524,23 @@ struct BodyMarks
 };
 constexpr BodyMarks kBodyMarks;
 
+// The bytes from at_i as a word in memory order, each with bit 5 set.
+template <class Word>
+constexpr Word LowerCaseWord(const char* text_i, OXAUInt32 at_i)
+{
+    Word word = 0;
+    for (OXAUInt32 k = 0; k < sizeof(Word); ++k) {
+        const OXAUInt32 shift =
+            8 * (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? k : static_cast<OXAUInt32>(sizeof(Word)) - 1 - k);
+        word |= static_cast<Word>(static_cast<unsigned char>(text_i[at_i + k]) | 0x20) << shift;
+    }
+    return word;
+}
+// The placeholder's letters after its "&", as IsPlaceholderAt reads them.
+static_assert(sizeof kPlaceholderStart - 1 == 1 + 8 + 4, "twelve letters after the \"&\"");
+constexpr std::uint64_t kPlaceholderHead = LowerCaseWord<std::uint64_t>(kPlaceholderStart, 1);
+constexpr std::uint32_t kPlaceholderTail = LowerCaseWord<std::uint32_t>(kPlaceholderStart, 9);
+
 // The body of a loop whose steps may join, read once per call: where its
 // placeholders stand (found as OXALoopBodyProcessor finds them in a body it
 // searches whole, which it does for the plain index names that joining
@@ -591,7 +609,7 @@ private:
         }
         OXAUInt32 searchFrom = 0;
         // Whether the steps may still join after the mark at at_i.
-        const auto examine = [&](OXAUInt32 at_i) {
+        const auto examine = [&](OXAUInt32 at_i) __attribute__((always_inline)) {
             const char byte = text[at_i];
             if (byte == '&') {
                 // A placeholder, searched for behind the one before it.
@@ -643,11 +661,16 @@ private:
         const auto same = [map](char a_i, char b_i) {
             return map[static_cast<OXAUInt8>(a_i)] == map[static_cast<OXAUInt8>(b_i)];
         };
+        // The letters after the "&", read as two words: only the two cases
+        // of an ASCII letter share its upper case, and only they give its
+        // lower case with bit 5 set.
+        std::uint64_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, text_i + 1, sizeof head);
+        std::memcpy(&tail, text_i + 1 + sizeof head, sizeof tail);
+        if ((head | 0x2020202020202020ULL) != kPlaceholderHead || (tail | 0x20202020U) != kPlaceholderTail)
+            return false;
         const OXAUInt32 startLength = sizeof kPlaceholderStart - 1;
-        for (OXAUInt32 k = 1; k < startLength; ++k) {
-            if (!same(text_i[k], kPlaceholderStart[k]))
-                return false;
-        }
         for (OXAUInt32 k = 0; k < nameLength_i; ++k) {
             if (!same(text_i[startLength + k], name_i[k]))
                 return false;

@@ -461,6 +461,10 @@ TEST_F(OXAProgrammingJoinedSteps, OneCallWritesTheSingleCallsOutputsUpToWhatMayN
          "<oxaLoop first=\"1\" last=\"4\" indexName=\"i\">&&oxaLoopIndexi;&oxaLoopIndex;&oxaLoopIndexii;"
          "&OXALOOPINDEXI;&oxaLoopIndexi;&oxaLoopIndexi</oxaLoop>",
          0},
+        {"a letter off in the placeholder's start",
+         "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">&oxbLoopIndexi;&oxaLoopIndyxi;&oXaLOOPindexi;"
+         "&oxaLoopIndexj;&oxaLoop@ndexi;</oxaLoop>",
+         0},
         {"many placeholders",
          "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">" + Repeated("&oxaLoopIndexi;,", 40) + "</oxaLoop>", 0},
         {"a long body",
