@@ -204,10 +204,13 @@ bool SetPageVariable(OXAModuleInfo* info_i, const OXAModuleParameterText& name_i
                                             const_cast<char*>(value_i), &valueSize, nullptr) == kOXAStatusSuccess;
 }
 
-// What oxaSet trims from its body.
-bool IsBlank(char byte_i)
+// What oxaSet trims from its body: one test of a bit rather than four
+// comparisons.
+inline bool IsBlank(char byte_i)
 {
-    return byte_i == ' ' || byte_i == '\t' || byte_i == '\r' || byte_i == '\n';
+    constexpr unsigned long long kBlanks = (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\r') | (1ULL << '\n');
+    const unsigned char byte = static_cast<unsigned char>(byte_i);
+    return byte <= ' ' && ((kBlanks >> byte) & 1) != 0;
 }
 
 // Inline: a set of a page variable trims at every call.

@@ -71,6 +71,8 @@ TEST_F(EssentialsVariablesTest, PageVariables)
         {"set and get", "<oxaSet name=\"a\">1</oxaSet>[<oxaGet name=\"a\">]", "[1]"},
         {"names in any letter case", "<oxaSet name=\"Color\">red</oxaSet><oxaGet name=\"color\">", "red"},
         {"body trimmed", "<oxaSet name=\"a\"> \t\r\n x y \r\n</oxaSet>[<oxaGet name=\"a\">]", "[x y]"},
+        {"other control bytes are no blanks", "<oxaSet name=\"a\">\v\f x\x1f\x85</oxaSet>[<oxaGet name=\"a\">]",
+         "[\v\f x\x1f\x85]"},
         {"blank body stores the default",
          "<oxaSet name=\"a\" defaultValue=\"d\"> \r\n\t </oxaSet>[<oxaGet name=\"a\">]", "[d]"},
         {"blank body without default stores nothing",
