@@ -52,12 +52,14 @@ thread_local ReusedVariables ourReusedVariables;
 
 ModuleOXARequestData::ModuleOXARequestData(request_rec* request_i) : myRequest(request_i)
 {
-    if (ourReusedVariables.inUse) {
+    // One look-up of the thread's set: each costs a call in a shared library.
+    ReusedVariables& reused = ourReusedVariables;
+    if (reused.inUse) {
         myOwnVariables = std::make_unique<OXACGIEnvironmentVariables>();
         myVariables = myOwnVariables.get();
     } else {
-        ourReusedVariables.inUse = true;
-        myVariables = &ourReusedVariables.variables;
+        reused.inUse = true;
+        myVariables = &reused.variables;
     }
     try {
         ModuleOXACore::PopulateCGIEnvironmentVariables(request_i, *myVariables);
@@ -74,7 +76,8 @@ ModuleOXARequestData::~ModuleOXARequestData()
 
 void ModuleOXARequestData::ReleaseVariables()
 {
-    if (myVariables == &ourReusedVariables.variables)
+    // A set of our own (or none) leaves the thread's alone.
+    if (!myOwnVariables && myVariables)
         ourReusedVariables.inUse = false;
     myVariables = nullptr;
 }
@@ -106,8 +109,22 @@ OXAFolderSpecification ModuleOXARequestData::GetDocumentRootFolder() const
 {
     // Apache has made sure at start-up that its document root is a folder.
     const char* documentRoot = ap_document_root(myRequest);
-    if (documentRoot && *documentRoot)
-        return OXAFolderSpecification::Known(documentRoot);
+    if (documentRoot && *documentRoot) {
+        // A server's requests share their document root: the thread's last
+        // folder is given again while the root's text is the same.
+        struct LastRoot
+        {
+            OXAString path;
+            OXAFolderSpecification folder;
+        };
+        thread_local LastRoot last;
+        const std::size_t length = std::strlen(documentRoot);
+        if (last.path.GetLength() != length || std::memcmp(last.path.GetCStringAccess(), documentRoot, length) != 0) {
+            last.folder = OXAFolderSpecification::Known(documentRoot);
+            last.path = OXAString(documentRoot, static_cast<OXAUInt32>(length));
+        }
+        return last.folder;
+    }
     return OXAFolderSpecification(ModuleOXACore::GetParentPath(Get(OXACGIEnvironmentVariables::kPathTranslated)));
 }
 

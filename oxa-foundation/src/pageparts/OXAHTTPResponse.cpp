@@ -121,6 +121,15 @@ OXAString HeaderSafe(const OXAString& marked_i)
     return safe;
 }
 
+// Whether the status line begins with the three digits: asked of every
+// page, so without the general comparison.
+bool StatusBeginsWith(const OXAString& statusLine_i, const char (&digits_i)[4])
+{
+    const char* line = statusLine_i.GetCStringAccess();
+    return statusLine_i.GetLength() >= 3 && line[0] == digits_i[0] && line[1] == digits_i[1]
+           && line[2] == digits_i[2];
+}
+
 bool IsName(const OXAString& name_i, const char* known_i)
 {
     return name_i.CompareTo(known_i, kOXAIgnoreCase) == kOXAEqual;
@@ -175,7 +184,9 @@ void OXAHTTPResponse::Reset()
     myURI.Empty();
     myContentEncoding.Empty();
     myLastModified.Empty();
-    myHeaders.Empty();
+    // Most pages set no header by name: nothing to empty then.
+    if (myHeaders.GetElementCount() != 0)
+        myHeaders.Empty();
     myExtraLines.Empty();
     // Every page makes a response: each thread shares the texts of this state.
     thread_local const OXAString statusOK = OXAString(kHTTPResponse200) + " " + kHTTPResponseOK;
@@ -224,9 +235,9 @@ void OXAHTTPResponse::SetStatusCode(StatusCode code_i, const OXAString* text_i)
 
 OXAHTTPResponse::StatusCode OXAHTTPResponse::GetStatusCode() const
 {
-    if (myStatusLine.BeginsWith(kHTTPResponse401))
+    if (StatusBeginsWith(myStatusLine, kHTTPResponse401))
         return 401;
-    if (myStatusLine.BeginsWith(kHTTPResponse404))
+    if (StatusBeginsWith(myStatusLine, kHTTPResponse404))
         return 404;
     return 200;
 }
@@ -296,7 +307,7 @@ OXAUInt32 OXAHTTPResponse::GetFixedLines(OXAUInt32 bodyLength_i, HeaderLine (&li
 {
     OXAUInt32 count = 0;
     auto add = [&lines_o, &count](const char* name_i, const char* value_i) { lines_o[count++] = {name_i, value_i}; };
-    if (!myStatusLine.BeginsWith(kHTTPResponse200))
+    if (!StatusBeginsWith(myStatusLine, kHTTPResponse200))
         add(kStatusName, myStatusLine.GetCStringAccess());
 
     if (myLastModified.IsEmpty())

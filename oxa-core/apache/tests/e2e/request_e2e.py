@@ -249,6 +249,38 @@ class Forms(ServerTestCase):
                 self.assertEqual(upload.read(), b"line one\r\nline two\r\n")
 
 
+class UploadsPerDocumentRoot(ServerTestCase):
+    # One child serves two document roots in turn: each upload goes below its own.
+    server_options = {"pages": {"form.oxa": POST_LIST_PAGE, "uploads/.keep": ""}, "listeners": 2, "servers": 1,
+                      "virtual_hosts": [VirtualHost("shop.test", listener=1,
+                                                    pages={"form.oxa": POST_LIST_PAGE, "uploads/.keep": ""})],
+                      "preferences": Forms.server_options["preferences"]}
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        for host in (None, "shop.test"):
+            os.chmod(os.path.join(cls.server.document_root_of(host), "uploads"), 0o777)
+
+    def test_each_root_keeps_its_uploads(self):
+        # (listener, Host's name or None for the default, the file's name)
+        cases = [(0, None, "main1.txt"), (1, "shop.test", "shop1.txt"), (0, None, "main2.txt"),
+                 (1, "shop.test", "shop2.txt")]
+        for listener, host, name in cases:
+            with self.subTest(host=host, name=name):
+                connection = self.server.connection(listener)
+                try:
+                    answer = self.server.post_multipart(
+                        "/form.oxa", [("doc", name, b"text\n")], connection=connection,
+                        host=f"{host}:{self.server.ports[listener]}" if host else None)
+                finally:
+                    connection.close()
+                self.assertEqual(answer.text, f"doc={name}\n--\n")
+        for host, names in ((None, ["main1.txt", "main2.txt"]), ("shop.test", ["shop1.txt", "shop2.txt"])):
+            uploads = os.path.join(self.server.document_root_of(host), "uploads")
+            self.assertEqual(sorted(os.listdir(uploads)), [".keep"] + names)
+
+
 class Actions(ServerTestCase):
     server_options = {"pages": {"sub/page.oxa": ECHO_PAGE}}
 
