@@ -227,8 +227,8 @@ private:
     OXAAPI_Status ProcessTracedTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                                    OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i);
     // 'MTag' to the enabled module with those records; whatever it throws
-    // passes on. The records' connection keeps what the module wrote when
-    // the call did not hand it on: its owner drops it.
+    // passes on (the records' output then holds what the module wrote:
+    // ReportTagCallException drops it).
     OXAAPI_Status CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                           OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i,
                           bool tracing_i);
@@ -248,9 +248,9 @@ private:
     __attribute__((noinline)) bool PrepareTagCall(bool alone_i);
     // Logs a module's exception during 'MTag'; kExceptionStatus.
     OXAAPI_Status ReportTagException() const;
-    // The same for a call with the proxy's own records, whose output is
-    // dropped too.
-    __attribute__((noinline)) OXAAPI_Status ReportOwnTagCallException();
+    // The same for a call with those records: the output the module wrote
+    // is dropped too, the caller's left as it was before the call.
+    __attribute__((noinline)) OXAAPI_Status ReportTagCallException(TagCall& call_io, OXAString& output_io);
     // The region was found without private items of the module and no
     // preference has changed since: no tag of the module has a switch there.
     bool IsKnownWithoutSwitches(const OXARegionPreferences& region_i) const;

@@ -435,6 +435,11 @@ OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomain
     connection.tagProcessingInfo = &tag_i;
     // GetDatabaseManager's way, in line.
     connection.db = &tag_i.GetWebPageProcessor().GetDatabaseManager();
+    // Into an empty output (the tag processor's, always) the module writes
+    // in place: nothing is handed over after the call.
+    OXAString* const own = &connection.output;
+    const bool inPlace = output_o.IsEmpty();
+    connection.outputTo = inPlace ? &output_o : own;
     // What the records were made for; the same as the module's, but for a
     // module that registered again during a call of its own.
     const OXAUInt32 capabilities = call_io.capabilities;
@@ -455,9 +460,19 @@ OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomain
     } else {
         status = CallModule(connection);
     }
+    if (__builtin_expect(inPlace, 1)) {
+        connection.outputTo = own;
+        // A failed call leaves the output as it found it.
+        if (__builtin_expect(status != kOXAStatusSuccess, 0) && output_o.IsNotEmpty())
+            output_o.Empty();
+        return status;
+    }
     // An empty answer into an empty output changes nothing.
     if (status == kOXAStatusSuccess && (connection.output.IsNotEmpty() || output_o.IsNotEmpty()))
         output_o = std::move(connection.output);
+    // What the call did not hand on goes.
+    if (connection.output.IsNotEmpty())
+        connection.output.Empty();
     return status;
 }
 
@@ -473,17 +488,11 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
         return kNotCalledStatus;
     if (__builtin_expect(!inUse.IsAlone(), 0))
         return CallTagAlongside(tag_i, domain_i, region_i, output_o, tagNumber_i);
-    OXAAPI_Status status;
     try {
-        status = CallTag(myTagCall, tag_i, domain_i, region_i, output_o, tagNumber_i, false);
+        return CallTag(myTagCall, tag_i, domain_i, region_i, output_o, tagNumber_i, false);
     } catch (...) {
-        return ReportOwnTagCallException();
+        return ReportTagCallException(myTagCall, output_o);
     }
-    // Empty again for the next call: what the call did not hand on goes.
-    OXAString& left = myTagCall.connection.output;
-    if (__builtin_expect(left.IsNotEmpty(), 0))
-        left.Empty();
-    return status;
 }
 
 bool OXAModuleProxy::PrepareTagCall(bool alone_i)
@@ -502,11 +511,11 @@ OXAAPI_Status OXAModuleProxy::CallTagAlongside(OXATagProcessingInfo& tag_i, OXAD
                                                OXARegionPreferences& region_i, OXAString& output_o,
                                                OXAUInt32 tagNumber_i)
 {
+    TagCall call(*this, myCapabilities);
     try {
-        TagCall call(*this, myCapabilities);
         return CallTag(call, tag_i, domain_i, region_i, output_o, tagNumber_i, false);
     } catch (...) {
-        return ReportTagException();
+        return ReportTagCallException(call, output_o);
     }
 }
 
@@ -519,13 +528,13 @@ OXAAPI_Status OXAModuleProxy::ProcessTracedTag(OXATagProcessingInfo& tag_i, OXAD
     OXAAPI_Status status = kNotCalledStatus;
     {
         InUse inUse(*this);
-        try {
-            if (IsEnabled()) {
-                TagCall call(*this, myCapabilities);
+        if (IsEnabled()) {
+            TagCall call(*this, myCapabilities);
+            try {
                 status = CallTag(call, tag_i, domain_i, region_i, output_o, tagNumber_i, true);
+            } catch (...) {
+                status = ReportTagCallException(call, output_o);
             }
-        } catch (...) {
-            status = ReportTagException();
         }
     }
     WriteTrace("  END-TAG  ", tag_i.GetTag().GetName(), tag_i.GetPageID(), tag_i.GetVirtualHost(),
@@ -539,9 +548,15 @@ OXAAPI_Status OXAModuleProxy::ReportTagException() const
     return kExceptionStatus;
 }
 
-OXAAPI_Status OXAModuleProxy::ReportOwnTagCallException()
+OXAAPI_Status OXAModuleProxy::ReportTagCallException(TagCall& call_io, OXAString& output_io)
 {
-    myTagCall.connection.output.Empty();
+    // Neither what the module wrote in place nor what the records kept
+    // survives the call.
+    _OXAModuleConnectionInfo& connection = call_io.connection;
+    if (connection.outputTo == &output_io)
+        output_io.Empty();
+    connection.outputTo = &connection.output;
+    connection.output.Empty();
     return ReportTagException();
 }
 
