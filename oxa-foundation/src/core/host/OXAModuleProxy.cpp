@@ -435,11 +435,9 @@ OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomain
     connection.tagProcessingInfo = &tag_i;
     // GetDatabaseManager's way, in line.
     connection.db = &tag_i.GetWebPageProcessor().GetDatabaseManager();
-    // Into an empty output (the tag processor's, always) the module writes
-    // in place: nothing is handed over after the call.
-    OXAString* const own = &connection.output;
-    const bool inPlace = output_o.IsEmpty();
-    connection.outputTo = inPlace ? &output_o : own;
+    // The module writes into the output in place: nothing is handed over
+    // after the call.
+    connection.outputTo = &output_o;
     // What the records were made for; the same as the module's, but for a
     // module that registered again during a call of its own.
     const OXAUInt32 capabilities = call_io.capabilities;
@@ -460,19 +458,10 @@ OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomain
     } else {
         status = CallModule(connection);
     }
-    if (__builtin_expect(inPlace, 1)) {
-        connection.outputTo = own;
-        // A failed call leaves the output as it found it.
-        if (__builtin_expect(status != kOXAStatusSuccess, 0) && output_o.IsNotEmpty())
-            output_o.Empty();
-        return status;
-    }
-    // An empty answer into an empty output changes nothing.
-    if (status == kOXAStatusSuccess && (connection.output.IsNotEmpty() || output_o.IsNotEmpty()))
-        output_o = std::move(connection.output);
-    // What the call did not hand on goes.
-    if (connection.output.IsNotEmpty())
-        connection.output.Empty();
+    connection.outputTo = &connection.output;
+    // A failed call leaves the output as it found it: empty.
+    if (__builtin_expect(status != kOXAStatusSuccess, 0) && output_o.IsNotEmpty())
+        output_o.Empty();
     return status;
 }
 
@@ -480,6 +469,9 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                                          OXARegionPreferences& region_i, OXAString& output_o,
                                          OXAUInt32 tagNumber_i)
 {
+    // The module writes into an empty output only.
+    if (__builtin_expect(output_o.IsNotEmpty(), 0))
+        return ProcessTagHandingOver(tag_i, domain_i, region_i, output_o, tagNumber_i);
     // The trace around the call is the debug window's only.
     if (__builtin_expect(myCore.DebugWindowIsOpen(), 0))
         return ProcessTracedTag(tag_i, domain_i, region_i, output_o, tagNumber_i);
@@ -493,6 +485,17 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
     } catch (...) {
         return ReportTagCallException(myTagCall, output_o);
     }
+}
+
+OXAAPI_Status OXAModuleProxy::ProcessTagHandingOver(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                                    OXARegionPreferences& region_i, OXAString& output_o,
+                                                    OXAUInt32 tagNumber_i)
+{
+    OXAString written;
+    const OXAAPI_Status status = ProcessTag(tag_i, domain_i, region_i, written, tagNumber_i);
+    if (status == kOXAStatusSuccess)
+        output_o = std::move(written);
+    return status;
 }
 
 bool OXAModuleProxy::PrepareTagCall(bool alone_i)
@@ -550,13 +553,9 @@ OXAAPI_Status OXAModuleProxy::ReportTagException() const
 
 OXAAPI_Status OXAModuleProxy::ReportTagCallException(TagCall& call_io, OXAString& output_io)
 {
-    // Neither what the module wrote in place nor what the records kept
-    // survives the call.
-    _OXAModuleConnectionInfo& connection = call_io.connection;
-    if (connection.outputTo == &output_io)
-        output_io.Empty();
-    connection.outputTo = &connection.output;
-    connection.output.Empty();
+    // What the module wrote in place goes: the output was empty.
+    call_io.connection.outputTo = &call_io.connection.output;
+    output_io.Empty();
     return ReportTagException();
 }
 
