@@ -46,6 +46,9 @@ struct _OXAModuleConnectionInfo
     OXAActionProcessingInfo* actionProcessingInfo = nullptr;
     TOXANameValuePairList<OXAStringID, OXAString>* postArgumentsList = nullptr;
     OXAString output; // what the module writes with 'MWtS' during 'MTag' and 'MGPr'
+    // Where 'MWtS' writes: output, or during a tag call the caller's output
+    // itself, so that nothing is handed over after the call.
+    OXAString* outputTo = &output;
     OXADatabaseManager* db = nullptr;
 };
 

@@ -226,9 +226,10 @@ private:
     // 'MTag' with the debug window's trace around it.
     OXAAPI_Status ProcessTracedTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                                    OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i);
-    // 'MTag' to the enabled module with those records; whatever it throws
-    // passes on. The records' connection keeps what the module wrote when
-    // the call did not hand it on: its owner drops it.
+    // 'MTag' to the enabled module with those records, the module writing
+    // into output_o, which must be empty; whatever it throws passes on
+    // (output_o then holds what the module wrote: ReportTagCallException
+    // drops it).
     OXAAPI_Status CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                           OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i,
                           bool tracing_i);
@@ -248,9 +249,16 @@ private:
     __attribute__((noinline)) bool PrepareTagCall(bool alone_i);
     // Logs a module's exception during 'MTag'; kExceptionStatus.
     OXAAPI_Status ReportTagException() const;
-    // The same for a call with the proxy's own records, whose output is
-    // dropped too.
-    __attribute__((noinline)) OXAAPI_Status ReportOwnTagCallException();
+    // The same for a call with those records: what the module wrote into
+    // the output (empty before the call) is dropped too.
+    __attribute__((noinline)) OXAAPI_Status ReportTagCallException(TagCall& call_io, OXAString& output_io);
+    // ProcessTag into an output that holds text already: the module writes
+    // into an empty one, handed over on success. Out of line: a page's
+    // tags come with an empty output.
+    __attribute__((noinline)) OXAAPI_Status ProcessTagHandingOver(OXATagProcessingInfo& tag_i,
+                                                                  OXADomainPreferences& domain_i,
+                                                                  OXARegionPreferences& region_i,
+                                                                  OXAString& output_o, OXAUInt32 tagNumber_i);
     // The region was found without private items of the module and no
     // preference has changed since: no tag of the module has a switch there.
     bool IsKnownWithoutSwitches(const OXARegionPreferences& region_i) const;

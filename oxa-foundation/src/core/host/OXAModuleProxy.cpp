@@ -435,6 +435,9 @@ OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomain
     connection.tagProcessingInfo = &tag_i;
     // GetDatabaseManager's way, in line.
     connection.db = &tag_i.GetWebPageProcessor().GetDatabaseManager();
+    // The module writes into the output in place: nothing is handed over
+    // after the call.
+    connection.outputTo = &output_o;
     // What the records were made for; the same as the module's, but for a
     // module that registered again during a call of its own.
     const OXAUInt32 capabilities = call_io.capabilities;
@@ -455,9 +458,10 @@ OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomain
     } else {
         status = CallModule(connection);
     }
-    // An empty answer into an empty output changes nothing.
-    if (status == kOXAStatusSuccess && (connection.output.IsNotEmpty() || output_o.IsNotEmpty()))
-        output_o = std::move(connection.output);
+    connection.outputTo = &connection.output;
+    // A failed call leaves the output as it found it: empty.
+    if (__builtin_expect(status != kOXAStatusSuccess, 0) && output_o.IsNotEmpty())
+        output_o.Empty();
     return status;
 }
 
@@ -465,6 +469,9 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                                          OXARegionPreferences& region_i, OXAString& output_o,
                                          OXAUInt32 tagNumber_i)
 {
+    // The module writes into an empty output only.
+    if (__builtin_expect(output_o.IsNotEmpty(), 0))
+        return ProcessTagHandingOver(tag_i, domain_i, region_i, output_o, tagNumber_i);
     // The trace around the call is the debug window's only.
     if (__builtin_expect(myCore.DebugWindowIsOpen(), 0))
         return ProcessTracedTag(tag_i, domain_i, region_i, output_o, tagNumber_i);
@@ -473,16 +480,21 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
         return kNotCalledStatus;
     if (__builtin_expect(!inUse.IsAlone(), 0))
         return CallTagAlongside(tag_i, domain_i, region_i, output_o, tagNumber_i);
-    OXAAPI_Status status;
     try {
-        status = CallTag(myTagCall, tag_i, domain_i, region_i, output_o, tagNumber_i, false);
+        return CallTag(myTagCall, tag_i, domain_i, region_i, output_o, tagNumber_i, false);
     } catch (...) {
-        return ReportOwnTagCallException();
+        return ReportTagCallException(myTagCall, output_o);
     }
-    // Empty again for the next call: what the call did not hand on goes.
-    OXAString& left = myTagCall.connection.output;
-    if (__builtin_expect(left.IsNotEmpty(), 0))
-        left.Empty();
+}
+
+OXAAPI_Status OXAModuleProxy::ProcessTagHandingOver(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                                    OXARegionPreferences& region_i, OXAString& output_o,
+                                                    OXAUInt32 tagNumber_i)
+{
+    OXAString written;
+    const OXAAPI_Status status = ProcessTag(tag_i, domain_i, region_i, written, tagNumber_i);
+    if (status == kOXAStatusSuccess)
+        output_o = std::move(written);
     return status;
 }
 
@@ -502,11 +514,11 @@ OXAAPI_Status OXAModuleProxy::CallTagAlongside(OXATagProcessingInfo& tag_i, OXAD
                                                OXARegionPreferences& region_i, OXAString& output_o,
                                                OXAUInt32 tagNumber_i)
 {
+    TagCall call(*this, myCapabilities);
     try {
-        TagCall call(*this, myCapabilities);
         return CallTag(call, tag_i, domain_i, region_i, output_o, tagNumber_i, false);
     } catch (...) {
-        return ReportTagException();
+        return ReportTagCallException(call, output_o);
     }
 }
 
@@ -519,13 +531,13 @@ OXAAPI_Status OXAModuleProxy::ProcessTracedTag(OXATagProcessingInfo& tag_i, OXAD
     OXAAPI_Status status = kNotCalledStatus;
     {
         InUse inUse(*this);
-        try {
-            if (IsEnabled()) {
-                TagCall call(*this, myCapabilities);
+        if (IsEnabled()) {
+            TagCall call(*this, myCapabilities);
+            try {
                 status = CallTag(call, tag_i, domain_i, region_i, output_o, tagNumber_i, true);
+            } catch (...) {
+                status = ReportTagCallException(call, output_o);
             }
-        } catch (...) {
-            status = ReportTagException();
         }
     }
     WriteTrace("  END-TAG  ", tag_i.GetTag().GetName(), tag_i.GetPageID(), tag_i.GetVirtualHost(),
@@ -539,9 +551,11 @@ OXAAPI_Status OXAModuleProxy::ReportTagException() const
     return kExceptionStatus;
 }
 
-OXAAPI_Status OXAModuleProxy::ReportOwnTagCallException()
+OXAAPI_Status OXAModuleProxy::ReportTagCallException(TagCall& call_io, OXAString& output_io)
 {
-    myTagCall.connection.output.Empty();
+    // What the module wrote in place goes: the output was empty.
+    call_io.connection.outputTo = &call_io.connection.output;
+    output_io.Empty();
     return ReportTagException();
 }
 

@@ -87,7 +87,7 @@ __attribute__((always_inline)) inline const OXAString* FindPageVariable(void* co
 OXAAPI_Status WriteToServer(void* connID_i, const char* bytes_i, OXAUInt32 length_i)
 {
     if (connID_i && bytes_i && Connection(connID_i).message == kOXAMessageProcessTag) {
-        Connection(connID_i).output.Insert(bytes_i, length_i, kOXAToEnd);
+        Connection(connID_i).outputTo->Insert(bytes_i, length_i, kOXAToEnd);
         return kOXAStatusSuccess;
     }
     // An action's output goes to the client, and every refusal is the
@@ -131,7 +131,7 @@ OXAAPI_Status WritePageVariable(void* connID_i, const char* name_i, OXAUInt32 na
     if (!value)
         return kOXAStatusNotFound;
     // Into an empty output the value goes without a copy of its bytes.
-    OXAString& output = Connection(connID_i).output;
+    OXAString& output = *Connection(connID_i).outputTo;
     if (output.IsEmpty())
         output = *value;
     else

@@ -13,6 +13,6 @@ OXAAPI_Status OXAServerWriteToServer(OXAServerServiceCall& call_i)
     }
     // Straight from the module's block into the output: the module's block
     // never lies in the output's own storage.
-    connection.output.Insert(call_i.myData1, *call_i.myData1Size, kOXAToEnd);
+    connection.outputTo->Insert(call_i.myData1, *call_i.myData1Size, kOXAToEnd);
     return kOXAStatusSuccess;
 }

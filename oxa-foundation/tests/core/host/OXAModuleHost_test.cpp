@@ -6,6 +6,7 @@
 #include "OXAActionProcessingInfo.h"
 #include "OXAModuleHostTestSupport.h"
 #include "OXAModuleManagerPreferences.h"
+#include "OXATagProcessingInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,86 @@ TEST_F(OXAModuleHostEndToEndTest, WhatAFailedTagCallWroteReachesNoPage)
                 const std::string page = Page(tag);
                 EXPECT_NE(std::string::npos, page.find(c.myAnswer)) << page;
                 EXPECT_EQ(std::string::npos, page.find("spilt")) << page;
+            }
+            if (alongside)
+                proxy->DecrementInUseCount();
+        }
+        EXPECT_FALSE(proxy->IsBusy());
+    }
+}
+
+// A tag call's output is what the module wrote when the call succeeds, and
+// as it was before the call when the call fails or throws: the same whether
+// the output was empty (the module writes into it in place) or held text
+// already (what the module wrote is handed over), with and without the tag
+// block, alone and alongside another call; nothing of a failed call reaches
+// the next one.
+TEST_F(OXAModuleHostEndToEndTest, ATagCallSetsItsOutputOnlyWhenItSucceeds)
+{
+    ScopedEnvironment announcing("OXA_TEST_MODULE_BETA", "block:MIni");
+    StartWithAlphaThenBeta();
+    WriteTestFile(DocumentRoot() + "/page.oxa", "");
+    const std::unique_ptr<ConsoleWebPageProcessor> page = ConsoleWebPageProcessor::Load(
+        Core(), OXAFolderSpecification(DocumentRoot().c_str()), "example.test", "/page.oxa");
+    OXADomainPreferences& domain = RequestDomain();
+    OXARegionPreferences& region = RequestRegion("/page.oxa");
+    struct Case
+    {
+        const char* myModule;
+        const char* myVariable;
+        const char* myTag;
+        const char* myAnswer;
+        const char* mySettings;
+    };
+    const Case cases[] = {
+        {"oxatest-alpha.so", "OXA_TEST_MODULE_ALPHA", "oxaAlpha", "Alpha;MRMN=MTag;", ""},
+        {"oxatest-beta.so", "OXA_TEST_MODULE_BETA", "oxaBeta", ";block=oxaBeta||0|none;", "block:MIni "},
+    };
+    struct Failure
+    {
+        const char* mySetting;
+        OXAAPI_Status myStatus;
+    };
+    const Failure failures[] = {
+        {"", kOXAStatusSuccess},
+        {"spill:MTag", kOXAStatusUnknownFunction},
+        {"spillexc:MTag", OXAModuleProxy::kExceptionStatus},
+    };
+    for (const Case& c : cases) {
+        OXAModuleProxy* proxy = Proxy(c.myModule);
+        for (const bool alongside : {false, true}) {
+            if (alongside)
+                proxy->IncrementInUseCount();
+            for (const char* before : {"", "before"}) {
+                for (const Failure& f : failures) {
+                    SCOPED_TRACE(std::string(c.myTag) + (alongside ? " alongside " : " alone ") + "[" + before +
+                                 "] " + f.mySetting);
+                    const std::string tag = std::string("<") + c.myTag + ">";
+                    const auto call = [&](OXAString& output_io) {
+                        OXATagProcessingInfo info(Core(), *page, domain, region);
+                        info.SetTagText() = tag.c_str();
+                        info.myTagNameOffset = 1;
+                        info.myTagNameLength = static_cast<OXAUInt32>(tag.size() - 2);
+                        return proxy->ProcessTag(info, domain, region, output_io);
+                    };
+                    {
+                        ScopedEnvironment failing(c.myVariable, std::string(c.mySettings) + f.mySetting);
+                        OXAString output(before);
+                        EXPECT_EQ(f.myStatus, call(output));
+                        const std::string written(output.GetCStringAccess(), output.GetLength());
+                        if (f.myStatus == kOXAStatusSuccess) {
+                            EXPECT_NE(std::string::npos, written.find(c.myAnswer)) << written;
+                            EXPECT_EQ(std::string::npos, written.find(before[0] ? before : "spilt")) << written;
+                        } else {
+                            EXPECT_EQ(before, written);
+                        }
+                    }
+                    OXAString next;
+                    EXPECT_EQ(kOXAStatusSuccess, call(next));
+                    const std::string written(next.GetCStringAccess(), next.GetLength());
+                    EXPECT_NE(std::string::npos, written.find(c.myAnswer)) << written;
+                    EXPECT_EQ(std::string::npos, written.find("spilt")) << written;
+                }
             }
             if (alongside)
                 proxy->DecrementInUseCount();
