@@ -43,6 +43,12 @@ public:
     virtual bool FindTag(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
                          Registration& registration_o) = 0;
 
+    // For a caller that keeps FindTag's answers for one domain and region:
+    // an answer holds while this stamp stays as it was read before the
+    // answer was found. kUnstamped, as by default: answers are not kept.
+    static constexpr OXAUInt64 kUnstamped = ~OXAUInt64(0);
+    virtual OXAUInt64 GetFindTagStamp() { return kUnstamped; }
+
     // Carries out the tag through the module FindTag gave: fills output_io
     // (empty on entry) and answers the module's status (0 for success; the
     // module's texts for a failure through info_io.SetErrorInformation).

@@ -516,7 +516,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
         myProcessingCanContinue && myNestingDepth < kMaximumNesting) [[likely]] {
         OXATagDispatcher::Registration registration;
         const bool registered =
-            myDispatcher.FindTag(reading->tag, myDomainPreferences, myRegionPreferences, registration);
+            FindTag(reading->tag, registration);
         const OXAUInt32 options = registration.options;
         const bool paired = token->token.type == kPairedOXATagToken;
         if (registered &&
@@ -689,7 +689,7 @@ void OXATagProcessor::ProcessStartTagGenerally(TokenListEntry*& token_io, TokenL
     if (registration_i != nullptr)
         registration = *registration_i;
     else
-        registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
+        registered = FindTag(tag, registration);
     if (!registered)
         registration.options = 0;
     // Decided once for a tag the image has read.
@@ -938,7 +938,7 @@ inline void OXATagProcessor::CarryOut(OXATagProcessingInfo& info, const CallSour
         registration = myFoundRegistration;
         registered = myFoundRegistered;
     } else {
-        registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
+        registered = FindTag(tag, registration);
         if (!registered)
             registration.options = 0;
     }
@@ -995,6 +995,35 @@ inline void OXATagProcessor::Dispatch(OXATagProcessingInfo& info, const OXATagDi
         // The included text's tokens are one level deeper.
         ++token_i->includeDepth;
     }
+}
+
+inline bool OXATagProcessor::FindTag(const OXATag& tag_i, OXATagDispatcher::Registration& registration_o)
+{
+    // Read before the lookup: a change it makes leaves its answer behind.
+    const OXAUInt64 stamp = myDispatcher.GetFindTagStamp();
+    const OXAUInt32 tagID = tag_i.GetID();
+    const KeptLookup& kept = myKeptLookups[tagID % kKeptLookups];
+    if (kept.stamp == stamp && stamp != OXATagDispatcher::kUnstamped && kept.tagID == tagID) [[likely]] {
+        // As the dispatcher answers: nothing found leaves the registration as it was.
+        if (kept.found)
+            registration_o = kept.registration;
+        return kept.found;
+    }
+    return FindTagAfresh(tag_i, stamp, registration_o);
+}
+
+bool OXATagProcessor::FindTagAfresh(const OXATag& tag_i, OXAUInt64 stamp_i,
+                                    OXATagDispatcher::Registration& registration_o)
+{
+    const bool found = myDispatcher.FindTag(tag_i, myDomainPreferences, myRegionPreferences, registration_o);
+    if (stamp_i != OXATagDispatcher::kUnstamped) {
+        KeptLookup& kept = myKeptLookups[tag_i.GetID() % kKeptLookups];
+        kept.stamp = stamp_i;
+        kept.tagID = tag_i.GetID();
+        kept.found = found;
+        kept.registration = registration_o;
+    }
+    return found;
 }
 
 const OXATag& OXATagProcessor::NameEmbeddedTag(const OXAString& text_i, OXAUInt32 nameOffset_i,
@@ -1055,7 +1084,7 @@ void OXATagProcessor::CarryOutGenerally(OXATagProcessingInfo& info, CallSource s
             registration = *registration_i;
             registered = registered_i;
         } else if (token_i != myFoundToken) {
-            registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
+            registered = FindTag(tag, registration);
             if (!registered)
                 registration.options = 0;
         }
