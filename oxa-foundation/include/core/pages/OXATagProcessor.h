@@ -421,16 +421,26 @@ private:
 
     OXATagDispatcher& myDispatcher;
     // FindTag's answers, direct-mapped by tag identifier: a page uses few
-    // tags, each many times. Only the stamp is set before an answer is kept.
+    // tags, each many times. An answer counts under the stamp beside it;
+    // only the stamps are set before one is kept.
     struct KeptLookup
     {
-        OXAUInt64 stamp = OXATagDispatcher::kUnstamped;
         OXAUInt32 tagID;
         bool found;
-        OXATagDispatcher::Registration registration;
+        void* module;
+        OXAUInt32 options;
+        OXAUInt32 number;
     };
     static constexpr OXAUInt32 kKeptLookups = 16;
-    std::array<KeptLookup, kKeptLookups> myKeptLookups;
+    OXAUInt64 myKeptLookupStamps[kKeptLookups] = {OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped};
+    KeptLookup myKeptLookups[kKeptLookups];
     // The length of the closing tag of the paired tag being carried out.
     OXAUInt32 myClosingTagLength = 0;
     // What the walk found for the tag it is carrying out (this token), read
