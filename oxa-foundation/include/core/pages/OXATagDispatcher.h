@@ -4,6 +4,7 @@
 //
 // The tag processor asks FindTag for every engine tag it meets, built-in tags
 // included (a module may register a built-in name; the built-in still wins),
+// or reuses an answer of this page while GetFindTagStamp says it holds,
 // and calls ProcessTag only for a tag that FindTag found and that is not
 // built-in. Pages go through the module host (OXAModuleHost) unless given a
 // dispatcher of their own, as tests do.
