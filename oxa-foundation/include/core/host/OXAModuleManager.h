@@ -175,6 +175,9 @@ public:
     // proxy.
     bool FindTag(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
                  OXATagDispatcher::Registration& registration_o) override;
+    // The sum of both change counts that remembered lookups are kept by;
+    // none while shutting down, when no module serves.
+    OXAUInt64 GetFindTagStamp() override;
     // The tag through the registration's proxy (an internal invariant failure
     // without one).
     OXAAPI_Status ProcessTag(const OXATagDispatcher::Registration& registration_i, OXATagProcessingInfo& info_io,

@@ -4,6 +4,7 @@
 //
 // The tag processor asks FindTag for every engine tag it meets, built-in tags
 // included (a module may register a built-in name; the built-in still wins),
+// or reuses an answer of this page while GetFindTagStamp says it holds,
 // and calls ProcessTag only for a tag that FindTag found and that is not
 // built-in. Pages go through the module host (OXAModuleHost) unless given a
 // dispatcher of their own, as tests do.
@@ -42,6 +43,12 @@ public:
     // output untouched, when none does.
     virtual bool FindTag(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
                          Registration& registration_o) = 0;
+
+    // For a caller that keeps FindTag's answers for one domain and region:
+    // an answer holds while this stamp stays as it was read before the
+    // answer was found. kUnstamped, as by default: answers are not kept.
+    static constexpr OXAUInt64 kUnstamped = ~OXAUInt64(0);
+    virtual OXAUInt64 GetFindTagStamp() { return kUnstamped; }
 
     // Carries out the tag through the module FindTag gave: fills output_io
     // (empty on entry) and answers the module's status (0 for success; the

@@ -318,6 +318,11 @@ private:
     [[gnu::always_inline]] inline void Dispatch(OXATagProcessingInfo& info_io,
                                                 const OXATagDispatcher::Registration& registration_i,
                                                 const OXATag& tag_i, TokenListEntry* token_i, OXAString& output_io);
+    // The dispatcher's FindTag for this page's domain and region, its
+    // answer kept while the dispatcher's stamp stays the same.
+    [[gnu::always_inline]] inline bool FindTag(const OXATag& tag_i, OXATagDispatcher::Registration& registration_o);
+    [[gnu::noinline]] bool FindTagAfresh(const OXATag& tag_i, OXAUInt64 stamp_i,
+                                         OXATagDispatcher::Registration& registration_o);
     [[gnu::cold, gnu::noinline]] const OXATag& NameEmbeddedTag(const OXAString& text_i, OXAUInt32 nameOffset_i,
                                                                OXAUInt32 nameLength_i,
                                                                std::unique_ptr<OXATag>& uncached_o);
@@ -415,6 +420,27 @@ private:
     bool myLogTagUse = false;
 
     OXATagDispatcher& myDispatcher;
+    // FindTag's answers, direct-mapped by tag identifier: a page uses few
+    // tags, each many times. An answer counts under the stamp beside it;
+    // only the stamps are set before one is kept.
+    struct KeptLookup
+    {
+        OXAUInt32 tagID;
+        bool found;
+        void* module;
+        OXAUInt32 options;
+        OXAUInt32 number;
+    };
+    static constexpr OXAUInt32 kKeptLookups = 16;
+    OXAUInt64 myKeptLookupStamps[kKeptLookups] = {OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped,
+                                                  OXATagDispatcher::kUnstamped, OXATagDispatcher::kUnstamped};
+    KeptLookup myKeptLookups[kKeptLookups];
     // The length of the closing tag of the paired tag being carried out.
     OXAUInt32 myClosingTagLength = 0;
     // What the walk found for the tag it is carrying out (this token), read

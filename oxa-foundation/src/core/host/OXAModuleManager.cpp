@@ -472,6 +472,11 @@ bool OXAModuleManager::FindTag(const OXATag& tag_i, OXADomainPreferences& domain
     return true;
 }
 
+OXAUInt64 OXAModuleManager::GetFindTagStamp()
+{
+    return myCore.ShutdownIsInProgress() ? kUnstamped : GetLookupStamp();
+}
+
 bool OXAModuleManager::FindTagAfresh(const OXATag& tag_i, OXADomainPreferences& domain_i,
                                      OXARegionPreferences& region_i, OXAUInt64 stamp_i,
                                      OXATagDispatcher::Registration& registration_o) const

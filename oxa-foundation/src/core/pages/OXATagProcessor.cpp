@@ -510,13 +510,14 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     TokenListEntry* const token = token_io;
     const StartTagReading* const reading = token->reading;
     // Most tags are read with the page image and are a module's, with no
-    // trace, stop or bound in their way: those are looked up here, where
-    // the general way would look them up, and carried out the short way.
+    // trace, stop, log, bound or call under way in their way: those are
+    // looked up here, where the general way would look them up, and carried
+    // out the short way. Only a body changes any of that before the call.
     if (reading != nullptr && static_cast<BuiltIn>(reading->kind) == BuiltIn::kNone && !myDebugMode &&
-        myProcessingCanContinue && myNestingDepth < kMaximumNesting) [[likely]] {
+        myProcessingCanContinue && !myLogTagUse && !myCallRecordInUse && myNestingDepth < kMaximumNesting)
+        [[likely]] {
         OXATagDispatcher::Registration registration;
-        const bool registered =
-            myDispatcher.FindTag(reading->tag, myDomainPreferences, myRegionPreferences, registration);
+        const bool registered = FindTag(reading->tag, registration);
         const OXAUInt32 options = registration.options;
         const bool paired = token->token.type == kPairedOXATagToken;
         if (registered &&
@@ -541,23 +542,27 @@ inline void OXATagProcessor::CarryOutReadTag(TokenListEntry*& token_io, TokenLis
     TokenListEntry* const token = token_io;
     const NestingLevel level(myNestingDepth);
     OXAUInt32 closingLength = 0;
-    if (paired_i && !TakeBody(token, last_io, options_i, true, closingLength))
-        return;
-    // A body may have stopped the page or started the trace; the log and a
-    // call under way take the general way too.
-    if (myDebugMode || !myProcessingCanContinue || myLogTagUse || myCallRecordInUse) [[unlikely]] {
-        CallReadTagGenerally(token, reading_i, registration_i, paired_i, closingLength);
-        FinishStartTag(token_io, last_io, done_o);
-        return;
+    if (paired_i) {
+        if (!TakeBody(token, last_io, options_i, true, closingLength))
+            return;
+        // The body may have stopped the page or started the trace (its
+        // calls have given the record back).
+        if (myDebugMode || !myProcessingCanContinue) [[unlikely]] {
+            CallReadTagGenerally(token, reading_i, registration_i, paired_i, closingLength);
+            FinishStartTag(token_io, last_io, done_o);
+            return;
+        }
     }
 
     // CarryOut's way.
     OXATagProcessingInfo& info = myCallRecord;
-    info.Reset();
     {
         const CallRecordLease lease(myCallRecordInUse);
         OXAString& output = token->token.text;
         HandOverTagText(info, token, output);
+        // Reset with nothing in between: the fields set again below are
+        // stored once.
+        info.Reset();
         info.myTagNameOffset = 1;
         info.myTagNameLength = reading_i.nameLength;
         info.NameTag(reading_i.tag);
@@ -689,7 +694,7 @@ void OXATagProcessor::ProcessStartTagGenerally(TokenListEntry*& token_io, TokenL
     if (registration_i != nullptr)
         registration = *registration_i;
     else
-        registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
+        registered = FindTag(tag, registration);
     if (!registered)
         registration.options = 0;
     // Decided once for a tag the image has read.
@@ -938,7 +943,7 @@ inline void OXATagProcessor::CarryOut(OXATagProcessingInfo& info, const CallSour
         registration = myFoundRegistration;
         registered = myFoundRegistered;
     } else {
-        registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
+        registered = FindTag(tag, registration);
         if (!registered)
             registration.options = 0;
     }
@@ -995,6 +1000,38 @@ inline void OXATagProcessor::Dispatch(OXATagProcessingInfo& info, const OXATagDi
         // The included text's tokens are one level deeper.
         ++token_i->includeDepth;
     }
+}
+
+inline bool OXATagProcessor::FindTag(const OXATag& tag_i, OXATagDispatcher::Registration& registration_o)
+{
+    // Read before the lookup: a change it makes leaves its answer behind.
+    const OXAUInt64 stamp = myDispatcher.GetFindTagStamp();
+    const OXAUInt32 slot = tag_i.GetID() % kKeptLookups;
+    const KeptLookup& kept = myKeptLookups[slot];
+    if (myKeptLookupStamps[slot] == stamp && stamp != OXATagDispatcher::kUnstamped && kept.tagID == tag_i.GetID())
+        [[likely]] {
+        // As the dispatcher answers: nothing found leaves the registration as it was.
+        if (kept.found) {
+            registration_o.module = kept.module;
+            registration_o.options = kept.options;
+            registration_o.number = kept.number;
+        }
+        return kept.found;
+    }
+    return FindTagAfresh(tag_i, stamp, registration_o);
+}
+
+bool OXATagProcessor::FindTagAfresh(const OXATag& tag_i, OXAUInt64 stamp_i,
+                                    OXATagDispatcher::Registration& registration_o)
+{
+    const bool found = myDispatcher.FindTag(tag_i, myDomainPreferences, myRegionPreferences, registration_o);
+    if (stamp_i != OXATagDispatcher::kUnstamped) {
+        const OXAUInt32 slot = tag_i.GetID() % kKeptLookups;
+        myKeptLookupStamps[slot] = stamp_i;
+        myKeptLookups[slot] = KeptLookup{tag_i.GetID(), found, registration_o.module, registration_o.options,
+                                         registration_o.number};
+    }
+    return found;
 }
 
 const OXATag& OXATagProcessor::NameEmbeddedTag(const OXAString& text_i, OXAUInt32 nameOffset_i,
@@ -1055,7 +1092,7 @@ void OXATagProcessor::CarryOutGenerally(OXATagProcessingInfo& info, CallSource s
             registration = *registration_i;
             registered = registered_i;
         } else if (token_i != myFoundToken) {
-            registered = myDispatcher.FindTag(tag, myDomainPreferences, myRegionPreferences, registration);
+            registered = FindTag(tag, registration);
             if (!registered)
                 registration.options = 0;
         }

@@ -36,6 +36,7 @@ public:
     void Define(const std::string& name_i, OXAUInt32 options_i, TagProc proc_i)
     {
         myTags[OXATag(name_i.c_str()).GetID()] = Entry{options_i, std::move(proc_i)};
+        ++myDefinitions;
     }
     // A tag that always outputs the same text.
     void DefineOutput(const std::string& name_i, const std::string& output_i, OXAUInt32 options_i = 0)
@@ -58,6 +59,9 @@ public:
         return true;
     }
 
+    // A definition, even during a page, shows in the next lookup.
+    OXAUInt64 GetFindTagStamp() override { return myDefinitions; }
+
     OXAAPI_Status ProcessTag(const Registration&, OXATagProcessingInfo& info_io, OXADomainPreferences&,
                              OXARegionPreferences&, OXAString& output_io) override
     {
@@ -74,6 +78,7 @@ private:
         TagProc proc;
     };
     std::map<OXAUInt32, Entry> myTags;
+    OXAUInt64 myDefinitions = 0;
 };
 
 // A response split at its first empty line.

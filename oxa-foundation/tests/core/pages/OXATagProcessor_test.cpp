@@ -790,6 +790,66 @@ TEST_F(OXATagProcessorTest, APageFromItsImageComesOutAsReadAfresh)
     }
 }
 
+// The processor keeps what the dispatcher found for each tag while the
+// dispatcher's stamp stays the same: a tag defined, or given other options,
+// by a tag of the page shows in the page's next tags, whether the page is
+// read afresh or loaded from its image, in the page or in a body.
+TEST_F(OXATagProcessorTest, ATagDefinedDuringThePageServesItsNextTags)
+{
+    const std::string padding = "<p>a page long enough to be shared by its copies</p>\r\n";
+    const PageCase cases[] = {
+        {"defined", "<oxaLater>|<oxaDefineLater>|<oxaLater>", "||later"},
+        {"defined in a body", "<oxaWrap><oxaLater>|<oxaDefineLater>|<oxaLater></oxaWrap>|<oxaLater>",
+         "[||later]|later"},
+        {"given other options",
+         "<oxaShow><oxaEcho text=\"x\"></oxaShow>|<oxaKeepBodies>|<oxaShow><oxaEcho text=\"x\"></oxaShow>",
+         "(x)||(&lt;oxaEcho text=&quot;x&quot;&gt;)"},
+    };
+    WritePage("/page.oxa", "");
+    const std::unique_ptr<ConsoleWebPageProcessor> web = Load("/page.oxa");
+    for (const PageCase& c : cases) {
+        const OXAString page((padding + c.page).c_str(), static_cast<OXAUInt32>(padding.size() + c.page.size()));
+        std::shared_ptr<const OXATagTokenizer::ListImage> image;
+        // Afresh, then made into an image, then loaded from it; each with
+        // the tags as they were before the page.
+        for (int round = 0; round < 3; ++round) {
+            TestTagDispatcher tags;
+            const auto defineShow = [&tags](OXAUInt32 options_i) {
+                tags.Define("oxaShow", options_i, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+                    output_o << "(" << OXAStringUtility::GetHTMLEncodedString(info_i.GetTagText().GetSubstring(
+                                           info_i.myTagBodyOffset, info_i.myTagBodyLength))
+                             << ")";
+                    return OXAAPI_Status(0);
+                });
+            };
+            defineShow(0);
+            tags.Define("oxaDefineLater", 0, [&tags](OXATagProcessingInfo&, OXAString&) {
+                tags.DefineOutput("oxaLater", "later");
+                return OXAAPI_Status(0);
+            });
+            tags.Define("oxaKeepBodies", 0, [defineShow](OXATagProcessingInfo&, OXAString&) {
+                defineShow(kOXATagOptionUnprocessedBody);
+                return OXAAPI_Status(0);
+            });
+            tags.Define("oxaEcho", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+                info_i.GetTagParameter(OXAStringID("text", kOXAIgnoreCase), output_o);
+                return OXAAPI_Status(0);
+            });
+            tags.Define("oxaWrap", 0, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
+                output_o << "[" << info_i.GetTagText().GetSubstring(info_i.myTagBodyOffset, info_i.myTagBodyLength)
+                         << "]";
+                return OXAAPI_Status(0);
+            });
+            OXATagProcessor processor(*myCore, tags, *web, myCore->myPreferences, Domain(), Region());
+            if (round > 0)
+                processor.UsePageImage(image);
+            EXPECT_EQ(Str(processor.Process(OXAStringStream(page), false, 0, nullptr)), padding + c.body)
+                << c.what << " round " << round;
+        }
+        EXPECT_NE(nullptr, image) << c.what;
+    }
+}
+
 // A tag read when the page image was made is read where it lies in the page,
 // by every way a module has to its text: each sees the tag's bytes exactly,
 // to its own ">" and no further, whether the tag is short or long, last in
