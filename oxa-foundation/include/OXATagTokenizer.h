@@ -303,6 +303,9 @@ private:
     // Frees the entries from first_i through last_i, linked in order, their
     // texts let go already.
     void FreeEntries(TokenListEntry* first_i, TokenListEntry* last_i);
+    // ConcatenateTokens past the ranges that follow one another: the texts
+    // after first_i through stop_i copied onto it.
+    void ConcatenateCopies(TokenListEntry* first_i, const TokenListEntry* stop_i);
     // Tokenizes count_i bytes; whole_i, when not null, is the string whose
     // whole value they are (a single text token then shares it).
     void ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const OXAString* whole_i);

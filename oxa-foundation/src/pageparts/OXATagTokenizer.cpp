@@ -1294,60 +1294,77 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
     if (first_io == nullptr || stop_i == nullptr || stop_i == first_io)
         return;
     TokenListEntry* const first = first_io;
-    TokenListEntry* entry = first->nextEntry;
-    bool stopped = false;
     if (first->textRange != nullptr)
     {
         // Runs that follow one another in one input join into one range of
         // it (the inputs of two ranges are two strings, never adjacent). The
-        // joined entries, linked already, are freed together.
+        // joined entries, linked already, are freed together; a range has no
+        // text to let go. A paired tag with its body and closing tag as the
+        // page holds them ends here.
+        TokenListEntry* const joinedFirst = first->nextEntry;
         const char* end = first->textRange + first->textRangeLength;
-        TokenListEntry* const joinedFirst = entry;
+        TokenListEntry* entry = joinedFirst;
         TokenListEntry* joinedLast = nullptr;
         while (entry != nullptr && entry->textRange == end)
         {
-            stopped = entry == stop_i;
             end += entry->textRangeLength;
-            LetGo(entry->token.text);  // as FreeEntry would
             joinedLast = entry;
             entry = entry->nextEntry;
-            if (stopped)
+            if (joinedLast == stop_i)
                 break;
         }
-        first->textRangeLength = static_cast<OXAUInt32>(end - first->textRange);
         if (joinedLast != nullptr)
-            FreeEntries(joinedFirst, joinedLast);
-        if (!stopped && entry != nullptr)
         {
-            // The rest is copied after the joined range, into a string made
-            // once at its full length rather than copied and grown.
-            OXAString joined;
-            joined.Reserve(first->textRangeLength + GetConcatLength(entry, stop_i));
-            joined.Append(first->textRange, first->textRangeLength);
-            first->token.text = joined;
-            first->textRange = nullptr;
-            first->textRangeLength = 0;
+            first->textRangeLength = static_cast<OXAUInt32>(end - first->textRange);
+            FreeEntries(joinedFirst, joinedLast);
+            first->nextEntry = entry;
+            if (entry != nullptr)
+                entry->previousEntry = first;
+            else
+                myLastTokenInList = first;
+            if (joinedLast == stop_i)
+                return;
         }
+        if (entry == nullptr)
+            return;
+    }
+    ConcatenateCopies(first, stop_i);
+}
+
+void OXATagTokenizer::ConcatenateCopies(TokenListEntry* first_i, const TokenListEntry* stop_i)
+{
+    // The rest is copied after the first text, into a string made once at
+    // its full length rather than copied and grown.
+    TokenListEntry* entry = first_i->nextEntry;
+    if (first_i->textRange != nullptr)
+    {
+        OXAString joined;
+        joined.Reserve(first_i->textRangeLength + GetConcatLength(entry, stop_i));
+        joined.Append(first_i->textRange, first_i->textRangeLength);
+        first_i->token.text = joined;
+        first_i->textRange = nullptr;
+        first_i->textRangeLength = 0;
     }
     else
-        first->token.text.Reserve(GetConcatLength(first, stop_i));
+        first_i->token.text.Reserve(GetConcatLength(first_i, stop_i));
 
+    bool stopped = false;
     while (!stopped && entry != nullptr)
     {
         TokenListEntry* const next = entry->nextEntry;
         stopped = entry == stop_i;
         if (entry->textRange != nullptr)
-            first->token.text.Append(entry->textRange, entry->textRangeLength);
+            first_i->token.text.Append(entry->textRange, entry->textRangeLength);
         else
-            first->token.text.Append(entry->token.text);
+            first_i->token.text.Append(entry->token.text);
         FreeEntry(entry);
         entry = next;
     }
-    first->nextEntry = entry;
+    first_i->nextEntry = entry;
     if (entry != nullptr)
-        entry->previousEntry = first;
+        entry->previousEntry = first_i;
     else
-        myLastTokenInList = first;
+        myLastTokenInList = first_i;
 }
 
 void OXATagTokenizer::EmptyTokenList()
