@@ -329,7 +329,7 @@ private:
 };
 
 // One page's tokens as records: ranges of the kept string, partners as
-// indexes.
+// places in the list.
 class OXATagTokenizer::ListImage
 {
 public:
@@ -340,7 +340,7 @@ public:
     std::size_t GetByteCount() const
     {
         return sizeof(*this) + mySource.GetLength() + myEntries.size() * sizeof(Entry) +
-               myPartners.size() * sizeof(Partners) +
+               myPairs.size() * sizeof(Pair) +
                myReadings.size() * sizeof(StartTagReading) + myParameterReadings.size() * sizeof(ParameterReading) +
                myParameterEntries.size() * sizeof(_OXAAPI_TagParameter);
     }
@@ -349,26 +349,30 @@ private:
     friend class OXATagTokenizer;
     struct Entry
     {
-        // Within mySource, whose bytes never move: a load takes the pointer
-        // as it is.
+        // The entry's members from its partner through its reading, in their
+        // order, as a load writes them: no partner (the pairs set them after),
+        // the range within mySource (whose bytes never move), no include
+        // depth, and its reading in myReadings or null.
+        TokenListEntry* partner;
         const char* bytes;
         OXAUInt32 length;
+        OXAUInt32 includeDepth;
+        const StartTagReading* reading;
         OXAUInt8 type;
         // The token shares the whole string rather than a range of it.
         bool whole;
-        // Its reading in myReadings, or null.
-        const StartTagReading* reading;
     };
-    // An entry that has a partner (both of a pair are listed), by index.
-    struct Partners
+    // Two entries paired with each other, as their byte offsets in a list
+    // laid out in order from one place.
+    struct Pair
     {
-        OXAUInt32 entry;
-        OXAUInt32 partner;
+        OXAUInt32 first;
+        OXAUInt32 second;
     };
 
     OXAString mySource;
     std::vector<Entry> myEntries;
-    std::vector<Partners> myPartners;
+    std::vector<Pair> myPairs;
     std::vector<StartTagReading> myReadings;
     std::vector<ParameterReading> myParameterReadings;
     std::vector<_OXAAPI_TagParameter> myParameterEntries;

@@ -762,10 +762,13 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
     OXAUInt32 count = 0;
     for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
         ++count;
+    // Pairs hold entries' places in bytes.
+    if (count > UINT32_MAX / sizeof(TokenListEntry))
+        return nullptr;
     image->myEntries.reserve(count);
     for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
     {
-        ListImage::Entry record{base, 0, entry->token.type, false, nullptr};
+        ListImage::Entry record{nullptr, base, 0, 0, nullptr, entry->token.type, false};
         if (entry->textRange != nullptr)
         {
             if (entry->textRange < base || entry->textRangeLength > length ||
@@ -792,10 +795,15 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
         const TokenListEntry* const partner = PartnerOf(entry);
         if (partner == nullptr)
             continue;
+        // Each pair once, from its first entry; a link that is not returned
+        // could not be laid out so.
         const auto found = indexes.find(partner);
-        if (found == indexes.end())
+        if (found == indexes.end() || PartnerOf(partner) != entry)
             return nullptr;
-        image->myPartners.push_back(ListImage::Partners{index, found->second});
+        if (index <= found->second)
+            image->myPairs.push_back(
+                ListImage::Pair{static_cast<OXAUInt32>(index * sizeof(TokenListEntry)),
+                                static_cast<OXAUInt32>(found->second * sizeof(TokenListEntry))});
     }
     // Engine start tags read once here rather than at every load; each
     // reading's parameters are pointed to when all are in place.
@@ -879,26 +887,44 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
     }
     // Only ranges from here. Read through plain pointers: the entries
     // written cannot then be taken to change the image's vectors.
-    const ListImage::Entry* const records = image_i.myEntries.data();
-    TokenListEntry* previous = nullptr;
+    typedef ListImage::Entry Record;
+    const Record* const records = image_i.myEntries.data();
     // A free entry's text is empty; everything else is set here, without a
-    // test per entry: the few partners come after.
-    TokenListEntry* entry = entries;
-    for (const ListImage::Entry* record = records; record != records + count; ++record, ++entry)
+    // test per entry: a record's members from the partner on are copied at
+    // once, and the few partners set after.
+    constexpr std::size_t kRecordedBytes = offsetof(Record, reading) + sizeof(Record::reading);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr std::size_t kPartnerAt = offsetof(TokenListEntry, typeSpecificData);
+    static_assert(sizeof(TypeSpecificData) == sizeof(Record::partner) && offsetof(Record, partner) == 0 &&
+                      offsetof(TokenListEntry, textRange) == kPartnerAt + offsetof(Record, bytes) &&
+                      offsetof(TokenListEntry, textRangeLength) == kPartnerAt + offsetof(Record, length) &&
+                      offsetof(TokenListEntry, includeDepth) == kPartnerAt + offsetof(Record, includeDepth) &&
+                      offsetof(TokenListEntry, reading) == kPartnerAt + offsetof(Record, reading),
+                  "an entry's members from its partner on lie as an image record's");
+#pragma GCC diagnostic pop
+    const auto load = [](TokenListEntry* entry_i, const Record* record_i) {
+        entry_i->nextEntry = entry_i + 1;
+        entry_i->token.type = record_i->type;
+        std::memcpy(&entry_i->typeSpecificData, record_i, kRecordedBytes);
+    };
+    load(entries, records);
+    entries[0].previousEntry = nullptr;
+    TokenListEntry* entry = entries + 1;
+    for (const Record* record = records + 1; record != records + count; ++record, ++entry)
     {
-        entry->nextEntry = entry + 1;
-        entry->previousEntry = previous;
-        previous = entry;
-        entry->token.type = record->type;
-        PartnerOf(entry) = nullptr;
-        entry->reading = record->reading;
-        entry->includeDepth = 0;
-        entry->textRange = record->bytes;
-        entry->textRangeLength = record->length;
+        load(entry, record);
+        entry->previousEntry = entry - 1;
     }
     entries[count - 1].nextEntry = nullptr;
-    for (const ListImage::Partners& pair : image_i.myPartners)
-        PartnerOf(entries + pair.entry) = entries + pair.partner;
+    char* const base = reinterpret_cast<char*>(entries);
+    for (const ListImage::Pair& pair : image_i.myPairs)
+    {
+        TokenListEntry* const first = reinterpret_cast<TokenListEntry*>(base + pair.first);
+        TokenListEntry* const second = reinterpret_cast<TokenListEntry*>(base + pair.second);
+        PartnerOf(first) = second;
+        PartnerOf(second) = first;
+    }
     myRangeInputs.push_back(image_i.mySource);
     if (!image_i.myReadings.empty())
         myLoadedImage = imagePointer_i;
