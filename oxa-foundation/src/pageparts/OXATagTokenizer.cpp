@@ -473,8 +473,7 @@ constexpr OXAUInt32 kMostKeptEntries = 4096;
 // range's, a consumed token's): those cost no call.
 inline void LetGo(OXAString& text_io)
 {
-    static const char* const nothing = OXAString().GetCStringAccess();
-    if (text_io.GetCStringAccess() != nothing)
+    if (text_io.GetCStringAccess() != OXAStringRepresentation::GetEmptyStringRepresentation()->GetBaseAddress())
         text_io.Empty();
 }
 
@@ -1430,15 +1429,13 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
     string_o.Reserve(room + headroom_i + 1);
     char* bytes = string_o.ReserveLength(room);
     OXAUInt32 at = 0;
-    TokenListEntry* entry = myFirstTokenInList;
-    for (; entry != nullptr; entry = entry->nextEntry)
-    {
-        const bool isRange = entry->textRange != nullptr;
-        const char* const from = isRange ? entry->textRange : entry->token.text.GetCStringAccess();
-        const OXAUInt32 count = isRange ? entry->textRangeLength : entry->token.text.GetLength();
+    const auto take = [&](TokenListEntry* entry_i) __attribute__((always_inline)) {
+        const bool isRange = entry_i->textRange != nullptr;
+        const char* const from = isRange ? entry_i->textRange : entry_i->token.text.GetCStringAccess();
+        const OXAUInt32 count = isRange ? entry_i->textRangeLength : entry_i->token.text.GetLength();
         if (count > room - at) [[unlikely]]
         {
-            room = at + GetConcatLength(entry, last_i);
+            room = at + GetConcatLength(entry_i, last_i);
             string_o.ReserveLength(at);
             string_o.Reserve(room + headroom_i + 1);
             bytes = string_o.ReserveLength(room);
@@ -1446,11 +1443,32 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
         CopyText(bytes + at, from, count);
         at += count;
         if (!isRange)
-            LetGo(entry->token.text);
-        if (entry == last_i)
+            LetGo(entry_i->token.text);
+    };
+    TokenListEntry* entry = myFirstTokenInList;
+    if (last_i == nullptr || last_i == myLastTokenInList)
+    {
+        // Through the list's last entry: the one test per entry is for it.
+        const TokenListEntry* const last = myLastTokenInList;
+        if (entry != nullptr)
+            for (;; entry = entry->nextEntry)
+            {
+                take(entry);
+                if (entry == last)
+                    break;
+            }
+        entry = nullptr;
+    }
+    else
+    {
+        for (; entry != nullptr; entry = entry->nextEntry)
         {
-            entry = entry->nextEntry;
-            break;
+            take(entry);
+            if (entry == last_i)
+            {
+                entry = entry->nextEntry;
+                break;
+            }
         }
     }
     if (at != room)
