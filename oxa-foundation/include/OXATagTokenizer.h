@@ -303,6 +303,9 @@ private:
     // Frees the entries from first_i through last_i, linked in order, their
     // texts let go already.
     void FreeEntries(TokenListEntry* first_i, TokenListEntry* last_i);
+    // ConcatenateTokens past the ranges that follow one another: the texts
+    // after first_i through stop_i copied onto it.
+    void ConcatenateCopies(TokenListEntry* first_i, const TokenListEntry* stop_i);
     // Tokenizes count_i bytes; whole_i, when not null, is the string whose
     // whole value they are (a single text token then shares it).
     void ProcessBytes(const char* bytes_i, OXAUInt32 count_i, const OXAString* whole_i);
@@ -326,7 +329,7 @@ private:
 };
 
 // One page's tokens as records: ranges of the kept string, partners as
-// indexes.
+// places in the list.
 class OXATagTokenizer::ListImage
 {
 public:
@@ -337,7 +340,7 @@ public:
     std::size_t GetByteCount() const
     {
         return sizeof(*this) + mySource.GetLength() + myEntries.size() * sizeof(Entry) +
-               myPartners.size() * sizeof(Partners) +
+               myPairs.size() * sizeof(Pair) +
                myReadings.size() * sizeof(StartTagReading) + myParameterReadings.size() * sizeof(ParameterReading) +
                myParameterEntries.size() * sizeof(_OXAAPI_TagParameter);
     }
@@ -346,26 +349,30 @@ private:
     friend class OXATagTokenizer;
     struct Entry
     {
-        // Within mySource, whose bytes never move: a load takes the pointer
-        // as it is.
+        // The entry's members from its partner through its reading, in their
+        // order, as a load writes them: no partner (the pairs set them after),
+        // the range within mySource (whose bytes never move), no include
+        // depth, and its reading in myReadings or null.
+        TokenListEntry* partner;
         const char* bytes;
         OXAUInt32 length;
+        OXAUInt32 includeDepth;
+        const StartTagReading* reading;
         OXAUInt8 type;
         // The token shares the whole string rather than a range of it.
         bool whole;
-        // Its reading in myReadings, or null.
-        const StartTagReading* reading;
     };
-    // An entry that has a partner (both of a pair are listed), by index.
-    struct Partners
+    // Two entries paired with each other, as their byte offsets in a list
+    // laid out in order from one place.
+    struct Pair
     {
-        OXAUInt32 entry;
-        OXAUInt32 partner;
+        OXAUInt32 first;
+        OXAUInt32 second;
     };
 
     OXAString mySource;
     std::vector<Entry> myEntries;
-    std::vector<Partners> myPartners;
+    std::vector<Pair> myPairs;
     std::vector<StartTagReading> myReadings;
     std::vector<ParameterReading> myParameterReadings;
     std::vector<_OXAAPI_TagParameter> myParameterEntries;

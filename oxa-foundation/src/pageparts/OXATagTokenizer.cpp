@@ -473,8 +473,7 @@ constexpr OXAUInt32 kMostKeptEntries = 4096;
 // range's, a consumed token's): those cost no call.
 inline void LetGo(OXAString& text_io)
 {
-    static const char* const nothing = OXAString().GetCStringAccess();
-    if (text_io.GetCStringAccess() != nothing)
+    if (text_io.GetCStringAccess() != OXAStringRepresentation::GetEmptyStringRepresentation()->GetBaseAddress())
         text_io.Empty();
 }
 
@@ -762,10 +761,13 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
     OXAUInt32 count = 0;
     for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
         ++count;
+    // Pairs hold entries' places in bytes.
+    if (count > UINT32_MAX / sizeof(TokenListEntry))
+        return nullptr;
     image->myEntries.reserve(count);
     for (const TokenListEntry* entry = myFirstTokenInList; entry != nullptr; entry = entry->nextEntry)
     {
-        ListImage::Entry record{base, 0, entry->token.type, false, nullptr};
+        ListImage::Entry record{nullptr, base, 0, 0, nullptr, entry->token.type, false};
         if (entry->textRange != nullptr)
         {
             if (entry->textRange < base || entry->textRangeLength > length ||
@@ -792,10 +794,15 @@ std::shared_ptr<const OXATagTokenizer::ListImage> OXATagTokenizer::MakeListImage
         const TokenListEntry* const partner = PartnerOf(entry);
         if (partner == nullptr)
             continue;
+        // Each pair once, from its first entry; a link that is not returned
+        // could not be laid out so.
         const auto found = indexes.find(partner);
-        if (found == indexes.end())
+        if (found == indexes.end() || PartnerOf(partner) != entry)
             return nullptr;
-        image->myPartners.push_back(ListImage::Partners{index, found->second});
+        if (index <= found->second)
+            image->myPairs.push_back(
+                ListImage::Pair{static_cast<OXAUInt32>(index * sizeof(TokenListEntry)),
+                                static_cast<OXAUInt32>(found->second * sizeof(TokenListEntry))});
     }
     // Engine start tags read once here rather than at every load; each
     // reading's parameters are pointed to when all are in place.
@@ -879,26 +886,44 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
     }
     // Only ranges from here. Read through plain pointers: the entries
     // written cannot then be taken to change the image's vectors.
-    const ListImage::Entry* const records = image_i.myEntries.data();
-    TokenListEntry* previous = nullptr;
+    typedef ListImage::Entry Record;
+    const Record* const records = image_i.myEntries.data();
     // A free entry's text is empty; everything else is set here, without a
-    // test per entry: the few partners come after.
-    TokenListEntry* entry = entries;
-    for (const ListImage::Entry* record = records; record != records + count; ++record, ++entry)
+    // test per entry: a record's members from the partner on are copied at
+    // once, and the few partners set after.
+    constexpr std::size_t kRecordedBytes = offsetof(Record, reading) + sizeof(Record::reading);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr std::size_t kPartnerAt = offsetof(TokenListEntry, typeSpecificData);
+    static_assert(sizeof(TypeSpecificData) == sizeof(Record::partner) && offsetof(Record, partner) == 0 &&
+                      offsetof(TokenListEntry, textRange) == kPartnerAt + offsetof(Record, bytes) &&
+                      offsetof(TokenListEntry, textRangeLength) == kPartnerAt + offsetof(Record, length) &&
+                      offsetof(TokenListEntry, includeDepth) == kPartnerAt + offsetof(Record, includeDepth) &&
+                      offsetof(TokenListEntry, reading) == kPartnerAt + offsetof(Record, reading),
+                  "an entry's members from its partner on lie as an image record's");
+#pragma GCC diagnostic pop
+    const auto load = [](TokenListEntry* entry_i, const Record* record_i) {
+        entry_i->nextEntry = entry_i + 1;
+        entry_i->token.type = record_i->type;
+        std::memcpy(&entry_i->typeSpecificData, record_i, kRecordedBytes);
+    };
+    load(entries, records);
+    entries[0].previousEntry = nullptr;
+    TokenListEntry* entry = entries + 1;
+    for (const Record* record = records + 1; record != records + count; ++record, ++entry)
     {
-        entry->nextEntry = entry + 1;
-        entry->previousEntry = previous;
-        previous = entry;
-        entry->token.type = record->type;
-        PartnerOf(entry) = nullptr;
-        entry->reading = record->reading;
-        entry->includeDepth = 0;
-        entry->textRange = record->bytes;
-        entry->textRangeLength = record->length;
+        load(entry, record);
+        entry->previousEntry = entry - 1;
     }
     entries[count - 1].nextEntry = nullptr;
-    for (const ListImage::Partners& pair : image_i.myPartners)
-        PartnerOf(entries + pair.entry) = entries + pair.partner;
+    char* const base = reinterpret_cast<char*>(entries);
+    for (const ListImage::Pair& pair : image_i.myPairs)
+    {
+        TokenListEntry* const first = reinterpret_cast<TokenListEntry*>(base + pair.first);
+        TokenListEntry* const second = reinterpret_cast<TokenListEntry*>(base + pair.second);
+        PartnerOf(first) = second;
+        PartnerOf(second) = first;
+    }
     myRangeInputs.push_back(image_i.mySource);
     if (!image_i.myReadings.empty())
         myLoadedImage = imagePointer_i;
@@ -1294,60 +1319,77 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
     if (first_io == nullptr || stop_i == nullptr || stop_i == first_io)
         return;
     TokenListEntry* const first = first_io;
-    TokenListEntry* entry = first->nextEntry;
-    bool stopped = false;
     if (first->textRange != nullptr)
     {
         // Runs that follow one another in one input join into one range of
         // it (the inputs of two ranges are two strings, never adjacent). The
-        // joined entries, linked already, are freed together.
+        // joined entries, linked already, are freed together; a range has no
+        // text to let go. A paired tag with its body and closing tag as the
+        // page holds them ends here.
+        TokenListEntry* const joinedFirst = first->nextEntry;
         const char* end = first->textRange + first->textRangeLength;
-        TokenListEntry* const joinedFirst = entry;
+        TokenListEntry* entry = joinedFirst;
         TokenListEntry* joinedLast = nullptr;
         while (entry != nullptr && entry->textRange == end)
         {
-            stopped = entry == stop_i;
             end += entry->textRangeLength;
-            LetGo(entry->token.text);  // as FreeEntry would
             joinedLast = entry;
             entry = entry->nextEntry;
-            if (stopped)
+            if (joinedLast == stop_i)
                 break;
         }
-        first->textRangeLength = static_cast<OXAUInt32>(end - first->textRange);
         if (joinedLast != nullptr)
-            FreeEntries(joinedFirst, joinedLast);
-        if (!stopped && entry != nullptr)
         {
-            // The rest is copied after the joined range, into a string made
-            // once at its full length rather than copied and grown.
-            OXAString joined;
-            joined.Reserve(first->textRangeLength + GetConcatLength(entry, stop_i));
-            joined.Append(first->textRange, first->textRangeLength);
-            first->token.text = joined;
-            first->textRange = nullptr;
-            first->textRangeLength = 0;
+            first->textRangeLength = static_cast<OXAUInt32>(end - first->textRange);
+            FreeEntries(joinedFirst, joinedLast);
+            first->nextEntry = entry;
+            if (entry != nullptr)
+                entry->previousEntry = first;
+            else
+                myLastTokenInList = first;
+            if (joinedLast == stop_i)
+                return;
         }
+        if (entry == nullptr)
+            return;
+    }
+    ConcatenateCopies(first, stop_i);
+}
+
+void OXATagTokenizer::ConcatenateCopies(TokenListEntry* first_i, const TokenListEntry* stop_i)
+{
+    // The rest is copied after the first text, into a string made once at
+    // its full length rather than copied and grown.
+    TokenListEntry* entry = first_i->nextEntry;
+    if (first_i->textRange != nullptr)
+    {
+        OXAString joined;
+        joined.Reserve(first_i->textRangeLength + GetConcatLength(entry, stop_i));
+        joined.Append(first_i->textRange, first_i->textRangeLength);
+        first_i->token.text = joined;
+        first_i->textRange = nullptr;
+        first_i->textRangeLength = 0;
     }
     else
-        first->token.text.Reserve(GetConcatLength(first, stop_i));
+        first_i->token.text.Reserve(GetConcatLength(first_i, stop_i));
 
+    bool stopped = false;
     while (!stopped && entry != nullptr)
     {
         TokenListEntry* const next = entry->nextEntry;
         stopped = entry == stop_i;
         if (entry->textRange != nullptr)
-            first->token.text.Append(entry->textRange, entry->textRangeLength);
+            first_i->token.text.Append(entry->textRange, entry->textRangeLength);
         else
-            first->token.text.Append(entry->token.text);
+            first_i->token.text.Append(entry->token.text);
         FreeEntry(entry);
         entry = next;
     }
-    first->nextEntry = entry;
+    first_i->nextEntry = entry;
     if (entry != nullptr)
-        entry->previousEntry = first;
+        entry->previousEntry = first_i;
     else
-        myLastTokenInList = first;
+        myLastTokenInList = first_i;
 }
 
 void OXATagTokenizer::EmptyTokenList()
@@ -1387,15 +1429,13 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
     string_o.Reserve(room + headroom_i + 1);
     char* bytes = string_o.ReserveLength(room);
     OXAUInt32 at = 0;
-    TokenListEntry* entry = myFirstTokenInList;
-    for (; entry != nullptr; entry = entry->nextEntry)
-    {
-        const bool isRange = entry->textRange != nullptr;
-        const char* const from = isRange ? entry->textRange : entry->token.text.GetCStringAccess();
-        const OXAUInt32 count = isRange ? entry->textRangeLength : entry->token.text.GetLength();
+    const auto take = [&](TokenListEntry* entry_i) __attribute__((always_inline)) {
+        const bool isRange = entry_i->textRange != nullptr;
+        const char* const from = isRange ? entry_i->textRange : entry_i->token.text.GetCStringAccess();
+        const OXAUInt32 count = isRange ? entry_i->textRangeLength : entry_i->token.text.GetLength();
         if (count > room - at) [[unlikely]]
         {
-            room = at + GetConcatLength(entry, last_i);
+            room = at + GetConcatLength(entry_i, last_i);
             string_o.ReserveLength(at);
             string_o.Reserve(room + headroom_i + 1);
             bytes = string_o.ReserveLength(room);
@@ -1403,11 +1443,32 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
         CopyText(bytes + at, from, count);
         at += count;
         if (!isRange)
-            LetGo(entry->token.text);
-        if (entry == last_i)
+            LetGo(entry_i->token.text);
+    };
+    TokenListEntry* entry = myFirstTokenInList;
+    if (last_i == nullptr || last_i == myLastTokenInList)
+    {
+        // Through the list's last entry: the one test per entry is for it.
+        const TokenListEntry* const last = myLastTokenInList;
+        if (entry != nullptr)
+            for (;; entry = entry->nextEntry)
+            {
+                take(entry);
+                if (entry == last)
+                    break;
+            }
+        entry = nullptr;
+    }
+    else
+    {
+        for (; entry != nullptr; entry = entry->nextEntry)
         {
-            entry = entry->nextEntry;
-            break;
+            take(entry);
+            if (entry == last_i)
+            {
+                entry = entry->nextEntry;
+                break;
+            }
         }
     }
     if (at != room)

@@ -663,7 +663,9 @@ public:
 };
 
 // Joining runs one range of the input while they follow one another, and
-// copies from the first that does not on (an owned text, another input).
+// copies from the first that does not on (an owned text, another input). The
+// input is long enough to be kept as ranges; the texts left as ranges after
+// the join are counted.
 TEST(OXATagTokenizer, ConcatenatedRangesThenCopies)
 {
     struct Case
@@ -672,20 +674,22 @@ TEST(OXATagTokenizer, ConcatenatedRangesThenCopies)
         int first;
         int stop;   // -1: not met
         const char* texts;
+        int ranges;
     };
     const Case cases[] = {
-        {-1, 1, 3, "{x}{<b>y<i>}{z}"},
-        {-1, 0, -1, "{x<b>y<i>z}"},
-        {3, 1, 4, "{x}{<b>y<I>z}"},
-        {3, 1, 2, "{x}{<b>y}{<I>}{z}"},
-        {3, 0, 3, "{x<b>y<I>}{z}"},
-        {1, 1, -1, "{x}{<B>y<i>z}"},
-        {2, 0, -1, "{x<b>Y<i>z}"},
+        {-1, 1, 3, "{x}{<b>y<i>}{z}", 3},
+        {-1, 0, -1, "{x<b>y<i>z}", 1},
+        {3, 1, 4, "{x}{<b>y<I>z}", 1},
+        {3, 1, 2, "{x}{<b>y}{<I>}{z}", 3},
+        {3, 0, 3, "{x<b>y<I>}{z}", 1},
+        {1, 1, -1, "{x}{<B>y<i>z}", 1},
+        {2, 0, -1, "{x<b>Y<i>z}", 0},
     };
+    const std::string blanks(OXAStringRepresentation::kInlineCapacity, ' ');
     for (const Case& c : cases)
     {
         RangeTokenizer tokenizer(false, false);
-        tokenizer.Process(OXAStringStream(Bytes("x<b>y<i>z")));
+        tokenizer.Process(OXAStringStream(Bytes(blanks + "x<b>y<i>z")));
         if (c.owned >= 0)
         {
             Entry* const entry = EntryAt(tokenizer, c.owned);
@@ -700,9 +704,11 @@ TEST(OXATagTokenizer, ConcatenatedRangesThenCopies)
         OXATagTokenizer other(OXAStringStream("q"), false);
         const Entry* const stop = c.stop >= 0 ? EntryAt(tokenizer, c.stop) : other.GetFirstTokenInList();
         tokenizer.ConcatenateTokens(first, stop);
-        EXPECT_EQ(c.texts, tokenizer.ReadTexts()) << c.owned << " " << c.first << " " << c.stop;
+        EXPECT_EQ("{" + blanks + std::string(c.texts + 1), tokenizer.ReadTexts())
+            << c.owned << " " << c.first << " " << c.stop;
         int ranges = 0;
         tokenizer.DescribeOwned(ranges);
+        EXPECT_EQ(c.ranges, ranges) << c.owned << " " << c.first << " " << c.stop;
         EXPECT_EQ(tokenizer.GetFirstTokenInList(), EntryAt(tokenizer, 0));
         std::string joined;
         for (const Entry* entry = tokenizer.GetLastTokenInList(); entry != nullptr; entry = entry->previousEntry)

@@ -387,24 +387,37 @@ void OXATagProcessor::SaveErrorData(const OXAAPI_Status& status_i, const OXAStri
 
 // The walk ----------------------------------------------------------------------------
 
+namespace {
+
+// Fatal; out of line, so that the walk keeps nothing around it.
+[[gnu::cold, gnu::noinline]] void ReportMissingEnd(bool first_i, bool last_i)
+{
+    OXA_ASSERT_STATE_TEXT(first_i, "firstToken_i");
+    OXA_ASSERT_STATE_TEXT(last_i, "lastToken_i");
+}
+
+} // namespace
+
 void OXATagProcessor::ProcessTokenList(TokenListEntry* first_i, TokenListEntry* last_i, unsigned int options_i)
 {
-    OXA_ASSERT_STATE_TEXT(first_i != nullptr, "firstToken_i");
-    OXA_ASSERT_STATE_TEXT(last_i != nullptr, "lastToken_i");
-    // Text in front of the first start tag is only passed (nothing sets the
-    // flags meanwhile): a body without tags, such as a variable's value, is
-    // done here without the walk.
-    if (mySwitchToErrorPage || myAborted) [[unlikely]] {
-        WalkTokenList(first_i, last_i, options_i);
+    if (first_i == nullptr || last_i == nullptr) [[unlikely]] {
+        ReportMissingEnd(first_i != nullptr, last_i != nullptr);
         return;
     }
-    TokenListEntry* const stop = last_i->nextEntry;
-    for (TokenListEntry* token = first_i; token && token != stop; token = token->nextEntry) {
-        if ((token->token.type & kTagOrClosingBits) == kHTMLTagToken) {
-            WalkTokenList(token, last_i, options_i);
-            return;
+    // Text in front of the first start tag is only passed (nothing sets the
+    // flags meanwhile): a body without tags, such as a variable's value, is
+    // done here without the walk, and the walk of one with tags is the last
+    // step.
+    TokenListEntry* start = first_i;
+    if (!mySwitchToErrorPage && !myAborted) [[likely]] {
+        TokenListEntry* const stop = last_i->nextEntry;
+        while ((start->token.type & kTagOrClosingBits) != kHTMLTagToken) {
+            start = start->nextEntry;
+            if (!start || start == stop)
+                return;
         }
     }
+    WalkTokenList(start, last_i, options_i);
 }
 
 void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* last_i, unsigned int options_i)
@@ -416,10 +429,11 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
     OXAUInt32 repetitions = 0;
     // Only a tag changes the flags or the list: the tokens up to the next
     // start tag are passed without looking at them again.
-    const auto passRun = [&token, stop] {
+    const auto passRun = [stop](TokenListEntry* token_i) {
         do
-            token = token->nextEntry;
-        while (token && token != stop && (token->token.type & kTagOrClosingBits) != kHTMLTagToken);
+            token_i = token_i->nextEntry;
+        while (token_i && token_i != stop && (token_i->token.type & kTagOrClosingBits) != kHTMLTagToken);
+        return token_i;
     };
     while (token && token != stop && !mySwitchToErrorPage) {
         if (repetitions >= kMaximumRepetitions) {
@@ -446,31 +460,37 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
                 return;
             }
             repetitions = 0;
-            passRun();
+            token = passRun(token);
             continue;
         }
         ++repetitions;
         bool done = true;
         bool resetCounter = true;
+        // Handed over apart, so that the walk's own stays in a register.
+        TokenListEntry* current = token;
         switch (type) {
         case kHTMLTagToken:
         case kPairedHTMLTagToken:
-            resetCounter = ProcessHTMLStartTag(token);
+            resetCounter = ProcessHTMLStartTag(current);
             break;
         case kOXATagToken:
         case kPairedOXATagToken:
-            ProcessStartTag(token, last, options_i, done, resetCounter);
+            ProcessStartTag(current, last, options_i, done, resetCounter);
             break;
         default:
             break;
         }
+        token = current;
         if (!done) {
-            // An output without a tag is one text token: looking at it again
-            // would only pass it (unless that look is the one the guard fires at).
-            if (token->token.type == kTextToken && repetitions < kMaximumRepetitions && !mySwitchToErrorPage) {
+            // An output without a tag is one text token, and a tag without
+            // output a consumed one: looking at it again would only pass it
+            // (unless that look is the one the guard fires at).
+            const OXAUInt8 outputType = token->token.type;
+            if ((outputType == kTextToken || outputType == kConsumedToken) && repetitions < kMaximumRepetitions &&
+                !mySwitchToErrorPage) {
                 // Not aborted either: a tag that aborts is done.
                 repetitions = 0;
-                passRun();
+                token = passRun(token);
             }
             continue;
         }
