@@ -237,6 +237,21 @@ TEST_F(OXAModuleHostEndToEndTest, ExceptionInAModuleIsLoggedAndThePageGoesOnToIt
     EXPECT_NE(std::string::npos, Page("<p><oxaAlpha></p>").find("<p>Alpha;MRMN=MTag;"));
 }
 
+// The two test modules, without and with the tag block: the variable that
+// makes a call fail, the answer of a call that succeeds.
+struct FailingTagModule
+{
+    const char* myModule;
+    const char* myVariable;
+    const char* myTag;
+    const char* myAnswer;
+    const char* mySettings;
+};
+const FailingTagModule kFailingTagModules[] = {
+    {"oxatest-alpha.so", "OXA_TEST_MODULE_ALPHA", "oxaAlpha", "Alpha;MRMN=MTag;", ""},
+    {"oxatest-beta.so", "OXA_TEST_MODULE_BETA", "oxaBeta", ";block=oxaBeta||0|none;", "block:MIni "},
+};
+
 // What a tag call wrote before it failed or threw goes nowhere: not into its
 // own place on the page, not into the next tag's. The same with and without
 // the tag block, for a call made alone and for one made while another call
@@ -245,19 +260,7 @@ TEST_F(OXAModuleHostEndToEndTest, WhatAFailedTagCallWroteReachesNoPage)
 {
     ScopedEnvironment announcing("OXA_TEST_MODULE_BETA", "block:MIni");
     StartWithAlphaThenBeta();
-    struct Case
-    {
-        const char* myModule;
-        const char* myVariable;
-        const char* myTag;
-        const char* myAnswer;
-        const char* mySettings;
-    };
-    const Case cases[] = {
-        {"oxatest-alpha.so", "OXA_TEST_MODULE_ALPHA", "oxaAlpha", "[Alpha;MRMN=MTag;", ""},
-        {"oxatest-beta.so", "OXA_TEST_MODULE_BETA", "oxaBeta", ";block=oxaBeta||0|none;", "block:MIni "},
-    };
-    for (const Case& c : cases) {
+    for (const FailingTagModule& c : kFailingTagModules) {
         OXAModuleProxy* proxy = Proxy(c.myModule);
         for (const bool alongside : {false, true}) {
             if (alongside)
@@ -297,18 +300,6 @@ TEST_F(OXAModuleHostEndToEndTest, ATagCallSetsItsOutputOnlyWhenItSucceeds)
         Core(), OXAFolderSpecification(DocumentRoot().c_str()), "example.test", "/page.oxa");
     OXADomainPreferences& domain = RequestDomain();
     OXARegionPreferences& region = RequestRegion("/page.oxa");
-    struct Case
-    {
-        const char* myModule;
-        const char* myVariable;
-        const char* myTag;
-        const char* myAnswer;
-        const char* mySettings;
-    };
-    const Case cases[] = {
-        {"oxatest-alpha.so", "OXA_TEST_MODULE_ALPHA", "oxaAlpha", "Alpha;MRMN=MTag;", ""},
-        {"oxatest-beta.so", "OXA_TEST_MODULE_BETA", "oxaBeta", ";block=oxaBeta||0|none;", "block:MIni "},
-    };
     struct Failure
     {
         const char* mySetting;
@@ -319,7 +310,7 @@ TEST_F(OXAModuleHostEndToEndTest, ATagCallSetsItsOutputOnlyWhenItSucceeds)
         {"spill:MTag", kOXAStatusUnknownFunction},
         {"spillexc:MTag", OXAModuleProxy::kExceptionStatus},
     };
-    for (const Case& c : cases) {
+    for (const FailingTagModule& c : kFailingTagModules) {
         OXAModuleProxy* proxy = Proxy(c.myModule);
         for (const bool alongside : {false, true}) {
             if (alongside)
