@@ -7,6 +7,7 @@
 #include "OXAFileStream.h"
 #include "OXAModuleAPI.h"
 #include "OXAPreferences.h"
+#include "OXAPreferencesBaseObject.h"
 #include "OXARegionPreferences.h"
 #include "OXASettings.h"
 #include "OXAStringStream.h"
@@ -1025,11 +1026,17 @@ inline void OXATagProcessor::Dispatch(OXATagProcessingInfo& info, const OXATagDi
 inline bool OXATagProcessor::FindTag(const OXATag& tag_i, OXATagDispatcher::Registration& registration_o)
 {
     // Read before the lookup: a change it makes leaves its answer behind.
-    const OXAUInt64 stamp = myDispatcher.GetFindTagStamp();
+    OXAUInt64 stamp;
+    if (myDispatcher.StampIsChangeCount()) [[likely]] {
+        stamp = OXAPreferencesBaseObject::GetChangeCount();
+    } else {
+        stamp = myDispatcher.GetFindTagStamp();
+        if (stamp == OXATagDispatcher::kUnstamped)
+            return FindTagAfresh(tag_i, stamp, registration_o);
+    }
     const OXAUInt32 slot = tag_i.GetID() % kKeptLookups;
     const KeptLookup& kept = myKeptLookups[slot];
-    if (myKeptLookupStamps[slot] == stamp && stamp != OXATagDispatcher::kUnstamped && kept.tagID == tag_i.GetID())
-        [[likely]] {
+    if (myKeptLookupStamps[slot] == stamp && kept.tagID == tag_i.GetID()) [[likely]] {
         // As the dispatcher answers: nothing found leaves the registration as it was.
         if (kept.found) {
             registration_o.module = kept.module;
