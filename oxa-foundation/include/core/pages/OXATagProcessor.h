@@ -233,8 +233,8 @@ private:
     // Both answer through done_o whether the token is done (false: the walk
     // stays at token_io, the first token of the output) and whether the
     // repetition counter starts again.
-    void ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io, unsigned int options_i, bool& done_o,
-                         bool& resetCounter_o);
+    [[gnu::always_inline]] inline void ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io,
+                                                       unsigned int options_i, bool& done_o, bool& resetCounter_o);
     // ProcessStartTag for every tag the common way does not take;
     // registration_i, when given, is what the lookup found (registered_i).
     [[gnu::noinline]] void ProcessStartTagGenerally(TokenListEntry*& token_io, TokenListEntry*& last_io,

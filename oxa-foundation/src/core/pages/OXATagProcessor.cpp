@@ -525,8 +525,8 @@ bool OXATagProcessor::ProcessHTMLStartTag(TokenListEntry* token_i)
     return true;
 }
 
-void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io, unsigned int options_i,
-                                      bool& done_o, bool& resetCounter_o)
+inline void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io,
+                                             unsigned int options_i, bool& done_o, bool& resetCounter_o)
 {
     TokenListEntry* const token = token_io;
     const StartTagReading* const reading = token->reading;
