@@ -428,6 +428,10 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
     TokenListEntry* last = last_i;
     TokenListEntry* token = first_i;
     OXAUInt32 repetitions = 0;
+    // What the short way asks of the processor besides the trace and a stop:
+    // at every tag of this walk as at its start (the log is set once, and a
+    // call's record and nesting are given back before the walk goes on).
+    const bool shortWayOpen = !myLogTagUse && !myCallRecordInUse && myNestingDepth < kMaximumNesting;
     // Only a tag changes the flags or the list: the tokens up to the next
     // start tag are passed without looking at them again.
     const auto passRun = [stop](TokenListEntry* token_i) {
@@ -476,7 +480,7 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
             break;
         case kOXATagToken:
         case kPairedOXATagToken:
-            ProcessStartTag(current, last, options_i, done, resetCounter);
+            ProcessStartTag(current, last, options_i, shortWayOpen, done, resetCounter);
             break;
         default:
             break;
@@ -526,7 +530,8 @@ bool OXATagProcessor::ProcessHTMLStartTag(TokenListEntry* token_i)
 }
 
 inline void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io,
-                                             unsigned int options_i, bool& done_o, bool& resetCounter_o)
+                                             unsigned int options_i, bool shortWayOpen_i, bool& done_o,
+                                             bool& resetCounter_o)
 {
     TokenListEntry* const token = token_io;
     const StartTagReading* const reading = token->reading;
@@ -535,8 +540,7 @@ inline void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenLis
     // looked up here, where the general way would look them up, and carried
     // out the short way. Only a body changes any of that before the call.
     if (reading != nullptr && static_cast<BuiltIn>(reading->kind) == BuiltIn::kNone && !myDebugMode &&
-        myProcessingCanContinue && !myLogTagUse && !myCallRecordInUse && myNestingDepth < kMaximumNesting)
-        [[likely]] {
+        myProcessingCanContinue && shortWayOpen_i) [[likely]] {
         OXATagDispatcher::Registration registration;
         const bool registered = FindTag(reading->tag, registration);
         const OXAUInt32 options = registration.options;
