@@ -468,45 +468,52 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
             token = passRun(token);
             continue;
         }
-        ++repetitions;
-        bool done = true;
-        bool resetCounter = true;
-        // Handed over apart, so that the walk's own stays in a register.
-        TokenListEntry* current = token;
-        switch (type) {
-        case kHTMLTagToken:
-        case kPairedHTMLTagToken:
-            resetCounter = ProcessHTMLStartTag(current);
-            break;
-        case kOXATagToken:
-        case kPairedOXATagToken:
-            ProcessStartTag(current, last, options_i, shortWayOpen, done, resetCounter);
-            break;
-        default:
-            break;
-        }
-        token = current;
-        if (!done) {
+        // Start tags, one after the other while each output is passed at once.
+        for (;;) {
+            ++repetitions;
+            bool done = true;
+            bool resetCounter = true;
+            // Handed over apart, so that the walk's own stays in a register.
+            TokenListEntry* current = token;
+            switch (token->token.type) {
+            case kHTMLTagToken:
+            case kPairedHTMLTagToken:
+                resetCounter = ProcessHTMLStartTag(current);
+                break;
+            case kOXATagToken:
+            case kPairedOXATagToken:
+                ProcessStartTag(current, last, options_i, shortWayOpen, done, resetCounter);
+                break;
+            default:
+                break;
+            }
+            token = current;
+            if (done) {
+                if (resetCounter)
+                    repetitions = 0;
+                if (myAborted) {
+                    if (!myAbortToken)
+                        myAbortToken = token;
+                    return;
+                }
+                token = token->nextEntry;
+                break;
+            }
             // An output without a tag is one text token, and a tag without
             // output a consumed one: looking at it again would only pass it
             // (unless that look is the one the guard fires at).
             const OXAUInt8 outputType = token->token.type;
-            if ((outputType == kTextToken || outputType == kConsumedToken) && repetitions < kMaximumRepetitions &&
-                !mySwitchToErrorPage) {
-                // Not aborted either: a tag that aborts is done.
-                repetitions = 0;
-                token = passRun(token);
-            }
-            continue;
-        }
-        if (resetCounter)
+            if ((outputType != kTextToken && outputType != kConsumedToken) || repetitions >= kMaximumRepetitions ||
+                mySwitchToErrorPage)
+                break;
+            // Not aborted either: a tag that aborts is done.
             repetitions = 0;
-        if (myAborted) {
-            if (!myAbortToken)
-                myAbortToken = token;
-            return;
+            token = passRun(token);
+            // A start tag, looked at at once: the flags and the count were
+            // just tested.
+            if (!token || token == stop)
+                return;
         }
-        token = token->nextEntry;
     }
 }
 
