@@ -38,9 +38,10 @@
 //
 // Tag lookups are asked for every tag of every page: the manager keeps the
 // answers it worked out (by tag, domain and region) and uses one again while
-// neither the preference tree (OXAPreferencesBaseObject's change count) nor
-// the dispatch state (registrations, a module loaded, unloaded, enabled or
-// disabled: NoteDispatchChange) has changed since. Threads share those
+// neither the preference tree nor the dispatch state (registrations, a module
+// loaded, unloaded, enabled or disabled: NoteDispatchChange) has changed
+// since: both raise OXAPreferencesBaseObject's change count, the stamp that
+// pages keep their own answers by too. Threads share those
 // answers without a lock: each remembered answer is written by one thread at
 // a time and read only when no write overlapped the read. Shutting down is
 // checked on every lookup.
@@ -51,6 +52,7 @@
 #include "OXAFolderSpecification.h"
 #include "OXAModuleHost.h"
 #include "OXAObject.h"
+#include "OXAPreferencesBaseObject.h"
 #include "OXAString.h"
 #include "OXAStringID.h"
 #include "OXATypes.h"
@@ -175,8 +177,8 @@ public:
     // proxy.
     bool FindTag(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
                  OXATagDispatcher::Registration& registration_o) override;
-    // The sum of both change counts that remembered lookups are kept by;
-    // none while shutting down, when no module serves.
+    // The change count that remembered lookups are kept by (the start of
+    // the shutdown moves it too, and no module serves after it).
     OXAUInt64 GetFindTagStamp() override;
     // The tag through the registration's proxy (an internal invariant failure
     // without one).
@@ -185,7 +187,7 @@ public:
                              OXAString& output_io) override;
     // Drops every thread's remembered tag lookups; called after any change
     // to registrations or to a module's loaded or enabled state.
-    static void NoteDispatchChange() { ourDispatchChangeCount.fetch_add(1, std::memory_order_acq_rel); }
+    static void NoteDispatchChange() { OXAPreferencesBaseObject::NoteChange(); }
     // How many registration lists exist (one per tag ever registered).
     OXAUInt32 GetTagRegistrationListCount() const { return myTagRegistrations.GetElementCount(); }
 
@@ -245,7 +247,7 @@ private:
         std::atomic<OXAUInt32> tagID{0};
         std::atomic<const OXADomainPreferences*> domain{nullptr};
         std::atomic<const OXARegionPreferences*> region{nullptr};
-        // The preferences' change count plus the dispatch change count.
+        // The change count read before the lookup.
         std::atomic<OXAUInt64> stamp{0};
         std::atomic<OXAModuleProxy*> moduleProxy{nullptr};
         std::atomic<OXAUInt32> options{0};
@@ -269,8 +271,6 @@ private:
     // Set by the destructor: the core is being destroyed too, and its display
     // hook belongs to a part of it that is gone already.
     bool myIsClosing = false;
-
-    static inline std::atomic<OXAUInt64> ourDispatchChangeCount{0};
 };
 
 #endif

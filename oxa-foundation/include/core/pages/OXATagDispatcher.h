@@ -49,6 +49,9 @@ public:
     // answer was found. kUnstamped, as by default: answers are not kept.
     static constexpr OXAUInt64 kUnstamped = ~OXAUInt64(0);
     virtual OXAUInt64 GetFindTagStamp() { return kUnstamped; }
+    // The stamp is OXAPreferencesBaseObject::GetChangeCount() (never
+    // kUnstamped), which a caller asking at every tag reads in line.
+    bool StampIsChangeCount() const { return myStampIsChangeCount; }
 
     // Carries out the tag through the module FindTag gave: fills output_io
     // (empty on entry) and answers the module's status (0 for success; the
@@ -56,6 +59,10 @@ public:
     virtual OXAAPI_Status ProcessTag(const Registration& registration_i, OXATagProcessingInfo& info_io,
                                      OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
                                      OXAString& output_io) = 0;
+
+protected:
+    // Set by a dispatcher whose stamp is the change count.
+    bool myStampIsChangeCount = false;
 };
 
 #endif

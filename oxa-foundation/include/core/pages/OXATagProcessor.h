@@ -232,9 +232,12 @@ private:
     void WalkTokenList(TokenListEntry* first_i, TokenListEntry* last_i, unsigned int options_i);
     // Both answer through done_o whether the token is done (false: the walk
     // stays at token_io, the first token of the output) and whether the
-    // repetition counter starts again.
-    void ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io, unsigned int options_i, bool& done_o,
-                         bool& resetCounter_o);
+    // repetition counter starts again. shortWayOpen_i: neither the tag use
+    // log, nor a call under way, nor the nesting bound keeps the tag from the
+    // common way.
+    [[gnu::always_inline]] inline void ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io,
+                                                       unsigned int options_i, bool shortWayOpen_i, bool& done_o,
+                                                       bool& resetCounter_o);
     // ProcessStartTag for every tag the common way does not take;
     // registration_i, when given, is what the lookup found (registered_i).
     [[gnu::noinline]] void ProcessStartTagGenerally(TokenListEntry*& token_io, TokenListEntry*& last_io,

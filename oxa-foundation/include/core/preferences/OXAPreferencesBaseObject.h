@@ -18,7 +18,10 @@
 // added, removed, renamed, emptied or deleted, a file read) raises one
 // process-wide count, after the change. Whoever keeps answers worked out from
 // the tree (the module host's tag lookups) reads the count before working one
-// out and drops it once the count has moved.
+// out and drops it once the count has moved. The module host raises it too
+// for what its answers stand on besides the tree (registrations, a module's
+// state, the start of the shutdown), so that the one count is all a page
+// reads to know whether its kept lookups hold.
 //
 // Thread safety: a node is changed by one thread at a time (see
 // OXAPreferencesContainer); the change count may be read from any thread.

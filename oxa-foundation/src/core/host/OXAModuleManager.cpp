@@ -126,6 +126,7 @@ OXAModuleManager::OXAModuleManager(OXACore& core_i, OXAModuleManagerPreferences&
 {
     // A manager made where an old one was must not meet the old one's answers.
     NoteDispatchChange();
+    myStampIsChangeCount = true;
 }
 
 OXAModuleManager::~OXAModuleManager()
@@ -405,10 +406,9 @@ bool OXAModuleManager::LookUpAndRemember(const OXATag& tag_i, OXADomainPreferenc
 
 inline OXAUInt64 OXAModuleManager::GetLookupStamp()
 {
-    // Both counts only grow: their sum moves whenever either does. Read
-    // before a lookup, so that a change made while it runs leaves its answer
-    // behind a sum that has moved on.
-    return OXAPreferencesBaseObject::GetChangeCount() + ourDispatchChangeCount.load(std::memory_order_acquire);
+    // Read before a lookup, so that a change made while it runs leaves its
+    // answer behind a count that has moved on.
+    return OXAPreferencesBaseObject::GetChangeCount();
 }
 
 bool OXAModuleManager::GetTagRegistrationInformation(const OXATag& tag_i, OXADomainPreferences& domain_i,
@@ -474,7 +474,8 @@ bool OXAModuleManager::FindTag(const OXATag& tag_i, OXADomainPreferences& domain
 
 OXAUInt64 OXAModuleManager::GetFindTagStamp()
 {
-    return myCore.ShutdownIsInProgress() ? kUnstamped : GetLookupStamp();
+    // What a page reads in line instead (StampIsChangeCount).
+    return GetLookupStamp();
 }
 
 bool OXAModuleManager::FindTagAfresh(const OXATag& tag_i, OXADomainPreferences& domain_i,

@@ -1,6 +1,7 @@
 #include "OXACore.h"
 
 #include "OXANumber.h"
+#include "OXAPreferencesBaseObject.h"
 #include "OXAPreferencesFile.h"
 #include "OXASettings.h"
 #include "OXATag.h"
@@ -130,6 +131,8 @@ void OXACore::Shutdown()
     myMainLog.AddNote(OXAString("instance of OXA ") + kVersion + " shutting down (maybe just one apache fork)");
     PreShutdown();
     myShutdownFlag = 1;
+    // Tag lookups kept by the change count end here: no module serves now.
+    OXAPreferencesBaseObject::NoteChange();
     // Threads that modules started get a bounded time to end.
     for (OXAUInt32 waits = 0; OXAThread::GetThreadCount() != 0 && waits < kShutdownWaitCount; ++waits)
         myShutdownWaitProc();

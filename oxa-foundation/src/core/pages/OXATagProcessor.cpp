@@ -7,6 +7,7 @@
 #include "OXAFileStream.h"
 #include "OXAModuleAPI.h"
 #include "OXAPreferences.h"
+#include "OXAPreferencesBaseObject.h"
 #include "OXARegionPreferences.h"
 #include "OXASettings.h"
 #include "OXAStringStream.h"
@@ -427,6 +428,10 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
     TokenListEntry* last = last_i;
     TokenListEntry* token = first_i;
     OXAUInt32 repetitions = 0;
+    // What the short way asks of the processor besides the trace and a stop:
+    // at every tag of this walk as at its start (the log is set once, and a
+    // call's record and nesting are given back before the walk goes on).
+    const bool shortWayOpen = !myLogTagUse && !myCallRecordInUse && myNestingDepth < kMaximumNesting;
     // Only a tag changes the flags or the list: the tokens up to the next
     // start tag are passed without looking at them again.
     const auto passRun = [stop](TokenListEntry* token_i) {
@@ -463,45 +468,52 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
             token = passRun(token);
             continue;
         }
-        ++repetitions;
-        bool done = true;
-        bool resetCounter = true;
-        // Handed over apart, so that the walk's own stays in a register.
-        TokenListEntry* current = token;
-        switch (type) {
-        case kHTMLTagToken:
-        case kPairedHTMLTagToken:
-            resetCounter = ProcessHTMLStartTag(current);
-            break;
-        case kOXATagToken:
-        case kPairedOXATagToken:
-            ProcessStartTag(current, last, options_i, done, resetCounter);
-            break;
-        default:
-            break;
-        }
-        token = current;
-        if (!done) {
+        // Start tags, one after the other while each output is passed at once.
+        for (;;) {
+            ++repetitions;
+            bool done = true;
+            bool resetCounter = true;
+            // Handed over apart, so that the walk's own stays in a register.
+            TokenListEntry* current = token;
+            switch (token->token.type) {
+            case kHTMLTagToken:
+            case kPairedHTMLTagToken:
+                resetCounter = ProcessHTMLStartTag(current);
+                break;
+            case kOXATagToken:
+            case kPairedOXATagToken:
+                ProcessStartTag(current, last, options_i, shortWayOpen, done, resetCounter);
+                break;
+            default:
+                break;
+            }
+            token = current;
+            if (done) {
+                if (resetCounter)
+                    repetitions = 0;
+                if (myAborted) {
+                    if (!myAbortToken)
+                        myAbortToken = token;
+                    return;
+                }
+                token = token->nextEntry;
+                break;
+            }
             // An output without a tag is one text token, and a tag without
             // output a consumed one: looking at it again would only pass it
             // (unless that look is the one the guard fires at).
             const OXAUInt8 outputType = token->token.type;
-            if ((outputType == kTextToken || outputType == kConsumedToken) && repetitions < kMaximumRepetitions &&
-                !mySwitchToErrorPage) {
-                // Not aborted either: a tag that aborts is done.
-                repetitions = 0;
-                token = passRun(token);
-            }
-            continue;
-        }
-        if (resetCounter)
+            if ((outputType != kTextToken && outputType != kConsumedToken) || repetitions >= kMaximumRepetitions ||
+                mySwitchToErrorPage)
+                break;
+            // Not aborted either: a tag that aborts is done.
             repetitions = 0;
-        if (myAborted) {
-            if (!myAbortToken)
-                myAbortToken = token;
-            return;
+            token = passRun(token);
+            // A start tag, looked at at once: the flags and the count were
+            // just tested.
+            if (!token || token == stop)
+                return;
         }
-        token = token->nextEntry;
     }
 }
 
@@ -524,8 +536,9 @@ bool OXATagProcessor::ProcessHTMLStartTag(TokenListEntry* token_i)
     return true;
 }
 
-void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io, unsigned int options_i,
-                                      bool& done_o, bool& resetCounter_o)
+inline void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*& last_io,
+                                             unsigned int options_i, bool shortWayOpen_i, bool& done_o,
+                                             bool& resetCounter_o)
 {
     TokenListEntry* const token = token_io;
     const StartTagReading* const reading = token->reading;
@@ -534,8 +547,7 @@ void OXATagProcessor::ProcessStartTag(TokenListEntry*& token_io, TokenListEntry*
     // looked up here, where the general way would look them up, and carried
     // out the short way. Only a body changes any of that before the call.
     if (reading != nullptr && static_cast<BuiltIn>(reading->kind) == BuiltIn::kNone && !myDebugMode &&
-        myProcessingCanContinue && !myLogTagUse && !myCallRecordInUse && myNestingDepth < kMaximumNesting)
-        [[likely]] {
+        myProcessingCanContinue && shortWayOpen_i) [[likely]] {
         OXATagDispatcher::Registration registration;
         const bool registered = FindTag(reading->tag, registration);
         const OXAUInt32 options = registration.options;
@@ -1025,11 +1037,17 @@ inline void OXATagProcessor::Dispatch(OXATagProcessingInfo& info, const OXATagDi
 inline bool OXATagProcessor::FindTag(const OXATag& tag_i, OXATagDispatcher::Registration& registration_o)
 {
     // Read before the lookup: a change it makes leaves its answer behind.
-    const OXAUInt64 stamp = myDispatcher.GetFindTagStamp();
+    OXAUInt64 stamp;
+    if (myDispatcher.StampIsChangeCount()) [[likely]] {
+        stamp = OXAPreferencesBaseObject::GetChangeCount();
+    } else {
+        stamp = myDispatcher.GetFindTagStamp();
+        if (stamp == OXATagDispatcher::kUnstamped)
+            return FindTagAfresh(tag_i, stamp, registration_o);
+    }
     const OXAUInt32 slot = tag_i.GetID() % kKeptLookups;
     const KeptLookup& kept = myKeptLookups[slot];
-    if (myKeptLookupStamps[slot] == stamp && stamp != OXATagDispatcher::kUnstamped && kept.tagID == tag_i.GetID())
-        [[likely]] {
+    if (myKeptLookupStamps[slot] == stamp && kept.tagID == tag_i.GetID()) [[likely]] {
         // As the dispatcher answers: nothing found leaves the registration as it was.
         if (kept.found) {
             registration_o.module = kept.module;

@@ -472,6 +472,7 @@ TEST_F(OXAModuleManagerTest, EveryKindOfChangeShowsInTheNextLookup)
              Manager().UnregisterModuleResponseToTag(myBeta, OXATag("oxaShared"));
          },
          Serves::kAlpha, 0},
+        {"shutting down", nothing, Serves::kBeta, [this]() { Core().Shutdown(); }, Serves::kNobody, 0},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -494,7 +495,14 @@ TEST_F(OXAModuleManagerTest, EveryKindOfChangeShowsInTheNextLookup)
                       dispatcher.FindTag(OXATag("oxaShared"), Domain(), Region(), registration));
             EXPECT_EQ(serving(testCase.servesBefore), registration.module);
         }
+        // The stamp a page keeps its own answers by is the change count,
+        // which it reads in line: every change moves it.
+        ASSERT_TRUE(dispatcher.StampIsChangeCount());
+        const OXAUInt64 stamp = dispatcher.GetFindTagStamp();
+        EXPECT_EQ(OXAPreferencesBaseObject::GetChangeCount(), stamp);
         testCase.change();
+        EXPECT_NE(stamp, dispatcher.GetFindTagStamp());
+        EXPECT_EQ(OXAPreferencesBaseObject::GetChangeCount(), dispatcher.GetFindTagStamp());
         registration = OXATagDispatcher::Registration();
         const bool found = dispatcher.FindTag(OXATag("oxaShared"), Domain(), Region(), registration);
         EXPECT_EQ(testCase.servesAfter != Serves::kNobody, found);
@@ -508,8 +516,8 @@ TEST_F(OXAModuleManagerTest, EveryKindOfChangeShowsInTheNextLookup)
 // Lookups are remembered for every thread. Readers on several threads answer
 // from memory, then the writer changes a switch while they wait: each
 // reader's next lookup must show it. Between changes the writer keeps
-// moving both change counts while the readers look up, so that answers are
-// worked out again on every thread at once.
+// moving the change count both ways while the readers look up, so that
+// answers are worked out again on every thread at once.
 TEST_F(OXAModuleManagerTest, ThreadsSeeEveryChangeInTheirNextLookup)
 {
     LoadAlphaThenBeta();

@@ -9,6 +9,7 @@
 
 #include "OXATemporaryFolder.h"
 #include "OXADomainPreferences.h"
+#include "OXAPreferencesBaseObject.h"
 #include "OXARegionPreferences.h"
 #include "OXATag.h"
 #include "OXATagDispatcher.h"
@@ -33,10 +34,16 @@ class TestTagDispatcher : public OXATagDispatcher
 public:
     typedef std::function<OXAAPI_Status(OXATagProcessingInfo&, OXAString&)> TagProc;
 
+    // byChangeCount_i: stamped by the preferences' change count, as the
+    // module host is, rather than by a count of its own.
+    explicit TestTagDispatcher(bool byChangeCount_i = false) { myStampIsChangeCount = byChangeCount_i; }
+
     void Define(const std::string& name_i, OXAUInt32 options_i, TagProc proc_i)
     {
         myTags[OXATag(name_i.c_str()).GetID()] = Entry{options_i, std::move(proc_i)};
         ++myDefinitions;
+        if (myStampIsChangeCount)
+            OXAPreferencesBaseObject::NoteChange();
     }
     // A tag that always outputs the same text.
     void DefineOutput(const std::string& name_i, const std::string& output_i, OXAUInt32 options_i = 0)
@@ -60,7 +67,10 @@ public:
     }
 
     // A definition, even during a page, shows in the next lookup.
-    OXAUInt64 GetFindTagStamp() override { return myDefinitions; }
+    OXAUInt64 GetFindTagStamp() override
+    {
+        return myStampIsChangeCount ? OXAPreferencesBaseObject::GetChangeCount() : myDefinitions;
+    }
 
     OXAAPI_Status ProcessTag(const Registration&, OXATagProcessingInfo& info_io, OXADomainPreferences&,
                              OXARegionPreferences&, OXAString& output_io) override

@@ -793,7 +793,8 @@ TEST_F(OXATagProcessorTest, APageFromItsImageComesOutAsReadAfresh)
 // The processor keeps what the dispatcher found for each tag while the
 // dispatcher's stamp stays the same: a tag defined, or given other options,
 // by a tag of the page shows in the page's next tags, whether the page is
-// read afresh or loaded from its image, in the page or in a body.
+// read afresh or loaded from its image, in the page or in a body, and
+// whether the stamp is asked for or is the change count read in line.
 TEST_F(OXATagProcessorTest, ATagDefinedDuringThePageServesItsNextTags)
 {
     const std::string padding = "<p>a page long enough to be shared by its copies</p>\r\n";
@@ -812,8 +813,9 @@ TEST_F(OXATagProcessorTest, ATagDefinedDuringThePageServesItsNextTags)
         std::shared_ptr<const OXATagTokenizer::ListImage> image;
         // Afresh, then made into an image, then loaded from it; each with
         // the tags as they were before the page.
-        for (int round = 0; round < 3; ++round) {
-            TestTagDispatcher tags;
+        for (int round = 0; round < 6; ++round) {
+            const bool byChangeCount = round >= 3;
+            TestTagDispatcher tags(byChangeCount);
             const auto defineShow = [&tags](OXAUInt32 options_i) {
                 tags.Define("oxaShow", options_i, [](OXATagProcessingInfo& info_i, OXAString& output_o) {
                     output_o << "(" << OXAStringUtility::GetHTMLEncodedString(info_i.GetTagText().GetSubstring(
@@ -841,7 +843,7 @@ TEST_F(OXATagProcessorTest, ATagDefinedDuringThePageServesItsNextTags)
                 return OXAAPI_Status(0);
             });
             OXATagProcessor processor(*myCore, tags, *web, myCore->myPreferences, Domain(), Region());
-            if (round > 0)
+            if (round % 3 > 0)
                 processor.UsePageImage(image);
             EXPECT_EQ(Str(processor.Process(OXAStringStream(page), false, 0, nullptr)), padding + c.body)
                 << c.what << " round " << round;
