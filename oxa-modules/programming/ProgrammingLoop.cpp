@@ -15,6 +15,7 @@
 #include "OXATokenizedString.h"
 #include "ProgrammingTags.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -77,15 +78,23 @@ public:
     {
         if (!myBlock)
             return;
+        const Buckets& buckets = ourBuckets;
         for (OXAUInt32 index = 0; index < myBlock->parameterCount; ++index) {
             const _OXAAPI_TagParameter& parameter = myBlock->parameters[index];
-            for (int name = 0; name < kNameCount; ++name) {
-                if (parameter.id != ourIDs[name])
+            int name = kNameCount;
+            if (buckets.shift >= 0) {
+                // At most one of the names can have the identifier's bucket.
+                name = buckets.names[(parameter.id >> buckets.shift) & (kBucketCount - 1)];
+                if (name == kNameCount || parameter.id != ourIDs[name])
                     continue;
-                if (!myTexts[name].found)
-                    myTexts[name] = ParameterText{myBlock->text + parameter.valueOffset, parameter.valueLength, true};
-                break;
+            } else {
+                for (name = 0; name < kNameCount && parameter.id != ourIDs[name]; ++name) {
+                }
+                if (name == kNameCount)
+                    continue;
             }
+            if (!myTexts[name].found)
+                myTexts[name] = ParameterText{myBlock->text + parameter.valueOffset, parameter.valueLength, true};
         }
     }
     LoopParameters(const LoopParameters&) = delete;
@@ -112,8 +121,19 @@ private:
         return myTexts[name_i];
     }
 
+    static constexpr int kBucketCount = 16;
+    // The names by a few bits of their identifiers, the bits chosen where
+    // no two names share them; shift is -1 when no such bits were found.
+    struct Buckets
+    {
+        int shift = -1;
+        OXAUInt8 names[kBucketCount];
+    };
+    static Buckets MakeBuckets();
+
     static const OXAModuleParameterName* const ourNames[kNameCount];
     static const OXAUInt32 ourIDs[kNameCount];
+    static const Buckets ourBuckets;
 
     OXAModuleInfo* const myInfo;
     const _OXAAPI_TagBlock* const myBlock;
@@ -128,6 +148,28 @@ const OXAModuleParameterName* const LoopParameters::ourNames[kNameCount] = {
 const OXAUInt32 LoopParameters::ourIDs[kNameCount] = {
     kLoopParameter_TotalSize.GetID(), kLoopParameter_IndexName.GetID(), kLoopParameter_First.GetID(),
     kLoopParameter_Iteration.GetID(), kLoopParameter_Last.GetID(),      kLoopParameter_Step.GetID()};
+
+LoopParameters::Buckets LoopParameters::MakeBuckets()
+{
+    Buckets buckets;
+    for (int shift = 0; shift <= 32 - 4; ++shift) {
+        std::fill(std::begin(buckets.names), std::end(buckets.names), static_cast<OXAUInt8>(kNameCount));
+        bool apart = true;
+        for (int name = 0; name < kNameCount && apart; ++name) {
+            OXAUInt8& bucket = buckets.names[(ourIDs[name] >> shift) & (kBucketCount - 1)];
+            apart = bucket == kNameCount;
+            bucket = static_cast<OXAUInt8>(name);
+        }
+        if (apart) {
+            buckets.shift = shift;
+            return buckets;
+        }
+    }
+    buckets.shift = -1;
+    return buckets;
+}
+
+const LoopParameters::Buckets LoopParameters::ourBuckets = LoopParameters::MakeBuckets();
 
 // The cap on the body bytes of all calls of one loop.
 const char kLoopMaxBodySize[] = "5120000";
