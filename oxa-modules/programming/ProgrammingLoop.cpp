@@ -613,6 +613,8 @@ public:
     // Gives the end of the instance.
     char* Write(const char* index_i, OXAUInt32 indexLength_i, char* at_o) const
     {
+        if (myShortPieces)
+            return WriteShortPieces(index_i, indexLength_i, at_o);
         return myInBlocks ? WriteAs<true>(index_i, indexLength_i, at_o) : WriteAs<false>(index_i, indexLength_i, at_o);
     }
 
@@ -692,7 +694,36 @@ private:
             if (kBodyMarks.marks[static_cast<unsigned char>(text[at])] && !examine(at))
                 return false;
         }
+        if (myInBlocks) {
+            OXAUInt32 copied = 0;
+            bool shortPieces = true;
+            for (OXAUInt32 k = 0; k < myCount; ++k) {
+                shortPieces = shortPieces && myOffsets[k] - copied <= kBlock;
+                copied = myOffsets[k] + myPlaceholderLength;
+            }
+            myShortPieces = shortPieces && length - copied <= kBlock;
+        }
         return true;
+    }
+
+    // WriteAs<true> for a body whose pieces around its placeholders are a
+    // block at most: each piece one block, the index two (the longest one
+    // fits them, and the room behind an index is at least its longest
+    // length and a block).
+    char* WriteShortPieces(const char* index_i, OXAUInt32 indexLength_i, char* at_o) const
+    {
+        static_assert(2 * kBlock >= kLongestWholeText, "two blocks hold an index");
+        OXAUInt32 copied = 0;
+        for (OXAUInt32 k = 0; k < myCount; ++k) {
+            const OXAUInt32 offset = myOffsets[k];
+            std::memcpy(at_o, myText + copied, kBlock);
+            at_o += offset - copied;
+            std::memcpy(at_o, index_i, 2 * kBlock);
+            at_o += indexLength_i;
+            copied = offset + myPlaceholderLength;
+        }
+        std::memcpy(at_o, myText + copied, kBlock);
+        return at_o + (myRaw.length - copied);
     }
 
     // Whether "&oxaLoopIndex", the name and ";" follow at text_i in any
@@ -753,6 +784,7 @@ private:
     OXAUInt32* myOffsets = myInPlaceOffsets;
     const char* myText = nullptr;
     bool myInBlocks = false;
+    bool myShortPieces = false;
     char myCopy[kMostCopied + kBlock];
 };
 
@@ -814,6 +846,11 @@ private:
 // kLongestWholeText bytes. Gives the new text's length.
 OXAUInt32 WriteSuccessor(char* text_io, OXAUInt32 length_i)
 {
+    // Nine times in ten the last digit alone goes up.
+    if (text_io[length_i - 1] != '9') {
+        ++text_io[length_i - 1];
+        return length_i;
+    }
     OXAUInt32 at = length_i;
     while (at > 0 && text_io[at - 1] == '9')
         text_io[--at] = '0';
