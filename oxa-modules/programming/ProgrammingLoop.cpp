@@ -713,6 +713,17 @@ private:
     char* WriteShortPieces(const char* index_i, OXAUInt32 indexLength_i, char* at_o) const
     {
         static_assert(2 * kBlock >= kLongestWholeText, "two blocks hold an index");
+        if (myCount == 1) {
+            // Most bodies show the index once: no loop around it.
+            const OXAUInt32 offset = myOffsets[0];
+            const OXAUInt32 tail = offset + myPlaceholderLength;
+            std::memcpy(at_o, myText, kBlock);
+            at_o += offset;
+            std::memcpy(at_o, index_i, 2 * kBlock);
+            at_o += indexLength_i;
+            std::memcpy(at_o, myText + tail, kBlock);
+            return at_o + (myRaw.length - tail);
+        }
         OXAUInt32 copied = 0;
         for (OXAUInt32 k = 0; k < myCount; ++k) {
             const OXAUInt32 offset = myOffsets[k];
@@ -886,7 +897,10 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
     WholeNumber& iteration = state_io.iteration;
     const WholeNumber last = state_io.last;
     const WholeNumber step = state_io.step;
-    const bool byOne = step.GetValue() == 1;
+    // Every step that is not the last goes the first step's way: a loop by
+    // one upwards from no negative number writes each next index from the
+    // one before.
+    const bool bySuccessor = step.GetValue() == 1 && iteration <= last && !iteration.IsNegative();
     const JoinedContinuation continuation(state_io, indexName_i, body_i.GetRaw());
     const long long bodyBytes = body_i.GetRaw().length;
     const unsigned long long instanceRoom = body_i.GetInstanceBound();
@@ -935,9 +949,7 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
         char* const mark = at;
         const WholeNumber standing = iteration;
         bool finished;
-        bool up = false;
         if (iteration <= last) {
-            up = true;
             iteration += step;
             finished = iteration > last;
         } else {
@@ -948,9 +960,8 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
         unsigned long long written = static_cast<unsigned long long>(at - mark);
         OXAUInt32 nextLength = 0;
         if (!finished) {
-            nextLength = up && byOne && !standing.IsNegative()
-                             ? WriteSuccessor(index, indexLength)
-                             : static_cast<OXAUInt32>(iteration.WriteText(index));
+            nextLength = bySuccessor ? WriteSuccessor(index, indexLength)
+                                     : static_cast<OXAUInt32>(iteration.WriteText(index));
             if (totalSize >= totalLonger || totalSize < 0) {
                 totalLength = static_cast<OXAUInt32>(WholeNumber::TextLength(totalSize));
                 totalLonger = totalSize < 0 ? totalSize : WholeNumber::PowerOfTen(totalLength);
