@@ -15,6 +15,7 @@
 #include "OXATokenizedString.h"
 #include "ProgrammingTags.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -77,15 +78,23 @@ public:
     {
         if (!myBlock)
             return;
+        const Buckets& buckets = ourBuckets;
         for (OXAUInt32 index = 0; index < myBlock->parameterCount; ++index) {
             const _OXAAPI_TagParameter& parameter = myBlock->parameters[index];
-            for (int name = 0; name < kNameCount; ++name) {
-                if (parameter.id != ourIDs[name])
+            int name = kNameCount;
+            if (buckets.shift >= 0) {
+                // At most one of the names can have the identifier's bucket.
+                name = buckets.names[(parameter.id >> buckets.shift) & (kBucketCount - 1)];
+                if (name == kNameCount || parameter.id != ourIDs[name])
                     continue;
-                if (!myTexts[name].found)
-                    myTexts[name] = ParameterText{myBlock->text + parameter.valueOffset, parameter.valueLength, true};
-                break;
+            } else {
+                for (name = 0; name < kNameCount && parameter.id != ourIDs[name]; ++name) {
+                }
+                if (name == kNameCount)
+                    continue;
             }
+            if (!myTexts[name].found)
+                myTexts[name] = ParameterText{myBlock->text + parameter.valueOffset, parameter.valueLength, true};
         }
     }
     LoopParameters(const LoopParameters&) = delete;
@@ -112,8 +121,19 @@ private:
         return myTexts[name_i];
     }
 
+    static constexpr int kBucketCount = 16;
+    // The names by a few bits of their identifiers, the bits chosen where
+    // no two names share them; shift is -1 when no such bits were found.
+    struct Buckets
+    {
+        int shift = -1;
+        OXAUInt8 names[kBucketCount];
+    };
+    static Buckets MakeBuckets();
+
     static const OXAModuleParameterName* const ourNames[kNameCount];
     static const OXAUInt32 ourIDs[kNameCount];
+    static const Buckets ourBuckets;
 
     OXAModuleInfo* const myInfo;
     const _OXAAPI_TagBlock* const myBlock;
@@ -128,6 +148,28 @@ const OXAModuleParameterName* const LoopParameters::ourNames[kNameCount] = {
 const OXAUInt32 LoopParameters::ourIDs[kNameCount] = {
     kLoopParameter_TotalSize.GetID(), kLoopParameter_IndexName.GetID(), kLoopParameter_First.GetID(),
     kLoopParameter_Iteration.GetID(), kLoopParameter_Last.GetID(),      kLoopParameter_Step.GetID()};
+
+LoopParameters::Buckets LoopParameters::MakeBuckets()
+{
+    Buckets buckets;
+    for (int shift = 0; shift <= 32 - 4; ++shift) {
+        std::fill(std::begin(buckets.names), std::end(buckets.names), static_cast<OXAUInt8>(kNameCount));
+        bool apart = true;
+        for (int name = 0; name < kNameCount && apart; ++name) {
+            OXAUInt8& bucket = buckets.names[(ourIDs[name] >> shift) & (kBucketCount - 1)];
+            apart = bucket == kNameCount;
+            bucket = static_cast<OXAUInt8>(name);
+        }
+        if (apart) {
+            buckets.shift = shift;
+            return buckets;
+        }
+    }
+    buckets.shift = -1;
+    return buckets;
+}
+
+const LoopParameters::Buckets LoopParameters::ourBuckets = LoopParameters::MakeBuckets();
 
 // The cap on the body bytes of all calls of one loop.
 const char kLoopMaxBodySize[] = "5120000";
@@ -571,6 +613,8 @@ public:
     // Gives the end of the instance.
     char* Write(const char* index_i, OXAUInt32 indexLength_i, char* at_o) const
     {
+        if (myShortPieces)
+            return WriteShortPieces(index_i, indexLength_i, at_o);
         return myInBlocks ? WriteAs<true>(index_i, indexLength_i, at_o) : WriteAs<false>(index_i, indexLength_i, at_o);
     }
 
@@ -650,7 +694,47 @@ private:
             if (kBodyMarks.marks[static_cast<unsigned char>(text[at])] && !examine(at))
                 return false;
         }
+        if (myInBlocks) {
+            OXAUInt32 copied = 0;
+            bool shortPieces = true;
+            for (OXAUInt32 k = 0; k < myCount; ++k) {
+                shortPieces = shortPieces && myOffsets[k] - copied <= kBlock;
+                copied = myOffsets[k] + myPlaceholderLength;
+            }
+            myShortPieces = shortPieces && length - copied <= kBlock;
+        }
         return true;
+    }
+
+    // WriteAs<true> for a body whose pieces around its placeholders are a
+    // block at most: each piece one block, the index two (the longest one
+    // fits them, and the room behind an index is at least its longest
+    // length and a block).
+    char* WriteShortPieces(const char* index_i, OXAUInt32 indexLength_i, char* at_o) const
+    {
+        static_assert(2 * kBlock >= kLongestWholeText, "two blocks hold an index");
+        if (myCount == 1) {
+            // Most bodies show the index once: no loop around it.
+            const OXAUInt32 offset = myOffsets[0];
+            const OXAUInt32 tail = offset + myPlaceholderLength;
+            std::memcpy(at_o, myText, kBlock);
+            at_o += offset;
+            std::memcpy(at_o, index_i, 2 * kBlock);
+            at_o += indexLength_i;
+            std::memcpy(at_o, myText + tail, kBlock);
+            return at_o + (myRaw.length - tail);
+        }
+        OXAUInt32 copied = 0;
+        for (OXAUInt32 k = 0; k < myCount; ++k) {
+            const OXAUInt32 offset = myOffsets[k];
+            std::memcpy(at_o, myText + copied, kBlock);
+            at_o += offset - copied;
+            std::memcpy(at_o, index_i, 2 * kBlock);
+            at_o += indexLength_i;
+            copied = offset + myPlaceholderLength;
+        }
+        std::memcpy(at_o, myText + copied, kBlock);
+        return at_o + (myRaw.length - copied);
     }
 
     // Whether "&oxaLoopIndex", the name and ";" follow at text_i in any
@@ -711,6 +795,7 @@ private:
     OXAUInt32* myOffsets = myInPlaceOffsets;
     const char* myText = nullptr;
     bool myInBlocks = false;
+    bool myShortPieces = false;
     char myCopy[kMostCopied + kBlock];
 };
 
@@ -772,6 +857,11 @@ private:
 // kLongestWholeText bytes. Gives the new text's length.
 OXAUInt32 WriteSuccessor(char* text_io, OXAUInt32 length_i)
 {
+    // Nine times in ten the last digit alone goes up.
+    if (text_io[length_i - 1] != '9') {
+        ++text_io[length_i - 1];
+        return length_i;
+    }
     OXAUInt32 at = length_i;
     while (at > 0 && text_io[at - 1] == '9')
         text_io[--at] = '0';
@@ -807,7 +897,10 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
     WholeNumber& iteration = state_io.iteration;
     const WholeNumber last = state_io.last;
     const WholeNumber step = state_io.step;
-    const bool byOne = step.GetValue() == 1;
+    // Every step that is not the last goes the first step's way: a loop by
+    // one upwards from no negative number writes each next index from the
+    // one before.
+    const bool bySuccessor = step.GetValue() == 1 && iteration <= last && !iteration.IsNegative();
     const JoinedContinuation continuation(state_io, indexName_i, body_i.GetRaw());
     const long long bodyBytes = body_i.GetRaw().length;
     const unsigned long long instanceRoom = body_i.GetInstanceBound();
@@ -856,9 +949,7 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
         char* const mark = at;
         const WholeNumber standing = iteration;
         bool finished;
-        bool up = false;
         if (iteration <= last) {
-            up = true;
             iteration += step;
             finished = iteration > last;
         } else {
@@ -869,9 +960,8 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
         unsigned long long written = static_cast<unsigned long long>(at - mark);
         OXAUInt32 nextLength = 0;
         if (!finished) {
-            nextLength = up && byOne && !standing.IsNegative()
-                             ? WriteSuccessor(index, indexLength)
-                             : static_cast<OXAUInt32>(iteration.WriteText(index));
+            nextLength = bySuccessor ? WriteSuccessor(index, indexLength)
+                                     : static_cast<OXAUInt32>(iteration.WriteText(index));
             if (totalSize >= totalLonger || totalSize < 0) {
                 totalLength = static_cast<OXAUInt32>(WholeNumber::TextLength(totalSize));
                 totalLonger = totalSize < 0 ? totalSize : WholeNumber::PowerOfTen(totalLength);

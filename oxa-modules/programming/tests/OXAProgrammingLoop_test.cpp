@@ -467,6 +467,14 @@ TEST_F(OXAProgrammingJoinedSteps, OneCallWritesTheSingleCallsOutputsUpToWhatMayN
          0},
         {"many placeholders",
          "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">" + Repeated("&oxaLoopIndexi;,", 40) + "</oxaLoop>", 0},
+        {"pieces of a block and one byte more",
+         "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">" + std::string(16, 'a') + "&oxaLoopIndexi;" +
+             std::string(17, 'b') + "</oxaLoop>",
+         0},
+        {"pieces of one byte more and a block",
+         "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">" + std::string(17, 'a') + "&oxaLoopIndexi;" +
+             std::string(16, 'b') + "&oxaLoopIndexi;</oxaLoop>",
+         0},
         {"a long body",
          "<oxaLoop first=\"9\" last=\"11\" indexName=\"i\">" + std::string(1500, 'x') + "&oxaLoopIndexi;" +
              std::string(700, 'y') + "<i>&oxaLoopIndexi;</i></oxaLoop>",

@@ -36,6 +36,7 @@
 #include "OXATagTokenizer.h"
 #include "OXATypes.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -100,14 +101,25 @@ public:
         return SetPageVariable(name_i, nameLength_i, PageVariableID(name_i, nameLength_i), value_i, valueLength_i,
                                flags_i);
     }
-    // The same for a name whose identifier (PageVariableTextID) is known.
+    // The same for a name whose identifier (PageVariableTextID) is known. A
+    // variable set again takes the value where it is; a new one is added
+    // with its value by one call.
     bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i, const char* value_i,
                          OXAUInt32 valueLength_i, OXAUInt32 flags_i)
     {
-        PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, id_i, flags_i);
-        if (!variable)
-            return false;
-        variable->value.Assign(value_i, valueLength_i);
+        OXAUInt32 at = kNoSlot;
+        if (!myPageVariables.slots.empty()) {
+            at = FindSlot(id_i);
+            if (const OXAUInt32 place = myPageVariables.slots[at].place) {
+                PageVariableData& variable = myPageVariables.variables[place - 1];
+                if (variable.flags & kPageVariableWriteProtected)
+                    return false;
+                variable.flags |= flags_i;
+                variable.value.Assign(value_i, valueLength_i);
+                return true;
+            }
+        }
+        AddPageVariable(at, name_i, nameLength_i, id_i, value_i, valueLength_i, flags_i);
         return true;
     }
     // value_o is emptied first.
@@ -213,8 +225,16 @@ private:
     __attribute__((always_inline)) static OXAUInt32 ShortNameID(const char* name_i, OXAUInt32& length_io)
     {
         const OXAUInt8* lower = OXAString::ourLowercaseCharacterMap;
-        OXAUInt32 crc = 0;
-        for (OXAUInt32 at = 0; at < length_io; ++at) {
+        if (length_io == 0)
+            return ~0u;
+        // The first step from the empty register is one look-up.
+        const OXAUInt8 first = static_cast<OXAUInt8>(name_i[0]);
+        if (kStopAtNul && first == 0) {
+            length_io = 0;
+            return ~0u;
+        }
+        OXAUInt32 crc = ourFirstNameSteps[first];
+        for (OXAUInt32 at = 1; at < length_io; ++at) {
             const OXAUInt8 byte = static_cast<OXAUInt8>(name_i[at]);
             if (kStopAtNul && byte == 0) {
                 length_io = at;
@@ -224,6 +244,9 @@ private:
         }
         return ~crc;
     }
+    // OXACRC32::Step from the empty register for each byte's lower case.
+    static const std::array<OXAUInt32, 256> ourFirstNameSteps;
+
     // The position of the identifier's slot: its variable's, or the free
     // one where it would go. The table must not be empty.
     OXAUInt32 FindSlot(OXAUInt32 id_i) const
@@ -239,6 +262,11 @@ private:
     // protected one. Its flags take flags_i.
     PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
                                            OXAUInt32 flags_i);
+    // A variable the page does not have yet, with its name, flags and value;
+    // at_i is the free slot FindSlot gave for it, or kNoSlot.
+    void AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                         const char* value_i, OXAUInt32 valueLength_i, OXAUInt32 flags_i);
+    static constexpr OXAUInt32 kNoSlot = ~0u;
     // Doubles the table, placing every variable again.
     void GrowSlots();
     // Room for the bytes of at least one more name of that length.

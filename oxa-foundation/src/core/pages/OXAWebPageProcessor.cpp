@@ -11,6 +11,8 @@
 #include "OXATagProcessor.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -184,6 +186,20 @@ OXAString OXAWebPageProcessor::ProcessPage()
 
 // Page variables --------------------------------------------------------------------
 
+namespace {
+
+std::array<OXAUInt32, 256> FirstNameSteps()
+{
+    std::array<OXAUInt32, 256> steps{};
+    for (unsigned byte = 0; byte < steps.size(); ++byte)
+        steps[byte] = OXACRC32::Step(0, OXAString::ourLowercaseCharacterMap[byte]);
+    return steps;
+}
+
+} // namespace
+
+const std::array<OXAUInt32, 256> OXAWebPageProcessor::ourFirstNameSteps = FirstNameSteps();
+
 bool OXAWebPageProcessor::SetPageVariable(const OXAString& name_i, const OXAString& value_i, OXAUInt32 flags_i)
 {
     return SetPageVariable(name_i.GetCStringAccess(), name_i.GetLength(), value_i, flags_i);
@@ -216,47 +232,68 @@ void OXAWebPageProcessor::GrowNames(OXAUInt32 nameLength_i)
     room.namesCapacity = capacity;
 }
 
-OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable(const char* name_i,
-                                                                               OXAUInt32 nameLength_i,
-                                                                               OXAUInt32 id_i, OXAUInt32 flags_i)
+void OXAWebPageProcessor::AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                                          const char* value_i, OXAUInt32 valueLength_i, OXAUInt32 flags_i)
 {
-    // A variable set again changes in place: its name is kept only when it
-    // is new.
-    const OXAUInt32 id = id_i;
     std::vector<PageVariableData>& variables = myPageVariables.variables;
     // Kept at most half full, so that a search ends soon at a free slot.
-    if ((variables.size() + 1) * 2 > myPageVariables.slots.size())
+    if ((variables.size() + 1) * 2 > myPageVariables.slots.size()) {
         GrowSlots();
-    PageVariableSlot& slot = myPageVariables.slots[FindSlot(id)];
-    if (slot.place != 0) {
-        PageVariableData& variable = variables[slot.place - 1];
-        if (variable.flags & kPageVariableWriteProtected)
-            return nullptr;
-        variable.flags |= flags_i;
-        return &variable;
+        at_i = FindSlot(id_i);
     }
     PageVariableRoom& room = myPageVariables;
     const OXAUInt32 nameOffset = room.namesLength;
     if (room.namesCapacity - nameOffset < nameLength_i)
         GrowNames(nameLength_i);
     char* nameBytes = room.names.get() + nameOffset;
-    // Most names are a few bytes: taken one by one rather than by a copy call.
-    if (nameLength_i <= kShortName) {
-        for (OXAUInt32 at = 0; at < nameLength_i; ++at)
-            nameBytes[at] = name_i[at];
-    } else {
+    // Most names are a few bytes: copied as two words or three bytes that
+    // may overlap, every load before the stores, rather than by a call.
+    if (nameLength_i > kShortName) {
         std::memcpy(nameBytes, name_i, nameLength_i);
+    } else if (nameLength_i >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, name_i, 4);
+        std::memcpy(&tail, name_i + nameLength_i - 4, 4);
+        std::memcpy(nameBytes, &head, 4);
+        std::memcpy(nameBytes + nameLength_i - 4, &tail, 4);
+    } else if (nameLength_i != 0) {
+        const char head = name_i[0];
+        const char middle = name_i[nameLength_i / 2];
+        const char tail = name_i[nameLength_i - 1];
+        nameBytes[0] = head;
+        nameBytes[nameLength_i / 2] = middle;
+        nameBytes[nameLength_i - 1] = tail;
     }
     room.namesLength = nameOffset + nameLength_i;
-    variables.emplace_back();
-    slot = PageVariableSlot{id, static_cast<OXAUInt32>(variables.size())};
+    PageVariableData& variable = variables.emplace_back();
+    myPageVariables.slots[at_i] = PageVariableSlot{id_i, static_cast<OXAUInt32>(variables.size())};
     myOrderIsCurrent = false;
-    PageVariableData& variable = variables.back();
-    variable.id = id;
+    variable.id = id_i;
     variable.nameOffset = nameOffset;
     variable.nameLength = nameLength_i;
     variable.flags = flags_i;
-    return &variable;
+    variable.value.Assign(value_i, valueLength_i);
+}
+
+OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable(const char* name_i,
+                                                                               OXAUInt32 nameLength_i,
+                                                                               OXAUInt32 id_i, OXAUInt32 flags_i)
+{
+    // A variable set again changes in place: its name is kept only when it
+    // is new.
+    OXAUInt32 at = kNoSlot;
+    if (!myPageVariables.slots.empty()) {
+        at = FindSlot(id_i);
+        if (const OXAUInt32 place = myPageVariables.slots[at].place) {
+            PageVariableData& variable = myPageVariables.variables[place - 1];
+            if (variable.flags & kPageVariableWriteProtected)
+                return nullptr;
+            variable.flags |= flags_i;
+            return &variable;
+        }
+    }
+    AddPageVariable(at, name_i, nameLength_i, id_i, nullptr, 0, flags_i);
+    return &myPageVariables.variables.back();
 }
 
 bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i,
