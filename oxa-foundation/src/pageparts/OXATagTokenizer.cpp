@@ -540,21 +540,33 @@ inline void CopyText(char* to_o, const char* from_i, OXAUInt32 count_i)
 
 OXATagTokenizer::KeptRoom* OXATagTokenizer::GetThreadRoom()
 {
-    // Null while the thread ends: a tokenizer destroyed then frees its own.
-    thread_local bool ended = false;
+    // The room's address in plain thread storage: once the room is made, one
+    // look-up of the thread's storage and no guard. Null before the thread's
+    // first tokenizer, and for good once the thread ends: a tokenizer
+    // destroyed then frees its own.
+    struct State
+    {
+        KeptRoom* room;
+        bool ended;
+    };
+    thread_local State state{nullptr, false};
+    if (state.room != nullptr) [[likely]]
+        return state.room;
+    if (state.ended)
+        return nullptr;
     struct Holder
     {
         KeptRoom room;
         ~Holder()
         {
             DestroyPool(room.pool);
-            ended = true;
+            state.room = nullptr;
+            state.ended = true;
         }
     };
-    if (ended)
-        return nullptr;
     thread_local Holder holder;
-    return &holder.room;
+    state.room = &holder.room;
+    return state.room;
 }
 
 void OXATagTokenizer::DestroyPool(EntryPool& pool_io)
