@@ -242,8 +242,15 @@ public:
     OXAString& operator=(bool value_i) { return Assign(value_i); }
     // Any other pointer would silently pick the boolean form.
     OXAString& operator=(const void*) = delete;
-    // Shares the empty value again.
-    OXAString& Empty();
+    // Shares the empty value again; only a value on the heap costs a call.
+    OXAString& Empty()
+    {
+        OXAStringRepresentation* const empty = OXAStringRepresentation::GetEmptyStringRepresentation();
+        if (myStringRepresentation != empty && !IsValueInline())
+            ReleaseValue();
+        myStringRepresentation = empty;
+        return *this;
+    }
 
     // Insertion; an offset past the length (kOXAToEnd) appends.
     OXAString& Insert(const void* address_i, OXAUInt32 count_i, OXAUInt32 offset_i);
@@ -284,6 +291,10 @@ public:
     OXAUInt32 GetCapacity() const { return myStringRepresentation->GetSize(); }
 
     // Raw access.
+    // Whether the value lies in the string object itself: then
+    // OXAStringRepresentation::kInlineCapacity bytes are readable from
+    // GetCStringAccess(), whatever the length.
+    bool IsValueInline() const { return myStringRepresentation == static_cast<const void*>(myInlineStorage); }
     // NUL-terminated bytes; valid until the string next changes or dies.
     const char* GetCStringAccess() const { return myStringRepresentation->GetBaseAddress(); }
     // Copies at most size_i - 1 bytes and a 0; a null destination copies
@@ -421,6 +432,8 @@ public:
 
 private:
     [[noreturn]] static void ReportOffsetPastLength();
+    // Empty's release of a value on the heap.
+    void ReleaseValue();
     OXAString& ConvertCase(OXAUInt32 start_i, OXAUInt32 count_i, const OXAUInt8* map_i);
     OXAUInt32 TrimRunLeft(const char* set_i, OXAUInt32 setLength_i, OXAUInt32 maximum_i);
     OXAUInt32 TrimRunRight(const char* set_i, OXAUInt32 setLength_i, OXAUInt32 maximum_i);

@@ -319,14 +319,9 @@ OXAString& OXAString::Assign(bool value_i)
     return value_i ? Assign(kYes, 3) : Assign(kNo, 2);
 }
 
-OXAString& OXAString::Empty()
+void OXAString::ReleaseValue()
 {
-    OXAStringRepresentation* empty = OXAStringRepresentation::GetEmptyStringRepresentation();
-    if (myStringRepresentation != empty) {
-        myStringRepresentation->DecrementReferenceCount();
-        myStringRepresentation = empty;
-    }
-    return *this;
+    myStringRepresentation->DecrementReferenceCount();
 }
 
 // ---------------------------------------------------------------------------

@@ -469,14 +469,6 @@ constexpr OXAUInt32 kLargestEntryBlock = 1024;
 // go back to the heap.
 constexpr OXAUInt32 kMostKeptEntries = 4096;
 
-// Lets a text go. Most texts let go are the shared empty value already (a
-// range's, a consumed token's): those cost no call.
-inline void LetGo(OXAString& text_io)
-{
-    if (text_io.GetCStringAccess() != OXAStringRepresentation::GetEmptyStringRepresentation()->GetBaseAddress())
-        text_io.Empty();
-}
-
 // Under AddressSanitizer a free entry is poisoned past its free-list link, so
 // a use of a freed entry is still reported as one.
 void PoisonFreeEntry(TokenListEntry* entry_i, bool poisoned_i)
@@ -548,21 +540,33 @@ inline void CopyText(char* to_o, const char* from_i, OXAUInt32 count_i)
 
 OXATagTokenizer::KeptRoom* OXATagTokenizer::GetThreadRoom()
 {
-    // Null while the thread ends: a tokenizer destroyed then frees its own.
-    thread_local bool ended = false;
+    // The room's address in plain thread storage: once the room is made, one
+    // look-up of the thread's storage and no guard. Null before the thread's
+    // first tokenizer, and for good once the thread ends: a tokenizer
+    // destroyed then frees its own.
+    struct State
+    {
+        KeptRoom* room;
+        bool ended;
+    };
+    thread_local State state{nullptr, false};
+    if (state.room != nullptr) [[likely]]
+        return state.room;
+    if (state.ended)
+        return nullptr;
     struct Holder
     {
         KeptRoom room;
         ~Holder()
         {
             DestroyPool(room.pool);
-            ended = true;
+            state.room = nullptr;
+            state.ended = true;
         }
     };
-    if (ended)
-        return nullptr;
     thread_local Holder holder;
-    return &holder.room;
+    state.room = &holder.room;
+    return state.room;
 }
 
 void OXATagTokenizer::DestroyPool(EntryPool& pool_io)
@@ -626,7 +630,7 @@ void OXATagTokenizer::FreeEntry(TokenListEntry* entry_i)
 {
     // The text is let go now: a long page must not stay alive in a free entry.
     // Nothing else of it is read until it is taken again and set whole.
-    LetGo(entry_i->token.text);
+    entry_i->token.text.Empty();
     entry_i->nextEntry = myOwnPool.freeEntries;
     myOwnPool.freeEntries = entry_i;
     PoisonFreeEntry(entry_i, true);
@@ -1402,8 +1406,7 @@ void OXATagTokenizer::EmptyTokenList()
     while (entry != nullptr)
     {
         TokenListEntry* const next = entry->nextEntry;
-        if (entry->textRange == nullptr)
-            LetGo(entry->token.text);
+        entry->token.text.Empty();
         PoisonEntries(entry, 1, true);
         entry = next;
     }
@@ -1431,8 +1434,9 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
     OXAUInt32 at = 0;
     const auto take = [&](TokenListEntry* entry_i) __attribute__((always_inline)) {
         const bool isRange = entry_i->textRange != nullptr;
-        const char* const from = isRange ? entry_i->textRange : entry_i->token.text.GetCStringAccess();
-        const OXAUInt32 count = isRange ? entry_i->textRangeLength : entry_i->token.text.GetLength();
+        OXAString& text = entry_i->token.text;
+        const char* const from = isRange ? entry_i->textRange : text.GetCStringAccess();
+        const OXAUInt32 count = isRange ? entry_i->textRangeLength : text.GetLength();
         if (count > room - at) [[unlikely]]
         {
             room = at + GetConcatLength(entry_i, last_i);
@@ -1440,10 +1444,20 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
             string_o.Reserve(room + headroom_i + 1);
             bytes = string_o.ReserveLength(room);
         }
-        CopyText(bytes + at, from, count);
+        if (isRange)
+            CopyText(bytes + at, from, count);
+        else
+        {
+            // A text held inline (a short output) is copied whole, a fixed
+            // size, while the room ahead takes it: the bytes past the text
+            // are written over by the texts that follow, or cut off at the end.
+            if (text.IsValueInline() && room - at >= OXAStringRepresentation::kInlineCapacity)
+                std::memcpy(bytes + at, from, OXAStringRepresentation::kInlineCapacity);
+            else
+                CopyText(bytes + at, from, count);
+            text.Empty();
+        }
         at += count;
-        if (!isRange)
-            LetGo(entry_i->token.text);
     };
     TokenListEntry* entry = myFirstTokenInList;
     if (last_i == nullptr || last_i == myLastTokenInList)
@@ -1475,8 +1489,7 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
         string_o.ReserveLength(at);
     // Past last_i only texts to let go.
     for (; entry != nullptr; entry = entry->nextEntry)
-        if (entry->textRange == nullptr)
-            LetGo(entry->token.text);
+        entry->token.text.Empty();
 
     myFirstTokenInList = nullptr;
     myLastTokenInList = nullptr;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1048,6 +1049,29 @@ TEST(OXATagTokenizer, KeptEntriesGiveTheListsNewOnesGive)
                 kept.EmptyTokenList();
             }
         }
+}
+
+// Tokenizers of a thread that ends: one destroyed by the thread's storage
+// after the entries the thread keeps went (made before them, given entries
+// after) frees its own, and each works as any other until then.
+TEST(OXATagTokenizer, ATokenizerDestroyedAfterItsThreadsKeptEntriesFreesItsOwn)
+{
+    const std::string page = "a<oxaB x=\"1\">c</oxaB><i>d";
+    std::string firstJoined;
+    std::string lateJoined;
+    std::thread([&] {
+        thread_local std::unique_ptr<OXATagTokenizer> late;
+        {
+            OXATagTokenizer first(OXAStringStream(Bytes(page)), false);
+            firstJoined = Joined(first);
+        }
+        late = std::make_unique<OXATagTokenizer>(false);
+        late->Process(OXAStringStream(Bytes(page)));
+        lateJoined = Joined(*late);
+        late->Process(OXAStringStream(Bytes(page)));
+    }).join();
+    EXPECT_EQ(page, firstJoined);
+    EXPECT_EQ(page, lateJoined);
 }
 
 // An image is loaded only for the very string it was made of and in the
