@@ -69,6 +69,12 @@ constexpr OXAUInt32 kOXACapabilityTagNumber = 0x10;
 constexpr OXAUInt32 kOXACapabilitiesAnswered = 0x80000000u;
 // _OXAAPI_TagBlock::tagNumber of a tag registered without a number.
 constexpr OXAUInt32 kOXANoTagNumber = 0xFFFFFFFFu;
+// 'MRfT' takes, in place of the bare number, an _OXAAPI_TagRegistration
+// (data2Size: its size) that names a tag entry for the tag, which the host
+// may call in place of ProcessOXARequest (see OXAAPI_TagEntryProc). Announced
+// with kOXACapabilityTagNumber, and used only where the host's answer serves
+// both.
+constexpr OXAUInt32 kOXACapabilityTagEntry = 0x20;
 
 // The name under which every module exports its entry point.
 constexpr const char* kOXAModuleEntryPointName = "ProcessOXARequest";
@@ -114,6 +120,23 @@ struct _OXAAPI_ModuleProcessingInfo
 };
 
 typedef OXAAPI_Status (*OXAAPI_ProcessOXARequestProc)(_OXAAPI_ModuleProcessingInfo* info_i);
+
+// A tag entry (kOXACapabilityTagEntry): called with the 'MTag' record a
+// registration serves, whose block holds no region switch (switchText
+// null), and the context the module registered the entry with; it answers
+// exactly as ProcessOXARequest would answer that record. The host calls
+// ProcessOXARequest for every other call.
+typedef OXAAPI_Status (*OXAAPI_TagEntryProc)(_OXAAPI_ModuleProcessingInfo* info_i, const void* context_i);
+
+// data2 of 'MRfT' from a module the host answered kOXACapabilityTagEntry:
+// the tag number as with kOXACapabilityTagNumber, and the tag entry (null:
+// none) with its context, which stay valid while the module is loaded.
+struct _OXAAPI_TagRegistration
+{
+    OXAUInt32 number;
+    OXAAPI_TagEntryProc entry;
+    const void* context;
+};
 
 // The tag block: what a module that announced kOXACapabilityTagBlock receives
 // with 'MTag' (see kOXAModuleInterfaceVersionTagBlock), so that it reads the

@@ -91,6 +91,8 @@ const OXAModuleDescription kEssentialsModule = {
     nullptr,                               // no developer ID
     // Page variables and the output through the host's plain functions.
     kOXAModuleDirectServices,
+    kOXAModuleSingleSteps,
+    kOXAModuleTagEntries,                  // the host calls a tag's row at once
 };
 
 } // namespace

@@ -75,6 +75,7 @@ const OXAModuleDescription kProgrammingModule = {
     {kOXAModuleCheckboxPage},                // three rows of three checkboxes, no extra block
     {}, nullptr, kOXAModuleDirectServices,   // no hooks, no developer ID; the output through the host's plain functions
     kOXAModuleJoinedSteps,                   // a numeric loop may carry out several steps per call
+    kOXAModuleTagEntries,                    // the host calls a tag's row at once
 };
 
 } // namespace

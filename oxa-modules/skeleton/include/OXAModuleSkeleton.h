@@ -16,8 +16,9 @@
 //      ASSERTION: processingInfo->connID_i") and aborts the process.
 //   2. Starts with an empty output text and answers the message:
 //      'MIni'  registers the name (announcing the tag block and the tag
-//              number, with the region switch when the module has one, and
-//              the direct services when it takes them), version, author
+//              number, with the region switch when the module has one,
+//              the direct services when it takes them and the tag entry
+//              when it asks for it), version, author
 //              (developer ID), version tracker address, every tag and
 //              every action, in that order,
 //              each call made even after one failed; the host's normalised
@@ -31,7 +32,10 @@
 //              the otherTag hook's status, or 0. Where the host answered
 //              that it serves tag numbers, each tag is registered with the
 //              number of the first row of its name, and the row a block's
-//              number names runs when its name is the tag's.
+//              number names runs when its name is the tag's. Where the
+//              module asks for tag entries and the host takes them, each
+//              numbered tag also names an entry that runs its row's
+//              handler without the steps above, answering as they would.
 //      'MAct'  the first action row whose held name equals the action's
 //              name; another name does what the description's unmatched
 //              action says (0, 'MUnF', or the first row's handler).
@@ -166,6 +170,12 @@ enum OXAModuleServices { kOXAModuleServiceCalls, kOXAModuleDirectServices };
 // then finds a call that may join steps with OXAGlueGetJoinableTagBlock.
 enum OXAModuleSteps { kOXAModuleSingleSteps, kOXAModuleJoinedSteps };
 
+// Whether the host may call a numbered tag's row through a tag entry
+// (OXAModuleAPI.h) in place of ProcessOXARequest: announced at 'MIni'. Only
+// for a module whose ProcessOXARequest is OXAModuleProcessRequest alone, as
+// the entry answers as that call would.
+enum OXAModuleEntries { kOXAModuleEntryPointOnly, kOXAModuleTagEntries };
+
 // Hooks for what a module does beyond the skeleton at load and unload.
 struct OXAModuleHooks
 {
@@ -231,6 +241,7 @@ struct OXAModuleDescription
     const char* developerID = nullptr;
     OXAModuleServices services = kOXAModuleServiceCalls;
     OXAModuleSteps steps = kOXAModuleSingleSteps;
+    OXAModuleEntries entries = kOXAModuleEntryPointOnly;
     // The skeleton's own: never set by a module.
     OXAModuleTagIndex tagIndex = {};
 };

@@ -47,14 +47,31 @@ constexpr int kCellsPerRow = 3;
 // given with the tag registrations.
 std::atomic<bool> ourTagNumbers{false};
 
+// The host answered at the last 'MIni' that it takes a tag entry with each
+// numbered tag.
+std::atomic<bool> ourTagEntries{false};
+
+// What a tag entry is handed: the row it runs, as registered.
+struct TagEntryContext
+{
+    const OXAModuleDescription* module;
+    const OXAModuleTag* rows;
+    std::size_t count;
+    const char* name;
+    OXAUInt32 length;
+    OXAModuleHandler handler;
+};
+
 // The tag rows registered with their numbers at the last 'MIni', and each
 // row's name length by number: a call through the same rows finds its row
-// by the number without the description's lookup.
+// by the number without the description's lookup. Where the host takes tag
+// entries, each row's entry context too.
 struct NumberedRows
 {
     const OXAModuleTag* rows;
     std::size_t count;
     std::unique_ptr<OXAUInt32[]> lengths;
+    std::unique_ptr<TagEntryContext[]> contexts;
 };
 std::atomic<const NumberedRows*> ourNumberedRows{nullptr};
 
@@ -184,6 +201,7 @@ bool RegisterName(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, O
 {
     ourModuleDirectServices.store(nullptr, std::memory_order_release);
     ourTagNumbers.store(false, std::memory_order_release);
+    ourTagEntries.store(false, std::memory_order_release);
     const bool direct = module_i.services == kOXAModuleDirectServices;
     OXAUInt32 capabilities = capabilities_i | (direct ? kOXACapabilityDirectServices : 0);
     OXAUInt32 nameSize = static_cast<OXAUInt32>(std::strlen(module_i.name)) + 1;
@@ -198,8 +216,10 @@ bool RegisterName(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, O
     if (table && table->size >= sizeof(_OXAAPI_DirectServices))
         ourModuleDirectServices.store(table, std::memory_order_release);
     // A word the host did not answer serves no tag numbers.
-    if ((capabilities & kOXACapabilitiesAnswered) && (capabilities & kOXACapabilityTagNumber))
+    if ((capabilities & kOXACapabilitiesAnswered) && (capabilities & kOXACapabilityTagNumber)) {
         ourTagNumbers.store(true, std::memory_order_release);
+        ourTagEntries.store((capabilities & kOXACapabilityTagEntry) != 0, std::memory_order_release);
+    }
     return true;
 }
 
@@ -215,18 +235,58 @@ OXAUInt32 FirstRowNumber(const OXAModuleDescription& module_i, OXAUInt32 row_i)
     return row_i;
 }
 
-// OXAGlueRegisterForTag's call; with the row's number where the host takes it.
-bool RegisterTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAUInt32 row_i)
+OXAAPI_Status RunTagEntry(OXAModuleInfo* info_i, const void* context_i);
+
+// OXAGlueRegisterForTag's call; with the row's number where the host takes
+// it, and the number's tag entry where the host takes that too (a row
+// without a handler has none).
+bool RegisterTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAUInt32 row_i,
+                 const NumberedRows* numbered_i)
 {
     const OXAModuleTag& tag = module_i.tags.rows[row_i];
-    if (!ourTagNumbers.load(std::memory_order_acquire))
+    if (!numbered_i)
         return OXAGlueRegisterForTag(info_i, OXATag(tag.name), tag.options);
     OXAUInt32 nameSize = static_cast<OXAUInt32>(std::strlen(tag.name)) + 1;
     OXAUInt32 number = FirstRowNumber(module_i, row_i);
-    OXAUInt32 numberSize = sizeof number;
     OXAUInt32 options = tag.options;
+    if (numbered_i->contexts) {
+        const TagEntryContext& context = numbered_i->contexts[number];
+        _OXAAPI_TagRegistration registration{number, context.handler ? RunTagEntry : nullptr, &context};
+        OXAUInt32 registrationSize = sizeof registration;
+        return info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerRegisterForTag,
+                                                const_cast<char*>(tag.name), &nameSize, &registration,
+                                                &registrationSize, &options) == kOXAStatusSuccess;
+    }
+    OXAUInt32 numberSize = sizeof number;
     return info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerRegisterForTag, const_cast<char*>(tag.name),
                                             &nameSize, &number, &numberSize, &options) == kOXAStatusSuccess;
+}
+
+// The rows about to be registered with numbers (and entries), or null
+// where the host takes no numbers.
+const NumberedRows* MakeNumberedRows(const OXAModuleDescription& module_i)
+{
+    SetNumberedRows(nullptr);
+    if (!ourTagNumbers.load(std::memory_order_acquire))
+        return nullptr;
+    const std::size_t count = module_i.tags.count;
+    std::unique_ptr<NumberedRows> numbered(new NumberedRows{module_i.tags.rows, count, nullptr, nullptr});
+    numbered->lengths.reset(new OXAUInt32[count]);
+    for (std::size_t row = 0; row < count; ++row)
+        numbered->lengths[row] = static_cast<OXAUInt32>(std::strlen(module_i.tags.rows[row].name));
+    if (ourTagEntries.load(std::memory_order_acquire)) {
+        numbered->contexts.reset(new TagEntryContext[count]);
+        for (std::size_t row = 0; row < count; ++row)
+            numbered->contexts[row] = TagEntryContext{&module_i,
+                                                      module_i.tags.rows,
+                                                      count,
+                                                      module_i.tags.rows[row].name,
+                                                      numbered->lengths[row],
+                                                      module_i.tags.rows[row].handler};
+    }
+    const NumberedRows* made = numbered.release();
+    SetNumberedRows(made);
+    return made;
 }
 
 OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OXAString&)
@@ -236,6 +296,7 @@ OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* in
     // step fields come with it where the module asks for them.
     const OXAUInt32 capabilities =
         kOXACapabilityTagBlock | kOXACapabilityTagNumber |
+        (module_i.entries == kOXAModuleTagEntries ? kOXACapabilityTagEntry : 0) |
         (module_i.regionSwitch == kOXAModuleRegionSwitch ? kOXACapabilityRegionSwitch : 0) |
         (module_i.steps == kOXAModuleJoinedSteps ? kOXACapabilityJoinedSteps : 0);
     bool registered = RegisterName(module_i, info_i, capabilities);
@@ -243,16 +304,9 @@ OXAAPI_Status Initialize(const OXAModuleDescription& module_i, OXAModuleInfo* in
     registered = RegisterText(info_i, OXAGlueRegisterModuleAuthor, module_i.author) && registered;
     registered = RegisterText(info_i, OXAGlueRegisterModuleDeveloperID, module_i.developerID) && registered;
     registered = RegisterText(info_i, OXAGlueRegisterModuleVersionTrackerURL, module_i.versionTrackerURL) && registered;
+    const NumberedRows* numbered = MakeNumberedRows(module_i);
     for (OXAUInt32 row = 0; row < module_i.tags.count; ++row)
-        registered = RegisterTag(module_i, info_i, row) && registered;
-    SetNumberedRows(nullptr);
-    if (ourTagNumbers.load(std::memory_order_acquire)) {
-        std::unique_ptr<NumberedRows> numbered(new NumberedRows{module_i.tags.rows, module_i.tags.count, nullptr});
-        numbered->lengths.reset(new OXAUInt32[module_i.tags.count]);
-        for (std::size_t row = 0; row < module_i.tags.count; ++row)
-            numbered->lengths[row] = static_cast<OXAUInt32>(std::strlen(module_i.tags.rows[row].name));
-        SetNumberedRows(numbered.release());
-    }
+        registered = RegisterTag(module_i, info_i, row, numbered) && registered;
     for (const OXAModuleAction& action : module_i.actions) {
         OXAStringID normalised;
         if (OXAGlueRegisterForAction(info_i, action.name, normalised))
@@ -630,6 +684,7 @@ OXAAPI_Status Terminate(const OXAModuleDescription& module_i, OXAModuleInfo* inf
     OXAModuleReleaseKeys();
     ourModuleDirectServices.store(nullptr, std::memory_order_release);
     ourTagNumbers.store(false, std::memory_order_release);
+    ourTagEntries.store(false, std::memory_order_release);
     SetNumberedRows(nullptr);
     if (module_i.hooks.terminate)
         module_i.hooks.terminate(info_i);
@@ -720,6 +775,31 @@ OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAM
     }
     return ProcessOtherMessage(module_i, info_i);
 }
+
+namespace {
+
+// The tag entry of a registered row: its handler at once, with the answer
+// the entry point would give where the block names that row by its name,
+// brings no switch and the rows are still the ones registered; every other
+// call takes the entry point's way.
+OXAAPI_Status RunTagEntry(OXAModuleInfo* info_i, const void* context_i)
+{
+    const TagEntryContext& context = *static_cast<const TagEntryContext*>(context_i);
+    const OXAModuleDescription& module = *context.module;
+    // The host calls an entry with 'MTag' records that bring the block only.
+    const _OXAAPI_TagBlock& block = *reinterpret_cast<const _OXAAPI_ModuleTagProcessingInfo*>(info_i)->tagBlock_i;
+    if (__builtin_expect(block.switchText != nullptr || module.tags.rows != context.rows ||
+                             module.tags.count != context.count || block.nameLength != context.length ||
+                             !SameLetters(context.name, block.text + block.nameOffset, context.length),
+                         0))
+        return OXAModuleProcessRequest(module, info_i);
+    OXAString output;
+    const OXAAPI_Status status = context.handler(info_i, output);
+    WriteOutput(info_i, output);
+    return status;
+}
+
+} // namespace
 
 OXAString OXAModuleGetCheckboxPage(OXAModuleInfo* info_i, const OXAModuleDescription& module_i,
                                    std::initializer_list<OXAString> extraBlocks_i)

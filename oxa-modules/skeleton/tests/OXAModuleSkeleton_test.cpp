@@ -833,6 +833,79 @@ TEST_F(OXAModuleSkeletonTest, TheBlocksTagNumberPicksTheRowOnlyWhenServedInRange
     EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(module, host.Info()));
 }
 
+// The rows of the full module's names, given to it after it registered.
+const OXAModuleTag kTagsGivenLater[] = {
+    {"oxaTest", kOXATagOptionProhibitClosingTag, ProcessSecondTwin},
+    {"oxaFailing", kOXATagOptionRequireClosingTag, ProcessSecondTwin},
+};
+
+// A host that takes tag entries gets with each numbered tag the entry of
+// its row (none for a row without a handler); with the same record an entry
+// answers, writes and reads exactly what the entry point does.
+TEST_F(OXAModuleSkeletonTest, ATagEntryAnswersAsTheEntryPoint)
+{
+    OXAModuleDescription module = kFullModule;
+    module.entries = kOXAModuleTagEntries;
+    const OXAUInt32 serves =
+        kOXACapabilityTagBlock | kOXACapabilityTagNumber | kOXACapabilityTagEntry | kOXACapabilitiesAnswered;
+    std::vector<_OXAAPI_TagRegistration> registrations;
+    OXAFakeModuleHost loading(kOXAMessageInitialize);
+    loading.handler = [&](const OXAFakeHostCall& call_i, void*, OXAUInt32*, void* data2_i, OXAUInt32* size2_i,
+                          OXAUInt32* value_i) {
+        if (call_i.selector == kOXAServerRegisterModuleName && value_i)
+            *value_i = serves;
+        if (call_i.selector == kOXAServerRegisterForTag) {
+            _OXAAPI_TagRegistration registration{kOXANoTagNumber, nullptr, nullptr};
+            if (data2_i && size2_i && *size2_i == sizeof registration)
+                std::memcpy(&registration, data2_i, sizeof registration);
+            registrations.push_back(registration);
+        }
+        return kOXAStatusSuccess;
+    };
+    ASSERT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(module, loading.Info()));
+    ASSERT_EQ(4u, registrations.size());
+    for (OXAUInt32 row = 0; row < registrations.size(); ++row) {
+        EXPECT_EQ(row, registrations[row].number);
+        EXPECT_EQ(module.tags.rows[row].handler != nullptr, registrations[row].entry != nullptr) << row;
+    }
+    struct Case
+    {
+        const char* tag;
+        OXAUInt32 row; // whose entry is called
+        const char* switchText;
+        bool rowsGivenLater;
+    };
+    const Case cases[] = {
+        {"oxaTest", 0, nullptr, false},    {"OXAtest", 0, nullptr, false},   {"oxaFailing", 1, nullptr, false},
+        {"oxaOther", 3, nullptr, false},   {"oxaTest", 0, "no", false},      {"oxaTest", 0, "yes", false},
+        {"oxaFailing", 0, nullptr, false}, {"oxaUnknown", 0, nullptr, false}, {"oxaTes", 0, nullptr, false},
+        {"oxaTestX", 0, nullptr, false},   {"oxaTest", 0, nullptr, true},    {"oxaFailing", 1, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.tag) + " by row " + std::to_string(c.row) +
+                                  (c.switchText ? std::string(" switch ") + c.switchText : "") +
+                                  (c.rowsGivenLater ? " rows given later" : "");
+        module.tags = c.rowsGivenLater ? OXAModuleTable<OXAModuleTag>(kTagsGivenLater) : kTags;
+        OXAFakeTagBlock block(c.tag);
+        block.Name(0, static_cast<OXAUInt32>(std::strlen(c.tag))).Number(c.row);
+        if (c.switchText)
+            block.Switch(c.switchText);
+        OXAFakeModuleHost byEntryPoint;
+        SetUp();
+        const OXAAPI_Status expected = OXAModuleProcessRequest(module, byEntryPoint.InfoWithBlock(block.Get()));
+        const std::vector<std::string> expectedTrace = ourTrace;
+        OXAFakeModuleHost byEntry;
+        SetUp();
+        const _OXAAPI_TagRegistration& registration = registrations[c.row];
+        EXPECT_EQ(expected, registration.entry(byEntry.InfoWithBlock(block.Get()), registration.context)) << label;
+        EXPECT_EQ(expectedTrace, ourTrace) << label;
+        EXPECT_EQ(byEntryPoint.written, byEntry.written) << label;
+        EXPECT_EQ(byEntryPoint.Selectors(), byEntry.Selectors()) << label;
+    }
+    OXAFakeModuleHost host(kOXAMessageTerminate);
+    EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(module, host.Info()));
+}
+
 // ---------------------------------------------------------------------------
 // Rows without a handler
 

@@ -110,6 +110,9 @@ public:
     void SetCapabilities(OXAUInt32 capabilities_i)
     {
         myCapabilities = capabilities_i;
+        // Entries are registered with the tags, after the capabilities.
+        myTagEntries.reset();
+        myTagEntryCount = 0;
         // The kept tag records were made for the capabilities before.
         if (myTagCallState == TagCallState::kReady)
             myTagCallState = TagCallState::kStale;
@@ -127,6 +130,11 @@ public:
     // The tag number (kOXACapabilityTagNumber) is handed back in the tag's block.
     void RegisterResponseToTag(const OXATag& tag_i, OXAUInt32 options_i, OXAUInt32 tagNumber_i = kOXANoTagNumber);
     void UnregisterResponseToTag(const OXATag& tag_i);
+    // The tag entry (kOXACapabilityTagEntry) for the calls of a tag
+    // registered with that number; a null entry_i: none, the module's entry
+    // point serves them. Kept until the capabilities change or the library
+    // closes.
+    void SetTagEntry(OXAUInt32 tagNumber_i, OXAAPI_TagEntryProc entry_i, const void* context_i);
     // The identifier (and normalised name) of the action.
     OXAStringID RegisterResponseToAction(const OXAString& name_i);
     bool UnregisterResponseToAction(const OXAString& name_i);
@@ -196,6 +204,12 @@ private:
         _OXAAPI_ModuleTagProcessingInfo record;
         _OXAAPI_TagBlock block;
         OXAUInt32 capabilities = 0;
+    };
+    // A tag entry and what it is handed.
+    struct TagEntry
+    {
+        OXAAPI_TagEntryProc entry = nullptr;
+        const void* context = nullptr;
     };
     // Whether tags reach the module and whether the proxy's own records are
     // made for its capabilities: the one test of every tag call.
@@ -298,6 +312,9 @@ private:
     // in progress (nearly every one): only a call's own fields are written.
     // Its output is empty between calls.
     TagCall myTagCall{*this, 0};
+    // The tag entries by tag number, myTagEntryCount of them.
+    std::unique_ptr<TagEntry[]> myTagEntries;
+    OXAUInt32 myTagEntryCount = 0;
 };
 
 #endif

@@ -143,6 +143,22 @@ void OXAModuleProxy::UnregisterResponseToTag(const OXATag& tag_i)
     myManager.UnregisterModuleResponseToTag(this, tag_i);
 }
 
+void OXAModuleProxy::SetTagEntry(OXAUInt32 tagNumber_i, OXAAPI_TagEntryProc entry_i, const void* context_i)
+{
+    if (tagNumber_i >= myTagEntryCount) {
+        // A number past the kept ones without an entry changes nothing.
+        if (!entry_i || tagNumber_i == kOXANoTagNumber)
+            return;
+        const OXAUInt32 count = tagNumber_i + 1;
+        std::unique_ptr<TagEntry[]> entries(new TagEntry[count]);
+        for (OXAUInt32 number = 0; number < myTagEntryCount; ++number)
+            entries[number] = myTagEntries[number];
+        myTagEntries = std::move(entries);
+        myTagEntryCount = count;
+    }
+    myTagEntries[tagNumber_i] = TagEntry{entry_i, context_i};
+}
+
 OXAStringID OXAModuleProxy::RegisterResponseToAction(const OXAString& name_i)
 {
     return myManager.RegisterModuleResponseToAction(this, name_i);
@@ -242,6 +258,8 @@ void OXAModuleProxy::CloseLibrary()
     myEntryPoint = nullptr;
     NoteStateChange();
     myManager.UnregisterModuleResponseToAllTags(this);
+    myTagEntries.reset();
+    myTagEntryCount = 0;
     WaitForThreads();
     myLibrary.Unload();
 }
@@ -453,6 +471,10 @@ OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomain
         // the entry point is there.
         if (__builtin_expect((capabilities & kOXACapabilityRegionSwitch) && !IsKnownWithoutSwitches(region_i), 0))
             status = CallTagWithSwitch(call_io, tag_i, region_i);
+        else if (tagNumber_i < myTagEntryCount && myTagEntries[tagNumber_i].entry)
+            // The block holds no switch: the tag's own entry answers as
+            // the entry point would.
+            status = myTagEntries[tagNumber_i].entry(&call_io.record.info, myTagEntries[tagNumber_i].context);
         else
             status = myEntryPoint(&call_io.record.info);
     } else {

@@ -40,7 +40,7 @@ OXAAPI_Status SetIdentityText(const OXAServerServiceCall& call_i, void (OXAModul
 // The capabilities the host serves; a bit it does not know is not kept.
 constexpr OXAUInt32 kServedCapabilities =
     kOXACapabilityTagBlock | kOXACapabilityRegionSwitch | kOXACapabilityDirectServices | kOXACapabilityJoinedSteps |
-    kOXACapabilityTagNumber;
+    kOXACapabilityTagNumber | kOXACapabilityTagEntry;
 
 OXAAPI_Status OXAServerRegisterModuleName(OXAServerServiceCall& call_i)
 {
@@ -50,6 +50,9 @@ OXAAPI_Status OXAServerRegisterModuleName(OXAServerServiceCall& call_i)
         OXAUInt32 served = *call_i.myValue & kServedCapabilities;
         if (!(served & kOXACapabilityTagBlock))
             served &= ~kOXACapabilityTagNumber;
+        // The tag entry is found by the tag number.
+        if (!(served & kOXACapabilityTagNumber))
+            served &= ~kOXACapabilityTagEntry;
         GetProxy(call_i).SetCapabilities(served);
         // The direct services' table into the pointer the module passed.
         const _OXAAPI_DirectServices* table = OXAServerGetDirectServices();
@@ -88,11 +91,17 @@ OXAAPI_Status OXAServerRegisterForTag(OXAServerServiceCall& call_i)
     OXAModuleProxy& proxy = GetProxy(call_i);
     // The module's number for the tag, kept with the registration for its
     // tag block.
-    OXAUInt32 number = kOXANoTagNumber;
-    if ((proxy.GetCapabilities() & kOXACapabilityTagNumber) && call_i.myData2 && call_i.myData2Size &&
-        *call_i.myData2Size == sizeof number)
-        std::memcpy(&number, call_i.myData2, sizeof number);
-    proxy.RegisterResponseToTag(OXATag(call_i.GetText1()), *call_i.myValue, number);
+    // With the tag entry, the number comes with the entry and its context.
+    _OXAAPI_TagRegistration registration{kOXANoTagNumber, nullptr, nullptr};
+    const OXAUInt32 capabilities = proxy.GetCapabilities();
+    if ((capabilities & kOXACapabilityTagNumber) && call_i.myData2 && call_i.myData2Size) {
+        if (*call_i.myData2Size == sizeof registration.number)
+            std::memcpy(&registration.number, call_i.myData2, sizeof registration.number);
+        else if ((capabilities & kOXACapabilityTagEntry) && *call_i.myData2Size == sizeof registration)
+            std::memcpy(&registration, call_i.myData2, sizeof registration);
+    }
+    proxy.RegisterResponseToTag(OXATag(call_i.GetText1()), *call_i.myValue, registration.number);
+    proxy.SetTagEntry(registration.number, registration.entry, registration.context);
     return kOXAStatusSuccess;
 }
 
