@@ -37,29 +37,35 @@ constexpr OXAUInt64 kLargestBody = 0xFFFFFF00u;
 
 } // namespace
 
+struct ModuleOXARequestData::ThreadState
+{
+    // The variables of the thread's last request: the next one fills them in
+    // place (see VariableWriter), unless a request inside a request has them.
+    OXACGIEnvironmentVariables variables;
+    bool variablesInUse = false;
+    // A client asks with the same method again and again: its identifier is
+    // worked out once per thread.
+    OXAStringID method;
+    // A server's requests share their document root: the thread's last
+    // folder is given again while the root's text is the same.
+    OXAString rootPath;
+    OXAFolderSpecification rootFolder;
+};
+
 namespace {
 
-// The variables of the thread's last request: the next one fills them in
-// place (see VariableWriter), unless a request inside a request has them.
-struct ReusedVariables
-{
-    OXACGIEnvironmentVariables variables;
-    bool inUse = false;
-};
-thread_local ReusedVariables ourReusedVariables;
+thread_local ModuleOXARequestData::ThreadState ourThreadState;
 
 } // namespace
 
-ModuleOXARequestData::ModuleOXARequestData(request_rec* request_i) : myRequest(request_i)
+ModuleOXARequestData::ModuleOXARequestData(request_rec* request_i) : myRequest(request_i), myThread(ourThreadState)
 {
-    // One look-up of the thread's set: each costs a call in a shared library.
-    ReusedVariables& reused = ourReusedVariables;
-    if (reused.inUse) {
+    if (myThread.variablesInUse) {
         myOwnVariables = std::make_unique<OXACGIEnvironmentVariables>();
         myVariables = myOwnVariables.get();
     } else {
-        reused.inUse = true;
-        myVariables = &reused.variables;
+        myThread.variablesInUse = true;
+        myVariables = &myThread.variables;
     }
     try {
         ModuleOXACore::PopulateCGIEnvironmentVariables(request_i, *myVariables);
@@ -78,7 +84,7 @@ void ModuleOXARequestData::ReleaseVariables()
 {
     // A set of our own (or none) leaves the thread's alone.
     if (!myOwnVariables && myVariables)
-        ourReusedVariables.inUse = false;
+        myThread.variablesInUse = false;
     myVariables = nullptr;
 }
 
@@ -95,9 +101,7 @@ OXAString ModuleOXARequestData::GetHost() const
 
 OXAStringID ModuleOXARequestData::GetMethod() const
 {
-    // A client asks with the same method again and again: its identifier is
-    // worked out once per thread.
-    thread_local OXAStringID last;
+    OXAStringID& last = myThread.method;
     const OXAString& method = myVariables->GetReference(OXACGIEnvironmentVariables::kRequestMethod);
     if (last.GetStringLength() == 0 || last.GetStringLength() != method.GetLength()
         || std::memcmp(last.GetCStringAccess(), method.GetCStringAccess(), method.GetLength()) != 0)
@@ -110,20 +114,13 @@ OXAFolderSpecification ModuleOXARequestData::GetDocumentRootFolder() const
     // Apache has made sure at start-up that its document root is a folder.
     const char* documentRoot = ap_document_root(myRequest);
     if (documentRoot && *documentRoot) {
-        // A server's requests share their document root: the thread's last
-        // folder is given again while the root's text is the same.
-        struct LastRoot
-        {
-            OXAString path;
-            OXAFolderSpecification folder;
-        };
-        thread_local LastRoot last;
         const std::size_t length = std::strlen(documentRoot);
-        if (last.path.GetLength() != length || std::memcmp(last.path.GetCStringAccess(), documentRoot, length) != 0) {
-            last.folder = OXAFolderSpecification::Known(documentRoot);
-            last.path = OXAString(documentRoot, static_cast<OXAUInt32>(length));
+        OXAString& path = myThread.rootPath;
+        if (path.GetLength() != length || std::memcmp(path.GetCStringAccess(), documentRoot, length) != 0) {
+            myThread.rootFolder = OXAFolderSpecification::Known(documentRoot);
+            path = OXAString(documentRoot, static_cast<OXAUInt32>(length));
         }
-        return last.folder;
+        return myThread.rootFolder;
     }
     return OXAFolderSpecification(ModuleOXACore::GetParentPath(Get(OXACGIEnvironmentVariables::kPathTranslated)));
 }

@@ -58,6 +58,9 @@ public:
     template <class Processor>
     void GiveTo(Processor& processor_i, bool parseMultipart_i) const;
 
+    // What the thread keeps from one request to the next.
+    struct ThreadState;
+
 private:
     bool IsMultipart() const;
     bool IsURLEncoded() const;
@@ -68,6 +71,9 @@ private:
     void ReleaseVariables();
 
     request_rec* myRequest;
+    // Reached once: each reach of a thread's variable costs a call in a
+    // shared library.
+    ThreadState& myThread;
     // The thread's reused set, or (for a request inside a request) our own.
     OXACGIEnvironmentVariables* myVariables = nullptr;
     std::unique_ptr<OXACGIEnvironmentVariables> myOwnVariables;
