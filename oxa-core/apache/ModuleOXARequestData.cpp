@@ -68,7 +68,8 @@ ModuleOXARequestData::ModuleOXARequestData(request_rec* request_i) : myRequest(r
         myVariables = &myThread.variables;
     }
     try {
-        ModuleOXACore::PopulateCGIEnvironmentVariables(request_i, *myVariables);
+        myLaterVariables.request = request_i;
+        ModuleOXACore::PopulateCGIEnvironmentVariables(request_i, *myVariables, myLaterVariables);
     } catch (...) {
         ReleaseVariables();
         throw;
@@ -82,6 +83,9 @@ ModuleOXARequestData::~ModuleOXARequestData()
 
 void ModuleOXARequestData::ReleaseVariables()
 {
+    // What waits for this request is not filled after it.
+    if (myVariables)
+        myVariables->DropLater();
     // A set of our own (or none) leaves the thread's alone.
     if (!myOwnVariables && myVariables)
         myThread.variablesInUse = false;
@@ -167,27 +171,14 @@ const char* LoopbackAsIPv4(const char* address_i)
     return !address_i || std::strcmp(address_i, kLoopbackIPv6) == 0 ? kLoopbackIPv4 : address_i;
 }
 
-} // namespace
-
-void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o)
+// The variables that PopulateCGIEnvironmentVariables leaves for later: a page
+// that reads none of them costs none of Apache's look-ups.
+void FillLaterVariables(const void* later_i, OXACGIEnvironmentVariables& variables_o)
 {
     typedef OXACGIEnvironmentVariables Variables;
+    const ModuleOXACore::LaterVariables& later = *static_cast<const ModuleOXACore::LaterVariables*>(later_i);
+    request_rec* const request_i = later.request;
     VariableWriter variables(variables_o);
-    const char* method = request_i->method;
-    variables.Set(Variables::kRequestMethod, method && *method ? method : "GET");
-    variables.Set(Variables::kQueryString, request_i->args);
-
-    const char* uri = request_i->uri ? request_i->uri : "";
-    std::size_t scriptNameLength = std::strlen(uri);
-    if (request_i->uri && request_i->path_info && *request_i->path_info) {
-        const int length = ap_find_path_info(request_i->uri, request_i->path_info);
-        if (length >= 0)
-            scriptNameLength = static_cast<std::size_t>(length);
-    }
-    variables.Set(Variables::kScriptName, uri, scriptNameLength);
-    variables.Set(Variables::kPathTranslated,
-                  request_i->canonical_filename ? request_i->canonical_filename : request_i->filename);
-    variables.Set(Variables::kServerSoftware, kServerSoftware);
     // Escaped only when it holds what escaping changes (a copy in the pool).
     const char* serverName = ap_get_server_name(request_i);
     if (serverName && std::strpbrk(serverName, "<>&\""))
@@ -218,10 +209,45 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
 
     OXAString user;
     OXAString password;
-    get_basic_auth(request_i, user, password);
+    ModuleOXACore::GetBasicCredentials(request_i->pool, later.authorization, user, password);
     variables.Set(Variables::kRemoteUser, user);
     variables.Set(Variables::kAuthType, password);
     variables.Set(Variables::kRemoteIdent, ap_get_remote_logname(request_i));
+}
+
+constexpr OXAUInt32 kLaterVariables =
+    OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kServerName)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kServerPort)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kServerAddress)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kServerLocalPort)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kRemoteAddress)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kRemoteHost)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kRemoteUser)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kAuthType)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kRemoteIdent);
+
+} // namespace
+
+void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o,
+                                                    LaterVariables& later_io)
+{
+    typedef OXACGIEnvironmentVariables Variables;
+    VariableWriter variables(variables_o);
+    const char* method = request_i->method;
+    variables.Set(Variables::kRequestMethod, method && *method ? method : "GET");
+    variables.Set(Variables::kQueryString, request_i->args);
+
+    const char* uri = request_i->uri ? request_i->uri : "";
+    std::size_t scriptNameLength = std::strlen(uri);
+    if (request_i->uri && request_i->path_info && *request_i->path_info) {
+        const int length = ap_find_path_info(request_i->uri, request_i->path_info);
+        if (length >= 0)
+            scriptNameLength = static_cast<std::size_t>(length);
+    }
+    variables.Set(Variables::kScriptName, uri, scriptNameLength);
+    variables.Set(Variables::kPathTranslated,
+                  request_i->canonical_filename ? request_i->canonical_filename : request_i->filename);
+    variables.Set(Variables::kServerSoftware, kServerSoftware);
 
     static constexpr struct
     {
@@ -244,6 +270,8 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
     thread_local std::string threadAllHTTP;
     std::string* allHTTP = nullptr;
     bool found[sizeof kHeaderVariables / sizeof kHeaderVariables[0]] = {};
+    later_io.authorization = nullptr;
+    bool authorizationFound = false;
     const apr_array_header_t* headers = apr_table_elts(request_i->headers_in);
     const apr_table_entry_t* entries = reinterpret_cast<const apr_table_entry_t*>(headers->elts);
     for (int index = 0; index < headers->nelts; ++index) {
@@ -252,6 +280,11 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
             continue;
         const char* value = entries[index].val ? entries[index].val : "";
         const std::size_t nameLength = std::strlen(name);
+        // The first, as Apache's table would give it.
+        if (nameLength == 13 && !authorizationFound && strcasecmp(name, "Authorization") == 0) {
+            later_io.authorization = entries[index].val;
+            authorizationFound = true;
+        }
         const std::size_t valueLength = std::strlen(value);
         if (repeating) {
             const std::size_t lineLength = nameLength + 3 + valueLength + 1;
@@ -289,19 +322,27 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
         variables.Set(Variables::kAllHTTP, allHTTP->data(), allHTTP->size());
     else if (repeated != previousLength)
         variables.Set(Variables::kAllHTTP, previousBytes, repeated);
+    variables_o.FillLater(kLaterVariables, FillLaterVariables, &later_io);
 }
 
 bool ModuleOXACore::get_basic_auth(request_rec* request_i, OXAString& user_o, OXAString& password_o)
 {
-    const char* authorization = apr_table_get(request_i->headers_in, "Authorization");
+    return GetBasicCredentials(request_i->pool, apr_table_get(request_i->headers_in, "Authorization"), user_o,
+                               password_o);
+}
+
+bool ModuleOXACore::GetBasicCredentials(apr_pool_t* pool_i, const char* authorization_i, OXAString& user_o,
+                                        OXAString& password_o)
+{
+    const char* authorization = authorization_i;
     if (!authorization)
         return false;
-    const char* scheme = ap_getword(request_i->pool, &authorization, ' ');
+    const char* scheme = ap_getword(pool_i, &authorization, ' ');
     if (OXAString(scheme).CompareTo("Basic", kOXAIgnoreCase) != kOXAEqual)
         return false;
     while (apr_isspace(*authorization))
         ++authorization;
-    char* decoded = static_cast<char*>(apr_palloc(request_i->pool, apr_base64_decode_len(authorization) + 1));
+    char* decoded = static_cast<char*>(apr_palloc(pool_i, apr_base64_decode_len(authorization) + 1));
     const int length = apr_base64_decode(decoded, authorization);
     decoded[length > 0 ? length : 0] = '\0';
     const OXAString credentials(decoded);

@@ -1,6 +1,7 @@
 // ModuleOXARequestData: what one Apache request brings to a road of the front
 // end: its CGI variables (filled by ModuleOXACore::PopulateCGIEnvironmentVariables
-// when the object is made), the names taken from them, the document root,
+// when the object is made, some when first read while it lives), the names
+// taken from them, the document root,
 // and the body, read when a processor is given the data.
 //
 // Ownership: the request record is Apache's and outlives the object; the
@@ -74,6 +75,7 @@ private:
     // Reached once: each reach of a thread's variable costs a call in a
     // shared library.
     ThreadState& myThread;
+    ModuleOXACore::LaterVariables myLaterVariables;
     // The thread's reused set, or (for a request inside a request) our own.
     OXACGIEnvironmentVariables* myVariables = nullptr;
     std::unique_ptr<OXACGIEnvironmentVariables> myOwnVariables;
