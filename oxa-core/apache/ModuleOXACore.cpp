@@ -43,6 +43,8 @@ bool EndsWithActionSuffix(const char* uri_i)
 ModuleOXACore::ModuleOXACore(const OXAFileSpecification& rootFile_i, const OXAFolderSpecification& logsFolder_i)
     : OXAHostCore(rootFile_i, logsFolder_i)
 {
+    // Apache's environment stays as it started: no page reads it again.
+    KeepPageBounds();
 }
 
 ModuleOXACore::~ModuleOXACore() = default;

@@ -32,6 +32,7 @@
 
 class OXAHTTPResponse;
 
+struct apr_pool_t;
 struct request_rec;
 struct ModuleOXAServerConfig;
 
@@ -85,12 +86,26 @@ public:
     // The action road; false after a caught exception.
     bool ProcessOXAModuleAction(request_rec* request_i);
 
-    // Fills the set from the request record.
-    static void PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o);
+    // What the set's server, client and credential variables are filled
+    // from when first needed: the request, and its Authorization header as
+    // it came. Must stay while the set waits for them.
+    struct LaterVariables
+    {
+        request_rec* request = nullptr;
+        const char* authorization = nullptr;
+    };
+    // Fills the set from the request record: at once what every page reads
+    // (the method, the URL's parts, the headers), the rest when first read
+    // (see OXACGIEnvironmentVariables::FillLater), from later_io.
+    static void PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o,
+                                                LaterVariables& later_io);
     // The Basic credentials of the request: true and both outputs set when
     // it carries them (a password may hold ":"); false, outputs untouched,
     // otherwise.
     static bool get_basic_auth(request_rec* request_i, OXAString& user_o, OXAString& password_o);
+    // The same from the Authorization header's value (null: none).
+    static bool GetBasicCredentials(apr_pool_t* pool_i, const char* authorization_i, OXAString& user_o,
+                                    OXAString& password_o);
     // Appends the request body; stops at its end, on a read error or when
     // the input gives nothing. The room is reserved from Content-Length and
     // then doubled as needed, so that a large body costs linear time.

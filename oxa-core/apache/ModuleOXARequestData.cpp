@@ -37,32 +37,39 @@ constexpr OXAUInt64 kLargestBody = 0xFFFFFF00u;
 
 } // namespace
 
+struct ModuleOXARequestData::ThreadState
+{
+    // The variables of the thread's last request: the next one fills them in
+    // place (see VariableWriter), unless a request inside a request has them.
+    OXACGIEnvironmentVariables variables;
+    bool variablesInUse = false;
+    // A client asks with the same method again and again: its identifier is
+    // worked out once per thread.
+    OXAStringID method;
+    // A server's requests share their document root: the thread's last
+    // folder is given again while the root's text is the same.
+    OXAString rootPath;
+    OXAFolderSpecification rootFolder;
+};
+
 namespace {
 
-// The variables of the thread's last request: the next one fills them in
-// place (see VariableWriter), unless a request inside a request has them.
-struct ReusedVariables
-{
-    OXACGIEnvironmentVariables variables;
-    bool inUse = false;
-};
-thread_local ReusedVariables ourReusedVariables;
+thread_local ModuleOXARequestData::ThreadState ourThreadState;
 
 } // namespace
 
-ModuleOXARequestData::ModuleOXARequestData(request_rec* request_i) : myRequest(request_i)
+ModuleOXARequestData::ModuleOXARequestData(request_rec* request_i) : myRequest(request_i), myThread(ourThreadState)
 {
-    // One look-up of the thread's set: each costs a call in a shared library.
-    ReusedVariables& reused = ourReusedVariables;
-    if (reused.inUse) {
+    if (myThread.variablesInUse) {
         myOwnVariables = std::make_unique<OXACGIEnvironmentVariables>();
         myVariables = myOwnVariables.get();
     } else {
-        reused.inUse = true;
-        myVariables = &reused.variables;
+        myThread.variablesInUse = true;
+        myVariables = &myThread.variables;
     }
     try {
-        ModuleOXACore::PopulateCGIEnvironmentVariables(request_i, *myVariables);
+        myLaterVariables.request = request_i;
+        ModuleOXACore::PopulateCGIEnvironmentVariables(request_i, *myVariables, myLaterVariables);
     } catch (...) {
         ReleaseVariables();
         throw;
@@ -76,9 +83,12 @@ ModuleOXARequestData::~ModuleOXARequestData()
 
 void ModuleOXARequestData::ReleaseVariables()
 {
+    // What waits for this request is not filled after it.
+    if (myVariables)
+        myVariables->DropLater();
     // A set of our own (or none) leaves the thread's alone.
     if (!myOwnVariables && myVariables)
-        ourReusedVariables.inUse = false;
+        myThread.variablesInUse = false;
     myVariables = nullptr;
 }
 
@@ -95,9 +105,7 @@ OXAString ModuleOXARequestData::GetHost() const
 
 OXAStringID ModuleOXARequestData::GetMethod() const
 {
-    // A client asks with the same method again and again: its identifier is
-    // worked out once per thread.
-    thread_local OXAStringID last;
+    OXAStringID& last = myThread.method;
     const OXAString& method = myVariables->GetReference(OXACGIEnvironmentVariables::kRequestMethod);
     if (last.GetStringLength() == 0 || last.GetStringLength() != method.GetLength()
         || std::memcmp(last.GetCStringAccess(), method.GetCStringAccess(), method.GetLength()) != 0)
@@ -110,20 +118,13 @@ OXAFolderSpecification ModuleOXARequestData::GetDocumentRootFolder() const
     // Apache has made sure at start-up that its document root is a folder.
     const char* documentRoot = ap_document_root(myRequest);
     if (documentRoot && *documentRoot) {
-        // A server's requests share their document root: the thread's last
-        // folder is given again while the root's text is the same.
-        struct LastRoot
-        {
-            OXAString path;
-            OXAFolderSpecification folder;
-        };
-        thread_local LastRoot last;
         const std::size_t length = std::strlen(documentRoot);
-        if (last.path.GetLength() != length || std::memcmp(last.path.GetCStringAccess(), documentRoot, length) != 0) {
-            last.folder = OXAFolderSpecification::Known(documentRoot);
-            last.path = OXAString(documentRoot, static_cast<OXAUInt32>(length));
+        OXAString& path = myThread.rootPath;
+        if (path.GetLength() != length || std::memcmp(path.GetCStringAccess(), documentRoot, length) != 0) {
+            myThread.rootFolder = OXAFolderSpecification::Known(documentRoot);
+            path = OXAString(documentRoot, static_cast<OXAUInt32>(length));
         }
-        return last.folder;
+        return myThread.rootFolder;
     }
     return OXAFolderSpecification(ModuleOXACore::GetParentPath(Get(OXACGIEnvironmentVariables::kPathTranslated)));
 }
@@ -170,27 +171,14 @@ const char* LoopbackAsIPv4(const char* address_i)
     return !address_i || std::strcmp(address_i, kLoopbackIPv6) == 0 ? kLoopbackIPv4 : address_i;
 }
 
-} // namespace
-
-void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o)
+// The variables that PopulateCGIEnvironmentVariables leaves for later: a page
+// that reads none of them costs none of Apache's look-ups.
+void FillLaterVariables(const void* later_i, OXACGIEnvironmentVariables& variables_o)
 {
     typedef OXACGIEnvironmentVariables Variables;
+    const ModuleOXACore::LaterVariables& later = *static_cast<const ModuleOXACore::LaterVariables*>(later_i);
+    request_rec* const request_i = later.request;
     VariableWriter variables(variables_o);
-    const char* method = request_i->method;
-    variables.Set(Variables::kRequestMethod, method && *method ? method : "GET");
-    variables.Set(Variables::kQueryString, request_i->args);
-
-    const char* uri = request_i->uri ? request_i->uri : "";
-    std::size_t scriptNameLength = std::strlen(uri);
-    if (request_i->uri && request_i->path_info && *request_i->path_info) {
-        const int length = ap_find_path_info(request_i->uri, request_i->path_info);
-        if (length >= 0)
-            scriptNameLength = static_cast<std::size_t>(length);
-    }
-    variables.Set(Variables::kScriptName, uri, scriptNameLength);
-    variables.Set(Variables::kPathTranslated,
-                  request_i->canonical_filename ? request_i->canonical_filename : request_i->filename);
-    variables.Set(Variables::kServerSoftware, kServerSoftware);
     // Escaped only when it holds what escaping changes (a copy in the pool).
     const char* serverName = ap_get_server_name(request_i);
     if (serverName && std::strpbrk(serverName, "<>&\""))
@@ -221,10 +209,45 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
 
     OXAString user;
     OXAString password;
-    get_basic_auth(request_i, user, password);
+    ModuleOXACore::GetBasicCredentials(request_i->pool, later.authorization, user, password);
     variables.Set(Variables::kRemoteUser, user);
     variables.Set(Variables::kAuthType, password);
     variables.Set(Variables::kRemoteIdent, ap_get_remote_logname(request_i));
+}
+
+constexpr OXAUInt32 kLaterVariables =
+    OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kServerName)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kServerPort)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kServerAddress)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kServerLocalPort)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kRemoteAddress)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kRemoteHost)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kRemoteUser)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kAuthType)
+    | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kRemoteIdent);
+
+} // namespace
+
+void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o,
+                                                    LaterVariables& later_io)
+{
+    typedef OXACGIEnvironmentVariables Variables;
+    VariableWriter variables(variables_o);
+    const char* method = request_i->method;
+    variables.Set(Variables::kRequestMethod, method && *method ? method : "GET");
+    variables.Set(Variables::kQueryString, request_i->args);
+
+    const char* uri = request_i->uri ? request_i->uri : "";
+    std::size_t scriptNameLength = std::strlen(uri);
+    if (request_i->uri && request_i->path_info && *request_i->path_info) {
+        const int length = ap_find_path_info(request_i->uri, request_i->path_info);
+        if (length >= 0)
+            scriptNameLength = static_cast<std::size_t>(length);
+    }
+    variables.Set(Variables::kScriptName, uri, scriptNameLength);
+    variables.Set(Variables::kPathTranslated,
+                  request_i->canonical_filename ? request_i->canonical_filename : request_i->filename);
+    variables.Set(Variables::kServerSoftware, kServerSoftware);
 
     static constexpr struct
     {
@@ -247,6 +270,8 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
     thread_local std::string threadAllHTTP;
     std::string* allHTTP = nullptr;
     bool found[sizeof kHeaderVariables / sizeof kHeaderVariables[0]] = {};
+    later_io.authorization = nullptr;
+    bool authorizationFound = false;
     const apr_array_header_t* headers = apr_table_elts(request_i->headers_in);
     const apr_table_entry_t* entries = reinterpret_cast<const apr_table_entry_t*>(headers->elts);
     for (int index = 0; index < headers->nelts; ++index) {
@@ -255,6 +280,11 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
             continue;
         const char* value = entries[index].val ? entries[index].val : "";
         const std::size_t nameLength = std::strlen(name);
+        // The first, as Apache's table would give it.
+        if (nameLength == 13 && !authorizationFound && strcasecmp(name, "Authorization") == 0) {
+            later_io.authorization = entries[index].val;
+            authorizationFound = true;
+        }
         const std::size_t valueLength = std::strlen(value);
         if (repeating) {
             const std::size_t lineLength = nameLength + 3 + valueLength + 1;
@@ -292,19 +322,27 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
         variables.Set(Variables::kAllHTTP, allHTTP->data(), allHTTP->size());
     else if (repeated != previousLength)
         variables.Set(Variables::kAllHTTP, previousBytes, repeated);
+    variables_o.FillLater(kLaterVariables, FillLaterVariables, &later_io);
 }
 
 bool ModuleOXACore::get_basic_auth(request_rec* request_i, OXAString& user_o, OXAString& password_o)
 {
-    const char* authorization = apr_table_get(request_i->headers_in, "Authorization");
+    return GetBasicCredentials(request_i->pool, apr_table_get(request_i->headers_in, "Authorization"), user_o,
+                               password_o);
+}
+
+bool ModuleOXACore::GetBasicCredentials(apr_pool_t* pool_i, const char* authorization_i, OXAString& user_o,
+                                        OXAString& password_o)
+{
+    const char* authorization = authorization_i;
     if (!authorization)
         return false;
-    const char* scheme = ap_getword(request_i->pool, &authorization, ' ');
+    const char* scheme = ap_getword(pool_i, &authorization, ' ');
     if (OXAString(scheme).CompareTo("Basic", kOXAIgnoreCase) != kOXAEqual)
         return false;
     while (apr_isspace(*authorization))
         ++authorization;
-    char* decoded = static_cast<char*>(apr_palloc(request_i->pool, apr_base64_decode_len(authorization) + 1));
+    char* decoded = static_cast<char*>(apr_palloc(pool_i, apr_base64_decode_len(authorization) + 1));
     const int length = apr_base64_decode(decoded, authorization);
     decoded[length > 0 ? length : 0] = '\0';
     const OXAString credentials(decoded);

@@ -1,6 +1,7 @@
 // ModuleOXARequestData: what one Apache request brings to a road of the front
 // end: its CGI variables (filled by ModuleOXACore::PopulateCGIEnvironmentVariables
-// when the object is made), the names taken from them, the document root,
+// when the object is made, some when first read while it lives), the names
+// taken from them, the document root,
 // and the body, read when a processor is given the data.
 //
 // Ownership: the request record is Apache's and outlives the object; the
@@ -58,6 +59,9 @@ public:
     template <class Processor>
     void GiveTo(Processor& processor_i, bool parseMultipart_i) const;
 
+    // What the thread keeps from one request to the next.
+    struct ThreadState;
+
 private:
     bool IsMultipart() const;
     bool IsURLEncoded() const;
@@ -68,6 +72,10 @@ private:
     void ReleaseVariables();
 
     request_rec* myRequest;
+    // Reached once: each reach of a thread's variable costs a call in a
+    // shared library.
+    ThreadState& myThread;
+    ModuleOXACore::LaterVariables myLaterVariables;
     // The thread's reused set, or (for a request inside a request) our own.
     OXACGIEnvironmentVariables* myVariables = nullptr;
     std::unique_ptr<OXACGIEnvironmentVariables> myOwnVariables;

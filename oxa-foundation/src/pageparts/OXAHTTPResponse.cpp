@@ -135,38 +135,56 @@ bool IsName(const OXAString& name_i, const char* known_i)
     return name_i.CompareTo(known_i, kOXAIgnoreCase) == kOXAEqual;
 }
 
+// What every response of a thread shares, in one thread variable: each reach
+// of one costs a call in a shared library.
+struct ThreadTexts
+{
+    // The texts of a reset response.
+    OXAString statusOK = OXAString(kHTTPResponse200) + " " + kHTTPResponseOK;
+    OXAString html = OXAString(kContentType_HTML);
+    // Every page of a server gives the same name: made safe once.
+    OXAString givenServerName;
+    OXAString safeServerName;
+    bool serverNameKnown = false;
+    // The last Last-Modified value made (see CurrentTimeText).
+    time_t clock = 0;
+    OXAUInt32 day = 0;
+    OXAUInt32 seconds = 0;
+    OXASInt32 offset = 0;
+    OXAString timeText;
+};
+
+ThreadTexts& GetThreadTexts()
+{
+    thread_local ThreadTexts texts;
+    return texts;
+}
+
 // The current time as a Last-Modified value. Every page sends one, and
 // formatting it costs many small allocations, while it changes only once a
 // second: each thread keeps the last one it made, for the same local time and
 // offset from UTC.
 OXAString CurrentTimeText()
 {
-    thread_local struct
-    {
-        time_t clock = 0;
-        OXAUInt32 day = 0;
-        OXAUInt32 seconds = 0;
-        OXASInt32 offset = 0;
-        OXAString text;
-    } last;
+    ThreadTexts& last = GetThreadTexts();
     // Within one second of the clock the text cannot change: no look-up of
     // the local time either.
     const time_t clock = time(nullptr);
-    if (clock == last.clock && last.text.IsNotEmpty())
-        return last.text;
+    if (clock == last.clock && last.timeText.IsNotEmpty())
+        return last.timeText;
     const OXATimestamp now;
     struct tm local = {};
     localtime_r(&clock, &local);
     const OXASInt32 offset = static_cast<OXASInt32>(local.tm_gmtoff / 3600);
-    if (last.text.IsEmpty() || now.GetJulianDayNumber() != last.day || now.GetSeconds() != last.seconds
+    if (last.timeText.IsEmpty() || now.GetJulianDayNumber() != last.day || now.GetSeconds() != last.seconds
         || offset != last.offset) {
-        last.text = now.Get(OXATimestamp::kFormatRFC1123, true, OXANumber(0));
+        last.timeText = now.Get(OXATimestamp::kFormatRFC1123, true, OXANumber(0));
         last.day = now.GetJulianDayNumber();
         last.seconds = now.GetSeconds();
         last.offset = offset;
     }
     last.clock = clock;
-    return last.text;
+    return last.timeText;
 }
 
 }  // namespace
@@ -189,30 +207,22 @@ void OXAHTTPResponse::Reset()
         myHeaders.Empty();
     myExtraLines.Empty();
     // Every page makes a response: each thread shares the texts of this state.
-    thread_local const OXAString statusOK = OXAString(kHTTPResponse200) + " " + kHTTPResponseOK;
-    thread_local const OXAString html(kContentType_HTML);
-    myStatusLine = statusOK;
-    myContentType = html;
+    const ThreadTexts& texts = GetThreadTexts();
+    myStatusLine = texts.statusOK;
+    myContentType = texts.html;
 }
 
 void OXAHTTPResponse::SetServerName(const OXAString& serverName_i)
 {
-    // Every page of a server gives the same name: made safe once per thread.
-    struct LastName
-    {
-        OXAString given;
-        OXAString safe;
-        bool known = false;
-    };
-    thread_local LastName last;
+    ThreadTexts& last = GetThreadTexts();
     const OXAUInt32 length = serverName_i.GetLength();
-    if (!last.known || last.given.GetLength() != length
-        || std::memcmp(last.given.GetCStringAccess(), serverName_i.GetCStringAccess(), length) != 0) {
-        last.safe = HeaderSafe(serverName_i);
-        last.given = serverName_i;
-        last.known = true;
+    if (!last.serverNameKnown || last.givenServerName.GetLength() != length
+        || std::memcmp(last.givenServerName.GetCStringAccess(), serverName_i.GetCStringAccess(), length) != 0) {
+        last.safeServerName = HeaderSafe(serverName_i);
+        last.givenServerName = serverName_i;
+        last.serverNameKnown = true;
     }
-    myServerName = last.safe;
+    myServerName = last.safeServerName;
 }
 
 void OXAHTTPResponse::SetStatusCode(StatusCode code_i, const OXAString* text_i)

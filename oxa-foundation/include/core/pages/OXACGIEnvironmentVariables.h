@@ -4,8 +4,9 @@
 // variables. A variable that was never set reads as the empty text.
 //
 // A set owns copies of its values. No locking: one set belongs to one thread
-// at a time (copy it to hand it on). Nothing here fails except an exhausted
-// heap (OXAObject::MemoryAllocationFailure).
+// at a time (copy it to hand it on; a read may fill in what FillLater left).
+// Nothing here fails except an exhausted heap
+// (OXAObject::MemoryAllocationFailure).
 #ifndef OXACGIENVIRONMENTVARIABLES_H
 #define OXACGIENVIRONMENTVARIABLES_H
 
@@ -67,10 +68,25 @@ public:
     const OXAString& GetReference(Variable variable_i) const
     {
         const OXAUInt32 slot = SlotOf(variable_i);
-        return slot != kNoSlot ? mySlots[slot] : GetOther(variable_i);
+        if (slot == kNoSlot)
+            return GetOther(variable_i);
+        if (myLaterSlots & (1u << slot)) [[unlikely]]
+            FillNow();
+        return mySlots[slot];
     }
     // Removes every variable, GATEWAY_INTERFACE included.
     void Clear();
+
+    // What a request brings that few pages read is set only when needed:
+    // filler_i(context_i, set) sets the variables of slotBits_i (SlotBit of
+    // each) as it would have at once, before the first read of one of them,
+    // before a copy or a count, before one of them is set. The context must
+    // stay until then, or until DropLater.
+    typedef void (*Filler)(const void* context_i, OXACGIEnvironmentVariables& variables_io);
+    static constexpr OXAUInt32 SlotBit(Variable variable_i) { return 1u << SlotOf(variable_i); }
+    void FillLater(OXAUInt32 slotBits_i, Filler filler_i, const void* context_i);
+    // Forgets a fill not yet made: its variables keep the values they had.
+    void DropLater() { myLaterSlots = 0; }
 
     OXAUInt32 GetVariableCount() const;
 
@@ -90,6 +106,8 @@ private:
     static constexpr OXAUInt32 kNoSlot = kSlotCount;
     static constexpr OXAUInt32 SlotOf(Variable variable_i);
     const OXAString& GetOther(Variable variable_i) const;
+    // Runs the filler of FillLater, once.
+    [[gnu::noinline]] void FillNow() const;
 
     typedef std::vector<std::pair<Variable, OXAString>> OtherVariables;
 
@@ -98,6 +116,10 @@ private:
     OXAUInt32 mySlotsSet = 0;
     // Codes of no slot, in the order set; rare.
     std::unique_ptr<OtherVariables> myOthers;
+    // Bit n: slot n waits for myFiller.
+    OXAUInt32 myLaterSlots = 0;
+    Filler myFiller = nullptr;
+    const void* myFillerContext = nullptr;
 };
 
 constexpr OXAUInt32 OXACGIEnvironmentVariables::SlotOf(Variable variable_i)

@@ -142,6 +142,14 @@ public:
     // counter in the low half; the counter then wraps from 65535 to 0.
     OXAUInt32 GetNextPageID();
 
+    // The bounds of one page's processing (OXA_MAX_INCLUDE_NESTING, and
+    // OXA_MAX_PAGE_OUTPUT_MB in bytes): read from the environment for each
+    // page, or as read once by KeepPageBounds, for a process whose
+    // environment no longer changes (an Apache child).
+    OXAUInt32 GetIncludeNestingBound() const;
+    OXAUInt32 GetPageOutputBound() const;
+    void KeepPageBounds();
+
     bool IsOXAServerAdminURL(const OXAString& url_i) const;
     bool IsOXADomainAdminURL(const OXAString& url_i) const;
 
@@ -195,6 +203,9 @@ private:
     static bool IsAdministrationURL(const OXAString& url_i, const char* segment_i, const char* alternate_i);
 
     OXAUInt16 myPageCounter = 0;
+    // Kept by KeepPageBounds; 0 until then (a bound is never 0).
+    OXAUInt32 myKeptIncludeNestingBound = 0;
+    OXAUInt32 myKeptPageOutputBound = 0;
     // A first start without a preferences file is told once, not at every load.
     bool myStartOnDefaultsNoted = false;
     mutable OXALogFile myMainLog;

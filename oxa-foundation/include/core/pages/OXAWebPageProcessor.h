@@ -272,14 +272,18 @@ private:
     // Room for the bytes of at least one more name of that length.
     void GrowNames(OXAUInt32 nameLength_i);
     static void SwapRooms(PageVariableRoom& one_io, PageVariableRoom& other_io);
-    // The room a page of this thread left behind, taken by the next page.
-    static PageVariableRoom& SpareVariableRoom();
+    // What the pages of a thread leave behind for the next one: the room of
+    // the variables, the response, the last page's folder.
+    struct ThreadSpares;
+    static ThreadSpares& GetThreadSpares();
     // The folder of a page file that is known to be a file.
-    static OXAFolderSpecification KnownPageFolder(const OXAFileSystemItem& pageFile_i);
+    static OXAFolderSpecification KnownPageFolder(ThreadSpares& spares_io, const OXAFileSystemItem& pageFile_i);
     // The response a page of this thread left behind, reset, or a new one.
-    static std::unique_ptr<OXAHTTPResponse> TakeSpareResponse(OXAUInt32 languageCode_i);
-    static std::unique_ptr<OXAHTTPResponse>& SpareResponse();
+    static std::unique_ptr<OXAHTTPResponse> TakeSpareResponse(ThreadSpares& spares_io, OXAUInt32 languageCode_i);
 
+    // Reached once: each reach of a thread's variable costs a call in a
+    // shared library.
+    ThreadSpares& mySpares;
     std::unique_ptr<OXADataStream> myPageStream;
     OXAUInt32 myPageID;
     OXAFileSystemItem myPageFile;

@@ -22,6 +22,8 @@
 #include "OXAModuleRegionPreferences.h"
 #include "OXAPreferencesContainer.h"
 
+#include <atomic>
+
 class OXARegionPreferencesContainer;
 
 class OXARegionPreferences : private OXAPreferencesContainer
@@ -145,6 +147,11 @@ private:
     static OXARegionPreferences* FromContainer(const OXAPreferencesContainer* container_i);
     OXAPreferencesContainer& AsContainer() { return *this; }
     const OXAPreferencesContainer& AsContainer() const { return *this; }
+
+    // IsDebuggingEmbeddedOXATags's answer in bit 0, above it the tree's
+    // change count it was read at, plus one (0: none yet): one word that
+    // every thread reads and replaces whole.
+    mutable std::atomic<OXAUInt64> myDebuggingEmbeddedTags{0};
 };
 
 #endif

@@ -41,9 +41,13 @@ OXACGIEnvironmentVariables::OXACGIEnvironmentVariables()
 }
 
 OXACGIEnvironmentVariables::OXACGIEnvironmentVariables(const OXACGIEnvironmentVariables& other_i)
-    : OXAObject(other_i), mySlotsSet(other_i.mySlotsSet),
-      myOthers(other_i.myOthers ? std::make_unique<OtherVariables>(*other_i.myOthers) : nullptr)
+    : OXAObject(other_i)
 {
+    if (other_i.myLaterSlots)
+        other_i.FillNow();
+    mySlotsSet = other_i.mySlotsSet;
+    if (other_i.myOthers)
+        myOthers = std::make_unique<OtherVariables>(*other_i.myOthers);
     for (OXAUInt32 slot = 0; slot < kSlotCount; ++slot)
         mySlots[slot] = other_i.mySlots[slot];
 }
@@ -54,6 +58,9 @@ OXACGIEnvironmentVariables& OXACGIEnvironmentVariables::operator=(const OXACGIEn
 {
     if (this == &other_i)
         return *this;
+    if (other_i.myLaterSlots)
+        other_i.FillNow();
+    myLaterSlots = 0;
     for (OXAUInt32 slot = 0; slot < kSlotCount; ++slot)
         mySlots[slot] = other_i.mySlots[slot];
     mySlotsSet = other_i.mySlotsSet;
@@ -68,6 +75,9 @@ bool OXACGIEnvironmentVariables::Set(Variable variable_i, const OXAString& value
 {
     const OXAUInt32 slot = SlotOf(variable_i);
     if (slot != kNoSlot) {
+        // Set after the filler, never undone by it.
+        if (myLaterSlots & (1u << slot))
+            FillNow();
         mySlots[slot] = value_i;
         mySlotsSet |= 1u << slot;
         return true;
@@ -96,14 +106,33 @@ const OXAString& OXACGIEnvironmentVariables::GetOther(Variable variable_i) const
     return empty;
 }
 
+void OXACGIEnvironmentVariables::FillLater(OXAUInt32 slotBits_i, Filler filler_i, const void* context_i)
+{
+    myLaterSlots = slotBits_i;
+    myFiller = filler_i;
+    myFillerContext = context_i;
+}
+
+void OXACGIEnvironmentVariables::FillNow() const
+{
+    // Only a set that is itself const never waits (nothing fills it later):
+    // this one may be changed.
+    OXACGIEnvironmentVariables& self = const_cast<OXACGIEnvironmentVariables&>(*this);
+    self.myLaterSlots = 0;
+    myFiller(myFillerContext, self);
+}
+
 OXAUInt32 OXACGIEnvironmentVariables::GetVariableCount() const
 {
+    if (myLaterSlots)
+        FillNow();
     return static_cast<OXAUInt32>(__builtin_popcount(mySlotsSet)) +
            (myOthers ? static_cast<OXAUInt32>(myOthers->size()) : 0u);
 }
 
 void OXACGIEnvironmentVariables::Clear()
 {
+    myLaterSlots = 0;
     for (OXAUInt32 slot = 0; slot < kSlotCount; ++slot)
         mySlots[slot].Empty();
     mySlotsSet = 0;

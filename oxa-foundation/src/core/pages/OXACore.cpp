@@ -325,6 +325,22 @@ bool OXACore::IsAdministrationURL(const OXAString& url_i, const char* segment_i,
            && strncasecmp(url_i.GetCStringAccess() + slash, alternate_i, length) == 0;
 }
 
+OXAUInt32 OXACore::GetIncludeNestingBound() const
+{
+    return myKeptIncludeNestingBound ? myKeptIncludeNestingBound : OXASettings::ReadBound(kOXAIncludeNestingBound);
+}
+
+OXAUInt32 OXACore::GetPageOutputBound() const
+{
+    return myKeptPageOutputBound ? myKeptPageOutputBound : OXASettings::ReadByteBound(kOXAPageOutputBound);
+}
+
+void OXACore::KeepPageBounds()
+{
+    myKeptIncludeNestingBound = OXASettings::ReadBound(kOXAIncludeNestingBound);
+    myKeptPageOutputBound = OXASettings::ReadByteBound(kOXAPageOutputBound);
+}
+
 bool OXACore::IsOXAServerAdminURL(const OXAString& url_i) const
 {
     return MayBeAdministrationURL(url_i)

@@ -9,7 +9,6 @@
 #include "OXAPreferences.h"
 #include "OXAPreferencesBaseObject.h"
 #include "OXARegionPreferences.h"
-#include "OXASettings.h"
 #include "OXAStringStream.h"
 #include "OXAStringUtility.h"
 #include "OXATagProcessingInfo.h"
@@ -266,8 +265,8 @@ OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i
         level.changeCount = changeCount;
     }
     myLogTagUse = level.logged;
-    myIncludeNestingLimit = OXASettings::ReadBound(kOXAIncludeNestingBound);
-    myOutputLimit = OXASettings::ReadByteBound(kOXAPageOutputBound);
+    myIncludeNestingLimit = core_i.GetIncludeNestingBound();
+    myOutputLimit = core_i.GetPageOutputBound();
     // A token stays a range of the page (or of a tag's output) until it is
     // carried out or joined into a tag: text, closing tags and the tags of a
     // body kept as written are never copied on their own.

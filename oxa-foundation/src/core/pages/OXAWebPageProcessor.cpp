@@ -31,6 +31,16 @@ constexpr OXAHTTPResponse::StatusCode kNotFoundStatus = 404;
 
 } // namespace
 
+struct OXAWebPageProcessor::ThreadSpares
+{
+    PageVariableRoom room;
+    std::unique_ptr<OXAHTTPResponse> response;
+    // Request after request asks for the same page: the thread's last
+    // page's folder is given again without a new search for its parent.
+    OXAString lastPagePath;
+    OXAFolderSpecification lastPageFolder;
+};
+
 OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& preferences_i,
                                          OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
                                          OXAModuleHost& moduleHost_i,
@@ -41,15 +51,16 @@ OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& prefer
                                          const OXAStringID& requestMethod_i, bool pageFileIsAFile_i)
     : OXAProcessorBase(core_i, preferences_i, domain_i, region_i, moduleHost_i, engineFolder_i, webServerRoot_i,
                        requestMethod_i, region_i.GetDefaultLanguage()),
-      myPageStream(std::move(pageStream_i)), myPageID(core_i.GetNextPageID()), myPageFile(pageFile_i),
+      mySpares(GetThreadSpares()), myPageStream(std::move(pageStream_i)), myPageID(core_i.GetNextPageID()),
+      myPageFile(pageFile_i),
       myPageFolder(pageFile_i.GetPath().IsEmpty() ? OXAFolderSpecification()
-                   : pageFileIsAFile_i           ? KnownPageFolder(pageFile_i)
+                   : pageFileIsAFile_i           ? KnownPageFolder(mySpares, pageFile_i)
                                                  : pageFile_i.GetParentFolder(1)),
-      myURL(url_i), myHTTPResponse(TakeSpareResponse(GetLanguageCode()))
+      myURL(url_i), myHTTPResponse(TakeSpareResponse(mySpares, GetLanguageCode()))
 {
     // A page inside another page's processing finds the room taken and
     // makes its own.
-    SwapRooms(myPageVariables, SpareVariableRoom());
+    SwapRooms(myPageVariables, mySpares.room);
 }
 
 OXAWebPageProcessor::~OXAWebPageProcessor()
@@ -62,7 +73,7 @@ OXAWebPageProcessor::~OXAWebPageProcessor()
     static_assert(std::is_trivially_copyable<PageVariableSlot>::value, "slots are cleared as bytes");
     if (!mine.slots.empty())
         std::memset(mine.slots.data(), 0, mine.slots.size() * sizeof(PageVariableSlot));
-    PageVariableRoom& spare = SpareVariableRoom();
+    PageVariableRoom& spare = mySpares.room;
     if (spare.variables.capacity() < mine.variables.capacity())
         spare.variables.swap(mine.variables);
     if (spare.slots.size() < mine.slots.size())
@@ -74,40 +85,34 @@ OXAWebPageProcessor::~OXAWebPageProcessor()
     }
     if (spare.order.capacity() < mine.order.capacity())
         spare.order.swap(mine.order);
-    std::unique_ptr<OXAHTTPResponse>& spareResponse = SpareResponse();
-    if (!spareResponse)
-        spareResponse = std::move(myHTTPResponse);
+    if (!mySpares.response)
+        mySpares.response = std::move(myHTTPResponse);
 }
 
-OXAFolderSpecification OXAWebPageProcessor::KnownPageFolder(const OXAFileSystemItem& pageFile_i)
+OXAWebPageProcessor::ThreadSpares& OXAWebPageProcessor::GetThreadSpares()
 {
-    // Request after request asks for the same page: the thread's last
-    // page's folder is given again without a new search for its parent.
-    struct LastFolder
-    {
-        OXAString pagePath;
-        OXAFolderSpecification folder;
-    };
-    thread_local LastFolder last;
+    thread_local ThreadSpares spares;
+    return spares;
+}
+
+OXAFolderSpecification OXAWebPageProcessor::KnownPageFolder(ThreadSpares& spares_io,
+                                                            const OXAFileSystemItem& pageFile_i)
+{
+    OXAString& lastPath = spares_io.lastPagePath;
     const OXAString& path = pageFile_i.GetPath();
-    if (last.pagePath.IsEmpty() || last.pagePath.GetLength() != path.GetLength()
-        || std::memcmp(last.pagePath.GetCStringAccess(), path.GetCStringAccess(), path.GetLength()) != 0) {
-        last.folder = OXAFolderSpecification::Known(pageFile_i.GetParentPath(1));
-        last.pagePath = path;
+    if (lastPath.IsEmpty() || lastPath.GetLength() != path.GetLength()
+        || std::memcmp(lastPath.GetCStringAccess(), path.GetCStringAccess(), path.GetLength()) != 0) {
+        spares_io.lastPageFolder = OXAFolderSpecification::Known(pageFile_i.GetParentPath(1));
+        lastPath = path;
     }
-    return last.folder;
+    return spares_io.lastPageFolder;
 }
 
-std::unique_ptr<OXAHTTPResponse>& OXAWebPageProcessor::SpareResponse()
-{
-    thread_local std::unique_ptr<OXAHTTPResponse> response;
-    return response;
-}
-
-std::unique_ptr<OXAHTTPResponse> OXAWebPageProcessor::TakeSpareResponse(OXAUInt32 languageCode_i)
+std::unique_ptr<OXAHTTPResponse> OXAWebPageProcessor::TakeSpareResponse(ThreadSpares& spares_io,
+                                                                        OXAUInt32 languageCode_i)
 {
     // A page inside another page's processing finds none and makes its own.
-    std::unique_ptr<OXAHTTPResponse> response = std::move(SpareResponse());
+    std::unique_ptr<OXAHTTPResponse> response = std::move(spares_io.response);
     if (!response)
         return std::make_unique<OXAHTTPResponse>(languageCode_i);
     response->Reset();
@@ -122,12 +127,6 @@ void OXAWebPageProcessor::SwapRooms(PageVariableRoom& one_io, PageVariableRoom& 
     std::swap(one_io.namesLength, other_io.namesLength);
     std::swap(one_io.namesCapacity, other_io.namesCapacity);
     one_io.order.swap(other_io.order);
-}
-
-OXAWebPageProcessor::PageVariableRoom& OXAWebPageProcessor::SpareVariableRoom()
-{
-    thread_local PageVariableRoom room;
-    return room;
 }
 
 OXAFileSpecification OXAWebPageProcessor::GetURLFileSpecificationInFileSystem() const

@@ -106,9 +106,15 @@ bool OXARegionPreferences::DebugEmbeddedOXATags()
 
 bool OXARegionPreferences::IsDebuggingEmbeddedOXATags() const
 {
-    // Read for every page: the key is made once.
+    // Read for every page: the answer stands while the tree is unchanged.
+    const OXAUInt64 stamp = (GetChangeCount() + 1) << 1;
+    const OXAUInt64 kept = myDebuggingEmbeddedTags.load(std::memory_order_relaxed);
+    if ((kept & ~OXAUInt64(1)) == stamp)
+        return (kept & 1) != 0;
     static const OXAStringID key(kRegionPreferencesItemName_DebugEmbeddedTags, kOXAIgnoreCase);
-    return Access::GetSwitch(*this, key, false);
+    const bool debugging = Access::GetSwitch(*this, key, false);
+    myDebuggingEmbeddedTags.store(stamp | (debugging ? 1 : 0), std::memory_order_relaxed);
+    return debugging;
 }
 
 void OXARegionPreferences::DebugEmbeddedOXATags(const bool& debug_i)

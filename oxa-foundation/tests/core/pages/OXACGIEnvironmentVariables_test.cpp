@@ -154,4 +154,85 @@ TEST(OXACGIEnvironmentVariables, ParseAndSetAllHTTP)
     }
 }
 
+// What a filler sets later: the server's name, the client's address, and
+// an empty user.
+void FillServerAndClient(const void* context_i, CGI& variables_io)
+{
+    variables_io.Set(CGI::kServerName, static_cast<const char*>(context_i));
+    variables_io.Set(CGI::kRemoteAddress, "10.0.0.1");
+    variables_io.Set(CGI::kRemoteUser, "");
+}
+
+constexpr OXAUInt32 kFilledLater =
+    CGI::SlotBit(CGI::kServerName) | CGI::SlotBit(CGI::kRemoteAddress) | CGI::SlotBit(CGI::kRemoteUser);
+
+// Every variable and the count, as text.
+std::string Everything(const CGI& variables_i)
+{
+    const CGI::Variable codes[] = {CGI::kServerName, CGI::kRemoteAddress, CGI::kRemoteUser, CGI::kScriptName,
+                                   CGI::kHTTPAccept, CGI::kGatewayInterface, OXA_FCC("Zzzz")};
+    std::string text = std::to_string(variables_i.GetVariableCount());
+    for (const CGI::Variable code : codes)
+        text += "|" + Text(variables_i.Get(code));
+    return text;
+}
+
+// A set whose server and client variables are filled later reads, whatever
+// is done with it first, as the same set filled at once; a fill given up
+// leaves the values the set had.
+TEST(OXACGIEnvironmentVariables, WhatIsFilledLaterReadsAsWhatIsFilledAtOnce)
+{
+    static const char kServer[] = "www.example.com";
+    const struct
+    {
+        const char* name;
+        std::string (*firstUse)(CGI&);
+    } uses[] = {
+        {"a read of one filled later", [](CGI& v) { return Text(v.Get(CGI::kRemoteAddress)); }},
+        {"a read by reference", [](CGI& v) { return Text(v.GetReference(CGI::kServerName)); }},
+        {"a read of one set at once", [](CGI& v) { return Text(v.Get(CGI::kScriptName)); }},
+        {"a read of a code of no slot", [](CGI& v) { return Text(v.Get(OXA_FCC("Zzzz"))); }},
+        {"a count", [](CGI& v) { return std::to_string(v.GetVariableCount()); }},
+        {"a copy", [](CGI& v) { return Everything(CGI(v)); }},
+        {"an assignment",
+         [](CGI& v) {
+             CGI other;
+             other.Set(CGI::kServerName, "other");
+             other = v;
+             return Everything(other);
+         }},
+        {"a set of one filled later", [](CGI& v) { return std::to_string(v.Set(CGI::kServerName, "mine")); }},
+        {"a set of one set at once", [](CGI& v) { return std::to_string(v.Set(CGI::kScriptName, "/b.oxa")); }},
+        {"the header lines parsed", [](CGI& v) {
+             v.ParseAndSetAllHTTP("HTTP_ACCEPT:text/html");
+             return Text(v.Get(CGI::kHTTPAccept));
+         }},
+        {"an assignment of itself", [](CGI& v) {
+             const CGI& same = v;
+             v = same;
+             return Everything(v);
+         }},
+    };
+    for (const auto& use : uses) {
+        CGI atOnce;
+        atOnce.Set(CGI::kScriptName, "/a.oxa");
+        FillServerAndClient(kServer, atOnce);
+        CGI later;
+        later.Set(CGI::kScriptName, "/a.oxa");
+        later.FillLater(kFilledLater, FillServerAndClient, kServer);
+        EXPECT_EQ(use.firstUse(atOnce), use.firstUse(later)) << use.name;
+        EXPECT_EQ(Everything(atOnce), Everything(later)) << use.name;
+    }
+
+    CGI dropped;
+    dropped.Set(CGI::kServerName, "before");
+    dropped.FillLater(kFilledLater, FillServerAndClient, kServer);
+    dropped.DropLater();
+    EXPECT_EQ("2|before|||||CGI/1.1|", Everything(dropped));
+    CGI cleared;
+    cleared.FillLater(kFilledLater, FillServerAndClient, kServer);
+    cleared.Clear();
+    EXPECT_EQ("0|||||||", Everything(cleared));
+}
+
 }  // namespace
