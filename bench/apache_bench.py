@@ -101,13 +101,15 @@ def server_cpu_seconds(server):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
-def rate(url, duration, connections, server=None, timeout=None):
+def rate(url, duration, connections, server=None, timeout=None, cores=None):
     """Requests per second, and the server's CPU microseconds per request.
-    timeout: wrk's bound on one request, in seconds."""
+    timeout: wrk's bound on one request, in seconds; cores: the CPUs wrk
+    runs on ("6,7"), all when None."""
     before = server_cpu_seconds(server) if server else 0.0
     bound = ["--timeout", f"{timeout}s"] if timeout else []
+    pinned = ["taskset", "-c", cores] if cores else []
     threads = min(2, connections)
-    result = subprocess.run(["wrk", f"-t{threads}", f"-c{connections}", f"-d{duration}s", *bound, url],
+    result = subprocess.run([*pinned, "wrk", f"-t{threads}", f"-c{connections}", f"-d{duration}s", *bound, url],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=True, text=True)
     used = server_cpu_seconds(server) - before if server else 0.0
     match = re.search(r"Requests/sec:\s*([0-9.]+)", result.stdout)

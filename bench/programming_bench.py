@@ -14,7 +14,10 @@ programming and essentials modules and Debian's mod_php, side by side:
 Runs wrk against each in turn, in interleaved rounds, with the server
 configuration of apache_bench.py (static files read, not mapped), and writes
 each page's median rate and its range, the server's CPU time per request, the
-ratios, the inverse rates of the two loops (a loop's time grows linearly
+ratios of the median rates, the same ratios taken within each round (pages
+measured seconds apart share the machine's state of the moment, so their
+ratio moves less than the rates do) with their min / median / max, the
+inverse rates of the two loops (a loop's time grows linearly
 with its length when the 4,000-step page takes about four times as long),
 and the CPU time of one module tag call: calls.oxa's CPU per request less
 calls.html's, over its 1,000 calls.
@@ -26,8 +29,12 @@ tag-free pages), and the instructions of one module tag call: calls.oxa's
 less callsplain.oxa's, over its 1,000 calls. --profiles keeps each measured
 child's counts (PAGE.N) for callgrind_profile_diff.py; --no-rates skips wrk.
 
+With --pin the server runs on all CPUs but the last two and wrk on those
+two, so that the client does not take the server's CPUs: the rates then
+follow the server's CPU time per request more closely (it needs 4 CPUs).
+
     python3 programming_bench.py MOD_OXA REPORT MODULE... [--duration S] [--connections N] [--rounds N]
-        [--instructions] [--requests N] [--profiles FOLDER] [--no-rates]
+        [--instructions] [--requests N] [--profiles FOLDER] [--no-rates] [--pin]
 """
 
 import argparse
@@ -36,6 +43,7 @@ import re
 import statistics
 import sys
 import tempfile
+from contextlib import nullcontext
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
@@ -154,7 +162,11 @@ def main():
     parser.add_argument("--profiles", help="a folder keeping the callgrind counts of each measured child")
     parser.add_argument("--rates", action=argparse.BooleanOptionalAction, default=True,
                         help="measure rates with wrk (--no-rates: only the instructions)")
+    parser.add_argument("--pin", action="store_true",
+                        help="the server on all CPUs but the last two, wrk on those two")
     options = parser.parse_args()
+    if options.pin and (os.cpu_count() or 1) < 4:
+        parser.error("--pin needs at least 4 CPUs")
     os.environ["OXA_E2E_MOD_OXA"] = os.path.abspath(options.mod_oxa)
     modules = [os.path.abspath(module) for module in options.modules]
     lines = []
@@ -168,19 +180,37 @@ def main():
     return 0
 
 
+def pinned_apache(folder, cores):
+    """An apache2 stand-in that starts the server on the given CPUs (its
+    children inherit them)."""
+    wrapper = os.path.join(folder, "apache2-pinned")
+    with open(wrapper, "w") as script:
+        script.write(f'#!/bin/sh\nexec taskset -c {cores} /usr/sbin/apache2 "$@"\n')
+    os.chmod(wrapper, 0o755)
+    return wrapper
+
+
+# The ratios taken within each round: (heading, page, over page).
+ROUND_RATIOS = (("vars.oxa / static.html", "vars.oxa", "static.html"),
+                ("vars.oxa / vars.php", "vars.oxa", "vars.php"),
+                ("plain.oxa / vars.php", "plain.oxa", "vars.php"))
+
+
 def measure_rates(options, modules):
     pages = {"static.html": rendered(), "plain.oxa": rendered(), "vars.oxa": oxa_page(), "vars.php": php_page(),
              "loop1000.oxa": loop_page(1000), "loop4000.oxa": loop_page(4000),
              "calls.oxa": calls_page(), "calls.html": calls_rendered()}
-    with OXAServer(pages=pages, modules=modules, servers=8, extra_config=SERVER_CONFIG) as server:
-        base = f"http://127.0.0.1:{server.port}/"
-        check_answers(server, pages)
-        for name in pages:
-            rate(base + name, 1, options.connections)  # warm-up: children, caches
-        measured = {name: [] for name in pages}
-        for _ in range(options.rounds):
-            for name in pages:
-                measured[name].append(rate(base + name, options.duration, options.connections, server))
+    client_cores = None
+    with tempfile.TemporaryDirectory() if options.pin else nullcontext() as folder:
+        if options.pin:
+            last = os.cpu_count() - 1
+            client_cores = f"{last - 1},{last}"
+            os.environ["OXA_E2E_APACHE"] = pinned_apache(folder, f"0-{last - 2}")
+        try:
+            measured = measure_pages(options, modules, pages, client_cores)
+        finally:
+            if options.pin:
+                del os.environ["OXA_E2E_APACHE"]
     rates = {name: statistics.median(value[0] for value in values) for name, values in measured.items()}
     costs = {name: statistics.median(value[1] for value in values) for name, values in measured.items()}
 
@@ -202,9 +232,29 @@ def measure_rates(options, modules):
     per_call = (costs["calls.oxa"] - costs["calls.html"]) / CALLS
     lines.append(f"module tag call: {per_call:.3f} us CPU ((calls.oxa - calls.html) / {CALLS:,})")
     lines.append(f"CPU per request, vars.php / vars.oxa: {costs['vars.php'] / costs['vars.oxa']:.3f}")
-    lines.append(f"({options.rounds} interleaved rounds of {options.duration} s, wrk -t2 -c{options.connections}; "
+    for heading, page, over in ROUND_RATIOS:
+        ratios = sorted(mine[0] / theirs[0] for mine, theirs in zip(measured[page], measured[over]))
+        lines.append(f"{heading + ', within rounds:':39s} {ratios[0]:.3f} / {statistics.median(ratios):.3f} / "
+                     f"{ratios[-1]:.3f} (min / median / max)")
+    where = f"; server on CPUs 0-{os.cpu_count() - 3}, wrk on {client_cores}" if client_cores else ""
+    lines.append(f"({options.rounds} interleaved rounds of {options.duration} s, wrk -t2 -c{options.connections}{where}; "
                  "rates are medians with their range; CPU is the server's user and system time per request)")
     return lines
+
+
+def measure_pages(options, modules, pages, client_cores):
+    """{page: [(requests/s, CPU us/request) of each round]}."""
+    with OXAServer(pages=pages, modules=modules, servers=8, extra_config=SERVER_CONFIG) as server:
+        base = f"http://127.0.0.1:{server.port}/"
+        check_answers(server, pages)
+        for name in pages:
+            rate(base + name, 1, options.connections, cores=client_cores)  # warm-up: children, caches
+        measured = {name: [] for name in pages}
+        for _ in range(options.rounds):
+            for name in pages:
+                measured[name].append(rate(base + name, options.duration, options.connections, server,
+                                           cores=client_cores))
+    return measured
 
 
 if __name__ == "__main__":
