@@ -27,6 +27,10 @@ const OXAModuleDescription kAdvancedModule = {
     kOXAModuleRegionSwitch,                // a region preference "<tag>" = "no" switches it off
     {kOXAModuleCheckboxPage, GetPHPPreferencesHTMLStream, SetPHPPreferences},
     {AdvancedLoadSettings},
+    nullptr,                               // no developer ID
+    kOXAModuleServiceCalls,
+    kOXAModuleSingleSteps,
+    kOXAModuleTagEntries,                  // the host calls a tag's row at once
 };
 
 } // namespace

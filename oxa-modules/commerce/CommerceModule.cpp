@@ -38,4 +38,7 @@ const OXAModuleDescription kCommerceModule = {
     kOXAModuleUnmatchedActionSucceeds,       // another action name: 0, nothing written
     kOXAModuleRegionSwitch,                  // a region preference "<tag>" = "no" switches it off
     {kOXAModuleCheckboxPage},                // one checkbox per tag
+    {}, nullptr, kOXAModuleServiceCalls,     // no hooks, no developer ID
+    kOXAModuleSingleSteps,
+    kOXAModuleTagEntries,                    // the host calls a tag's row at once
 };

@@ -62,6 +62,10 @@ const OXAModuleDescription kOXADatabaseModule = {
     kOXAModuleRegionSwitch,               // a region preference "<tag>" = "no" switches the tag off
     {kOXAModuleCheckboxPage, GetSearchDBPreferencesHTMLStream, SetSearchDBPreferences},
     {CreateStringTable, DeleteStringTable},
+    nullptr,                              // no developer ID
+    kOXAModuleServiceCalls,
+    kOXAModuleSingleSteps,
+    kOXAModuleTagEntries,                 // the host calls a tag's row at once
 };
 
 OXAAPI_Status GetSearchDBPreferencesHTMLStream(OXAModuleInfo* info_i, OXAString& output_io)

@@ -38,6 +38,9 @@ const OXAModuleDescription kFileIOModule = {
     kOXAModuleUnmatchedActionIsUnknown,      // 'MAct': 'MUnF'
     kOXAModuleRegionSwitch,                  // a region preference "<tag>" = "no" switches the tag off
     {kOXAModuleCheckboxPage},                // one checkbox per tag, no extra block
+    {}, nullptr, kOXAModuleServiceCalls,     // no hooks, no developer ID
+    kOXAModuleSingleSteps,
+    kOXAModuleTagEntries,                    // the host calls a tag's row at once
 };
 
 } // namespace

@@ -240,6 +240,10 @@ const OXAModuleDescription kImageServerModule = {
     kOXAModuleNoRegionSwitch,                // oxaImageServer cannot be switched off for a region
     {kOXAModuleNoPreferences},               // 'MGPr' and 'MSPr' answer 'MUnF'
     {LoadImagesAtStart, FreeImages},
+    nullptr,                                 // no developer ID
+    kOXAModuleServiceCalls,
+    kOXAModuleSingleSteps,
+    kOXAModuleTagEntries,                    // the host calls a tag's row at once
 };
 
 } // namespace

@@ -52,6 +52,9 @@ const OXAModuleDescription kNetworkModule = {
     kOXAModuleUnmatchedActionSucceeds,       // another action name: 0, nothing written
     kOXAModuleRegionSwitch,                  // a region preference "<tag>" = "no" switches it off
     {kOXAModuleOwnPage, GetPreferencesHTML, SetPreferencesFromPostArguments},
+    {}, nullptr, kOXAModuleServiceCalls,     // no hooks, no developer ID
+    kOXAModuleSingleSteps,
+    kOXAModuleTagEntries,                    // the host calls a tag's row at once
 };
 
 } // namespace

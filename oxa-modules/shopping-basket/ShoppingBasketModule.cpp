@@ -55,4 +55,8 @@ const OXAModuleDescription kShoppingBasketModule = {
     kOXAModuleRegionSwitch,            // a region preference "<tag>" = "no" switches it off
     {kOXAModuleCheckboxPage},
     {nullptr, Terminate},
+    nullptr,                           // no developer ID
+    kOXAModuleServiceCalls,
+    kOXAModuleSingleSteps,
+    kOXAModuleTagEntries,              // the host calls a tag's row at once
 };

@@ -6,7 +6,23 @@
 #include "OXADatabaseFaultEntry.h"
 #include "OXATestModuleEntry.h"
 
+namespace {
+
+// The module's description without tag entries: a tag the host called
+// through its entry would pass the fault entry by.
+const OXAModuleDescription& EntryPointOnly()
+{
+    static const OXAModuleDescription module = [] {
+        OXAModuleDescription copy = kCommerceModule;
+        copy.entries = kOXAModuleEntryPointOnly;
+        return copy;
+    }();
+    return module;
+}
+
+} // namespace
+
 OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
 {
-    return OXATestModuleEntry(kCommerceModule, info_i, OXADatabaseFaultEntry);
+    return OXATestModuleEntry(EntryPointOnly(), info_i, OXADatabaseFaultEntry);
 }
