@@ -432,11 +432,12 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
     // call's record and nesting are given back before the walk goes on).
     const bool shortWayOpen = !myLogTagUse && !myCallRecordInUse && myNestingDepth < kMaximumNesting;
     // Only a tag changes the flags or the list: the tokens up to the next
-    // start tag are passed without looking at them again.
+    // start tag are passed without looking at them again. The list's end is
+    // met only as stop (null when the range ends the list).
     const auto passRun = [stop](TokenListEntry* token_i) {
         do
             token_i = token_i->nextEntry;
-        while (token_i && token_i != stop && (token_i->token.type & kTagOrClosingBits) != kHTMLTagToken);
+        while (token_i != stop && (token_i->token.type & kTagOrClosingBits) != kHTMLTagToken);
         return token_i;
     };
     while (token && token != stop && !mySwitchToErrorPage) {
@@ -510,7 +511,7 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
             token = passRun(token);
             // A start tag, looked at at once: the flags and the count were
             // just tested.
-            if (!token || token == stop)
+            if (token == stop)
                 return;
         }
     }
@@ -591,17 +592,12 @@ inline void OXATagProcessor::CarryOutReadTag(TokenListEntry*& token_io, TokenLis
         const CallRecordLease lease(myCallRecordInUse);
         OXAString& output = token->token.text;
         HandOverTagText(info, token, output);
-        // Reset with nothing in between: the fields set again below are
-        // stored once.
-        info.Reset();
-        info.myTagNameOffset = 1;
-        info.myTagNameLength = reading_i.nameLength;
-        info.NameTag(reading_i.tag);
+        // Neither the trace nor the log is on here: steps may join.
+        info.ResetRareFields();
+        info.ResetFieldsFor(1, reading_i.nameLength, &reading_i.tag, reading_i.entries, reading_i.parameterCount,
+                            true, myOutputTotal < myOutputLimit ? myOutputLimit - myOutputTotal : 0);
         if (paired_i)
             FindBody(info, reading_i.end, closingLength ? closingLength : reading_i.nameLength + 3);
-        info.myTagParameterList.Share(reading_i.entries, reading_i.parameterCount);
-        // Neither the trace nor the log is on here.
-        info.AllowJoinedSteps(true, myOutputTotal < myOutputLimit ? myOutputLimit - myOutputTotal : 0);
         Dispatch(info, registration_i, reading_i.tag, token, output);
     }
     FinishStartTag(token_io, last_io, done_o);
@@ -1004,14 +1000,15 @@ inline void OXATagProcessor::HandOverTagText(OXATagProcessingInfo& info, TokenLi
     if (token_i->textRange != nullptr && &text_io == &token_i->token.text) {
         // Still a range of the page, read from the image already: the call
         // reads it where it is, the list keeping the page until its pass
-        // ends. A reader that wants a string has it made then.
+        // ends. A reader that wants a string has it made then. The token's
+        // string, empty while it is a range, takes the output as it is.
         info.ViewTagText(token_i->textRange, token_i->textRangeLength);
         token_i->textRange = nullptr;
         token_i->textRangeLength = 0;
-    } else {
-        // What the record's text held before may be traded into the string.
-        info.SetTagText() = std::move(text_io);
+        return;
     }
+    // What the record's text held before may be traded into the string.
+    info.SetTagText() = std::move(text_io);
     if (text_io.IsNotEmpty())
         text_io.Empty();
 }
