@@ -18,6 +18,10 @@
 #include <memory>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const OXATag OXATagProcessor::kOXAAbortTag("oxaAbort");
 const OXATag OXATagProcessor::kOXADebugTag("oxaDebug");
 const OXATag OXATagProcessor::kOXADoNotProcessTag("oxaDoNotProcess");
@@ -158,6 +162,28 @@ OXAUInt32 DelimitedValueEnd(const char* buffer_i, OXAUInt32 position_i, char del
         ++p;
     }
     return p + 1;
+}
+
+// Whether the text holds a "<". A value in its string object is tested
+// whole, its inline bytes being readable whatever its length: most outputs
+// are short, and a call of memchr would cost more than the test.
+[[gnu::always_inline]] inline bool HoldsLess(const OXAString& text_i)
+{
+    const char* const bytes = text_i.GetCStringAccess();
+    const OXAUInt32 length = text_i.GetLength();
+#if defined(__SSE2__)
+    static_assert(OXAStringRepresentation::kInlineCapacity == 32, "two blocks hold an inline value");
+    if (text_i.IsValueInline()) {
+        const __m128i less = _mm_set1_epi8('<');
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+        const OXAUInt32 found = static_cast<OXAUInt32>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, less))) |
+                                static_cast<OXAUInt32>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, less))) << 16;
+        // An inline value is shorter than its capacity: the shift stays within the word.
+        return (found & ((OXAUInt32(1) << length) - 1)) != 0;
+    }
+#endif
+    return std::memchr(bytes, '<', length) != nullptr;
 }
 
 OXATag MakeName(const char* bytes_i, OXAUInt32 length_i, const OXATag*)
@@ -783,7 +809,7 @@ inline bool OXATagProcessor::BecomesText(TokenListEntry* token_i)
     const OXAString& output = token_i->token.text;
     TokenListEntry* const partner = token_i->typeSpecificData.startTag.associatedEndTagToken;
     if (token_i->textRange != nullptr || output.IsEmpty() || (partner != nullptr && partner != token_i) ||
-        std::memchr(output.GetCStringAccess(), '<', output.GetLength()) != nullptr)
+        HoldsLess(output))
         return false;
     token_i->reading = nullptr;
     token_i->token.type = kTextToken;
