@@ -92,12 +92,13 @@ public:
         }
         // Null at or past the count.
         const Entry* At(OXAUInt32 index_i) const { return index_i < myCount ? GetEntries() + index_i : nullptr; }
-        // Back to no entries, none shared.
+        // Back to no entries, none shared. myMore is left as it is: it is
+        // read only past kInPlaceParameters entries, and Add fills it afresh
+        // on the way there.
         void Clear()
         {
             myShared = nullptr;
             myCount = 0;
-            myMore.clear();
         }
 
     private:
@@ -120,17 +121,33 @@ public:
     // keeps its room for it).
     void Reset()
     {
-        // Only a call that named the tag by a copy or failed leaves more.
+        ResetRareFields();
+        ResetFieldsFor(0, 0, nullptr, nullptr, 0, false, 0);
+    }
+    // What only a call that named the tag by a copy or failed leaves set.
+    void ResetRareFields()
+    {
         if (myTag != ourNoTag || myErrorTexts != nullptr) [[unlikely]]
             ResetNameAndErrorTexts();
-        myTagNameOffset = 0;
-        myTagNameLength = 0;
+    }
+    // After ResetRareFields, Reset with the fields of a call without a body
+    // set in the same go, each stored once: the name's place, the tag named
+    // by one kept elsewhere (NameTag), the parameters shared
+    // (ParameterList::Share) and the joined steps allowed (AllowJoinedSteps).
+    // The values are all taken before anything is stored.
+    void ResetFieldsFor(OXAUInt32 nameOffset_i, OXAUInt32 nameLength_i, const OXATag* namedTag_i,
+                        const ParameterList::Entry* parameters_i, OXAUInt32 parameterCount_i, bool mayJoin_i,
+                        OXAUInt64 outputRoom_i)
+    {
+        myTagNameOffset = nameOffset_i;
+        myTagNameLength = nameLength_i;
         myTagParameterList.Clear();
+        myTagParameterList.Share(parameters_i, parameterCount_i);
         myTagBodyOffset = 0;
         myTagBodyLength = 0;
-        myNamedTag = nullptr;
-        myStepsMayJoin = false;
-        myOutputRoom = 0;
+        myNamedTag = namedTag_i;
+        myStepsMayJoin = mayJoin_i;
+        myOutputRoom = outputRoom_i;
         myOutputCounted = 0;
     }
 

@@ -18,6 +18,10 @@
 #include <memory>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const OXATag OXATagProcessor::kOXAAbortTag("oxaAbort");
 const OXATag OXATagProcessor::kOXADebugTag("oxaDebug");
 const OXATag OXATagProcessor::kOXADoNotProcessTag("oxaDoNotProcess");
@@ -158,6 +162,28 @@ OXAUInt32 DelimitedValueEnd(const char* buffer_i, OXAUInt32 position_i, char del
         ++p;
     }
     return p + 1;
+}
+
+// Whether the text holds a "<". A value in its string object is tested
+// whole, its inline bytes being readable whatever its length: most outputs
+// are short, and a call of memchr would cost more than the test.
+[[gnu::always_inline]] inline bool HoldsLess(const OXAString& text_i)
+{
+    const char* const bytes = text_i.GetCStringAccess();
+    const OXAUInt32 length = text_i.GetLength();
+#if defined(__SSE2__)
+    static_assert(OXAStringRepresentation::kInlineCapacity == 32, "two blocks hold an inline value");
+    if (text_i.IsValueInline()) {
+        const __m128i less = _mm_set1_epi8('<');
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+        const OXAUInt32 found = static_cast<OXAUInt32>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, less))) |
+                                static_cast<OXAUInt32>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, less))) << 16;
+        // An inline value is shorter than its capacity: the shift stays within the word.
+        return (found & ((OXAUInt32(1) << length) - 1)) != 0;
+    }
+#endif
+    return std::memchr(bytes, '<', length) != nullptr;
 }
 
 OXATag MakeName(const char* bytes_i, OXAUInt32 length_i, const OXATag*)
@@ -432,11 +458,12 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
     // call's record and nesting are given back before the walk goes on).
     const bool shortWayOpen = !myLogTagUse && !myCallRecordInUse && myNestingDepth < kMaximumNesting;
     // Only a tag changes the flags or the list: the tokens up to the next
-    // start tag are passed without looking at them again.
+    // start tag are passed without looking at them again. The list's end is
+    // met only as stop (null when the range ends the list).
     const auto passRun = [stop](TokenListEntry* token_i) {
         do
             token_i = token_i->nextEntry;
-        while (token_i && token_i != stop && (token_i->token.type & kTagOrClosingBits) != kHTMLTagToken);
+        while (token_i != stop && (token_i->token.type & kTagOrClosingBits) != kHTMLTagToken);
         return token_i;
     };
     while (token && token != stop && !mySwitchToErrorPage) {
@@ -510,7 +537,7 @@ void OXATagProcessor::WalkTokenList(TokenListEntry* first_i, TokenListEntry* las
             token = passRun(token);
             // A start tag, looked at at once: the flags and the count were
             // just tested.
-            if (!token || token == stop)
+            if (token == stop)
                 return;
         }
     }
@@ -591,17 +618,12 @@ inline void OXATagProcessor::CarryOutReadTag(TokenListEntry*& token_io, TokenLis
         const CallRecordLease lease(myCallRecordInUse);
         OXAString& output = token->token.text;
         HandOverTagText(info, token, output);
-        // Reset with nothing in between: the fields set again below are
-        // stored once.
-        info.Reset();
-        info.myTagNameOffset = 1;
-        info.myTagNameLength = reading_i.nameLength;
-        info.NameTag(reading_i.tag);
+        // Neither the trace nor the log is on here: steps may join.
+        info.ResetRareFields();
+        info.ResetFieldsFor(1, reading_i.nameLength, &reading_i.tag, reading_i.entries, reading_i.parameterCount,
+                            true, myOutputTotal < myOutputLimit ? myOutputLimit - myOutputTotal : 0);
         if (paired_i)
             FindBody(info, reading_i.end, closingLength ? closingLength : reading_i.nameLength + 3);
-        info.myTagParameterList.Share(reading_i.entries, reading_i.parameterCount);
-        // Neither the trace nor the log is on here.
-        info.AllowJoinedSteps(true, myOutputTotal < myOutputLimit ? myOutputLimit - myOutputTotal : 0);
         Dispatch(info, registration_i, reading_i.tag, token, output);
     }
     FinishStartTag(token_io, last_io, done_o);
@@ -787,7 +809,7 @@ inline bool OXATagProcessor::BecomesText(TokenListEntry* token_i)
     const OXAString& output = token_i->token.text;
     TokenListEntry* const partner = token_i->typeSpecificData.startTag.associatedEndTagToken;
     if (token_i->textRange != nullptr || output.IsEmpty() || (partner != nullptr && partner != token_i) ||
-        std::memchr(output.GetCStringAccess(), '<', output.GetLength()) != nullptr)
+        HoldsLess(output))
         return false;
     token_i->reading = nullptr;
     token_i->token.type = kTextToken;
@@ -1004,14 +1026,15 @@ inline void OXATagProcessor::HandOverTagText(OXATagProcessingInfo& info, TokenLi
     if (token_i->textRange != nullptr && &text_io == &token_i->token.text) {
         // Still a range of the page, read from the image already: the call
         // reads it where it is, the list keeping the page until its pass
-        // ends. A reader that wants a string has it made then.
+        // ends. A reader that wants a string has it made then. The token's
+        // string, empty while it is a range, takes the output as it is.
         info.ViewTagText(token_i->textRange, token_i->textRangeLength);
         token_i->textRange = nullptr;
         token_i->textRangeLength = 0;
-    } else {
-        // What the record's text held before may be traded into the string.
-        info.SetTagText() = std::move(text_io);
+        return;
     }
+    // What the record's text held before may be traded into the string.
+    info.SetTagText() = std::move(text_io);
     if (text_io.IsNotEmpty())
         text_io.Empty();
 }

@@ -286,6 +286,26 @@ TEST_F(OXATagProcessorTest, AnOutputIsWalkedAsTheTokensItHolds)
     }
 }
 
+// An output is run again wherever in it a tag starts: short outputs kept in
+// their string object and longer ones, the tag in either half of the short
+// one's room or last in it, with and without text after the tag.
+TEST_F(OXATagProcessorTest, AnOutputIsRunAgainWhereverItsTagStarts)
+{
+    std::string output;
+    myTags.Define("oxaOut", 0, [&output](OXATagProcessingInfo&, OXAString& output_o) {
+        output_o = output.c_str();
+        return OXAAPI_Status(0);
+    });
+    myTags.DefineOutput("oxaN", "n!");
+    for (std::size_t before = 0; before <= 40; ++before) {
+        for (const std::size_t after : {std::size_t(0), std::size_t(1), std::size_t(9)}) {
+            output = std::string(before, 'a') + "<oxaN>" + std::string(after, 'z');
+            const std::string shown = std::string(before, 'a') + "n!" + std::string(after, 'z');
+            EXPECT_EQ(Body("[<oxaOut>]"), "[" + shown + "]") << output;
+        }
+    }
+}
+
 // The text between tags comes out byte for byte wherever it goes: into the
 // page, into a body, out of an output that is run again, up to an abort.
 TEST_F(OXATagProcessorTest, TextBetweenTagsComesOutUnchanged)
