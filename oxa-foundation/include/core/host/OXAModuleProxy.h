@@ -185,6 +185,9 @@ public:
                                              OXADomainPreferences& domain_i, OXARegionPreferences& region_i);
 
 private:
+    // Its tag call reaches ProcessTagInLine at once.
+    friend class OXAModuleManager;
+
     class InUse;
     // The records of one 'MTag' call: the connection, the processing record
     // that points at it and the block the record points at, with what is
@@ -266,6 +269,16 @@ private:
     // The same for a call with those records: what the module wrote into
     // the output (empty before the call) is dropped too.
     __attribute__((noinline)) OXAAPI_Status ReportTagCallException(TagCall& call_io, OXAString& output_io);
+    // ProcessTag's body, in line where a page's tags are called.
+    OXAAPI_Status ProcessTagInLine(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                   OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i);
+    // ProcessTag for a call that is not the common one: an output that holds
+    // text, records not ready (or a module that serves no tags). Out of
+    // line, so that the common call's frame stays small.
+    __attribute__((noinline)) OXAAPI_Status ProcessTagGenerally(OXATagProcessingInfo& tag_i,
+                                                                OXADomainPreferences& domain_i,
+                                                                OXARegionPreferences& region_i,
+                                                                OXAString& output_o, OXAUInt32 tagNumber_i);
     // ProcessTag into an output that holds text already: the module writes
     // into an empty one, handed over on success. Out of line: a page's
     // tags come with an empty output.

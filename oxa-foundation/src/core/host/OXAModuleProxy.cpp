@@ -487,20 +487,62 @@ OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomain
     return status;
 }
 
-OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
-                                         OXARegionPreferences& region_i, OXAString& output_o,
-                                         OXAUInt32 tagNumber_i)
+// Inline into ProcessTag and the manager's call: every module tag of a
+// page comes this way. Whatever is not the common call (text in the
+// output, records not ready, another call in progress) goes out of line,
+// so that the frame holds only what the common call keeps across the
+// module's call.
+__attribute__((always_inline)) inline OXAAPI_Status
+OXAModuleProxy::ProcessTagInLine(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                 OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i)
 {
-    // The module writes into an empty output only.
-    if (__builtin_expect(output_o.IsNotEmpty(), 0))
-        return ProcessTagHandingOver(tag_i, domain_i, region_i, output_o, tagNumber_i);
+    if (__builtin_expect(output_o.IsNotEmpty() || myTagCallState != TagCallState::kReady, 0))
+        return ProcessTagGenerally(tag_i, domain_i, region_i, output_o, tagNumber_i);
     // The trace around the call is the debug window's only.
     if (__builtin_expect(myCore.DebugWindowIsOpen(), 0))
         return ProcessTracedTag(tag_i, domain_i, region_i, output_o, tagNumber_i);
     InUse inUse(*this);
-    if (__builtin_expect(myTagCallState != TagCallState::kReady, 0) && !PrepareTagCall(inUse.IsAlone()))
-        return kNotCalledStatus;
     if (__builtin_expect(!inUse.IsAlone(), 0))
+        return CallTagAlongside(tag_i, domain_i, region_i, output_o, tagNumber_i);
+    try {
+        return CallTag(myTagCall, tag_i, domain_i, region_i, output_o, tagNumber_i, false);
+    } catch (...) {
+        return ReportTagCallException(myTagCall, output_o);
+    }
+}
+
+OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                         OXARegionPreferences& region_i, OXAString& output_o,
+                                         OXAUInt32 tagNumber_i)
+{
+    return ProcessTagInLine(tag_i, domain_i, region_i, output_o, tagNumber_i);
+}
+
+// The manager's tag call, here so that the proxy's call is made in line:
+// it comes with every module tag of a page.
+OXAAPI_Status OXAModuleManager::ProcessTag(const OXATagDispatcher::Registration& registration_i,
+                                           OXATagProcessingInfo& info_io, OXADomainPreferences& domain_i,
+                                           OXARegionPreferences& region_i, OXAString& output_io)
+{
+    OXAModuleProxy* const proxy = static_cast<OXAModuleProxy*>(registration_i.module);
+    if (__builtin_expect(proxy == nullptr, 0))
+        return ReportMissingModule();
+    return proxy->ProcessTagInLine(info_io, domain_i, region_i, output_io, registration_i.number);
+}
+
+OXAAPI_Status OXAModuleProxy::ProcessTagGenerally(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                                  OXARegionPreferences& region_i, OXAString& output_o,
+                                                  OXAUInt32 tagNumber_i)
+{
+    // The module writes into an empty output only.
+    if (output_o.IsNotEmpty())
+        return ProcessTagHandingOver(tag_i, domain_i, region_i, output_o, tagNumber_i);
+    if (__builtin_expect(myCore.DebugWindowIsOpen(), 0))
+        return ProcessTracedTag(tag_i, domain_i, region_i, output_o, tagNumber_i);
+    InUse inUse(*this);
+    if (myTagCallState != TagCallState::kReady && !PrepareTagCall(inUse.IsAlone()))
+        return kNotCalledStatus;
+    if (!inUse.IsAlone())
         return CallTagAlongside(tag_i, domain_i, region_i, output_o, tagNumber_i);
     try {
         return CallTag(myTagCall, tag_i, domain_i, region_i, output_o, tagNumber_i, false);
