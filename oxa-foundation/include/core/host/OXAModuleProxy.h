@@ -202,6 +202,10 @@ private:
         TagCall& operator=(const TagCall&) = delete;
 
         void Prepare(OXAUInt32 capabilities_i);
+        // The fields of one call (the step fields with tracing_i on: joined
+        // steps not allowed).
+        void Fill(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                  OXAString& output_o, OXAUInt32 tagNumber_i, bool tracing_i);
 
         _OXAModuleConnectionInfo connection;
         _OXAAPI_ModuleTagProcessingInfo record;
@@ -250,6 +254,8 @@ private:
     OXAAPI_Status CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                           OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i,
                           bool tracing_i);
+    // The same with the records filled for the call already.
+    OXAAPI_Status CallFilledTag(TagCall& call_io);
     // The same with records of its own, for a call made while another call
     // of the module is in progress. Out of line: most calls are alone.
     __attribute__((noinline)) OXAAPI_Status CallTagAlongside(OXATagProcessingInfo& tag_i,
