@@ -778,6 +778,50 @@ OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAM
 
 namespace {
 
+// The name's bytes are the row's as registered, compared without a call
+// for a name of 4 to 16 bytes (its first and last four or eight): the
+// common call, a tag written as the module registered it.
+__attribute__((always_inline)) inline bool SameBytesAtOnce(const char* row_i, const char* name_i,
+                                                           OXAUInt32 length_i)
+{
+    if (length_i - 4 <= 4) {
+        OXAUInt32 rowHead, rowTail, nameHead, nameTail;
+        std::memcpy(&rowHead, row_i, 4);
+        std::memcpy(&rowTail, row_i + length_i - 4, 4);
+        std::memcpy(&nameHead, name_i, 4);
+        std::memcpy(&nameTail, name_i + length_i - 4, 4);
+        return rowHead == nameHead && rowTail == nameTail;
+    }
+    if (length_i - 8 <= 8) {
+        OXAUInt64 rowHead, rowTail, nameHead, nameTail;
+        std::memcpy(&rowHead, row_i, 8);
+        std::memcpy(&rowTail, row_i + length_i - 8, 8);
+        std::memcpy(&nameHead, name_i, 8);
+        std::memcpy(&nameTail, name_i + length_i - 8, 8);
+        return rowHead == nameHead && rowTail == nameTail;
+    }
+    return false;
+}
+
+// The entry's row with an output of its own, written after it.
+__attribute__((always_inline)) inline OXAAPI_Status RunEntryRow(OXAModuleInfo* info_i, OXAModuleHandler handler_i)
+{
+    OXAString output;
+    const OXAAPI_Status status = handler_i(info_i, output);
+    WriteOutput(info_i, output);
+    return status;
+}
+
+// RunTagEntry for a name not written as the row's: its letters compared.
+// Out of line, so that the common entry's frame holds only its row's call.
+__attribute__((noinline)) OXAAPI_Status RunTagEntryByLetters(OXAModuleInfo* info_i, const TagEntryContext& context_i,
+                                                             const _OXAAPI_TagBlock& block_i)
+{
+    if (!SameLetters(context_i.name, block_i.text + block_i.nameOffset, context_i.length))
+        return OXAModuleProcessRequest(*context_i.module, info_i);
+    return RunEntryRow(info_i, context_i.handler);
+}
+
 // The tag entry of a registered row: its handler at once, with the answer
 // the entry point would give where the block names that row by its name,
 // brings no switch and the rows are still the ones registered; every other
@@ -789,14 +833,12 @@ OXAAPI_Status RunTagEntry(OXAModuleInfo* info_i, const void* context_i)
     // The host calls an entry with 'MTag' records that bring the block only.
     const _OXAAPI_TagBlock& block = *reinterpret_cast<const _OXAAPI_ModuleTagProcessingInfo*>(info_i)->tagBlock_i;
     if (__builtin_expect(block.switchText != nullptr || module.tags.rows != context.rows ||
-                             module.tags.count != context.count || block.nameLength != context.length ||
-                             !SameLetters(context.name, block.text + block.nameOffset, context.length),
+                             module.tags.count != context.count || block.nameLength != context.length,
                          0))
         return OXAModuleProcessRequest(module, info_i);
-    OXAString output;
-    const OXAAPI_Status status = context.handler(info_i, output);
-    WriteOutput(info_i, output);
-    return status;
+    if (__builtin_expect(!SameBytesAtOnce(context.name, block.text + block.nameOffset, context.length), 0))
+        return RunTagEntryByLetters(info_i, context, block);
+    return RunEntryRow(info_i, context.handler);
 }
 
 } // namespace

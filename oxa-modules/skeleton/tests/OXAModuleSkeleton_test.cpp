@@ -10,7 +10,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -901,6 +903,81 @@ TEST_F(OXAModuleSkeletonTest, ATagEntryAnswersAsTheEntryPoint)
         EXPECT_EQ(expectedTrace, ourTrace) << label;
         EXPECT_EQ(byEntryPoint.written, byEntry.written) << label;
         EXPECT_EQ(byEntryPoint.Selectors(), byEntry.Selectors()) << label;
+    }
+    OXAFakeModuleHost host(kOXAMessageTerminate);
+    EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(module, host.Info()));
+}
+
+// Rows whose names are of every length a tag entry compares differently:
+// fewer than 4 letters, 4 to 8, 9 to 16 and more.
+const OXAModuleTag kTagsOfEveryLength[] = {
+    {"oxa", 0, ProcessTest},
+    {"oxaA", 0, ProcessTest},
+    {"oxaAb", 0, ProcessTest},
+    {"oxaAbcde", 0, ProcessTest},
+    {"oxaAbcdef", 0, ProcessTest},
+    {"oxaAbcdefghi", 0, ProcessTest},
+    {"oxaAbcdefghijklm", 0, ProcessTest},
+    {"oxaAbcdefghijklmn", 0, ProcessTest},
+    {"oxaAbcdefghijklmnopqrstu", 0, ProcessTest},
+};
+
+// A row's entry runs the row for its name in any letter case and for no
+// other name of its length, whatever letter differs: as the entry point.
+TEST_F(OXAModuleSkeletonTest, ATagEntryFindsItsRowByEveryLetterOfItsName)
+{
+    OXAModuleDescription module = kBareModule;
+    module.tags = kTagsOfEveryLength;
+    module.entries = kOXAModuleTagEntries;
+    std::vector<_OXAAPI_TagRegistration> registrations;
+    OXAFakeModuleHost loading(kOXAMessageInitialize);
+    loading.handler = [&](const OXAFakeHostCall& call_i, void*, OXAUInt32*, void* data2_i, OXAUInt32* size2_i,
+                          OXAUInt32* value_i) {
+        if (call_i.selector == kOXAServerRegisterModuleName && value_i)
+            *value_i = kOXACapabilityTagBlock | kOXACapabilityTagNumber | kOXACapabilityTagEntry |
+                       kOXACapabilitiesAnswered;
+        if (call_i.selector == kOXAServerRegisterForTag && data2_i && size2_i &&
+            *size2_i == sizeof(_OXAAPI_TagRegistration)) {
+            registrations.emplace_back();
+            std::memcpy(&registrations.back(), data2_i, sizeof(_OXAAPI_TagRegistration));
+        }
+        return kOXAStatusSuccess;
+    };
+    ASSERT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(module, loading.Info()));
+    ASSERT_EQ(std::size(kTagsOfEveryLength), registrations.size());
+    for (OXAUInt32 row = 0; row < registrations.size(); ++row) {
+        const std::string name = kTagsOfEveryLength[row].name;
+        // Each letter in the other case (the row runs), and each letter
+        // replaced (it does not).
+        std::vector<std::pair<std::string, bool>> called = {{name, true}};
+        for (std::size_t at = 0; at < name.size(); ++at) {
+            std::string otherCase = name;
+            otherCase[at] = static_cast<char>(std::isupper(static_cast<unsigned char>(name[at]))
+                                                  ? std::tolower(static_cast<unsigned char>(name[at]))
+                                                  : std::toupper(static_cast<unsigned char>(name[at])));
+            called.emplace_back(otherCase, true);
+            std::string other = name;
+            other[at] = '_';
+            called.emplace_back(other, false);
+        }
+        for (const auto& [tag, runs] : called) {
+            const std::string label = tag + " by the entry of " + name;
+            OXAFakeTagBlock block(tag);
+            block.Name(0, static_cast<OXAUInt32>(tag.size())).Number(row);
+            OXAFakeModuleHost byEntryPoint;
+            SetUp();
+            const OXAAPI_Status expected = OXAModuleProcessRequest(module, byEntryPoint.InfoWithBlock(block.Get()));
+            const std::vector<std::string> expectedTrace = ourTrace;
+            EXPECT_EQ(runs ? std::vector<std::string>{"tag " + tag} : std::vector<std::string>{}, expectedTrace)
+                << label;
+            OXAFakeModuleHost byEntry;
+            SetUp();
+            EXPECT_EQ(expected, registrations[row].entry(byEntry.InfoWithBlock(block.Get()), registrations[row].context))
+                << label;
+            EXPECT_EQ(expectedTrace, ourTrace) << label;
+            EXPECT_EQ(byEntryPoint.written, byEntry.written) << label;
+            EXPECT_EQ(byEntryPoint.Selectors(), byEntry.Selectors()) << label;
+        }
     }
     OXAFakeModuleHost host(kOXAMessageTerminate);
     EXPECT_EQ(kOXAStatusSuccess, OXAModuleProcessRequest(module, host.Info()));

@@ -265,6 +265,9 @@ private:
     [[gnu::noinline]] bool FindTagAfresh(const OXATag& tag_i, OXADomainPreferences& domain_i,
                                          OXARegionPreferences& region_i, OXAUInt64 stamp_i,
                                          OXATagDispatcher::Registration& registration_o) const;
+    // ProcessTag's answer to a registration without a module: the invariant
+    // failure, reported under this unit.
+    [[gnu::noinline, gnu::cold]] static OXAAPI_Status ReportMissingModule();
     // The lookup, its answer remembered under the stamp read before it.
     bool LookUpAndRemember(const OXATag& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
                            OXAUInt64 stamp_i, TagRegistrationInformation& information_o) const;

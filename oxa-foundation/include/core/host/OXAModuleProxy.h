@@ -185,6 +185,9 @@ public:
                                              OXADomainPreferences& domain_i, OXARegionPreferences& region_i);
 
 private:
+    // Its tag call reaches ProcessTagInLine at once.
+    friend class OXAModuleManager;
+
     class InUse;
     // The records of one 'MTag' call: the connection, the processing record
     // that points at it and the block the record points at, with what is
@@ -199,6 +202,10 @@ private:
         TagCall& operator=(const TagCall&) = delete;
 
         void Prepare(OXAUInt32 capabilities_i);
+        // The fields of one call (the step fields with tracing_i on: joined
+        // steps not allowed).
+        void Fill(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i, OXARegionPreferences& region_i,
+                  OXAString& output_o, OXAUInt32 tagNumber_i, bool tracing_i);
 
         _OXAModuleConnectionInfo connection;
         _OXAAPI_ModuleTagProcessingInfo record;
@@ -247,6 +254,8 @@ private:
     OXAAPI_Status CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                           OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i,
                           bool tracing_i);
+    // The same with the records filled for the call already.
+    OXAAPI_Status CallFilledTag(TagCall& call_io);
     // The same with records of its own, for a call made while another call
     // of the module is in progress. Out of line: most calls are alone.
     __attribute__((noinline)) OXAAPI_Status CallTagAlongside(OXATagProcessingInfo& tag_i,
@@ -266,6 +275,16 @@ private:
     // The same for a call with those records: what the module wrote into
     // the output (empty before the call) is dropped too.
     __attribute__((noinline)) OXAAPI_Status ReportTagCallException(TagCall& call_io, OXAString& output_io);
+    // ProcessTag's body, in line where a page's tags are called.
+    OXAAPI_Status ProcessTagInLine(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                   OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i);
+    // ProcessTag for a call that is not the common one: an output that holds
+    // text, records not ready (or a module that serves no tags). Out of
+    // line, so that the common call's frame stays small.
+    __attribute__((noinline)) OXAAPI_Status ProcessTagGenerally(OXATagProcessingInfo& tag_i,
+                                                                OXADomainPreferences& domain_i,
+                                                                OXARegionPreferences& region_i,
+                                                                OXAString& output_o, OXAUInt32 tagNumber_i);
     // ProcessTag into an output that holds text already: the module writes
     // into an empty one, handed over on success. Out of line: a page's
     // tags come with an empty output.

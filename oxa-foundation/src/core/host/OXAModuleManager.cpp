@@ -491,26 +491,13 @@ bool OXAModuleManager::FindTagAfresh(const OXATag& tag_i, OXADomainPreferences& 
     return true;
 }
 
-namespace {
-
-// Out of line, so that the call through a registration stays a jump.
-__attribute__((noinline, cold)) OXAAPI_Status ReportMissingModule()
+OXAAPI_Status OXAModuleManager::ReportMissingModule()
 {
     OXAReportInvariant(__FILE__, "NULL POINTER ASSERTION: ", "registration_i.module", true);
     return OXAModuleProxy::kNotCalledStatus;
 }
 
-} // namespace
-
-OXAAPI_Status OXAModuleManager::ProcessTag(const OXATagDispatcher::Registration& registration_i,
-                                           OXATagProcessingInfo& info_io, OXADomainPreferences& domain_i,
-                                           OXARegionPreferences& region_i, OXAString& output_io)
-{
-    OXAModuleProxy* const proxy = static_cast<OXAModuleProxy*>(registration_i.module);
-    if (__builtin_expect(proxy == nullptr, 0))
-        return ReportMissingModule();
-    return proxy->ProcessTag(info_io, domain_i, region_i, output_io, registration_i.number);
-}
+// ProcessTag is defined with the proxy, whose call it makes in line.
 
 // --- actions ---------------------------------------------------------------------------
 

@@ -196,6 +196,14 @@ OXAString OXAModuleProxy::GetMessageAboutModule(const char* before_i, const char
 
 namespace {
 
+// What a failed tag call wrote goes. Out of line: a call mostly succeeds,
+// and its frame then keeps nothing for this.
+__attribute__((noinline, cold)) void EmptyFailedOutput(OXAString& output_io)
+{
+    if (output_io.IsNotEmpty())
+        output_io.Empty();
+}
+
 // The processing record of a call on that connection.
 void FillRecord(_OXAAPI_ModuleProcessingInfo& info_o, _OXAModuleConnectionInfo& connection_i, OXAUInt64 version_i)
 {
@@ -442,12 +450,13 @@ OXAAPI_Status OXAModuleProxy::CallTagWithSwitch(TagCall& call_io, const OXATagPr
 }
 
 // Inline into its callers: one frame for the call of every tag.
-__attribute__((always_inline)) inline OXAAPI_Status
-OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
-                        OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i, bool tracing_i)
+__attribute__((always_inline)) inline void OXAModuleProxy::TagCall::Fill(OXATagProcessingInfo& tag_i,
+                                                                         OXADomainPreferences& domain_i,
+                                                                         OXARegionPreferences& region_i,
+                                                                         OXAString& output_o, OXAUInt32 tagNumber_i,
+                                                                         bool tracing_i)
 {
     // The message and the module are the records' own.
-    _OXAModuleConnectionInfo& connection = call_io.connection;
     connection.domainPreferences = &domain_i;
     connection.regionPreferences = &region_i;
     connection.tagProcessingInfo = &tag_i;
@@ -456,51 +465,125 @@ OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomain
     // The module writes into the output in place: nothing is handed over
     // after the call.
     connection.outputTo = &output_o;
+    // Kept with a module without the block too, for a caller that reads
+    // the call back from the records.
+    block.tagNumber = tagNumber_i;
+    if (capabilities & kOXACapabilityTagBlock) {
+        tag_i.FillTagBlock(block);
+        if (capabilities & kOXACapabilityJoinedSteps)
+            tag_i.FillStepFields(block, tracing_i);
+    }
+}
+
+// Inline into its callers: one frame for the call of every tag. Reads the
+// call from the records alone.
+__attribute__((always_inline)) inline OXAAPI_Status OXAModuleProxy::CallFilledTag(TagCall& call_io)
+{
+    _OXAModuleConnectionInfo& connection = call_io.connection;
     // What the records were made for; the same as the module's, but for a
     // module that registered again during a call of its own.
     const OXAUInt32 capabilities = call_io.capabilities;
     OXAAPI_Status status;
     if (capabilities & kOXACapabilityTagBlock) {
-        _OXAAPI_TagBlock& block = call_io.block;
-        tag_i.FillTagBlock(block);
-        block.tagNumber = tagNumber_i;
-        if (capabilities & kOXACapabilityJoinedSteps)
-            tag_i.FillStepFields(block, tracing_i);
+        const OXAUInt32 tagNumber = call_io.block.tagNumber;
         // The record is the call's own rather than CallModule's: a tag call
         // is the one that comes at every use. An enabled module is loaded:
         // the entry point is there.
-        if (__builtin_expect((capabilities & kOXACapabilityRegionSwitch) && !IsKnownWithoutSwitches(region_i), 0))
-            status = CallTagWithSwitch(call_io, tag_i, region_i);
-        else if (tagNumber_i < myTagEntryCount && myTagEntries[tagNumber_i].entry)
+        if (__builtin_expect((capabilities & kOXACapabilityRegionSwitch) &&
+                                 !IsKnownWithoutSwitches(*connection.regionPreferences),
+                             0))
+            status = CallTagWithSwitch(call_io, *connection.tagProcessingInfo, *connection.regionPreferences);
+        else if (tagNumber < myTagEntryCount && myTagEntries[tagNumber].entry)
             // The block holds no switch: the tag's own entry answers as
             // the entry point would.
-            status = myTagEntries[tagNumber_i].entry(&call_io.record.info, myTagEntries[tagNumber_i].context);
+            status = myTagEntries[tagNumber].entry(&call_io.record.info, myTagEntries[tagNumber].context);
         else
             status = myEntryPoint(&call_io.record.info);
     } else {
         status = CallModule(connection);
     }
+    // Read back rather than kept across the call: the records are this
+    // call's until it ends.
+    OXAString& output = *connection.outputTo;
     connection.outputTo = &connection.output;
     // A failed call leaves the output as it found it: empty.
-    if (__builtin_expect(status != kOXAStatusSuccess, 0) && output_o.IsNotEmpty())
-        output_o.Empty();
+    if (__builtin_expect(status != kOXAStatusSuccess, 0))
+        EmptyFailedOutput(output);
     return status;
+}
+
+__attribute__((always_inline)) inline OXAAPI_Status
+OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                        OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i, bool tracing_i)
+{
+    call_io.Fill(tag_i, domain_i, region_i, output_o, tagNumber_i, tracing_i);
+    return CallFilledTag(call_io);
+}
+
+// Inline into ProcessTag and the manager's call: every module tag of a
+// page comes this way. Whatever is not the common call (text in the
+// output, records not ready, another call in progress) goes out of line.
+// The records are filled before the debug window is asked, so that past
+// that call (made only where the core has a window of its own) the call
+// is read from them: the frame holds only what the module's call needs
+// kept.
+__attribute__((always_inline)) inline OXAAPI_Status
+OXAModuleProxy::ProcessTagInLine(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                 OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i)
+{
+    if (__builtin_expect(output_o.IsNotEmpty() || myTagCallState != TagCallState::kReady, 0))
+        return ProcessTagGenerally(tag_i, domain_i, region_i, output_o, tagNumber_i);
+    {
+        InUse inUse(*this);
+        if (__builtin_expect(!inUse.IsAlone(), 0))
+            return CallTagAlongside(tag_i, domain_i, region_i, output_o, tagNumber_i);
+        myTagCall.Fill(tag_i, domain_i, region_i, output_o, tagNumber_i, false);
+        // The trace around the call is the debug window's only.
+        if (__builtin_expect(!myCore.DebugWindowIsOpen(), 1)) {
+            try {
+                return CallFilledTag(myTagCall);
+            } catch (...) {
+                return ReportTagCallException(myTagCall, *myTagCall.connection.outputTo);
+            }
+        }
+    }
+    const _OXAModuleConnectionInfo& connection = myTagCall.connection;
+    return ProcessTracedTag(*connection.tagProcessingInfo, *connection.domainPreferences,
+                            *connection.regionPreferences, *connection.outputTo, myTagCall.block.tagNumber);
 }
 
 OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
                                          OXARegionPreferences& region_i, OXAString& output_o,
                                          OXAUInt32 tagNumber_i)
 {
+    return ProcessTagInLine(tag_i, domain_i, region_i, output_o, tagNumber_i);
+}
+
+// The manager's tag call, here so that the proxy's call is made in line:
+// it comes with every module tag of a page.
+OXAAPI_Status OXAModuleManager::ProcessTag(const OXATagDispatcher::Registration& registration_i,
+                                           OXATagProcessingInfo& info_io, OXADomainPreferences& domain_i,
+                                           OXARegionPreferences& region_i, OXAString& output_io)
+{
+    OXAModuleProxy* const proxy = static_cast<OXAModuleProxy*>(registration_i.module);
+    if (__builtin_expect(proxy == nullptr, 0))
+        return ReportMissingModule();
+    return proxy->ProcessTagInLine(info_io, domain_i, region_i, output_io, registration_i.number);
+}
+
+OXAAPI_Status OXAModuleProxy::ProcessTagGenerally(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
+                                                  OXARegionPreferences& region_i, OXAString& output_o,
+                                                  OXAUInt32 tagNumber_i)
+{
     // The module writes into an empty output only.
-    if (__builtin_expect(output_o.IsNotEmpty(), 0))
+    if (output_o.IsNotEmpty())
         return ProcessTagHandingOver(tag_i, domain_i, region_i, output_o, tagNumber_i);
-    // The trace around the call is the debug window's only.
     if (__builtin_expect(myCore.DebugWindowIsOpen(), 0))
         return ProcessTracedTag(tag_i, domain_i, region_i, output_o, tagNumber_i);
     InUse inUse(*this);
-    if (__builtin_expect(myTagCallState != TagCallState::kReady, 0) && !PrepareTagCall(inUse.IsAlone()))
+    if (myTagCallState != TagCallState::kReady && !PrepareTagCall(inUse.IsAlone()))
         return kNotCalledStatus;
-    if (__builtin_expect(!inUse.IsAlone(), 0))
+    if (!inUse.IsAlone())
         return CallTagAlongside(tag_i, domain_i, region_i, output_o, tagNumber_i);
     try {
         return CallTag(myTagCall, tag_i, domain_i, region_i, output_o, tagNumber_i, false);

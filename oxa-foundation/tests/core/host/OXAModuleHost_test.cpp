@@ -353,6 +353,73 @@ TEST_F(OXAModuleHostEndToEndTest, ATagCallSetsItsOutputOnlyWhenItSucceeds)
     }
 }
 
+// A console core whose debug window is open while myWindowOpen says so.
+class DebugWindowCore : public ConsoleOXACore
+{
+public:
+    using ConsoleOXACore::ConsoleOXACore;
+    bool DebugWindowIsOpen() const override { return myWindowOpen; }
+
+    bool myWindowOpen = false;
+};
+
+// With the debug window open a tag call shows on the display before and
+// after it, and answers as with the window closed: with and without the
+// tag block and its number, for a call that succeeds, fails or throws.
+TEST_F(OXAModuleHostEndToEndTest, ATracedTagCallAnswersAsAnUntracedOne)
+{
+    auto core = std::make_unique<DebugWindowCore>(OXAFileSpecification((myInstallation / "runtime").c_str()),
+                                                  OXAFolderSpecification(Logs().c_str()), myClient, myDisplay);
+    DebugWindowCore& window = *core;
+    myCore = std::move(core);
+    Core().GetLogFile().SetEventFlags(OXALogFile::kAllEvents);
+    const std::string betaSettings = "block:MIni number:MIni ";
+    ScopedEnvironment announcing("OXA_TEST_MODULE_BETA", betaSettings);
+    StartWithAlphaThenBeta();
+    struct Case
+    {
+        const char* myVariable;
+        std::string mySettings;
+        const char* myTag;
+        const char* myAnswer;
+    };
+    const Case cases[] = {
+        {"OXA_TEST_MODULE_ALPHA", "", "oxaAlpha", "[Alpha;MRMN=MTag;"},
+        {"OXA_TEST_MODULE_BETA", betaSettings, "oxaBeta",
+         ";block=oxaBeta||1,kind=x#0|none;services=oxaBeta||1,kind=x#0|none;number=8]"},
+    };
+    // The page without its modification time, which may pass a second
+    // between two readings.
+    const auto shown = [this](const std::string& text_i) {
+        std::string page = Page(text_i);
+        const std::size_t at = page.find("Last-Modified:");
+        if (at != std::string::npos)
+            page.erase(at, page.find('\n', at) - at);
+        return page;
+    };
+    for (const Case& c : cases) {
+        for (const char* failure : {"", "spill:MTag", "spillexc:MTag"}) {
+            SCOPED_TRACE(std::string(c.myTag) + " " + failure);
+            ScopedEnvironment failing(c.myVariable, c.mySettings + failure);
+            const std::string page = std::string("[<") + c.myTag + " kind=\"x\">]";
+            window.myWindowOpen = false;
+            myDisplay.str("");
+            const std::string untraced = shown(page);
+            EXPECT_EQ(std::string::npos, myDisplay.str().find("-TAG  ")) << myDisplay.str();
+            EXPECT_EQ(*failure == '\0', untraced.find(c.myAnswer) != std::string::npos) << untraced;
+            window.myWindowOpen = true;
+            myDisplay.str("");
+            EXPECT_EQ(untraced, shown(page));
+            const std::string display = myDisplay.str();
+            const std::size_t begin = display.find(std::string("  BGN-TAG  ") + c.myTag + "  ");
+            const std::size_t end = display.find(std::string("  END-TAG  ") + c.myTag + "  ");
+            EXPECT_NE(std::string::npos, begin) << display;
+            EXPECT_NE(std::string::npos, end) << display;
+            EXPECT_LT(begin, end) << display;
+        }
+    }
+}
+
 TEST_F(OXAModuleHostEndToEndTest, ActionURLInAnyLetterCaseStreamsTheModulesOutput)
 {
     StartWithAlphaThenBeta();
