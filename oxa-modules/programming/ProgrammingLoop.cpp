@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -618,6 +619,46 @@ public:
         return myInBlocks ? WriteAs<true>(index_i, indexLength_i, at_o) : WriteAs<false>(index_i, indexLength_i, at_o);
     }
 
+    // Write for a body that shows the index once, between pieces of a block
+    // at most (most bodies): one block, the index as two, one block. It
+    // holds what it reads by value, so that a loop writing instances keeps
+    // that in registers (a write through a char pointer could change the
+    // body's members, which would be read again at every step).
+    struct OnePlaceholder
+    {
+        const char* text;
+        OXAUInt32 offset;
+        OXAUInt32 tail;
+        OXAUInt32 tailLength;
+
+        char* Write(const char* index_i, OXAUInt32 indexLength_i, char* at_o) const
+        {
+            static_assert(2 * kBlock >= kLongestWholeText, "two blocks hold an index");
+            std::memcpy(at_o, text, kBlock);
+            at_o += offset;
+            std::memcpy(at_o, index_i, 2 * kBlock);
+            at_o += indexLength_i;
+            std::memcpy(at_o, text + tail, kBlock);
+            return at_o + tailLength;
+        }
+    };
+    bool HasOnePlaceholder() const { return myShortPieces && myCount == 1; }
+    OnePlaceholder GetOnePlaceholder() const
+    {
+        const OXAUInt32 tail = myOffsets[0] + myPlaceholderLength;
+        return OnePlaceholder{myText, myOffsets[0], tail, myRaw.length - tail};
+    }
+    // Write as such a writer, for the other bodies.
+    struct AnyBody
+    {
+        JoinedBody const& body;
+
+        char* Write(const char* index_i, OXAUInt32 indexLength_i, char* at_o) const
+        {
+            return body.Write(index_i, indexLength_i, at_o);
+        }
+    };
+
 private:
     // Bodies up to this length are copied, to be read in blocks.
     static constexpr OXAUInt32 kMostCopied = 1024;
@@ -712,18 +753,8 @@ private:
     // length and a block).
     char* WriteShortPieces(const char* index_i, OXAUInt32 indexLength_i, char* at_o) const
     {
-        static_assert(2 * kBlock >= kLongestWholeText, "two blocks hold an index");
-        if (myCount == 1) {
-            // Most bodies show the index once: no loop around it.
-            const OXAUInt32 offset = myOffsets[0];
-            const OXAUInt32 tail = offset + myPlaceholderLength;
-            std::memcpy(at_o, myText, kBlock);
-            at_o += offset;
-            std::memcpy(at_o, index_i, 2 * kBlock);
-            at_o += indexLength_i;
-            std::memcpy(at_o, myText + tail, kBlock);
-            return at_o + (myRaw.length - tail);
-        }
+        if (myCount == 1)
+            return GetOnePlaceholder().Write(index_i, indexLength_i, at_o);
         OXAUInt32 copied = 0;
         for (OXAUInt32 k = 0; k < myCount; ++k) {
             const OXAUInt32 offset = myOffsets[k];
@@ -874,6 +905,115 @@ OXAUInt32 WriteSuccessor(char* text_io, OXAUInt32 length_i)
     return length_i + 1;
 }
 
+// The room the steps are written into: made for a few steps at first, made
+// again when they outgrow it.
+struct RoomMade
+{
+    OXAString& output;
+    OXAUInt32 start;
+    // What a step may take: an instance and a continuation tag or block.
+    unsigned long long stepRoom;
+    unsigned long long most;
+    unsigned long long reserved;
+};
+
+// Where a step may begin in the room made.
+char* StepLimit(RoomMade const& room_i, char* base_i)
+{
+    return base_i + (room_i.reserved - room_i.stepRoom);
+}
+
+// Makes more room, what is written kept; gives the new base.
+[[gnu::noinline]] char* GrowRoom(RoomMade& room_io)
+{
+    room_io.reserved = room_io.reserved * 2 < room_io.most ? room_io.reserved * 2 : room_io.most;
+    return room_io.output.ReserveLength(static_cast<OXAUInt32>(room_io.reserved));
+}
+
+// The sum of the text lengths of count_i whole numbers, none negative,
+// from first_i on, each step_i (none negative) above the one before: the
+// last one's length for each, less one for each power of ten a number is
+// below, counted for each power at once.
+unsigned long long SumOfTextLengths(long long first_i, long long step_i, unsigned long long count_i)
+{
+    if (count_i == 0)
+        return 0;
+    const int length = WholeNumber::TextLength(first_i);
+    const int lastLength = WholeNumber::TextLength(first_i + static_cast<long long>(count_i - 1) * step_i);
+    unsigned long long sum = count_i * static_cast<unsigned long long>(lastLength);
+    // The numbers below 10 to the power, for each power between the two.
+    for (int power = length; power < lastLength; ++power) {
+        const unsigned long long below =
+            static_cast<unsigned long long>(WholeNumber::PowerOfTen(static_cast<OXAUInt32>(power)) - first_i);
+        sum -= (below + static_cast<unsigned long long>(step_i) - 1) / static_cast<unsigned long long>(step_i);
+    }
+    return sum;
+}
+
+// The steps of a loop by one upwards from no negative number, of a body
+// that shows the index once, all within the output room, from a total of no
+// negative number: steps_i steps from iteration_i, the last one followed by
+// its continuation tag when capped_i (the cap stops the loop there).
+// index_io holds the first index's text. What RunSteps would do, with only
+// the instances written step by step (the body's two blocks kept in
+// registers) and the continuation tags the single calls would write counted
+// at once: a step's tag holds the next index and the step's total.
+bool RunStepsByOne(_OXAAPI_TagBlock const& block_i, JoinedBody::OnePlaceholder const& writer_i,
+                   JoinedContinuation const& continuation_i, long long iteration_i, unsigned long long steps_i,
+                   bool capped_i, long long totalSize_i, long long bodyBytes_i, RoomMade room_i, char* base_i,
+                   char* index_io, OXAUInt32 indexLength_i)
+{
+    struct Block
+    {
+        char bytes[kBlock];
+    };
+    Block head;
+    Block tail;
+    std::memcpy(&head, writer_i.text, kBlock);
+    std::memcpy(&tail, writer_i.text + writer_i.tail, kBlock);
+    const OXAUInt32 offset = writer_i.offset;
+    const OXAUInt32 tailLength = writer_i.tailLength;
+    char* base = base_i;
+    char* at = base + room_i.start;
+    char* limit = StepLimit(room_i, base);
+    OXAUInt32 indexLength = indexLength_i;
+    const auto writeInstance = [&]() __attribute__((always_inline)) {
+        if (at > limit) [[unlikely]] {
+            const OXAUInt32 used = static_cast<OXAUInt32>(at - base);
+            base = GrowRoom(room_i);
+            at = base + used;
+            limit = StepLimit(room_i, base);
+        }
+        std::memcpy(at, &head, kBlock);
+        at += offset;
+        std::memcpy(at, index_io, 2 * kBlock);
+        at += indexLength;
+        std::memcpy(at, &tail, kBlock);
+        at += tailLength;
+    };
+    for (unsigned long long left = steps_i - 1; left != 0; --left) {
+        writeInstance();
+        // The next index: nine times in ten its last digit alone goes up.
+        char& lastDigit = index_io[indexLength - 1];
+        if (lastDigit != '9') [[likely]]
+            ++lastDigit;
+        else
+            indexLength = WriteSuccessor(index_io, indexLength);
+    }
+    writeInstance();
+    const unsigned long long instances = static_cast<unsigned long long>(at - base) - room_i.start;
+    const unsigned long long tags = steps_i - 1 + (capped_i ? 1 : 0);
+    if (capped_i) {
+        at = continuation_i.Write(WholeNumber(iteration_i + static_cast<long long>(steps_i)),
+                                  totalSize_i + static_cast<long long>(steps_i - 1) * bodyBytes_i, at);
+    }
+    room_i.output.ReserveLength(static_cast<OXAUInt32>(at - base));
+    *block_i.outputCounted = instances + tags * continuation_i.GetLength(0, 0) +
+                             SumOfTextLengths(iteration_i + 1, 1, tags) +
+                             SumOfTextLengths(totalSize_i, bodyBytes_i, tags);
+    return true;
+}
+
 // Several steps of a whole-number loop in one call: the instances of the
 // steps, then the continuation tag of the next step when the loop is not
 // finished; exactly what the single calls would have written one after
@@ -891,25 +1031,31 @@ OXAUInt32 WriteSuccessor(char* text_io, OXAUInt32 length_i)
 // is text the page engine walks past, as after each single call.
 // False, with nothing written, when what the call could write would not fit
 // the room written in place.
-bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, ParameterText const& indexName_i,
-                    NumericState<WholeNumber>& state_io, long long totalSize_i, OXAString& output_io)
+//
+// Each step's numbers are kept in registers (locals whose address is never
+// taken: the instances are written through char pointers, which could point
+// at anything else), the instance written by writer_i, and each next index
+// from the one before where kBySuccessor.
+template <class Writer, bool kBySuccessor>
+bool RunSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, Writer const writer_i,
+              ParameterText const& indexName_i, NumericState<WholeNumber> const& state_i, long long totalSize_i,
+              OXAString& output_io)
 {
-    WholeNumber& iteration = state_io.iteration;
-    const WholeNumber last = state_io.last;
-    const WholeNumber step = state_io.step;
-    // Every step that is not the last goes the first step's way: a loop by
-    // one upwards from no negative number writes each next index from the
-    // one before.
-    const bool bySuccessor = step.GetValue() == 1 && iteration <= last && !iteration.IsNegative();
-    const JoinedContinuation continuation(state_io, indexName_i, body_i.GetRaw());
+    long long iteration = state_i.iteration.GetValue();
+    const long long last = state_i.last.GetValue();
+    const long long step = state_i.step.GetValue();
+    const JoinedContinuation continuation(state_i, indexName_i, body_i.GetRaw());
     const long long bodyBytes = body_i.GetRaw().length;
     const unsigned long long instanceRoom = body_i.GetInstanceBound();
     // The continuation tag, or the last block an instance copies.
     const unsigned long long tagRoom = continuation.GetMostLength() + kBlock;
+    // The continuation tag but its two numbers.
+    const unsigned long long tagFixed = continuation.GetLength(0, 0);
+    const unsigned long long outputRoom = block_i.outputRoom;
     // The steps ahead: to last, and within the cap.
-    const long long span = iteration.GetValue() <= last.GetValue() ? last.GetValue() - iteration.GetValue()
-                                                                  : iteration.GetValue() - last.GetValue();
-    unsigned long long ahead = static_cast<unsigned long long>(span / step.GetValue()) + 1;
+    const long long span = iteration <= last ? last - iteration : iteration - last;
+    const unsigned long long toLast = static_cast<unsigned long long>(span / step) + 1;
+    unsigned long long ahead = toLast;
     if (bodyBytes > 0 && totalSize_i <= kLoopMaxBodyBytes) {
         const unsigned long long withinCap =
             static_cast<unsigned long long>((kLoopMaxBodyBytes - totalSize_i) / bodyBytes) + 1;
@@ -930,10 +1076,21 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
     // The step's index, readable in blocks; once its instance is written it
     // becomes the next step's.
     char index[kLongestWholeText + kBlock] = {};
-    OXAUInt32 indexLength = static_cast<OXAUInt32>(iteration.WriteText(index));
+    OXAUInt32 indexLength = static_cast<OXAUInt32>(WholeNumber(iteration).WriteText(index));
+    if constexpr (kBySuccessor && std::is_same_v<Writer, JoinedBody::OnePlaceholder>) {
+        // Steps that all fit the output room, however long their texts:
+        // none is left to a call of its own but at the cap, so the steps
+        // are counted out up front, the last one apart.
+        if (totalSize_i >= 0 && ahead * (instanceRoom + continuation.GetMostLength()) <= outputRoom) {
+            return RunStepsByOne(block_i, writer_i, continuation, iteration, ahead, ahead < toLast, totalSize_i,
+                                 bodyBytes, RoomMade{output_io, start, instanceRoom + tagRoom, most, reserved}, base,
+                                 index, indexLength);
+        }
+    }
     unsigned long long counted = 0;
     long long totalSize = totalSize_i;
-    // The total's text length, known until the total reaches totalLonger.
+    // The total's text length, known until the total reaches totalLonger
+    // (a negative total is measured at every step: it only grows).
     OXAUInt32 totalLength = 0;
     long long totalLonger = totalSize;
     // Where a step may begin in the room made.
@@ -947,7 +1104,7 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
             limit = base + (reserved - instanceRoom - tagRoom);
         }
         char* const mark = at;
-        const WholeNumber standing = iteration;
+        const long long standing = iteration;
         bool finished;
         if (iteration <= last) {
             iteration += step;
@@ -956,28 +1113,28 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
             iteration -= step;
             finished = iteration < last;
         }
-        at = body_i.Write(index, indexLength, at);
+        at = writer_i.Write(index, indexLength, at);
         unsigned long long written = static_cast<unsigned long long>(at - mark);
         OXAUInt32 nextLength = 0;
         if (!finished) {
-            nextLength = bySuccessor ? WriteSuccessor(index, indexLength)
-                                     : static_cast<OXAUInt32>(iteration.WriteText(index));
-            if (totalSize >= totalLonger || totalSize < 0) {
+            nextLength = kBySuccessor ? WriteSuccessor(index, indexLength)
+                                      : static_cast<OXAUInt32>(WholeNumber(iteration).WriteText(index));
+            if (totalSize >= totalLonger) {
                 totalLength = static_cast<OXAUInt32>(WholeNumber::TextLength(totalSize));
                 totalLonger = totalSize < 0 ? totalSize : WholeNumber::PowerOfTen(totalLength);
             }
-            written += continuation.GetLength(nextLength, totalLength);
+            written += tagFixed + nextLength + totalLength;
         }
-        if (!first && counted + written > block_i.outputRoom) {
+        if (!first && counted + written > outputRoom) {
             // This step would pass the page's bound: it runs alone.
-            at = continuation.Write(standing, totalSize - bodyBytes, mark);
+            at = continuation.Write(WholeNumber(standing), totalSize - bodyBytes, mark);
             break;
         }
         counted += written;
         if (finished)
             break;
         if (totalSize + bodyBytes > kLoopMaxBodyBytes) {
-            at = continuation.Write(iteration, totalSize, at);
+            at = continuation.Write(WholeNumber(iteration), totalSize, at);
             break;
         }
         totalSize += bodyBytes;
@@ -986,6 +1143,29 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
     output_io.ReserveLength(static_cast<OXAUInt32>(at - base));
     *block_i.outputCounted = counted;
     return true;
+}
+
+bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, ParameterText const& indexName_i,
+                    NumericState<WholeNumber> const& state_i, long long totalSize_i, OXAString& output_io)
+{
+    // Every step that is not the last goes the first step's way: a loop by
+    // one upwards from no negative number writes each next index from the
+    // one before.
+    const WholeNumber& iteration = state_i.iteration;
+    const bool bySuccessor = state_i.step.GetValue() == 1 && iteration <= state_i.last && !iteration.IsNegative();
+    if (body_i.HasOnePlaceholder()) {
+        const JoinedBody::OnePlaceholder writer = body_i.GetOnePlaceholder();
+        return bySuccessor
+                   ? RunSteps<JoinedBody::OnePlaceholder, true>(block_i, body_i, writer, indexName_i, state_i,
+                                                                totalSize_i, output_io)
+                   : RunSteps<JoinedBody::OnePlaceholder, false>(block_i, body_i, writer, indexName_i, state_i,
+                                                                 totalSize_i, output_io);
+    }
+    const JoinedBody::AnyBody writer{body_i};
+    return bySuccessor ? RunSteps<JoinedBody::AnyBody, true>(block_i, body_i, writer, indexName_i, state_i,
+                                                             totalSize_i, output_io)
+                       : RunSteps<JoinedBody::AnyBody, false>(block_i, body_i, writer, indexName_i, state_i,
+                                                              totalSize_i, output_io);
 }
 
 } // namespace

@@ -454,6 +454,8 @@ TEST_F(OXAProgrammingJoinedSteps, OneCallWritesTheSingleCallsOutputsUpToWhatMayN
          "<oxaLoop first=\"999999999999999997\" last=\"1000000000000000003\"" + indexed, 1},
         // 5119950 bytes so far and ten more per step: the sixth step fails.
         {"the cap", "<oxaLoop first=\"1\" last=\"9\" totalSize=\"5119950\">0123456789</oxaLoop>", 0},
+        {"the cap, the index shown", "<oxaLoop first=\"1\" last=\"9\" totalSize=\"5119950\"" + indexed, 0},
+        {"past the first room made", "<oxaLoop first=\"1\" last=\"400\"" + indexed, 0},
         {"down through zero", "<oxaLoop first=\"7\" last=\"-12\" step=\"5\"" + indexed, 0},
         // The index and the total each gain a digit on the way.
         {"longer texts", "<oxaLoop first=\"8\" last=\"12\" totalSize=\"975\"" + indexed, 0},
