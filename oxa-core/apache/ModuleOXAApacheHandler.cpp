@@ -82,10 +82,12 @@ const char* BlockValue(apr_pool_t* pool_i, const char* value_i)
 
 void ModuleOXAApacheHandler::ApplyFixedLine(const OXAHTTPResponse::HeaderLine& line_i)
 {
-    const char* value = BlockValue(myRequest->pool, line_i.value);
-    // The first letter tells most lines from the two read here.
+    // A lasting value is a constant with nothing to change: no copy.
+    const char* value = line_i.lasting ? line_i.value : BlockValue(myRequest->pool, line_i.value);
+    // The first letter, and the ninth of the three "Content-" names, tell
+    // most lines from the two read here.
     const char first = line_i.name[0];
-    if (first == 'C' && std::strcmp(line_i.name, "Content-Type") == 0)
+    if (first == 'C' && line_i.name[8] == 'T' && std::strcmp(line_i.name, "Content-Type") == 0)
         ap_set_content_type(myRequest, value);
     else if (first == 'S' && std::strcmp(line_i.name, "Status") == 0)
         SetStatus(OXAHeaderBlock::GetStatusCode(OXAString(value)));

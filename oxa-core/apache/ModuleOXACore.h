@@ -96,7 +96,10 @@ public:
     };
     // Fills the set from the request record: at once what every page reads
     // (the method, the URL's parts, the headers), the rest when first read
-    // (see OXACGIEnvironmentVariables::FillLater), from later_io.
+    // (see OXACGIEnvironmentVariables::FillLater), from later_io. A set that
+    // a fill before left (the thread's, request after request) is changed
+    // only where this request differs; one that a fill left half made when
+    // it threw must have its ALL_HTTP emptied first.
     static void PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o,
                                                 LaterVariables& later_io);
     // The Basic credentials of the request: true and both outputs set when

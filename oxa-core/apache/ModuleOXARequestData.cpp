@@ -71,6 +71,9 @@ ModuleOXARequestData::ModuleOXARequestData(request_rec* request_i) : myRequest(r
         myLaterVariables.request = request_i;
         ModuleOXACore::PopulateCGIEnvironmentVariables(request_i, *myVariables, myLaterVariables);
     } catch (...) {
+        // Whatever the failure left half filled, the next request of the
+        // thread sets again: a block no request brings is never repeated.
+        myVariables->Set(OXACGIEnvironmentVariables::kAllHTTP, OXAString());
         ReleaseVariables();
         throw;
     }
@@ -226,6 +229,44 @@ constexpr OXAUInt32 kLaterVariables =
     | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kAuthType)
     | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kRemoteIdent);
 
+// The variables taken from single headers, each from the header's last
+// line, empty when there is none.
+void SetHeaderVariables(const request_rec* request_i, VariableWriter& variables_io)
+{
+    typedef OXACGIEnvironmentVariables Variables;
+    static constexpr struct
+    {
+        const char* header;
+        std::size_t length;
+        Variables::Variable variable;
+    } kHeaderVariables[] = {
+        {"Content-type", 12, Variables::kContentType}, {"Content-length", 14, Variables::kContentLength},
+        {"Accept", 6, Variables::kHTTPAccept},         {"User-Agent", 10, Variables::kHTTPUserAgent},
+        {"Referer", 7, Variables::kHTTPReferer},       {"Host", 4, Variables::kHost},
+    };
+    constexpr std::size_t kCount = sizeof kHeaderVariables / sizeof kHeaderVariables[0];
+    const char* values[kCount] = {};
+    std::size_t lengths[kCount] = {};
+    const apr_array_header_t* headers = apr_table_elts(request_i->headers_in);
+    const apr_table_entry_t* entries = reinterpret_cast<const apr_table_entry_t*>(headers->elts);
+    for (int index = 0; index < headers->nelts; ++index) {
+        const char* name = entries[index].key;
+        if (!name)
+            continue;
+        const std::size_t nameLength = std::strlen(name);
+        for (std::size_t which = 0; which < kCount; ++which) {
+            const auto& header = kHeaderVariables[which];
+            if (nameLength == header.length && strncasecmp(name, header.header, nameLength) == 0) {
+                values[which] = entries[index].val ? entries[index].val : "";
+                lengths[which] = std::strlen(values[which]);
+                break;
+            }
+        }
+    }
+    for (std::size_t which = 0; which < kCount; ++which)
+        variables_io.Set(kHeaderVariables[which].variable, values[which] ? values[which] : "", lengths[which]);
+}
+
 } // namespace
 
 void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXACGIEnvironmentVariables& variables_o,
@@ -249,16 +290,6 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
                   request_i->canonical_filename ? request_i->canonical_filename : request_i->filename);
     variables.Set(Variables::kServerSoftware, kServerSoftware);
 
-    static constexpr struct
-    {
-        const char* header;
-        std::size_t length;
-        Variables::Variable variable;
-    } kHeaderVariables[] = {
-        {"Content-type", 12, Variables::kContentType}, {"Content-length", 14, Variables::kContentLength},
-        {"Accept", 6, Variables::kHTTPAccept},         {"User-Agent", 10, Variables::kHTTPUserAgent},
-        {"Referer", 7, Variables::kHTTPReferer},       {"Host", 4, Variables::kHost},
-    };
     // A client sends the same headers request after request: while they
     // repeat the set's block, nothing is built; from the first difference
     // on, the block is built in the thread's own buffer, which keeps its room.
@@ -269,7 +300,6 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
     bool repeating = true;
     thread_local std::string threadAllHTTP;
     std::string* allHTTP = nullptr;
-    bool found[sizeof kHeaderVariables / sizeof kHeaderVariables[0]] = {};
     later_io.authorization = nullptr;
     bool authorizationFound = false;
     const apr_array_header_t* headers = apr_table_elts(request_i->headers_in);
@@ -293,35 +323,27 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
                 && std::memcmp(line + nameLength, " : ", 3) == 0
                 && std::memcmp(line + nameLength + 3, value, valueLength) == 0 && line[lineLength - 1] == '\n') {
                 repeated += lineLength;
-            } else {
-                repeating = false;
-                allHTTP = &threadAllHTTP;
-                allHTTP->assign(previousBytes, repeated);
+                continue;
             }
+            repeating = false;
+            allHTTP = &threadAllHTTP;
+            allHTTP->assign(previousBytes, repeated);
         }
-        if (!repeating) {
-            allHTTP->append(name, nameLength);
-            allHTTP->append(" : ", 3);
-            allHTTP->append(value, valueLength);
-            *allHTTP += '\n';
-        }
-        for (std::size_t which = 0; which < sizeof kHeaderVariables / sizeof kHeaderVariables[0]; ++which) {
-            const auto& header = kHeaderVariables[which];
-            if (nameLength == header.length && strncasecmp(name, header.header, nameLength) == 0) {
-                variables.Set(header.variable, value, valueLength);
-                found[which] = true;
-                break;
-            }
-        }
+        allHTTP->append(name, nameLength);
+        allHTTP->append(" : ", 3);
+        allHTTP->append(value, valueLength);
+        *allHTTP += '\n';
     }
-    for (std::size_t which = 0; which < sizeof kHeaderVariables / sizeof kHeaderVariables[0]; ++which) {
-        if (!found[which])
-            variables.SetEmpty(kHeaderVariables[which].variable);
+    // While the whole block repeats, the variables taken from single headers
+    // are still those the set's block was made with (see the constructor of
+    // ModuleOXARequestData for a set left half filled).
+    if (!repeating || repeated != previousLength || previousLength == 0) {
+        SetHeaderVariables(request_i, variables);
+        if (!repeating)
+            variables.Set(Variables::kAllHTTP, allHTTP->data(), allHTTP->size());
+        else if (repeated != previousLength)
+            variables.Set(Variables::kAllHTTP, previousBytes, repeated);
     }
-    if (!repeating)
-        variables.Set(Variables::kAllHTTP, allHTTP->data(), allHTTP->size());
-    else if (repeated != previousLength)
-        variables.Set(Variables::kAllHTTP, previousBytes, repeated);
     variables_o.FillLater(kLaterVariables, FillLaterVariables, &later_io);
 }
 

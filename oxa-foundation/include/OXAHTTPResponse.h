@@ -79,12 +79,14 @@ public:
     // Content-Type, URI and Location for a redirect, Content-Length), then
     // GetHeaderLines. Names are constant texts that last as long as the
     // program; values point into this response (and into digits_o for the
-    // length) and hold while neither changes. Fills in Last-Modified as
-    // GetResponse does.
+    // length) and hold while neither changes, but for a lasting value: a
+    // constant text too (the MIME version, the usual content type), which
+    // needs no copy. Fills in Last-Modified as GetResponse does.
     struct HeaderLine
     {
         const char* name;
         const char* value;
+        bool lasting;
     };
     static constexpr OXAUInt32 kMostFixedLines = 8;
     OXAUInt32 GetFixedLines(OXAUInt32 bodyLength_i, HeaderLine (&lines_o)[kMostFixedLines], char (&digits_o)[16]);

@@ -316,7 +316,9 @@ OXAUInt32 OXAHTTPResponse::GetFixedLines(OXAUInt32 bodyLength_i, HeaderLine (&li
                                          char (&digits_o)[16])
 {
     OXAUInt32 count = 0;
-    auto add = [&lines_o, &count](const char* name_i, const char* value_i) { lines_o[count++] = {name_i, value_i}; };
+    auto add = [&lines_o, &count](const char* name_i, const char* value_i, bool lasting_i = false) {
+        lines_o[count++] = {name_i, value_i, lasting_i};
+    };
     if (!StatusBeginsWith(myStatusLine, kHTTPResponse200))
         add(kStatusName, myStatusLine.GetCStringAccess());
 
@@ -326,8 +328,14 @@ OXAUInt32 OXAHTTPResponse::GetFixedLines(OXAUInt32 bodyLength_i, HeaderLine (&li
 
     if (myContentEncoding.IsNotEmpty())
         add(kContentEncodingName, myContentEncoding.GetCStringAccess());
-    add(kMIMEVersionName, kMIMEVersion10);
-    add(kContentTypeName, myContentType.GetCStringAccess());
+    add(kMIMEVersionName, kMIMEVersion10, true);
+    // Nearly every page keeps the type it was given.
+    constexpr OXAUInt32 htmlLength = sizeof kContentType_HTML - 1;
+    if (myContentType.GetLength() == htmlLength
+        && std::memcmp(myContentType.GetCStringAccess(), kContentType_HTML, htmlLength) == 0)
+        add(kContentTypeName, kContentType_HTML, true);
+    else
+        add(kContentTypeName, myContentType.GetCStringAccess());
 
     if (myURI.IsNotEmpty()) {
         add(kURIName, myURI.GetCStringAccess());

@@ -178,6 +178,33 @@ class RequestVariables(ServerTestCase):
         self.assertEqual((bare["REQUEST_METHOD"], bare["SCRIPT_NAME"], bare["PATH_TRANSLATED"]),
                          ("GET", "/sub/vars.oxa", os.path.join(self.server.document_root, "sub/vars.oxa")))
 
+    def test_kept_alive_requests_each_see_their_own_headers(self):
+        # One child answers them in turn, each after the one before it: the
+        # same headers again, the beginning of them, others.
+        first = {"Accept": "text/a", "User-Agent": "one", "Referer": "http://127.0.0.1/r.oxa"}
+        sequence = [
+            ("the first", first),
+            ("the same again", first),
+            ("the beginning of the one before", {"Accept": "text/a", "User-Agent": "one"}),
+            ("the first once more", first),
+            ("one value changed", dict(first, Accept="text/b")),
+            ("one more header at the end", dict(first, Cookie="c=1")),
+            ("none of them", {}),
+            ("none of them again", {}),
+            ("the first after none", first),
+        ]
+        names = {"Accept": "HTTP_ACCEPT", "User-Agent": "HTTP_USER_AGENT", "Referer": "HTTP_REFERER"}
+        connection = self.server.connection()
+        try:
+            for label, headers in sequence:
+                with self.subTest(label):
+                    values = cgi_values(self.server.request("GET", "/vars.oxa", headers=headers,
+                                                            connection=connection))
+                    self.assertEqual({cgi: values[cgi] for cgi in names.values()},
+                                     {cgi: headers.get(header, "") for header, cgi in names.items()})
+        finally:
+            connection.close()
+
     def test_repeated_header(self):
         # Apache joins repeated request headers into one before any module sees them.
         answer = self.server.raw_request(b"GET /vars.oxa HTTP/1.0\r\nAccept: text/first\r\n"

@@ -381,16 +381,33 @@ private:
     class NameCache
     {
     public:
+        NameCache() = default;
+        NameCache(const NameCache&) = delete;
+        NameCache& operator=(const NameCache&) = delete;
+        ~NameCache()
+        {
+            for (std::size_t index = 0; index < myInPlaceCount; ++index)
+                myInPlace[index].entry.~Entry();
+        }
+
         // Stays valid while names are added, unless IsUncached.
         const Name& Get(const char* bytes_i, OXAUInt32 length_i);
         // A name past the cache, overwritten by the next one made.
-        bool IsUncached(const Name& name_i) const { return &name_i == &myUncached; }
+        bool IsUncached(const Name& name_i) const { return &name_i == myUncached.get(); }
 
     private:
         // A page's usual few names are kept in place, the rest in myMore.
         typedef std::pair<std::string, Name> Entry;
         static constexpr std::size_t kInPlaceNames = 8;
-        std::array<Entry, kInPlaceNames> myInPlace;
+        // Each made when its name first comes: a page without tags makes
+        // none, and most pages fewer than all.
+        union InPlaceEntry
+        {
+            InPlaceEntry() {}
+            ~InPlaceEntry() {}
+            Entry entry;
+        };
+        std::array<InPlaceEntry, kInPlaceNames> myInPlace;
         std::size_t myInPlaceCount = 0;
         // A list: its names stay in place as it grows, and it takes no
         // memory while empty, as on most pages.
@@ -398,7 +415,8 @@ private:
         // The entry last found for each hash of a name's length and outer bytes.
         static constexpr std::size_t kRecentSlots = 32;
         std::array<const Entry*, kRecentSlots> myRecent{};
-        Name myUncached{};
+        // Made for the first name past the cache.
+        std::unique_ptr<Name> myUncached;
     };
     static constexpr std::size_t kMaximumCachedNames = 64;
     NameCache<OXATag> myTagNames;

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -227,8 +228,8 @@ const Name& OXATagProcessor::NameCache<Name>::Get(const char* bytes_i, OXAUInt32
     if (recent != nullptr && same(*recent))
         return recent->second;
     for (std::size_t index = 0; index < myInPlaceCount; ++index)
-        if (same(myInPlace[index])) {
-            recent = &myInPlace[index];
+        if (same(myInPlace[index].entry)) {
+            recent = &myInPlace[index].entry;
             return recent->second;
         }
     for (const auto& entry : myMore)
@@ -238,15 +239,17 @@ const Name& OXATagProcessor::NameCache<Name>::Get(const char* bytes_i, OXAUInt32
         }
     Name name = MakeName(bytes_i, length_i, static_cast<const Name*>(nullptr));
     if (myInPlaceCount < kInPlaceNames) {
-        auto& entry = myInPlace[myInPlaceCount++];
-        entry.first.assign(bytes_i, length_i);
-        entry.second = name;
-        recent = &entry;
-        return entry.second;
+        Entry* entry = new (&myInPlace[myInPlaceCount].entry) Entry(std::string(bytes_i, length_i), name);
+        ++myInPlaceCount;
+        recent = entry;
+        return entry->second;
     }
     if (myInPlaceCount + myMore.size() >= kMaximumCachedNames) {
-        myUncached = name;
-        return myUncached;
+        if (myUncached)
+            *myUncached = name;
+        else
+            myUncached = std::make_unique<Name>(name);
+        return *myUncached;
     }
     myMore.emplace_back(std::string(bytes_i, length_i), name);
     recent = &myMore.back();

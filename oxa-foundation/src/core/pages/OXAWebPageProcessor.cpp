@@ -153,7 +153,6 @@ OXAString OXAWebPageProcessor::GetProcessedBody()
     } catch (const OXAException&) {
         result = kExceptionBody;
     }
-    myHTTPResponse->SetServerName(GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kServerSoftware));
     return result;
 }
 
