@@ -102,24 +102,14 @@ public:
                                flags_i);
     }
     // The same for a name whose identifier (PageVariableTextID) is known. A
-    // variable set again takes the value where it is; a new one is added
-    // with its value by one call.
+    // variable set again takes the value where it is.
     bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i, const char* value_i,
                          OXAUInt32 valueLength_i, OXAUInt32 flags_i)
     {
-        OXAUInt32 at = kNoSlot;
-        if (!myPageVariables.slots.empty()) {
-            at = FindSlot(id_i);
-            if (const OXAUInt32 place = myPageVariables.slots[at].place) {
-                PageVariableData& variable = myPageVariables.variables[place - 1];
-                if (variable.flags & kPageVariableWriteProtected)
-                    return false;
-                variable.flags |= flags_i;
-                variable.value.Assign(value_i, valueLength_i);
-                return true;
-            }
-        }
-        AddPageVariable(at, name_i, nameLength_i, id_i, value_i, valueLength_i, flags_i);
+        PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, id_i, flags_i);
+        if (!variable)
+            return false;
+        variable->value.Assign(value_i, valueLength_i);
         return true;
     }
     // value_o is emptied first.
@@ -258,14 +248,29 @@ private:
             at = (at + 1) & mask;
         return at;
     }
-    // The variable of the name's bytes, added empty when new; null for a
-    // protected one. Its flags take flags_i.
+    // The variable of the name's bytes, added empty when new (its name is
+    // kept only then); null for a protected one. Its flags take flags_i.
+    // Inline: every set is this search and, for a new name, one call.
     PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
-                                           OXAUInt32 flags_i);
-    // A variable the page does not have yet, with its name, flags and value;
-    // at_i is the free slot FindSlot gave for it, or kNoSlot.
-    void AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
-                         const char* value_i, OXAUInt32 valueLength_i, OXAUInt32 flags_i);
+                                           OXAUInt32 flags_i)
+    {
+        OXAUInt32 at = kNoSlot;
+        if (!myPageVariables.slots.empty()) {
+            at = FindSlot(id_i);
+            if (const OXAUInt32 place = myPageVariables.slots[at].place) {
+                PageVariableData& variable = myPageVariables.variables[place - 1];
+                if (variable.flags & kPageVariableWriteProtected)
+                    return nullptr;
+                variable.flags |= flags_i;
+                return &variable;
+            }
+        }
+        return AddPageVariable(at, name_i, nameLength_i, id_i, flags_i);
+    }
+    // A variable the page does not have yet, with its name and flags and an
+    // empty value; at_i is the free slot FindSlot gave for it, or kNoSlot.
+    PageVariableData* AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                                      OXAUInt32 flags_i);
     static constexpr OXAUInt32 kNoSlot = ~0u;
     // Doubles the table, placing every variable again.
     void GrowSlots();

@@ -231,8 +231,9 @@ void OXAWebPageProcessor::GrowNames(OXAUInt32 nameLength_i)
     room.namesCapacity = capacity;
 }
 
-void OXAWebPageProcessor::AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
-                                          const char* value_i, OXAUInt32 valueLength_i, OXAUInt32 flags_i)
+OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::AddPageVariable(OXAUInt32 at_i, const char* name_i,
+                                                                          OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                                                                          OXAUInt32 flags_i)
 {
     std::vector<PageVariableData>& variables = myPageVariables.variables;
     // Kept at most half full, so that a search ends soon at a free slot.
@@ -271,28 +272,7 @@ void OXAWebPageProcessor::AddPageVariable(OXAUInt32 at_i, const char* name_i, OX
     variable.nameOffset = nameOffset;
     variable.nameLength = nameLength_i;
     variable.flags = flags_i;
-    variable.value.Assign(value_i, valueLength_i);
-}
-
-OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable(const char* name_i,
-                                                                               OXAUInt32 nameLength_i,
-                                                                               OXAUInt32 id_i, OXAUInt32 flags_i)
-{
-    // A variable set again changes in place: its name is kept only when it
-    // is new.
-    OXAUInt32 at = kNoSlot;
-    if (!myPageVariables.slots.empty()) {
-        at = FindSlot(id_i);
-        if (const OXAUInt32 place = myPageVariables.slots[at].place) {
-            PageVariableData& variable = myPageVariables.variables[place - 1];
-            if (variable.flags & kPageVariableWriteProtected)
-                return nullptr;
-            variable.flags |= flags_i;
-            return &variable;
-        }
-    }
-    AddPageVariable(at, name_i, nameLength_i, id_i, nullptr, 0, flags_i);
-    return &myPageVariables.variables.back();
+    return &variable;
 }
 
 bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i,
