@@ -124,9 +124,6 @@ public:
     // The same by the name's identifier (PageVariableTextID).
     const OXAString* FindPageVariable(OXAUInt32 id_i) const
     {
-        // A table that is there holds a free slot whether or not variables are.
-        if (myPageVariables.slots.empty())
-            return nullptr;
         const PageVariableSlot& slot = myPageVariables.slots[FindSlot(id_i)];
         return slot.place != 0 ? &myPageVariables.variables[slot.place - 1].value : nullptr;
     }
@@ -180,19 +177,29 @@ private:
         OXAUInt32 id;
         OXAUInt32 index;
     };
+    // The one free slot a search finds while there is no table.
+    static const PageVariableSlot ourNoSlots[1];
     struct PageVariableRoom
     {
-        std::vector<PageVariableData> variables;
-        // Open addressing by the identifier's low bits; never more than
-        // half full.
-        std::vector<PageVariableSlot> slots;
+        // The first count are the variables; the others, ready for new
+        // ones, hold empty values. Half as many as the slots.
+        std::unique_ptr<PageVariableData[]> variables;
+        OXAUInt32 count = 0;
+        OXAUInt32 capacity = 0;
+        // Open addressing by the identifier's low bits (slotMask + 1 slots);
+        // never more than half full. Without a table, ourNoSlots: a search
+        // needs no test for it.
+        std::unique_ptr<PageVariableSlot[]> slotTable;
+        const PageVariableSlot* slots = ourNoSlots;
+        OXAUInt32 slotMask = 0;
         // The names' bytes one after another: filled without a vector's
         // check of its room at every byte.
         std::unique_ptr<char[]> names;
         OXAUInt32 namesLength = 0;
         OXAUInt32 namesCapacity = 0;
         // The order of identifiers, made when a variable is asked for by
-        // position after the set changed.
+        // position after variables were added: current while it has as
+        // many keys as there are variables.
         mutable std::vector<PageVariableKey> order;
     };
 
@@ -238,11 +245,11 @@ private:
     static const std::array<OXAUInt32, 256> ourFirstNameSteps;
 
     // The position of the identifier's slot: its variable's, or the free
-    // one where it would go. The table must not be empty.
+    // one where it would go.
     OXAUInt32 FindSlot(OXAUInt32 id_i) const
     {
-        const PageVariableSlot* slots = myPageVariables.slots.data();
-        const OXAUInt32 mask = static_cast<OXAUInt32>(myPageVariables.slots.size()) - 1;
+        const PageVariableSlot* slots = myPageVariables.slots;
+        const OXAUInt32 mask = myPageVariables.slotMask;
         OXAUInt32 at = id_i & mask;
         while (slots[at].place != 0 && slots[at].id != id_i)
             at = (at + 1) & mask;
@@ -254,26 +261,23 @@ private:
     PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
                                            OXAUInt32 flags_i)
     {
-        OXAUInt32 at = kNoSlot;
-        if (!myPageVariables.slots.empty()) {
-            at = FindSlot(id_i);
-            if (const OXAUInt32 place = myPageVariables.slots[at].place) {
-                PageVariableData& variable = myPageVariables.variables[place - 1];
-                if (variable.flags & kPageVariableWriteProtected)
-                    return nullptr;
-                variable.flags |= flags_i;
-                return &variable;
-            }
+        const OXAUInt32 at = FindSlot(id_i);
+        if (const OXAUInt32 place = myPageVariables.slots[at].place) {
+            PageVariableData& variable = myPageVariables.variables[place - 1];
+            if (variable.flags & kPageVariableWriteProtected)
+                return nullptr;
+            variable.flags |= flags_i;
+            return &variable;
         }
         return AddPageVariable(at, name_i, nameLength_i, id_i, flags_i);
     }
     // A variable the page does not have yet, with its name and flags and an
-    // empty value; at_i is the free slot FindSlot gave for it, or kNoSlot.
+    // empty value; at_i is the free slot FindSlot gave for it.
     PageVariableData* AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
                                       OXAUInt32 flags_i);
-    static constexpr OXAUInt32 kNoSlot = ~0u;
-    // Doubles the table, placing every variable again.
-    void GrowSlots();
+    // Doubles the room of the variables and the table, placing every
+    // variable again.
+    void GrowVariables();
     // Room for the bytes of at least one more name of that length.
     void GrowNames(OXAUInt32 nameLength_i);
     static void SwapRooms(PageVariableRoom& one_io, PageVariableRoom& other_io);
@@ -298,7 +302,6 @@ private:
     // names' identifiers. The room passes from page to page of the thread,
     // so that a request's variables are not each page's allocations.
     PageVariableRoom myPageVariables;
-    mutable bool myOrderIsCurrent = false;
     std::unique_ptr<OXAHTTPResponse> myHTTPResponse;
     OXATagDispatcher* myTagDispatcher = nullptr;
     std::shared_ptr<const OXATagTokenizer::ListImage>* myPageImage = nullptr;

@@ -67,17 +67,23 @@ OXAWebPageProcessor::~OXAWebPageProcessor()
 {
     // The variables go with the request; their room stays for the next one.
     PageVariableRoom& mine = myPageVariables;
-    mine.variables.clear();
+    for (OXAUInt32 index = 0; index < mine.count; ++index)
+        mine.variables[index].value.Empty();
+    mine.count = 0;
     mine.namesLength = 0;
+    mine.order.clear();
     // All zero is every slot free; one memset rather than a store per slot.
     static_assert(std::is_trivially_copyable<PageVariableSlot>::value, "slots are cleared as bytes");
-    if (!mine.slots.empty())
-        std::memset(mine.slots.data(), 0, mine.slots.size() * sizeof(PageVariableSlot));
+    if (mine.slotTable)
+        std::memset(mine.slotTable.get(), 0, (mine.slotMask + 1) * sizeof(PageVariableSlot));
     PageVariableRoom& spare = mySpares.room;
-    if (spare.variables.capacity() < mine.variables.capacity())
+    if (spare.capacity < mine.capacity) {
         spare.variables.swap(mine.variables);
-    if (spare.slots.size() < mine.slots.size())
-        spare.slots.swap(mine.slots);
+        std::swap(spare.capacity, mine.capacity);
+        spare.slotTable.swap(mine.slotTable);
+        std::swap(spare.slots, mine.slots);
+        std::swap(spare.slotMask, mine.slotMask);
+    }
     if (spare.namesCapacity < mine.namesCapacity) {
         spare.names.swap(mine.names);
         std::swap(spare.namesCapacity, mine.namesCapacity);
@@ -122,7 +128,11 @@ std::unique_ptr<OXAHTTPResponse> OXAWebPageProcessor::TakeSpareResponse(ThreadSp
 void OXAWebPageProcessor::SwapRooms(PageVariableRoom& one_io, PageVariableRoom& other_io)
 {
     one_io.variables.swap(other_io.variables);
-    one_io.slots.swap(other_io.slots);
+    std::swap(one_io.count, other_io.count);
+    std::swap(one_io.capacity, other_io.capacity);
+    one_io.slotTable.swap(other_io.slotTable);
+    std::swap(one_io.slots, other_io.slots);
+    std::swap(one_io.slotMask, other_io.slotMask);
     one_io.names.swap(other_io.names);
     std::swap(one_io.namesLength, other_io.namesLength);
     std::swap(one_io.namesCapacity, other_io.namesCapacity);
@@ -199,20 +209,30 @@ std::array<OXAUInt32, 256> FirstNameSteps()
 
 const std::array<OXAUInt32, 256> OXAWebPageProcessor::ourFirstNameSteps = FirstNameSteps();
 
+const OXAWebPageProcessor::PageVariableSlot OXAWebPageProcessor::ourNoSlots[1] = {{0, 0}};
+
 bool OXAWebPageProcessor::SetPageVariable(const OXAString& name_i, const OXAString& value_i, OXAUInt32 flags_i)
 {
     return SetPageVariable(name_i.GetCStringAccess(), name_i.GetLength(), value_i, flags_i);
 }
 
-void OXAWebPageProcessor::GrowSlots()
+void OXAWebPageProcessor::GrowVariables()
 {
     // Room for a page's usual few variables from the start.
-    constexpr std::size_t kFirstSlots = 64;
-    std::vector<PageVariableSlot>& slots = myPageVariables.slots;
-    slots.assign(slots.empty() ? kFirstSlots : slots.size() * 2, PageVariableSlot{0, 0});
-    const std::vector<PageVariableData>& variables = myPageVariables.variables;
-    for (OXAUInt32 index = 0; index < variables.size(); ++index) {
-        slots[FindSlot(variables[index].id)] = PageVariableSlot{variables[index].id, index + 1};
+    constexpr OXAUInt32 kFirstCapacity = 32;
+    PageVariableRoom& room = myPageVariables;
+    const OXAUInt32 capacity = room.capacity ? room.capacity * 2 : kFirstCapacity;
+    std::unique_ptr<PageVariableData[]> variables(new PageVariableData[capacity]);
+    for (OXAUInt32 index = 0; index < room.count; ++index)
+        variables[index] = std::move(room.variables[index]);
+    room.variables = std::move(variables);
+    room.capacity = capacity;
+    room.slotTable.reset(new PageVariableSlot[capacity * 2]());
+    room.slots = room.slotTable.get();
+    room.slotMask = capacity * 2 - 1;
+    for (OXAUInt32 index = 0; index < room.count; ++index) {
+        const OXAUInt32 id = room.variables[index].id;
+        room.slotTable[FindSlot(id)] = PageVariableSlot{id, index + 1};
     }
 }
 
@@ -235,13 +255,13 @@ OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::AddPageVariable(OXAU
                                                                           OXAUInt32 nameLength_i, OXAUInt32 id_i,
                                                                           OXAUInt32 flags_i)
 {
-    std::vector<PageVariableData>& variables = myPageVariables.variables;
-    // Kept at most half full, so that a search ends soon at a free slot.
-    if ((variables.size() + 1) * 2 > myPageVariables.slots.size()) {
-        GrowSlots();
+    PageVariableRoom& room = myPageVariables;
+    // The table is kept at most half full, so that a search ends soon at a
+    // free slot.
+    if (room.count == room.capacity) {
+        GrowVariables();
         at_i = FindSlot(id_i);
     }
-    PageVariableRoom& room = myPageVariables;
     const OXAUInt32 nameOffset = room.namesLength;
     if (room.namesCapacity - nameOffset < nameLength_i)
         GrowNames(nameLength_i);
@@ -265,9 +285,10 @@ OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::AddPageVariable(OXAU
         nameBytes[nameLength_i - 1] = tail;
     }
     room.namesLength = nameOffset + nameLength_i;
-    PageVariableData& variable = variables.emplace_back();
-    myPageVariables.slots[at_i] = PageVariableSlot{id_i, static_cast<OXAUInt32>(variables.size())};
-    myOrderIsCurrent = false;
+    const OXAUInt32 index = room.count;
+    room.count = index + 1;
+    room.slotTable[at_i] = PageVariableSlot{id_i, index + 1};
+    PageVariableData& variable = room.variables[index];
     variable.id = id_i;
     variable.nameOffset = nameOffset;
     variable.nameLength = nameLength_i;
@@ -299,19 +320,18 @@ bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& va
 bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const
 {
     value_o.Empty();
-    const std::vector<PageVariableData>& variables = myPageVariables.variables;
-    if (index_i >= variables.size())
+    const PageVariableRoom& room = myPageVariables;
+    if (index_i >= room.count)
         return false;
-    std::vector<PageVariableKey>& order = myPageVariables.order;
-    if (!myOrderIsCurrent) {
+    std::vector<PageVariableKey>& order = room.order;
+    if (order.size() != room.count) {
         order.clear();
-        for (OXAUInt32 index = 0; index < variables.size(); ++index)
-            order.push_back(PageVariableKey{variables[index].id, index});
+        for (OXAUInt32 index = 0; index < room.count; ++index)
+            order.push_back(PageVariableKey{room.variables[index].id, index});
         std::sort(order.begin(), order.end(),
                   [](const PageVariableKey& one_i, const PageVariableKey& other_i) { return one_i.id < other_i.id; });
-        myOrderIsCurrent = true;
     }
-    const PageVariableData& variable = variables[order[index_i].index];
+    const PageVariableData& variable = room.variables[order[index_i].index];
     name_o.Assign(myPageVariables.names.get() + variable.nameOffset, variable.nameLength);
     value_o = variable.value;
     return true;
@@ -319,7 +339,7 @@ bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, 
 
 OXAUInt16 OXAWebPageProcessor::GetPageVariableCount() const
 {
-    return static_cast<OXAUInt16>(myPageVariables.variables.size());
+    return static_cast<OXAUInt16>(myPageVariables.count);
 }
 
 // Cookies and the response ------------------------------------------------------------
