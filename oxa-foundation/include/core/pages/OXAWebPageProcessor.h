@@ -37,6 +37,8 @@
 #include "OXATypes.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -102,9 +104,10 @@ public:
                                flags_i);
     }
     // The same for a name whose identifier (PageVariableTextID) is known. A
-    // variable set again takes the value where it is.
-    bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i, const char* value_i,
-                         OXAUInt32 valueLength_i, OXAUInt32 flags_i)
+    // variable set again takes the value where it is. Inline whole: a tag's
+    // set calls only to copy the value.
+    __attribute__((always_inline)) bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                                                        const char* value_i, OXAUInt32 valueLength_i, OXAUInt32 flags_i)
     {
         PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, id_i, flags_i);
         if (!variable)
@@ -197,6 +200,10 @@ private:
         std::unique_ptr<char[]> names;
         OXAUInt32 namesLength = 0;
         OXAUInt32 namesCapacity = 0;
+        // Adds of short names (kShortName bytes at most) that have a
+        // variable and their names' bytes without growing anything: a lower
+        // bound, one less after each.
+        OXAUInt32 shortAddsLeft = 0;
         // The order of identifiers, made when a variable is asked for by
         // position after variables were added: current while it has as
         // many keys as there are variables.
@@ -257,9 +264,10 @@ private:
     }
     // The variable of the name's bytes, added empty when new (its name is
     // kept only then); null for a protected one. Its flags take flags_i.
-    // Inline: every set is this search and, for a new name, one call.
-    PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
-                                           OXAUInt32 flags_i)
+    // Inline: every set is this search, and a new short name is placed
+    // without a call while there is room for it.
+    __attribute__((always_inline)) PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i,
+                                                                         OXAUInt32 id_i, OXAUInt32 flags_i)
     {
         const OXAUInt32 at = FindSlot(id_i);
         if (const OXAUInt32 place = myPageVariables.slots[at].place) {
@@ -269,12 +277,57 @@ private:
             variable.flags |= flags_i;
             return &variable;
         }
-        return AddPageVariable(at, name_i, nameLength_i, id_i, flags_i);
+        PageVariableRoom& room = myPageVariables;
+        if (nameLength_i > kShortName || room.shortAddsLeft == 0)
+            return AddPageVariable(at, name_i, nameLength_i, id_i, flags_i);
+        --room.shortAddsLeft;
+        CopyShortName(room.names.get() + room.namesLength, name_i, nameLength_i);
+        return PlacePageVariable(at, nameLength_i, id_i, flags_i);
     }
     // A variable the page does not have yet, with its name and flags and an
-    // empty value; at_i is the free slot FindSlot gave for it.
+    // empty value; at_i is the free slot FindSlot gave for it. Grows what
+    // must grow.
     PageVariableData* AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
                                       OXAUInt32 flags_i);
+    // Copies a name of kShortName bytes at most as two words or three bytes
+    // that may overlap, every load before the stores, rather than by a call.
+    __attribute__((always_inline)) static void CopyShortName(char* to_o, const char* name_i, OXAUInt32 nameLength_i)
+    {
+        if (nameLength_i >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, name_i, 4);
+            std::memcpy(&tail, name_i + nameLength_i - 4, 4);
+            std::memcpy(to_o, &head, 4);
+            std::memcpy(to_o + nameLength_i - 4, &tail, 4);
+        } else if (nameLength_i != 0) {
+            const char head = name_i[0];
+            const char middle = name_i[nameLength_i / 2];
+            const char tail = name_i[nameLength_i - 1];
+            to_o[0] = head;
+            to_o[nameLength_i / 2] = middle;
+            to_o[nameLength_i - 1] = tail;
+        }
+    }
+    // The next variable, in the free slot at_i, its name's bytes copied to
+    // the end of the names; the room has its place.
+    __attribute__((always_inline)) PageVariableData* PlacePageVariable(OXAUInt32 at_i, OXAUInt32 nameLength_i,
+                                                                      OXAUInt32 id_i, OXAUInt32 flags_i)
+    {
+        PageVariableRoom& room = myPageVariables;
+        const OXAUInt32 nameOffset = room.namesLength;
+        room.namesLength = nameOffset + nameLength_i;
+        const OXAUInt32 index = room.count;
+        room.count = index + 1;
+        room.slotTable[at_i] = PageVariableSlot{id_i, index + 1};
+        PageVariableData& variable = room.variables[index];
+        variable.id = id_i;
+        variable.nameOffset = nameOffset;
+        variable.nameLength = nameLength_i;
+        variable.flags = flags_i;
+        return &variable;
+    }
+    // Sets shortAddsLeft for the room as it is.
+    static void CountShortAdds(PageVariableRoom& room_io);
     // Doubles the room of the variables and the table, placing every
     // variable again.
     void GrowVariables();

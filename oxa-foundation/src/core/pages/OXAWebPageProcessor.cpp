@@ -91,6 +91,7 @@ OXAWebPageProcessor::~OXAWebPageProcessor()
     }
     if (spare.order.capacity() < mine.order.capacity())
         spare.order.swap(mine.order);
+    CountShortAdds(spare);
     if (!mySpares.response)
         mySpares.response = std::move(myHTTPResponse);
 }
@@ -136,6 +137,7 @@ void OXAWebPageProcessor::SwapRooms(PageVariableRoom& one_io, PageVariableRoom& 
     one_io.names.swap(other_io.names);
     std::swap(one_io.namesLength, other_io.namesLength);
     std::swap(one_io.namesCapacity, other_io.namesCapacity);
+    std::swap(one_io.shortAddsLeft, other_io.shortAddsLeft);
     one_io.order.swap(other_io.order);
 }
 
@@ -262,38 +264,24 @@ OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::AddPageVariable(OXAU
         GrowVariables();
         at_i = FindSlot(id_i);
     }
-    const OXAUInt32 nameOffset = room.namesLength;
-    if (room.namesCapacity - nameOffset < nameLength_i)
-        GrowNames(nameLength_i);
-    char* nameBytes = room.names.get() + nameOffset;
-    // Most names are a few bytes: copied as two words or three bytes that
-    // may overlap, every load before the stores, rather than by a call.
-    if (nameLength_i > kShortName) {
+    // Room for a short name after this one, so that the next adds need no
+    // call.
+    if (room.namesCapacity - room.namesLength < nameLength_i + kShortName)
+        GrowNames(nameLength_i + kShortName);
+    char* nameBytes = room.names.get() + room.namesLength;
+    if (nameLength_i > kShortName)
         std::memcpy(nameBytes, name_i, nameLength_i);
-    } else if (nameLength_i >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, name_i, 4);
-        std::memcpy(&tail, name_i + nameLength_i - 4, 4);
-        std::memcpy(nameBytes, &head, 4);
-        std::memcpy(nameBytes + nameLength_i - 4, &tail, 4);
-    } else if (nameLength_i != 0) {
-        const char head = name_i[0];
-        const char middle = name_i[nameLength_i / 2];
-        const char tail = name_i[nameLength_i - 1];
-        nameBytes[0] = head;
-        nameBytes[nameLength_i / 2] = middle;
-        nameBytes[nameLength_i - 1] = tail;
-    }
-    room.namesLength = nameOffset + nameLength_i;
-    const OXAUInt32 index = room.count;
-    room.count = index + 1;
-    room.slotTable[at_i] = PageVariableSlot{id_i, index + 1};
-    PageVariableData& variable = room.variables[index];
-    variable.id = id_i;
-    variable.nameOffset = nameOffset;
-    variable.nameLength = nameLength_i;
-    variable.flags = flags_i;
-    return &variable;
+    else
+        CopyShortName(nameBytes, name_i, nameLength_i);
+    PageVariableData* variable = PlacePageVariable(at_i, nameLength_i, id_i, flags_i);
+    CountShortAdds(room);
+    return variable;
+}
+
+void OXAWebPageProcessor::CountShortAdds(PageVariableRoom& room_io)
+{
+    room_io.shortAddsLeft =
+        std::min(room_io.capacity - room_io.count, (room_io.namesCapacity - room_io.namesLength) / kShortName);
 }
 
 bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i,
