@@ -185,7 +185,8 @@ private:
     struct PageVariableRoom
     {
         // The first count are the variables; the others, ready for new
-        // ones, hold empty values. Half as many as the slots.
+        // ones, hold no value on the heap (an inline one is assigned over).
+        // Half as many as the slots.
         std::unique_ptr<PageVariableData[]> variables;
         OXAUInt32 count = 0;
         OXAUInt32 capacity = 0;

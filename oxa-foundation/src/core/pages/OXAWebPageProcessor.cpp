@@ -66,16 +66,23 @@ OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& prefer
 OXAWebPageProcessor::~OXAWebPageProcessor()
 {
     // The variables go with the request; their room stays for the next one.
+    // A page that set none leaves it as it found it.
     PageVariableRoom& mine = myPageVariables;
-    for (OXAUInt32 index = 0; index < mine.count; ++index)
-        mine.variables[index].value.Empty();
-    mine.count = 0;
-    mine.namesLength = 0;
-    mine.order.clear();
-    // All zero is every slot free; one memset rather than a store per slot.
-    static_assert(std::is_trivially_copyable<PageVariableSlot>::value, "slots are cleared as bytes");
-    if (mine.slotTable)
+    if (mine.count != 0) {
+        // Only a value on the heap holds anything: an inline one is left to
+        // be assigned over.
+        for (OXAUInt32 index = 0; index < mine.count; ++index) {
+            OXAString& value = mine.variables[index].value;
+            if (!value.IsValueInline())
+                value.Empty();
+        }
+        mine.count = 0;
+        mine.namesLength = 0;
+        mine.order.clear();
+        // All zero is every slot free; one memset rather than a store per slot.
+        static_assert(std::is_trivially_copyable<PageVariableSlot>::value, "slots are cleared as bytes");
         std::memset(mine.slotTable.get(), 0, (mine.slotMask + 1) * sizeof(PageVariableSlot));
+    }
     PageVariableRoom& spare = mySpares.room;
     if (spare.capacity < mine.capacity) {
         spare.variables.swap(mine.variables);
