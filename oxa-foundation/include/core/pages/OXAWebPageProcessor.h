@@ -37,6 +37,8 @@
 #include "OXATypes.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -102,24 +104,15 @@ public:
                                flags_i);
     }
     // The same for a name whose identifier (PageVariableTextID) is known. A
-    // variable set again takes the value where it is; a new one is added
-    // with its value by one call.
-    bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i, const char* value_i,
-                         OXAUInt32 valueLength_i, OXAUInt32 flags_i)
+    // variable set again takes the value where it is. Inline whole: a tag's
+    // set calls only to copy the value.
+    __attribute__((always_inline)) bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                                                        const char* value_i, OXAUInt32 valueLength_i, OXAUInt32 flags_i)
     {
-        OXAUInt32 at = kNoSlot;
-        if (!myPageVariables.slots.empty()) {
-            at = FindSlot(id_i);
-            if (const OXAUInt32 place = myPageVariables.slots[at].place) {
-                PageVariableData& variable = myPageVariables.variables[place - 1];
-                if (variable.flags & kPageVariableWriteProtected)
-                    return false;
-                variable.flags |= flags_i;
-                variable.value.Assign(value_i, valueLength_i);
-                return true;
-            }
-        }
-        AddPageVariable(at, name_i, nameLength_i, id_i, value_i, valueLength_i, flags_i);
+        PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, id_i, flags_i);
+        if (!variable)
+            return false;
+        variable->value.Assign(value_i, valueLength_i);
         return true;
     }
     // value_o is emptied first.
@@ -134,9 +127,6 @@ public:
     // The same by the name's identifier (PageVariableTextID).
     const OXAString* FindPageVariable(OXAUInt32 id_i) const
     {
-        // A table that is there holds a free slot whether or not variables are.
-        if (myPageVariables.slots.empty())
-            return nullptr;
         const PageVariableSlot& slot = myPageVariables.slots[FindSlot(id_i)];
         return slot.place != 0 ? &myPageVariables.variables[slot.place - 1].value : nullptr;
     }
@@ -190,19 +180,34 @@ private:
         OXAUInt32 id;
         OXAUInt32 index;
     };
+    // The one free slot a search finds while there is no table.
+    static const PageVariableSlot ourNoSlots[1];
     struct PageVariableRoom
     {
-        std::vector<PageVariableData> variables;
-        // Open addressing by the identifier's low bits; never more than
-        // half full.
-        std::vector<PageVariableSlot> slots;
+        // The first count are the variables; the others, ready for new
+        // ones, hold no value on the heap (an inline one is assigned over).
+        // Half as many as the slots.
+        std::unique_ptr<PageVariableData[]> variables;
+        OXAUInt32 count = 0;
+        OXAUInt32 capacity = 0;
+        // Open addressing by the identifier's low bits (slotMask + 1 slots);
+        // never more than half full. Without a table, ourNoSlots: a search
+        // needs no test for it.
+        std::unique_ptr<PageVariableSlot[]> slotTable;
+        const PageVariableSlot* slots = ourNoSlots;
+        OXAUInt32 slotMask = 0;
         // The names' bytes one after another: filled without a vector's
         // check of its room at every byte.
         std::unique_ptr<char[]> names;
         OXAUInt32 namesLength = 0;
         OXAUInt32 namesCapacity = 0;
+        // Adds of short names (kShortName bytes at most) that have a
+        // variable and their names' bytes without growing anything: a lower
+        // bound, one less after each.
+        OXAUInt32 shortAddsLeft = 0;
         // The order of identifiers, made when a variable is asked for by
-        // position after the set changed.
+        // position after variables were added: current while it has as
+        // many keys as there are variables.
         mutable std::vector<PageVariableKey> order;
     };
 
@@ -248,27 +253,85 @@ private:
     static const std::array<OXAUInt32, 256> ourFirstNameSteps;
 
     // The position of the identifier's slot: its variable's, or the free
-    // one where it would go. The table must not be empty.
+    // one where it would go.
     OXAUInt32 FindSlot(OXAUInt32 id_i) const
     {
-        const PageVariableSlot* slots = myPageVariables.slots.data();
-        const OXAUInt32 mask = static_cast<OXAUInt32>(myPageVariables.slots.size()) - 1;
+        const PageVariableSlot* slots = myPageVariables.slots;
+        const OXAUInt32 mask = myPageVariables.slotMask;
         OXAUInt32 at = id_i & mask;
         while (slots[at].place != 0 && slots[at].id != id_i)
             at = (at + 1) & mask;
         return at;
     }
-    // The variable of the name's bytes, added empty when new; null for a
-    // protected one. Its flags take flags_i.
-    PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
-                                           OXAUInt32 flags_i);
-    // A variable the page does not have yet, with its name, flags and value;
-    // at_i is the free slot FindSlot gave for it, or kNoSlot.
-    void AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
-                         const char* value_i, OXAUInt32 valueLength_i, OXAUInt32 flags_i);
-    static constexpr OXAUInt32 kNoSlot = ~0u;
-    // Doubles the table, placing every variable again.
-    void GrowSlots();
+    // The variable of the name's bytes, added empty when new (its name is
+    // kept only then); null for a protected one. Its flags take flags_i.
+    // Inline: every set is this search, and a new short name is placed
+    // without a call while there is room for it.
+    __attribute__((always_inline)) PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i,
+                                                                         OXAUInt32 id_i, OXAUInt32 flags_i)
+    {
+        const OXAUInt32 at = FindSlot(id_i);
+        if (const OXAUInt32 place = myPageVariables.slots[at].place) {
+            PageVariableData& variable = myPageVariables.variables[place - 1];
+            if (variable.flags & kPageVariableWriteProtected)
+                return nullptr;
+            variable.flags |= flags_i;
+            return &variable;
+        }
+        PageVariableRoom& room = myPageVariables;
+        if (nameLength_i > kShortName || room.shortAddsLeft == 0)
+            return AddPageVariable(at, name_i, nameLength_i, id_i, flags_i);
+        --room.shortAddsLeft;
+        CopyShortName(room.names.get() + room.namesLength, name_i, nameLength_i);
+        return PlacePageVariable(at, nameLength_i, id_i, flags_i);
+    }
+    // A variable the page does not have yet, with its name and flags and an
+    // empty value; at_i is the free slot FindSlot gave for it. Grows what
+    // must grow.
+    PageVariableData* AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                                      OXAUInt32 flags_i);
+    // Copies a name of kShortName bytes at most as two words or three bytes
+    // that may overlap, every load before the stores, rather than by a call.
+    __attribute__((always_inline)) static void CopyShortName(char* to_o, const char* name_i, OXAUInt32 nameLength_i)
+    {
+        if (nameLength_i >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, name_i, 4);
+            std::memcpy(&tail, name_i + nameLength_i - 4, 4);
+            std::memcpy(to_o, &head, 4);
+            std::memcpy(to_o + nameLength_i - 4, &tail, 4);
+        } else if (nameLength_i != 0) {
+            const char head = name_i[0];
+            const char middle = name_i[nameLength_i / 2];
+            const char tail = name_i[nameLength_i - 1];
+            to_o[0] = head;
+            to_o[nameLength_i / 2] = middle;
+            to_o[nameLength_i - 1] = tail;
+        }
+    }
+    // The next variable, in the free slot at_i, its name's bytes copied to
+    // the end of the names; the room has its place.
+    __attribute__((always_inline)) PageVariableData* PlacePageVariable(OXAUInt32 at_i, OXAUInt32 nameLength_i,
+                                                                      OXAUInt32 id_i, OXAUInt32 flags_i)
+    {
+        PageVariableRoom& room = myPageVariables;
+        const OXAUInt32 nameOffset = room.namesLength;
+        room.namesLength = nameOffset + nameLength_i;
+        const OXAUInt32 index = room.count;
+        room.count = index + 1;
+        room.slotTable[at_i] = PageVariableSlot{id_i, index + 1};
+        PageVariableData& variable = room.variables[index];
+        variable.id = id_i;
+        variable.nameOffset = nameOffset;
+        variable.nameLength = nameLength_i;
+        variable.flags = flags_i;
+        return &variable;
+    }
+    // Sets shortAddsLeft for the room as it is.
+    static void CountShortAdds(PageVariableRoom& room_io);
+    // Doubles the room of the variables and the table, placing every
+    // variable again.
+    void GrowVariables();
     // Room for the bytes of at least one more name of that length.
     void GrowNames(OXAUInt32 nameLength_i);
     static void SwapRooms(PageVariableRoom& one_io, PageVariableRoom& other_io);
@@ -293,7 +356,6 @@ private:
     // names' identifiers. The room passes from page to page of the thread,
     // so that a request's variables are not each page's allocations.
     PageVariableRoom myPageVariables;
-    mutable bool myOrderIsCurrent = false;
     std::unique_ptr<OXAHTTPResponse> myHTTPResponse;
     OXATagDispatcher* myTagDispatcher = nullptr;
     std::shared_ptr<const OXATagTokenizer::ListImage>* myPageImage = nullptr;

@@ -66,18 +66,31 @@ OXAWebPageProcessor::OXAWebPageProcessor(OXACore& core_i, OXAPreferences& prefer
 OXAWebPageProcessor::~OXAWebPageProcessor()
 {
     // The variables go with the request; their room stays for the next one.
+    // A page that set none leaves it as it found it.
     PageVariableRoom& mine = myPageVariables;
-    mine.variables.clear();
-    mine.namesLength = 0;
-    // All zero is every slot free; one memset rather than a store per slot.
-    static_assert(std::is_trivially_copyable<PageVariableSlot>::value, "slots are cleared as bytes");
-    if (!mine.slots.empty())
-        std::memset(mine.slots.data(), 0, mine.slots.size() * sizeof(PageVariableSlot));
+    if (mine.count != 0) {
+        // Only a value on the heap holds anything: an inline one is left to
+        // be assigned over.
+        for (OXAUInt32 index = 0; index < mine.count; ++index) {
+            OXAString& value = mine.variables[index].value;
+            if (!value.IsValueInline())
+                value.Empty();
+        }
+        mine.count = 0;
+        mine.namesLength = 0;
+        mine.order.clear();
+        // All zero is every slot free; one memset rather than a store per slot.
+        static_assert(std::is_trivially_copyable<PageVariableSlot>::value, "slots are cleared as bytes");
+        std::memset(mine.slotTable.get(), 0, (mine.slotMask + 1) * sizeof(PageVariableSlot));
+    }
     PageVariableRoom& spare = mySpares.room;
-    if (spare.variables.capacity() < mine.variables.capacity())
+    if (spare.capacity < mine.capacity) {
         spare.variables.swap(mine.variables);
-    if (spare.slots.size() < mine.slots.size())
-        spare.slots.swap(mine.slots);
+        std::swap(spare.capacity, mine.capacity);
+        spare.slotTable.swap(mine.slotTable);
+        std::swap(spare.slots, mine.slots);
+        std::swap(spare.slotMask, mine.slotMask);
+    }
     if (spare.namesCapacity < mine.namesCapacity) {
         spare.names.swap(mine.names);
         std::swap(spare.namesCapacity, mine.namesCapacity);
@@ -85,6 +98,7 @@ OXAWebPageProcessor::~OXAWebPageProcessor()
     }
     if (spare.order.capacity() < mine.order.capacity())
         spare.order.swap(mine.order);
+    CountShortAdds(spare);
     if (!mySpares.response)
         mySpares.response = std::move(myHTTPResponse);
 }
@@ -122,10 +136,15 @@ std::unique_ptr<OXAHTTPResponse> OXAWebPageProcessor::TakeSpareResponse(ThreadSp
 void OXAWebPageProcessor::SwapRooms(PageVariableRoom& one_io, PageVariableRoom& other_io)
 {
     one_io.variables.swap(other_io.variables);
-    one_io.slots.swap(other_io.slots);
+    std::swap(one_io.count, other_io.count);
+    std::swap(one_io.capacity, other_io.capacity);
+    one_io.slotTable.swap(other_io.slotTable);
+    std::swap(one_io.slots, other_io.slots);
+    std::swap(one_io.slotMask, other_io.slotMask);
     one_io.names.swap(other_io.names);
     std::swap(one_io.namesLength, other_io.namesLength);
     std::swap(one_io.namesCapacity, other_io.namesCapacity);
+    std::swap(one_io.shortAddsLeft, other_io.shortAddsLeft);
     one_io.order.swap(other_io.order);
 }
 
@@ -198,20 +217,30 @@ std::array<OXAUInt32, 256> FirstNameSteps()
 
 const std::array<OXAUInt32, 256> OXAWebPageProcessor::ourFirstNameSteps = FirstNameSteps();
 
+const OXAWebPageProcessor::PageVariableSlot OXAWebPageProcessor::ourNoSlots[1] = {{0, 0}};
+
 bool OXAWebPageProcessor::SetPageVariable(const OXAString& name_i, const OXAString& value_i, OXAUInt32 flags_i)
 {
     return SetPageVariable(name_i.GetCStringAccess(), name_i.GetLength(), value_i, flags_i);
 }
 
-void OXAWebPageProcessor::GrowSlots()
+void OXAWebPageProcessor::GrowVariables()
 {
     // Room for a page's usual few variables from the start.
-    constexpr std::size_t kFirstSlots = 64;
-    std::vector<PageVariableSlot>& slots = myPageVariables.slots;
-    slots.assign(slots.empty() ? kFirstSlots : slots.size() * 2, PageVariableSlot{0, 0});
-    const std::vector<PageVariableData>& variables = myPageVariables.variables;
-    for (OXAUInt32 index = 0; index < variables.size(); ++index) {
-        slots[FindSlot(variables[index].id)] = PageVariableSlot{variables[index].id, index + 1};
+    constexpr OXAUInt32 kFirstCapacity = 32;
+    PageVariableRoom& room = myPageVariables;
+    const OXAUInt32 capacity = room.capacity ? room.capacity * 2 : kFirstCapacity;
+    std::unique_ptr<PageVariableData[]> variables(new PageVariableData[capacity]);
+    for (OXAUInt32 index = 0; index < room.count; ++index)
+        variables[index] = std::move(room.variables[index]);
+    room.variables = std::move(variables);
+    room.capacity = capacity;
+    room.slotTable.reset(new PageVariableSlot[capacity * 2]());
+    room.slots = room.slotTable.get();
+    room.slotMask = capacity * 2 - 1;
+    for (OXAUInt32 index = 0; index < room.count; ++index) {
+        const OXAUInt32 id = room.variables[index].id;
+        room.slotTable[FindSlot(id)] = PageVariableSlot{id, index + 1};
     }
 }
 
@@ -230,68 +259,35 @@ void OXAWebPageProcessor::GrowNames(OXAUInt32 nameLength_i)
     room.namesCapacity = capacity;
 }
 
-void OXAWebPageProcessor::AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
-                                          const char* value_i, OXAUInt32 valueLength_i, OXAUInt32 flags_i)
+OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::AddPageVariable(OXAUInt32 at_i, const char* name_i,
+                                                                          OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                                                                          OXAUInt32 flags_i)
 {
-    std::vector<PageVariableData>& variables = myPageVariables.variables;
-    // Kept at most half full, so that a search ends soon at a free slot.
-    if ((variables.size() + 1) * 2 > myPageVariables.slots.size()) {
-        GrowSlots();
+    PageVariableRoom& room = myPageVariables;
+    // The table is kept at most half full, so that a search ends soon at a
+    // free slot.
+    if (room.count == room.capacity) {
+        GrowVariables();
         at_i = FindSlot(id_i);
     }
-    PageVariableRoom& room = myPageVariables;
-    const OXAUInt32 nameOffset = room.namesLength;
-    if (room.namesCapacity - nameOffset < nameLength_i)
-        GrowNames(nameLength_i);
-    char* nameBytes = room.names.get() + nameOffset;
-    // Most names are a few bytes: copied as two words or three bytes that
-    // may overlap, every load before the stores, rather than by a call.
-    if (nameLength_i > kShortName) {
+    // Room for a short name after this one, so that the next adds need no
+    // call.
+    if (room.namesCapacity - room.namesLength < nameLength_i + kShortName)
+        GrowNames(nameLength_i + kShortName);
+    char* nameBytes = room.names.get() + room.namesLength;
+    if (nameLength_i > kShortName)
         std::memcpy(nameBytes, name_i, nameLength_i);
-    } else if (nameLength_i >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, name_i, 4);
-        std::memcpy(&tail, name_i + nameLength_i - 4, 4);
-        std::memcpy(nameBytes, &head, 4);
-        std::memcpy(nameBytes + nameLength_i - 4, &tail, 4);
-    } else if (nameLength_i != 0) {
-        const char head = name_i[0];
-        const char middle = name_i[nameLength_i / 2];
-        const char tail = name_i[nameLength_i - 1];
-        nameBytes[0] = head;
-        nameBytes[nameLength_i / 2] = middle;
-        nameBytes[nameLength_i - 1] = tail;
-    }
-    room.namesLength = nameOffset + nameLength_i;
-    PageVariableData& variable = variables.emplace_back();
-    myPageVariables.slots[at_i] = PageVariableSlot{id_i, static_cast<OXAUInt32>(variables.size())};
-    myOrderIsCurrent = false;
-    variable.id = id_i;
-    variable.nameOffset = nameOffset;
-    variable.nameLength = nameLength_i;
-    variable.flags = flags_i;
-    variable.value.Assign(value_i, valueLength_i);
+    else
+        CopyShortName(nameBytes, name_i, nameLength_i);
+    PageVariableData* variable = PlacePageVariable(at_i, nameLength_i, id_i, flags_i);
+    CountShortAdds(room);
+    return variable;
 }
 
-OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::SettablePageVariable(const char* name_i,
-                                                                               OXAUInt32 nameLength_i,
-                                                                               OXAUInt32 id_i, OXAUInt32 flags_i)
+void OXAWebPageProcessor::CountShortAdds(PageVariableRoom& room_io)
 {
-    // A variable set again changes in place: its name is kept only when it
-    // is new.
-    OXAUInt32 at = kNoSlot;
-    if (!myPageVariables.slots.empty()) {
-        at = FindSlot(id_i);
-        if (const OXAUInt32 place = myPageVariables.slots[at].place) {
-            PageVariableData& variable = myPageVariables.variables[place - 1];
-            if (variable.flags & kPageVariableWriteProtected)
-                return nullptr;
-            variable.flags |= flags_i;
-            return &variable;
-        }
-    }
-    AddPageVariable(at, name_i, nameLength_i, id_i, nullptr, 0, flags_i);
-    return &myPageVariables.variables.back();
+    room_io.shortAddsLeft =
+        std::min(room_io.capacity - room_io.count, (room_io.namesCapacity - room_io.namesLength) / kShortName);
 }
 
 bool OXAWebPageProcessor::SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, const OXAString& value_i,
@@ -318,19 +314,18 @@ bool OXAWebPageProcessor::GetPageVariable(const OXAString& name_i, OXAString& va
 bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, OXAString& value_o) const
 {
     value_o.Empty();
-    const std::vector<PageVariableData>& variables = myPageVariables.variables;
-    if (index_i >= variables.size())
+    const PageVariableRoom& room = myPageVariables;
+    if (index_i >= room.count)
         return false;
-    std::vector<PageVariableKey>& order = myPageVariables.order;
-    if (!myOrderIsCurrent) {
+    std::vector<PageVariableKey>& order = room.order;
+    if (order.size() != room.count) {
         order.clear();
-        for (OXAUInt32 index = 0; index < variables.size(); ++index)
-            order.push_back(PageVariableKey{variables[index].id, index});
+        for (OXAUInt32 index = 0; index < room.count; ++index)
+            order.push_back(PageVariableKey{room.variables[index].id, index});
         std::sort(order.begin(), order.end(),
                   [](const PageVariableKey& one_i, const PageVariableKey& other_i) { return one_i.id < other_i.id; });
-        myOrderIsCurrent = true;
     }
-    const PageVariableData& variable = variables[order[index_i].index];
+    const PageVariableData& variable = room.variables[order[index_i].index];
     name_o.Assign(myPageVariables.names.get() + variable.nameOffset, variable.nameLength);
     value_o = variable.value;
     return true;
@@ -338,7 +333,7 @@ bool OXAWebPageProcessor::GetPageVariable(OXAUInt16 index_i, OXAString& name_o, 
 
 OXAUInt16 OXAWebPageProcessor::GetPageVariableCount() const
 {
-    return static_cast<OXAUInt16>(myPageVariables.variables.size());
+    return static_cast<OXAUInt16>(myPageVariables.count);
 }
 
 // Cookies and the response ------------------------------------------------------------
