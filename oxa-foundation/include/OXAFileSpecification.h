@@ -22,7 +22,7 @@ public:
         : OXAFileSpecification(folder_i, OXAString(name_i), unused_i)
     {
     }
-    ~OXAFileSpecification() override;
+    ~OXAFileSpecification() override = default;
 
     OXAFileSpecification& operator=(const OXAFileSystemItem& other_i)
     {

@@ -68,7 +68,7 @@ public:
         : OXAFileSystemItem(folder_i, OXAString(name_i), unused_i)
     {
     }
-    ~OXAFileSystemItem() override;
+    ~OXAFileSystemItem() override = default;
 
     void Redefine(const OXAString& path_i) { myPath = path_i; }
     void Redefine(const OXAFileSystemItem& other_i) { myPath = other_i.myPath; }

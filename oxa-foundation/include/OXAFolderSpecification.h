@@ -47,7 +47,7 @@ public:
         : OXAFolderSpecification(folder_i, OXAString(name_i), unused_i)
     {
     }
-    ~OXAFolderSpecification() override;
+    ~OXAFolderSpecification() override = default;
 
     // A folder whose kind the caller knows (Apache's document root, the
     // folder of a file just read): made without reading its status, so it

@@ -49,7 +49,8 @@ public:
     OXAObject() = default;
     OXAObject(const OXAObject&) {}
     OXAObject& operator=(const OXAObject&) { return *this; }
-    virtual ~OXAObject();
+    // In line: every string's release would otherwise call it.
+    virtual ~OXAObject() = default;
 
     // Gives byteCount_i usable bytes (0 gives a valid block), or null when an
     // installed allocate hook gives null; throws MemoryAllocationFailure when

@@ -15,12 +15,12 @@
 class OXATag : public OXAObject
 {
 public:
-    OXATag();
+    OXATag() = default;
     explicit OXATag(const char* name_i);
     explicit OXATag(const OXAString& name_i);
     OXATag(const OXATag& other_i);
     OXATag& operator=(const OXATag& other_i);
-    ~OXATag() override;
+    ~OXATag() override = default;
 
     OXAString GetName() const { return myName.GetString(); }
     operator OXAString() const { return GetName(); }

@@ -75,7 +75,13 @@ public:
     TOXAArray& operator=(const TOXAArray& other_i);
 
     // Gives every element to the disposal callback and releases the block.
-    void Empty();
+    // In line for an array without a block (nothing to do), as most are
+    // when they go.
+    void Empty()
+    {
+        if (myElements)
+            EmptyBlock();
+    }
 
     // Sets the count; slots it adds hold default elements.
     void ResizeToHold(OXAUInt32 count_i);
@@ -100,6 +106,7 @@ private:
     // element_i is a value of its own: the source of a copy may be a slot of
     // this array, which growing releases.
     void InsertMoved(T element_i, OXAUInt32 index_i);
+    void EmptyBlock();
 
     mutable T* myElements = nullptr;
     mutable OXAUInt32 myCount = 0;
@@ -130,7 +137,7 @@ TOXAArray<T>& TOXAArray<T>::operator=(const TOXAArray& other_i)
 }
 
 template <class T>
-void TOXAArray<T>::Empty()
+void TOXAArray<T>::EmptyBlock()
 {
     for (OXAUInt32 i = 0; i < myCount; ++i)
         ElementDisposal(myElements[i]);

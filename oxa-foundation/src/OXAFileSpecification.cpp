@@ -21,8 +21,6 @@ OXAFileSpecification::OXAFileSpecification(const OXAFolderSpecification& folder_
     CheckKind();
 }
 
-OXAFileSpecification::~OXAFileSpecification() = default;
-
 void OXAFileSpecification::CheckKind() const
 {
     if (IsAFolder())

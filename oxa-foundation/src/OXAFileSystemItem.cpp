@@ -45,8 +45,6 @@ OXAFileSystemItem::OXAFileSystemItem(const OXAFolderSpecification& folder_i, con
     Redefine(folder_i, name_i);
 }
 
-OXAFileSystemItem::~OXAFileSystemItem() = default;
-
 void OXAFileSystemItem::Redefine(const OXAFolderSpecification& folder_i, const OXAString& name_i)
 {
     OXAString path = folder_i.GetOperatingSystemPathname();

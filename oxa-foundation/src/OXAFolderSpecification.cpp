@@ -103,8 +103,6 @@ OXAFolderSpecification::OXAFolderSpecification(const OXAFolderSpecification& fol
     CheckKind();
 }
 
-OXAFolderSpecification::~OXAFolderSpecification() = default;
-
 OXAFolderSpecification OXAFolderSpecification::Known(const OXAString& path_i)
 {
     return OXAFolderSpecification(path_i, KnownKind());

@@ -28,8 +28,6 @@ void DefaultMemoryDeallocator(void* blockAddress_i)
 
 OXAException::~OXAException() = default;
 
-OXAObject::~OXAObject() = default;
-
 const char* OXAObject::MemoryAllocationFailure::GetStringRepresentation() const
 {
     return "Memory Allocation Failure";

@@ -1,7 +1,5 @@
 #include "OXATag.h"
 
-OXATag::OXATag() = default;
-
 OXATag::OXATag(const char* name_i) : myName(name_i, kOXAIgnoreCase) {}
 
 OXATag::OXATag(const OXAString& name_i) : myName(name_i, kOXAIgnoreCase) {}
@@ -13,5 +11,3 @@ OXATag& OXATag::operator=(const OXATag& other_i)
     myName = other_i.myName;
     return *this;
 }
-
-OXATag::~OXATag() = default;
