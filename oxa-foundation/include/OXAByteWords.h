@@ -1,5 +1,6 @@
 // Bytes of a machine word tested together: which bytes of a word are below a
-// value or equal to one, without a branch per byte.
+// value or equal to one, without a branch per byte; short runs copied and
+// compared a word at a time.
 
 #ifndef OXABYTEWORDS_H
 #define OXABYTEWORDS_H
@@ -48,6 +49,44 @@ inline Word Read(const char* bytes_i)
     Word word;
     std::memcpy(&word, bytes_i, sizeof word);
     return word;
+}
+
+// Copies count_i bytes, 1 to 31, with a few loads and stores instead of a
+// call. Every load comes before the stores, so the two runs may overlap.
+__attribute__((always_inline)) inline void CopyShortRun(char* to_o, const char* from_i, std::uint32_t count_i)
+{
+    if (count_i >= 16) {
+        const auto first = Read<std::uint64_t>(from_i), second = Read<std::uint64_t>(from_i + 8);
+        const auto third = Read<std::uint64_t>(from_i + count_i - 16), fourth = Read<std::uint64_t>(from_i + count_i - 8);
+        std::memcpy(to_o, &first, 8);
+        std::memcpy(to_o + 8, &second, 8);
+        std::memcpy(to_o + count_i - 16, &third, 8);
+        std::memcpy(to_o + count_i - 8, &fourth, 8);
+    } else if (count_i >= 8) {
+        const auto head = Read<std::uint64_t>(from_i), tail = Read<std::uint64_t>(from_i + count_i - 8);
+        std::memcpy(to_o, &head, 8);
+        std::memcpy(to_o + count_i - 8, &tail, 8);
+    } else if (count_i >= 4) {
+        const auto head = Read<std::uint32_t>(from_i), tail = Read<std::uint32_t>(from_i + count_i - 4);
+        std::memcpy(to_o, &head, 4);
+        std::memcpy(to_o + count_i - 4, &tail, 4);
+    } else {
+        const char head = from_i[0], middle = from_i[count_i / 2], tail = from_i[count_i - 1];
+        to_o[0] = head;
+        to_o[count_i / 2] = middle;
+        to_o[count_i - 1] = tail;
+    }
+}
+
+// Whether two runs of length_i bytes, sizeof(Word) to 2 * sizeof(Word), are
+// the same: their first and last words, which may overlap, compared.
+template <class Word>
+__attribute__((always_inline)) inline bool SameHeadAndTail(const char* one_i, const char* other_i,
+                                                           std::uint32_t length_i)
+{
+    constexpr std::uint32_t kSize = sizeof(Word);
+    return Read<Word>(one_i) == Read<Word>(other_i) &&
+           Read<Word>(one_i + length_i - kSize) == Read<Word>(other_i + length_i - kSize);
 }
 
 } // namespace OXAByteWords

@@ -1,5 +1,7 @@
 #include "OXAString.h"
 
+#include "OXAByteWords.h"
+
 #include "OXADebug.h"
 
 #include <algorithm>
@@ -39,43 +41,6 @@ namespace {
 // The allocator's blocks carry no alignment promise: room to align the header.
 constexpr OXAUInt32 kBlockOverhead =
     static_cast<OXAUInt32>(sizeof(OXAStringRepresentation) + alignof(OXAStringRepresentation) - 1);
-
-// Copies count_i bytes, 1 to 31, with a few loads and stores instead of a
-// call. Every load comes before the stores, so the two runs may overlap.
-inline void CopyShortRun(char* to_o, const void* from_i, OXAUInt32 count_i)
-{
-    const char* from = static_cast<const char*>(from_i);
-    if (count_i >= 16) {
-        std::uint64_t first, second, third, fourth;
-        std::memcpy(&first, from, 8);
-        std::memcpy(&second, from + 8, 8);
-        std::memcpy(&third, from + count_i - 16, 8);
-        std::memcpy(&fourth, from + count_i - 8, 8);
-        std::memcpy(to_o, &first, 8);
-        std::memcpy(to_o + 8, &second, 8);
-        std::memcpy(to_o + count_i - 16, &third, 8);
-        std::memcpy(to_o + count_i - 8, &fourth, 8);
-    } else if (count_i >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + count_i - 8, 8);
-        std::memcpy(to_o, &head, 8);
-        std::memcpy(to_o + count_i - 8, &tail, 8);
-    } else if (count_i >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + count_i - 4, 4);
-        std::memcpy(to_o, &head, 4);
-        std::memcpy(to_o + count_i - 4, &tail, 4);
-    } else {
-        const char head = from[0];
-        const char middle = from[count_i / 2];
-        const char tail = from[count_i - 1];
-        to_o[0] = head;
-        to_o[count_i / 2] = middle;
-        to_o[count_i - 1] = tail;
-    }
-}
 
 }  // namespace
 
@@ -299,7 +264,7 @@ OXAString& OXAString::Assign(const void* address_i, OXAUInt32 count_i)
         OXAStringRepresentation* representation = OXAStringRepresentation::MakeInline(myInlineStorage);
         char* bytes = representation->GetBaseAddress();
         // The bytes may be this inline value's own: the run copy allows it.
-        CopyShortRun(bytes, address_i, count_i);
+        OXAByteWords::CopyShortRun(bytes, static_cast<const char*>(address_i), count_i);
         bytes[count_i] = 0;
         representation->SetLength(count_i);
         myStringRepresentation = representation;

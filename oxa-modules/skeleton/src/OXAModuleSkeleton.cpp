@@ -1,5 +1,6 @@
 #include "OXAModuleSkeleton.h"
 
+#include "OXAByteWords.h"
 #include "OXADebug.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleKeys.h"
@@ -784,22 +785,10 @@ namespace {
 __attribute__((always_inline)) inline bool SameBytesAtOnce(const char* row_i, const char* name_i,
                                                            OXAUInt32 length_i)
 {
-    if (length_i - 4 <= 4) {
-        OXAUInt32 rowHead, rowTail, nameHead, nameTail;
-        std::memcpy(&rowHead, row_i, 4);
-        std::memcpy(&rowTail, row_i + length_i - 4, 4);
-        std::memcpy(&nameHead, name_i, 4);
-        std::memcpy(&nameTail, name_i + length_i - 4, 4);
-        return rowHead == nameHead && rowTail == nameTail;
-    }
-    if (length_i - 8 <= 8) {
-        OXAUInt64 rowHead, rowTail, nameHead, nameTail;
-        std::memcpy(&rowHead, row_i, 8);
-        std::memcpy(&rowTail, row_i + length_i - 8, 8);
-        std::memcpy(&nameHead, name_i, 8);
-        std::memcpy(&nameTail, name_i + length_i - 8, 8);
-        return rowHead == nameHead && rowTail == nameTail;
-    }
+    if (length_i - 4 <= 4)
+        return OXAByteWords::SameHeadAndTail<OXAUInt32>(row_i, name_i, length_i);
+    if (length_i - 8 <= 8)
+        return OXAByteWords::SameHeadAndTail<OXAUInt64>(row_i, name_i, length_i);
     return false;
 }
 

@@ -25,6 +25,7 @@
 #define OXAWEBPAGEPROCESSOR_H
 
 #include "OXADataStream.h"
+#include "OXAByteWords.h"
 #include "OXACRC32.h"
 #include "OXAFileSpecification.h"
 #include "OXAFileSystemItem.h"
@@ -282,7 +283,8 @@ private:
         if (nameLength_i > kShortName || room.shortAddsLeft == 0)
             return AddPageVariable(at, name_i, nameLength_i, id_i, flags_i);
         --room.shortAddsLeft;
-        CopyShortName(room.names.get() + room.namesLength, name_i, nameLength_i);
+        if (nameLength_i != 0)
+            OXAByteWords::CopyShortRun(room.names.get() + room.namesLength, name_i, nameLength_i);
         return PlacePageVariable(at, nameLength_i, id_i, flags_i);
     }
     // A variable the page does not have yet, with its name and flags and an
@@ -290,25 +292,6 @@ private:
     // must grow.
     PageVariableData* AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
                                       OXAUInt32 flags_i);
-    // Copies a name of kShortName bytes at most as two words or three bytes
-    // that may overlap, every load before the stores, rather than by a call.
-    __attribute__((always_inline)) static void CopyShortName(char* to_o, const char* name_i, OXAUInt32 nameLength_i)
-    {
-        if (nameLength_i >= 4) {
-            std::uint32_t head, tail;
-            std::memcpy(&head, name_i, 4);
-            std::memcpy(&tail, name_i + nameLength_i - 4, 4);
-            std::memcpy(to_o, &head, 4);
-            std::memcpy(to_o + nameLength_i - 4, &tail, 4);
-        } else if (nameLength_i != 0) {
-            const char head = name_i[0];
-            const char middle = name_i[nameLength_i / 2];
-            const char tail = name_i[nameLength_i - 1];
-            to_o[0] = head;
-            to_o[nameLength_i / 2] = middle;
-            to_o[nameLength_i - 1] = tail;
-        }
-    }
     // The next variable, in the free slot at_i, its name's bytes copied to
     // the end of the names; the room has its place.
     __attribute__((always_inline)) PageVariableData* PlacePageVariable(OXAUInt32 at_i, OXAUInt32 nameLength_i,

@@ -277,8 +277,8 @@ OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::AddPageVariable(OXAU
     char* nameBytes = room.names.get() + room.namesLength;
     if (nameLength_i > kShortName)
         std::memcpy(nameBytes, name_i, nameLength_i);
-    else
-        CopyShortName(nameBytes, name_i, nameLength_i);
+    else if (nameLength_i != 0)
+        OXAByteWords::CopyShortRun(nameBytes, name_i, nameLength_i);
     PageVariableData* variable = PlacePageVariable(at_i, nameLength_i, id_i, flags_i);
     CountShortAdds(room);
     return variable;
