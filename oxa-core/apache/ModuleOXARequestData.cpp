@@ -229,6 +229,19 @@ constexpr OXAUInt32 kLaterVariables =
     | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kAuthType)
     | OXACGIEnvironmentVariables::SlotBit(OXACGIEnvironmentVariables::kRemoteIdent);
 
+// Calls each_i(name, name length, entry) for every request header line that
+// has a name, in the order the client sent them.
+template <class Each>
+void ForEachHeader(const request_rec* request_i, Each each_i)
+{
+    const apr_array_header_t* headers = apr_table_elts(request_i->headers_in);
+    const apr_table_entry_t* entries = reinterpret_cast<const apr_table_entry_t*>(headers->elts);
+    for (int index = 0; index < headers->nelts; ++index) {
+        if (const char* name = entries[index].key)
+            each_i(name, std::strlen(name), entries[index]);
+    }
+}
+
 // The variables taken from single headers, each from the header's last
 // line, empty when there is none.
 void SetHeaderVariables(const request_rec* request_i, VariableWriter& variables_io)
@@ -247,22 +260,16 @@ void SetHeaderVariables(const request_rec* request_i, VariableWriter& variables_
     constexpr std::size_t kCount = sizeof kHeaderVariables / sizeof kHeaderVariables[0];
     const char* values[kCount] = {};
     std::size_t lengths[kCount] = {};
-    const apr_array_header_t* headers = apr_table_elts(request_i->headers_in);
-    const apr_table_entry_t* entries = reinterpret_cast<const apr_table_entry_t*>(headers->elts);
-    for (int index = 0; index < headers->nelts; ++index) {
-        const char* name = entries[index].key;
-        if (!name)
-            continue;
-        const std::size_t nameLength = std::strlen(name);
+    ForEachHeader(request_i, [&](const char* name, std::size_t nameLength, const apr_table_entry_t& entry) {
         for (std::size_t which = 0; which < kCount; ++which) {
             const auto& header = kHeaderVariables[which];
             if (nameLength == header.length && strncasecmp(name, header.header, nameLength) == 0) {
-                values[which] = entries[index].val ? entries[index].val : "";
+                values[which] = entry.val ? entry.val : "";
                 lengths[which] = std::strlen(values[which]);
                 break;
             }
         }
-    }
+    });
     for (std::size_t which = 0; which < kCount; ++which)
         variables_io.Set(kHeaderVariables[which].variable, values[which] ? values[which] : "", lengths[which]);
 }
@@ -302,17 +309,11 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
     std::string* allHTTP = nullptr;
     later_io.authorization = nullptr;
     bool authorizationFound = false;
-    const apr_array_header_t* headers = apr_table_elts(request_i->headers_in);
-    const apr_table_entry_t* entries = reinterpret_cast<const apr_table_entry_t*>(headers->elts);
-    for (int index = 0; index < headers->nelts; ++index) {
-        const char* name = entries[index].key;
-        if (!name)
-            continue;
-        const char* value = entries[index].val ? entries[index].val : "";
-        const std::size_t nameLength = std::strlen(name);
+    ForEachHeader(request_i, [&](const char* name, std::size_t nameLength, const apr_table_entry_t& entry) {
+        const char* value = entry.val ? entry.val : "";
         // The first, as Apache's table would give it.
         if (nameLength == 13 && !authorizationFound && strcasecmp(name, "Authorization") == 0) {
-            later_io.authorization = entries[index].val;
+            later_io.authorization = entry.val;
             authorizationFound = true;
         }
         const std::size_t valueLength = std::strlen(value);
@@ -323,7 +324,7 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
                 && std::memcmp(line + nameLength, " : ", 3) == 0
                 && std::memcmp(line + nameLength + 3, value, valueLength) == 0 && line[lineLength - 1] == '\n') {
                 repeated += lineLength;
-                continue;
+                return;
             }
             repeating = false;
             allHTTP = &threadAllHTTP;
@@ -333,7 +334,7 @@ void ModuleOXACore::PopulateCGIEnvironmentVariables(request_rec* request_i, OXAC
         allHTTP->append(" : ", 3);
         allHTTP->append(value, valueLength);
         *allHTTP += '\n';
-    }
+    });
     // While the whole block repeats, the variables taken from single headers
     // are still those the set's block was made with (see the constructor of
     // ModuleOXARequestData for a set left half filled).

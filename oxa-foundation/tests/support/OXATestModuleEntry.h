@@ -38,6 +38,19 @@ OXAModuleDescription OXATestModuleDescription(const char* name_i, const char* so
             kOXAModuleUnmatchedActionSucceeds, kOXAModuleNoRegionSwitch};
 }
 
+// A whole module's description, asking for no tag entries: the host would
+// call a tag entry past the test module's entry and its injection.
+template <const OXAModuleDescription& Module>
+const OXAModuleDescription& OXAEntryPointOnly()
+{
+    static const OXAModuleDescription module = [] {
+        OXAModuleDescription copy = Module;
+        copy.entries = kOXAModuleEntryPointOnly;
+        return copy;
+    }();
+    return module;
+}
+
 // The description the entry answers with; set by the first message.
 inline const OXAModuleDescription* ourOXATestModule = nullptr;
 

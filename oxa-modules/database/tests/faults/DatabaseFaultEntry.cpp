@@ -1,28 +1,13 @@
 // The database module's entry for fault tests (oxatest-database-faults):
 // every message reaches the module as in oxamodule-database, through the
 // shared fault entry (OXADatabaseFaultEntry.h), which fails chosen database
-// services and traces every database call.
+// services and traces every database call; so the module asks for no tag
+// entries.
 #include "DatabaseModule.h"
 #include "OXADatabaseFaultEntry.h"
 #include "OXATestModuleEntry.h"
 
-namespace {
-
-// The module's description without tag entries: a tag the host called
-// through its entry would pass the fault entry by.
-const OXAModuleDescription& EntryPointOnly()
-{
-    static const OXAModuleDescription module = [] {
-        OXAModuleDescription copy = kOXADatabaseModule;
-        copy.entries = kOXAModuleEntryPointOnly;
-        return copy;
-    }();
-    return module;
-}
-
-} // namespace
-
 OXAAPI_Status ProcessOXARequest(_OXAAPI_ModuleProcessingInfo* info_i)
 {
-    return OXATestModuleEntry(EntryPointOnly(), info_i, OXADatabaseFaultEntry);
+    return OXATestModuleEntry(OXAEntryPointOnly<kOXADatabaseModule>(), info_i, OXADatabaseFaultEntry);
 }
