@@ -275,9 +275,11 @@ private:
     // The same for a call with those records: what the module wrote into
     // the output (empty before the call) is dropped too.
     __attribute__((noinline)) OXAAPI_Status ReportTagCallException(TagCall& call_io, OXAString& output_io);
-    // ProcessTag's body, in line where a page's tags are called.
+    // ProcessTag's body, in line where a page's tags are called;
+    // outputEmpty_i: the caller hands an empty output, not looked at again.
     OXAAPI_Status ProcessTagInLine(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
-                                   OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i);
+                                   OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i,
+                                   bool outputEmpty_i);
     // ProcessTag for a call that is not the common one: an output that holds
     // text, records not ready (or a module that serves no tags). Out of
     // line, so that the common call's frame stays small.

@@ -42,6 +42,8 @@
 #include "OXATypes.h"
 #include "TOXANameValuePairList.h"
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -51,7 +53,23 @@ class OXADomainPreferences;
 class OXARegionPreferences;
 class OXAWebPageProcessor;
 
-class OXATagProcessingInfo : public OXAObject
+// Where the tag's name and body lie in its text, as the tag block has them
+// (nameOffset through bodyLength), so that they are copied into it in one go.
+struct OXATagTextPlaces
+{
+    OXAUInt32 myTagNameOffset = 0;
+    OXAUInt32 myTagNameLength = 0;
+    OXAUInt32 myTagBodyOffset = 0;
+    OXAUInt32 myTagBodyLength = 0;
+};
+static_assert(offsetof(OXATagTextPlaces, myTagBodyLength) == 3 * sizeof(OXAUInt32) &&
+                  sizeof(OXATagTextPlaces) == 4 * sizeof(OXAUInt32) &&
+                  offsetof(_OXAAPI_TagBlock, nameLength) == offsetof(_OXAAPI_TagBlock, nameOffset) + 4 &&
+                  offsetof(_OXAAPI_TagBlock, bodyOffset) == offsetof(_OXAAPI_TagBlock, nameOffset) + 8 &&
+                  offsetof(_OXAAPI_TagBlock, bodyLength) == offsetof(_OXAAPI_TagBlock, nameOffset) + 12,
+              "the places lie as in the tag block");
+
+class OXATagProcessingInfo : public OXAObject, public OXATagTextPlaces
 {
 public:
     typedef OXAFourCharCode VariableScope;
@@ -141,10 +159,10 @@ public:
     {
         myTagNameOffset = nameOffset_i;
         myTagNameLength = nameLength_i;
-        myTagParameterList.Clear();
-        myTagParameterList.Share(parameters_i, parameterCount_i);
         myTagBodyOffset = 0;
         myTagBodyLength = 0;
+        myTagParameterList.Clear();
+        myTagParameterList.Share(parameters_i, parameterCount_i);
         myNamedTag = namedTag_i;
         myStepsMayJoin = mayJoin_i;
         myOutputRoom = outputRoom_i;
@@ -206,18 +224,12 @@ public:
         const bool view = myTagView != nullptr;
         const char* const text = view ? myTagView : myTagText.GetCStringAccess();
         const OXAUInt32 textLength = view ? myTagViewLength : myTagText.GetLength();
-        const OXAUInt32 nameOffset = myTagNameOffset;
-        const OXAUInt32 nameLength = myTagNameLength;
-        const OXAUInt32 bodyOffset = myTagBodyOffset;
-        const OXAUInt32 bodyLength = myTagBodyLength;
+        const OXATagTextPlaces places = *this;
         const OXAUInt32 parameterCount = myTagParameterList.GetEntryCount();
         const _OXAAPI_TagParameter* const parameters = myTagParameterList.GetEntries();
         block_o.text = text;
         block_o.textLength = textLength;
-        block_o.nameOffset = nameOffset;
-        block_o.nameLength = nameLength;
-        block_o.bodyOffset = bodyOffset;
-        block_o.bodyLength = bodyLength;
+        std::memcpy(&block_o.nameOffset, &places, sizeof places);
         block_o.parameterCount = parameterCount;
         block_o.parameters = parameters;
     }
@@ -340,11 +352,7 @@ public:
     OXADomainPreferences& myDomainPreferences;
     OXARegionPreferences& myRegionPreferences;
     OXATag myTag;
-    OXAUInt32 myTagNameOffset = 0;
-    OXAUInt32 myTagNameLength = 0;
     ParameterList myTagParameterList;
-    OXAUInt32 myTagBodyOffset = 0;
-    OXAUInt32 myTagBodyLength = 0;
 
 private:
     // Made from the view when first asked for, hence mutable.

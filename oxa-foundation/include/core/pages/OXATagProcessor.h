@@ -321,6 +321,8 @@ private:
     [[gnu::always_inline]] inline void Dispatch(OXATagProcessingInfo& info_io,
                                                 const OXATagDispatcher::Registration& registration_i,
                                                 const OXATag& tag_i, TokenListEntry* token_i, OXAString& output_io);
+    // A call's output added to the total; false past the bound.
+    [[gnu::always_inline]] inline bool CountOutput(OXAUInt64 counted_i);
     // The dispatcher's FindTag for this page's domain and region, its
     // answer kept while the dispatcher's stamp stays the same.
     [[gnu::always_inline]] inline bool FindTag(const OXATag& tag_i, OXATagDispatcher::Registration& registration_o);
@@ -490,6 +492,8 @@ private:
     // The bytes the module tags of this Process have output, and the bound.
     OXAUInt64 myOutputTotal = 0;
     OXAUInt32 myOutputLimit = 0;
+    // What the output may still grow by, kept with the total: every call is told.
+    OXAUInt64 myOutputRoom = 0;
     // Where the first pass finds and leaves the page's image; null: none.
     std::shared_ptr<const ListImage>* myPageImage = nullptr;
 };

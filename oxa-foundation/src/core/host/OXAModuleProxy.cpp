@@ -529,9 +529,10 @@ OXAModuleProxy::CallTag(TagCall& call_io, OXATagProcessingInfo& tag_i, OXADomain
 // kept.
 __attribute__((always_inline)) inline OXAAPI_Status
 OXAModuleProxy::ProcessTagInLine(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,
-                                 OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i)
+                                 OXARegionPreferences& region_i, OXAString& output_o, OXAUInt32 tagNumber_i,
+                                 bool outputEmpty_i)
 {
-    if (__builtin_expect(output_o.IsNotEmpty() || myTagCallState != TagCallState::kReady, 0))
+    if (__builtin_expect((!outputEmpty_i && output_o.IsNotEmpty()) || myTagCallState != TagCallState::kReady, 0))
         return ProcessTagGenerally(tag_i, domain_i, region_i, output_o, tagNumber_i);
     {
         InUse inUse(*this);
@@ -556,7 +557,7 @@ OXAAPI_Status OXAModuleProxy::ProcessTag(OXATagProcessingInfo& tag_i, OXADomainP
                                          OXARegionPreferences& region_i, OXAString& output_o,
                                          OXAUInt32 tagNumber_i)
 {
-    return ProcessTagInLine(tag_i, domain_i, region_i, output_o, tagNumber_i);
+    return ProcessTagInLine(tag_i, domain_i, region_i, output_o, tagNumber_i, false);
 }
 
 // The manager's tag call, here so that the proxy's call is made in line:
@@ -568,7 +569,8 @@ OXAAPI_Status OXAModuleManager::ProcessTag(const OXATagDispatcher::Registration&
     OXAModuleProxy* const proxy = static_cast<OXAModuleProxy*>(registration_i.module);
     if (__builtin_expect(proxy == nullptr, 0))
         return ReportMissingModule();
-    return proxy->ProcessTagInLine(info_io, domain_i, region_i, output_io, registration_i.number);
+    // A dispatcher's output comes empty.
+    return proxy->ProcessTagInLine(info_io, domain_i, region_i, output_io, registration_i.number, true);
 }
 
 OXAAPI_Status OXAModuleProxy::ProcessTagGenerally(OXATagProcessingInfo& tag_i, OXADomainPreferences& domain_i,

@@ -296,6 +296,7 @@ OXATagProcessor::OXATagProcessor(OXACore& core_i, OXATagDispatcher& dispatcher_i
     myLogTagUse = level.logged;
     myIncludeNestingLimit = core_i.GetIncludeNestingBound();
     myOutputLimit = core_i.GetPageOutputBound();
+    myOutputRoom = myOutputLimit;
     // A token stays a range of the page (or of a tag's output) until it is
     // carried out or joined into a tag: text, closing tags and the tags of a
     // body kept as written are never copied on their own.
@@ -326,6 +327,7 @@ OXAString OXATagProcessor::Process(const OXADataStream& stream_i, const bool& st
         myAbortToken = nullptr;
         // Each pass (the page, an error page) has the whole bound.
         myOutputTotal = 0;
+        myOutputRoom = myOutputLimit;
         TokenizePassSource(pass, stream_i);
         if (pass >= kMaximumPasses) {
             EmptyTokenList();
@@ -624,7 +626,7 @@ inline void OXATagProcessor::CarryOutReadTag(TokenListEntry*& token_io, TokenLis
         // Neither the trace nor the log is on here: steps may join.
         info.ResetRareFields();
         info.ResetFieldsFor(1, reading_i.nameLength, &reading_i.tag, reading_i.entries, reading_i.parameterCount,
-                            true, myOutputTotal < myOutputLimit ? myOutputLimit - myOutputTotal : 0);
+                            true, myOutputRoom);
         if (paired_i)
             FindBody(info, reading_i.end, closingLength ? closingLength : reading_i.nameLength + 3);
         Dispatch(info, registration_i, reading_i.tag, token, output);
@@ -1042,14 +1044,25 @@ inline void OXATagProcessor::HandOverTagText(OXATagProcessingInfo& info, TokenLi
         text_io.Empty();
 }
 
+inline bool OXATagProcessor::CountOutput(OXAUInt64 counted_i)
+{
+    // Joined steps count what their single calls would have.
+    myOutputTotal += counted_i;
+    if (myOutputTotal > myOutputLimit) [[unlikely]] {
+        myOutputRoom = 0;
+        return false;
+    }
+    myOutputRoom = myOutputLimit - myOutputTotal;
+    return true;
+}
+
 inline void OXATagProcessor::Dispatch(OXATagProcessingInfo& info, const OXATagDispatcher::Registration& registration_i,
                                       const OXATag& tag_i, TokenListEntry* token_i, OXAString& output)
 {
     const OXAAPI_Status status =
         myDispatcher.ProcessTag(registration_i, info, myDomainPreferences, myRegionPreferences, output);
-    // Joined steps count what their single calls would have.
-    myOutputTotal += info.GetCountedOutput(output.GetLength());
-    if (status != kOXAStatusSuccess || myOutputTotal > myOutputLimit) [[unlikely]] {
+    const bool within = CountOutput(info.GetCountedOutput(output.GetLength()));
+    if (status != kOXAStatusSuccess || !within) [[unlikely]] {
         RefuseResult(status, info, tag_i, output);
         return;
     }
@@ -1192,9 +1205,8 @@ void OXATagProcessor::CarryOutGenerally(OXATagProcessingInfo& info, CallSource s
                                                                          myRegionPreferences, output);
                     if (myDebugMode)
                         AddResultRows(output);
-                    // Joined steps count what their single calls would have.
-                    myOutputTotal += info.GetCountedOutput(output.GetLength());
-                    if (status != kOXAStatusSuccess || myOutputTotal > myOutputLimit)
+                    const bool within = CountOutput(info.GetCountedOutput(output.GetLength()));
+                    if (status != kOXAStatusSuccess || !within)
                         RefuseResult(status, info, tag, output);
                     else if (registration.options & kOXATagOptionIncludesText)
                         // The included text's tokens are one level deeper.
@@ -1219,8 +1231,7 @@ void OXATagProcessor::AllowJoinedSteps(OXATagProcessingInfo& info_io) const
 {
     // Each call of a repeating tag shows in the debug trace and the TagUse
     // log: its steps join only when neither is on.
-    const OXAUInt64 room = myOutputTotal < myOutputLimit ? myOutputLimit - myOutputTotal : 0;
-    info_io.AllowJoinedSteps(!myDebugMode && !myLogTagUse, room);
+    info_io.AllowJoinedSteps(!myDebugMode && !myLogTagUse, myOutputRoom);
 }
 
 void OXATagProcessor::SaveTagError(const OXAString& explanation_i, const OXAString& correctiveAction_i,
