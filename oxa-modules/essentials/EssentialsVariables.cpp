@@ -606,11 +606,13 @@ OXAAPI_Status ProcessGetTag(OXAModuleInfo* info_i, OXAString& output_io)
 {
     const _OXAAPI_DirectServices* direct = nullptr;
     const _OXAAPI_TagBlock* block = NameOnlyBlock(info_i, direct);
-    // Without a default the output stays empty whatever the host answers.
-    if (!block || output_io.IsNotEmpty())
+    // The skeleton hands every handler an empty output, and without a
+    // default it stays empty whatever the host answers.
+    if (!block)
         return GetTagGenerally(info_i, output_io);
     const _OXAAPI_TagParameter& name = *block->parameters;
-    OXAUInt32 length = 0;
+    // The length written is of no use here.
+    OXAUInt32 length;
     direct->writePageVariable(info_i->connID_i, block->text + name.valueOffset, name.valueLength, &length);
     return kOXAStatusSuccess;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -236,7 +237,9 @@ OXAUInt32 FirstRowNumber(const OXAModuleDescription& module_i, OXAUInt32 row_i)
     return row_i;
 }
 
-OXAAPI_Status RunTagEntry(OXAModuleInfo* info_i, const void* context_i);
+// The tag entry of a row whose name has that length: chosen once, so that
+// a call compares the name without testing its length.
+OXAAPI_TagEntryProc TagEntryFor(OXAUInt32 length_i);
 
 // OXAGlueRegisterForTag's call; with the row's number where the host takes
 // it, and the number's tag entry where the host takes that too (a row
@@ -252,7 +255,8 @@ bool RegisterTag(const OXAModuleDescription& module_i, OXAModuleInfo* info_i, OX
     OXAUInt32 options = tag.options;
     if (numbered_i->contexts) {
         const TagEntryContext& context = numbered_i->contexts[number];
-        _OXAAPI_TagRegistration registration{number, context.handler ? RunTagEntry : nullptr, &context};
+        _OXAAPI_TagRegistration registration{number, context.handler ? TagEntryFor(context.length) : nullptr,
+                                             &context};
         OXAUInt32 registrationSize = sizeof registration;
         return info_i->OXAServerSupportFunction(info_i->connID_i, kOXAServerRegisterForTag,
                                                 const_cast<char*>(tag.name), &nameSize, &registration,
@@ -779,19 +783,6 @@ OXAAPI_Status OXAModuleProcessRequest(const OXAModuleDescription& module_i, OXAM
 
 namespace {
 
-// The name's bytes are the row's as registered, compared without a call
-// for a name of 4 to 16 bytes (its first and last four or eight): the
-// common call, a tag written as the module registered it.
-__attribute__((always_inline)) inline bool SameBytesAtOnce(const char* row_i, const char* name_i,
-                                                           OXAUInt32 length_i)
-{
-    if (length_i - 4 <= 4)
-        return OXAByteWords::SameHeadAndTail<OXAUInt32>(row_i, name_i, length_i);
-    if (length_i - 8 <= 8)
-        return OXAByteWords::SameHeadAndTail<OXAUInt64>(row_i, name_i, length_i);
-    return false;
-}
-
 // The entry's row with an output of its own, written after it.
 __attribute__((always_inline)) inline OXAAPI_Status RunEntryRow(OXAModuleInfo* info_i, OXAModuleHandler handler_i)
 {
@@ -814,7 +805,10 @@ __attribute__((noinline)) OXAAPI_Status RunTagEntryByLetters(OXAModuleInfo* info
 // The tag entry of a registered row: its handler at once, with the answer
 // the entry point would give where the block names that row by its name,
 // brings no switch and the rows are still the ones registered; every other
-// call takes the entry point's way.
+// call takes the entry point's way. A name of 4 to 16 bytes, written as the
+// row's, is compared without a call as its first and last Words (4 to 8
+// bytes: four, 9 to 16: eight); without Words (void), by its letters.
+template <class Word>
 OXAAPI_Status RunTagEntry(OXAModuleInfo* info_i, const void* context_i)
 {
     const TagEntryContext& context = *static_cast<const TagEntryContext*>(context_i);
@@ -825,9 +819,24 @@ OXAAPI_Status RunTagEntry(OXAModuleInfo* info_i, const void* context_i)
                              module.tags.count != context.count || block.nameLength != context.length,
                          0))
         return OXAModuleProcessRequest(module, info_i);
-    if (__builtin_expect(!SameBytesAtOnce(context.name, block.text + block.nameOffset, context.length), 0))
+    if constexpr (std::is_void<Word>::value) {
         return RunTagEntryByLetters(info_i, context, block);
-    return RunEntryRow(info_i, context.handler);
+    } else {
+        if (__builtin_expect(!OXAByteWords::SameHeadAndTail<Word>(context.name, block.text + block.nameOffset,
+                                                                  context.length),
+                             0))
+            return RunTagEntryByLetters(info_i, context, block);
+        return RunEntryRow(info_i, context.handler);
+    }
+}
+
+OXAAPI_TagEntryProc TagEntryFor(OXAUInt32 length_i)
+{
+    if (length_i - 4 <= 4)
+        return RunTagEntry<OXAUInt32>;
+    if (length_i - 8 <= 8)
+        return RunTagEntry<OXAUInt64>;
+    return RunTagEntry<void>;
 }
 
 } // namespace

@@ -106,11 +106,15 @@ public:
     }
     // The same for a name whose identifier (PageVariableTextID) is known. A
     // variable set again takes the value where it is. Inline whole: a tag's
-    // set calls only to copy the value.
+    // set calls only to copy the value, last, so that it keeps nothing for
+    // after a call; a new variable that needs the add's calls is set apart.
     __attribute__((always_inline)) bool SetPageVariable(const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
                                                         const char* value_i, OXAUInt32 valueLength_i, OXAUInt32 flags_i)
     {
-        PageVariableData* variable = SettablePageVariable(name_i, nameLength_i, id_i, flags_i);
+        const OXAUInt32 at = FindSlot(id_i);
+        if (myPageVariables.slots[at].place == 0 && !PlacesWithoutCall(nameLength_i))
+            return AddPageVariable(at, name_i, nameLength_i, id_i, value_i, valueLength_i, flags_i);
+        PageVariableData* variable = SettablePageVariable(at, name_i, nameLength_i, id_i, flags_i);
         if (!variable)
             return false;
         variable->value.Assign(value_i, valueLength_i);
@@ -131,6 +135,9 @@ public:
         const PageVariableSlot& slot = myPageVariables.slots[FindSlot(id_i)];
         return slot.place != 0 ? &myPageVariables.variables[slot.place - 1].value : nullptr;
     }
+    // Names up to this length are hashed byte by byte without the calls of
+    // the general hashing.
+    static constexpr OXAUInt32 kShortName = 8;
     // The identifier of a name given as a NUL-terminated text is read: its
     // bytes up to the first NUL, which length_io becomes. A short name is
     // cut and hashed in one pass; a longer one is cut by lengthUpToNul_i.
@@ -212,10 +219,6 @@ private:
         mutable std::vector<PageVariableKey> order;
     };
 
-    // Names up to this length are hashed byte by byte without the calls of
-    // the general hashing.
-    static constexpr OXAUInt32 kShortName = 8;
-
     OXAString ProcessPage();
     // A variable's identifier: the name's OXAStringID identifier, letter
     // case ignored.
@@ -271,8 +274,14 @@ private:
     __attribute__((always_inline)) PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i,
                                                                          OXAUInt32 id_i, OXAUInt32 flags_i)
     {
-        const OXAUInt32 at = FindSlot(id_i);
-        if (const OXAUInt32 place = myPageVariables.slots[at].place) {
+        return SettablePageVariable(FindSlot(id_i), name_i, nameLength_i, id_i, flags_i);
+    }
+    // The same where FindSlot gave at_i.
+    __attribute__((always_inline)) PageVariableData* SettablePageVariable(OXAUInt32 at_i, const char* name_i,
+                                                                         OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                                                                         OXAUInt32 flags_i)
+    {
+        if (const OXAUInt32 place = myPageVariables.slots[at_i].place) {
             PageVariableData& variable = myPageVariables.variables[place - 1];
             if (variable.flags & kPageVariableWriteProtected)
                 return nullptr;
@@ -280,22 +289,31 @@ private:
             return &variable;
         }
         PageVariableRoom& room = myPageVariables;
-        if (nameLength_i > kShortName || room.shortAddsLeft == 0)
-            return AddPageVariable(at, name_i, nameLength_i, id_i, flags_i);
+        if (!PlacesWithoutCall(nameLength_i))
+            return AddPageVariable(at_i, name_i, nameLength_i, id_i, flags_i);
         --room.shortAddsLeft;
-        if (nameLength_i != 0)
-            OXAByteWords::CopyShortRun(room.names.get() + room.namesLength, name_i, nameLength_i);
-        return PlacePageVariable(at, nameLength_i, id_i, flags_i);
+        return PlacePageVariable(at_i, name_i, nameLength_i, id_i, flags_i);
+    }
+    // Whether a new name of that length is placed without a call.
+    bool PlacesWithoutCall(OXAUInt32 nameLength_i) const
+    {
+        return nameLength_i <= kShortName && myPageVariables.shortAddsLeft != 0;
     }
     // A variable the page does not have yet, with its name and flags and an
     // empty value; at_i is the free slot FindSlot gave for it. Grows what
     // must grow.
     PageVariableData* AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
                                       OXAUInt32 flags_i);
+    // The same with the value's bytes; true.
+    bool AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                         const char* value_i, OXAUInt32 valueLength_i, OXAUInt32 flags_i);
     // The next variable, in the free slot at_i, its name's bytes copied to
-    // the end of the names; the room has its place.
-    __attribute__((always_inline)) PageVariableData* PlacePageVariable(OXAUInt32 at_i, OXAUInt32 nameLength_i,
-                                                                      OXAUInt32 id_i, OXAUInt32 flags_i)
+    // the end of the names; the room has its place and the names' room.
+    // The bytes are copied last, so that nothing of the room is read again
+    // after them.
+    __attribute__((always_inline)) PageVariableData* PlacePageVariable(OXAUInt32 at_i, const char* name_i,
+                                                                      OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                                                                      OXAUInt32 flags_i)
     {
         PageVariableRoom& room = myPageVariables;
         const OXAUInt32 nameOffset = room.namesLength;
@@ -308,6 +326,11 @@ private:
         variable.nameOffset = nameOffset;
         variable.nameLength = nameLength_i;
         variable.flags = flags_i;
+        char* nameBytes = room.names.get() + nameOffset;
+        if (nameLength_i > kShortName)
+            std::memcpy(nameBytes, name_i, nameLength_i);
+        else if (nameLength_i != 0)
+            OXAByteWords::CopyShortRun(nameBytes, name_i, nameLength_i);
         return &variable;
     }
     // Sets shortAddsLeft for the room as it is.

@@ -31,25 +31,31 @@ __attribute__((noinline)) OXAUInt32 LongTextLength(const char* text_i, OXAUInt32
     return end ? static_cast<OXAUInt32>(static_cast<const char*>(end) - text_i) : length_i;
 }
 
+// Whether a text's length as the service reads it, up to its first NUL, is
+// found without a call: then length_io is it. Names and most values are
+// short: looked at as two overlapping words, and the NUL searched for only
+// when one holds it.
+__attribute__((always_inline)) inline bool ShortTextLength(const char* text_i, OXAUInt32& length_io)
+{
+    const OXAUInt32 length = length_io;
+    if (length < 4) {
+        for (OXAUInt32 at = 0; at < length; ++at)
+            if (text_i[at] == '\0') {
+                length_io = at;
+                break;
+            }
+        return true;
+    }
+    if (length < 8)
+        return !HoldsNul<std::uint32_t>(text_i) && !HoldsNul<std::uint32_t>(text_i + length - 4);
+    return length <= 16 && !HoldsNul<std::uint64_t>(text_i) && !HoldsNul<std::uint64_t>(text_i + length - 8);
+}
+
 // A text as the service reads its NUL-terminated one: up to its first NUL.
-// Names and most values are short: looked at as two overlapping words in
-// place of a call, and the NUL searched for only when one holds it.
 __attribute__((always_inline)) inline OXAUInt32 TextLength(const char* text_i, OXAUInt32 length_i)
 {
-    if (length_i < 4) {
-        for (OXAUInt32 at = 0; at < length_i; ++at)
-            if (text_i[at] == '\0')
-                return at;
-        return length_i;
-    }
-    if (length_i < 8) {
-        if (!HoldsNul<std::uint32_t>(text_i) && !HoldsNul<std::uint32_t>(text_i + length_i - 4))
-            return length_i;
-    } else if (length_i <= 16 && !HoldsNul<std::uint64_t>(text_i) &&
-               !HoldsNul<std::uint64_t>(text_i + length_i - 8)) {
-        return length_i;
-    }
-    return LongTextLength(text_i, length_i);
+    OXAUInt32 length = length_i;
+    return ShortTextLength(text_i, length) ? length : LongTextLength(text_i, length_i);
 }
 
 // What the page variable services answer before they look at the page:
@@ -84,6 +90,48 @@ __attribute__((always_inline)) inline const OXAString* FindPageVariable(void* co
     return Page(connID_i).FindPageVariable(NameID(name_i, nameLength_i));
 }
 
+// The page variable services past their checks. The common call, a short
+// name (and a short value), hashes its name without a call and calls only
+// last, to copy the value, so that it keeps nothing for after a call; every
+// other call takes the same steps out of line.
+__attribute__((always_inline)) inline OXAAPI_Status SetNamedVariable(void* connID_i, const char* name_i,
+                                                                   OXAUInt32 nameLength_i, const char* value_i,
+                                                                   OXAUInt32 valueLength_i)
+{
+    const OXAUInt32 id = NameID(name_i, nameLength_i);
+    const bool set = Page(connID_i).SetPageVariable(name_i, nameLength_i, id, value_i, valueLength_i, 0);
+    return set ? kOXAStatusSuccess : kOXAStatusOperationFailed;
+}
+
+__attribute__((noinline)) OXAAPI_Status SetPageVariableGenerally(void* connID_i, const char* name_i,
+                                                                 OXAUInt32 nameLength_i, const char* value_i,
+                                                                 OXAUInt32 valueLength_i)
+{
+    return SetNamedVariable(connID_i, name_i, nameLength_i, value_i, TextLength(value_i, valueLength_i));
+}
+
+__attribute__((always_inline)) inline OXAAPI_Status WriteNamedVariable(void* connID_i, const char* name_i,
+                                                                     OXAUInt32 nameLength_i, OXAUInt32* length_o)
+{
+    const OXAString* value = FindPageVariable(connID_i, name_i, nameLength_i);
+    if (!value)
+        return kOXAStatusNotFound;
+    *length_o = value->GetLength();
+    // Into an empty output the value goes without a copy of its bytes.
+    OXAString& output = *Connection(connID_i).outputTo;
+    if (output.IsEmpty())
+        output = *value;
+    else
+        output.Insert(*value, kOXAToEnd);
+    return kOXAStatusSuccess;
+}
+
+__attribute__((noinline)) OXAAPI_Status WriteLongNamedVariable(void* connID_i, const char* name_i,
+                                                               OXAUInt32 nameLength_i, OXAUInt32* length_o)
+{
+    return WriteNamedVariable(connID_i, name_i, nameLength_i, length_o);
+}
+
 OXAAPI_Status WriteToServer(void* connID_i, const char* bytes_i, OXAUInt32 length_i)
 {
     if (connID_i && bytes_i && Connection(connID_i).message == kOXAMessageProcessTag) {
@@ -102,10 +150,9 @@ OXAAPI_Status SetPageVariable(void* connID_i, const char* name_i, OXAUInt32 name
 {
     if (const OXAAPI_Status refused = CheckPageCall(connID_i, name_i, value_i))
         return refused;
-    const OXAUInt32 id = NameID(name_i, nameLength_i);
-    const bool set = Page(connID_i).SetPageVariable(name_i, nameLength_i, id, value_i,
-                                                    TextLength(value_i, valueLength_i), 0);
-    return set ? kOXAStatusSuccess : kOXAStatusOperationFailed;
+    if (nameLength_i > OXAWebPageProcessor::kShortName || !ShortTextLength(value_i, valueLength_i))
+        return SetPageVariableGenerally(connID_i, name_i, nameLength_i, value_i, valueLength_i);
+    return SetNamedVariable(connID_i, name_i, nameLength_i, value_i, valueLength_i);
 }
 
 OXAAPI_Status FindPageVariable(void* connID_i, const char* name_i, OXAUInt32 nameLength_i, const char** value_o,
@@ -127,17 +174,9 @@ OXAAPI_Status WritePageVariable(void* connID_i, const char* name_i, OXAUInt32 na
 {
     if (const OXAAPI_Status refused = CheckPageCall(connID_i, name_i, length_o))
         return refused;
-    const OXAString* value = FindPageVariable(connID_i, name_i, nameLength_i);
-    if (!value)
-        return kOXAStatusNotFound;
-    // Into an empty output the value goes without a copy of its bytes.
-    OXAString& output = *Connection(connID_i).outputTo;
-    if (output.IsEmpty())
-        output = *value;
-    else
-        output.Insert(*value, kOXAToEnd);
-    *length_o = value->GetLength();
-    return kOXAStatusSuccess;
+    if (nameLength_i > OXAWebPageProcessor::kShortName)
+        return WriteLongNamedVariable(connID_i, name_i, nameLength_i, length_o);
+    return WriteNamedVariable(connID_i, name_i, nameLength_i, length_o);
 }
 
 constexpr _OXAAPI_DirectServices kDirectServices = {

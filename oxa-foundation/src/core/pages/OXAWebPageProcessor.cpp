@@ -274,14 +274,16 @@ OXAWebPageProcessor::PageVariableData* OXAWebPageProcessor::AddPageVariable(OXAU
     // call.
     if (room.namesCapacity - room.namesLength < nameLength_i + kShortName)
         GrowNames(nameLength_i + kShortName);
-    char* nameBytes = room.names.get() + room.namesLength;
-    if (nameLength_i > kShortName)
-        std::memcpy(nameBytes, name_i, nameLength_i);
-    else if (nameLength_i != 0)
-        OXAByteWords::CopyShortRun(nameBytes, name_i, nameLength_i);
-    PageVariableData* variable = PlacePageVariable(at_i, nameLength_i, id_i, flags_i);
+    PageVariableData* variable = PlacePageVariable(at_i, name_i, nameLength_i, id_i, flags_i);
     CountShortAdds(room);
     return variable;
+}
+
+bool OXAWebPageProcessor::AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
+                                          const char* value_i, OXAUInt32 valueLength_i, OXAUInt32 flags_i)
+{
+    AddPageVariable(at_i, name_i, nameLength_i, id_i, flags_i)->value.Assign(value_i, valueLength_i);
+    return true;
 }
 
 void OXAWebPageProcessor::CountShortAdds(PageVariableRoom& room_io)

@@ -126,9 +126,15 @@ TEST_F(OXAWebPageProcessorTest, ManyPageVariablesEnumerateInIdentifierOrder)
     WritePage("/page.oxa", "");
     std::unique_ptr<ConsoleWebPageProcessor> page = Load("/page.oxa");
     std::vector<std::pair<OXAUInt32, std::string>> expected; // identifier, name
+    // Every other one as bytes, so that the room grows under both sets.
     for (int i = 0; i < 300; ++i) {
         const std::string name = "Var" + std::to_string((i * 7919) % 300);
-        ASSERT_TRUE(page->SetPageVariable(OXAString(name.c_str()), OXAString(("v" + name).c_str()), 0));
+        const std::string value = "v" + name;
+        if (i % 2 == 0)
+            ASSERT_TRUE(page->SetPageVariable(OXAString(name.c_str()), OXAString(value.c_str()), 0));
+        else
+            ASSERT_TRUE(page->SetPageVariable(name.data(), static_cast<OXAUInt32>(name.size()), value.data(),
+                                              static_cast<OXAUInt32>(value.size()), 0));
         expected.emplace_back(OXAStringID::CalculateID(OXAString(name.c_str()), kOXAIgnoreCase), name);
     }
     std::sort(expected.begin(), expected.end());
