@@ -23,6 +23,9 @@ typedef OXATagTokenizer::TokenListEntry TokenListEntry;
 constexpr std::size_t kUsualRangeInputs = 16;
 // The most input bytes that a join takes as the room its texts need.
 constexpr std::size_t kMostGuessedJoinRoom = 64 * 1024;
+// The room a join keeps past its texts for what a short text's copy writes
+// past it: an inline value is copied whole.
+constexpr OXAUInt32 kInlineSpill = OXAStringRepresentation::kInlineCapacity;
 
 // Whether a copy of the string shares its bytes, so that a range of them
 // stays valid while the tokenizer keeps a copy: a short value lives inside
@@ -493,32 +496,23 @@ void PoisonEntries(TokenListEntry* entries_i, OXAUInt32 count_i, bool poisoned_i
     (void)size;
 }
 
-// Copies a text; one of up to 32 bytes (most that a page joins) without a
-// call: a head and a tail that may overlap.
-inline void CopyText(char* to_o, const char* from_i, OXAUInt32 count_i)
+// Copies a text of a join; one of up to 32 bytes (most that a page joins)
+// without a call: a head and a tail that may overlap, the shortest told
+// apart first. A text of 1 to 3 bytes is copied two bytes first: the byte
+// past it is readable (every text lies in a string, whose terminator comes
+// at the latest), and the one written past it lies in the room a join keeps
+// past its texts, to be written over by the next text or cut off.
+inline void CopyJoinedText(char* to_o, const char* from_i, OXAUInt32 count_i)
 {
-    if (count_i > 32)
+    if (count_i - 1 < 3)
     {
-        std::memcpy(to_o, from_i, count_i);
-        return;
+        std::uint16_t head;
+        std::memcpy(&head, from_i, 2);
+        const char last = from_i[count_i - 1];
+        std::memcpy(to_o, &head, 2);
+        to_o[count_i - 1] = last;
     }
-    if (count_i >= 16)
-    {
-        char head[16], tail[16];
-        std::memcpy(head, from_i, 16);
-        std::memcpy(tail, from_i + count_i - 16, 16);
-        std::memcpy(to_o, head, 16);
-        std::memcpy(to_o + count_i - 16, tail, 16);
-    }
-    else if (count_i >= 8)
-    {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from_i, 8);
-        std::memcpy(&tail, from_i + count_i - 8, 8);
-        std::memcpy(to_o, &head, 8);
-        std::memcpy(to_o + count_i - 8, &tail, 8);
-    }
-    else if (count_i >= 4)
+    else if (count_i - 1 < 8)
     {
         std::uint32_t head, tail;
         std::memcpy(&head, from_i, 4);
@@ -526,14 +520,33 @@ inline void CopyText(char* to_o, const char* from_i, OXAUInt32 count_i)
         std::memcpy(to_o, &head, 4);
         std::memcpy(to_o + count_i - 4, &tail, 4);
     }
-    else if (count_i != 0)
+    else if (count_i - 1 < 16)
     {
-        // 1 to 3 bytes: the first, the middle and the last.
-        const char first = from_i[0], middle = from_i[count_i / 2], last = from_i[count_i - 1];
-        to_o[0] = first;
-        to_o[count_i / 2] = middle;
-        to_o[count_i - 1] = last;
+        std::uint64_t head, tail;
+        std::memcpy(&head, from_i, 8);
+        std::memcpy(&tail, from_i + count_i - 8, 8);
+        std::memcpy(to_o, &head, 8);
+        std::memcpy(to_o + count_i - 8, &tail, 8);
     }
+    else if (count_i - 1 < 32)
+    {
+        char head[16], tail[16];
+        std::memcpy(head, from_i, 16);
+        std::memcpy(tail, from_i + count_i - 16, 16);
+        std::memcpy(to_o, head, 16);
+        std::memcpy(to_o + count_i - 16, tail, 16);
+    }
+    else
+        std::memcpy(to_o, from_i, count_i);  // none at all, or a long one
+}
+
+// A join's string made room_i long (room and the bytes past it), its first
+// at_i bytes kept: where its bytes are.
+__attribute__((noinline, cold)) char* RemakeJoinRoom(OXAString& string_io, OXAUInt32 at_i, OXAUInt32 room_i)
+{
+    string_io.ReserveLength(at_i);
+    string_io.Reserve(room_i);
+    return string_io.ReserveLength(room_i);
 }
 
 }  // namespace
@@ -1429,35 +1442,53 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
     OXAUInt32 room = inputBytes != 0 && inputBytes <= kMostGuessedJoinRoom
                          ? static_cast<OXAUInt32>(inputBytes)
                          : GetConcatLength(myFirstTokenInList, last_i);
-    string_o.Reserve(room + headroom_i + 1);
-    char* bytes = string_o.ReserveLength(room);
-    OXAUInt32 at = 0;
+    // Past the room, the headroom asked for and at least the bytes that a
+    // text held inline spills (its whole inline value is copied, a fixed
+    // size): the length set at the end cuts them off. One call makes it all.
+    const OXAUInt32 past = headroom_i < kInlineSpill ? kInlineSpill : headroom_i + 1;
+    char* bytes = string_o.ReserveLength(room + past);
+    // Where the next text goes, and how much of the room is left there.
+    char* out = bytes;
+    OXAUInt32 left = room;
+    const auto grow = [&](const TokenListEntry* entry_i) __attribute__((always_inline)) {
+        const OXAUInt32 at = static_cast<OXAUInt32>(out - bytes);
+        left = GetConcatLength(entry_i, last_i);
+        bytes = RemakeJoinRoom(string_o, at, at + left + past);
+        out = bytes + at;
+    };
+    const char* const emptyBytes = OXAStringRepresentation::GetEmptyStringRepresentation()->GetBaseAddress();
     const auto take = [&](TokenListEntry* entry_i) __attribute__((always_inline)) {
-        const bool isRange = entry_i->textRange != nullptr;
-        OXAString& text = entry_i->token.text;
-        const char* const from = isRange ? entry_i->textRange : text.GetCStringAccess();
-        const OXAUInt32 count = isRange ? entry_i->textRangeLength : text.GetLength();
-        if (count > room - at) [[unlikely]]
+        if (const char* const range = entry_i->textRange)
         {
-            room = at + GetConcatLength(entry_i, last_i);
-            string_o.ReserveLength(at);
-            string_o.Reserve(room + headroom_i + 1);
-            bytes = string_o.ReserveLength(room);
+            const OXAUInt32 count = entry_i->textRangeLength;
+            if (count > left) [[unlikely]]
+                grow(entry_i);
+            CopyJoinedText(out, range, count);
+            out += count;
+            left -= count;
+            return;
         }
-        if (isRange)
-            CopyText(bytes + at, from, count);
+        OXAString& text = entry_i->token.text;
+        const char* const from = text.GetCStringAccess();
+        // A consumed token: nothing to copy, nothing to let go.
+        if (from == emptyBytes)
+            return;
+        const OXAUInt32 count = text.GetLength();
+        if (count > left) [[unlikely]]
+            grow(entry_i);
+        if (text.IsValueInline())
+        {
+            // Its bytes stay where they are once the string lets go of them.
+            text.Empty();
+            std::memcpy(out, from, OXAStringRepresentation::kInlineCapacity);
+        }
         else
         {
-            // A text held inline (a short output) is copied whole, a fixed
-            // size, while the room ahead takes it: the bytes past the text
-            // are written over by the texts that follow, or cut off at the end.
-            if (text.IsValueInline() && room - at >= OXAStringRepresentation::kInlineCapacity)
-                std::memcpy(bytes + at, from, OXAStringRepresentation::kInlineCapacity);
-            else
-                CopyText(bytes + at, from, count);
+            CopyJoinedText(out, from, count);
             text.Empty();
         }
-        at += count;
+        out += count;
+        left -= count;
     };
     TokenListEntry* entry = myFirstTokenInList;
     if (last_i == nullptr || last_i == myLastTokenInList)
@@ -1485,8 +1516,7 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
             }
         }
     }
-    if (at != room)
-        string_o.ReserveLength(at);
+    string_o.ReserveLength(static_cast<OXAUInt32>(out - bytes));
     // Past last_i only texts to let go.
     for (; entry != nullptr; entry = entry->nextEntry)
         entry->token.text.Empty();
