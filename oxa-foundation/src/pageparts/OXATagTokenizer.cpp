@@ -918,20 +918,26 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
                       offsetof(TokenListEntry, includeDepth) == kPartnerAt + offsetof(Record, includeDepth) &&
                       offsetof(TokenListEntry, reading) == kPartnerAt + offsetof(Record, reading),
                   "an entry's members from its partner on lie as an image record's");
+    static_assert(offsetof(TokenListEntry, nextEntry) == 0 &&
+                      offsetof(TokenListEntry, previousEntry) == sizeof(TokenListEntry*),
+                  "an entry's links lie side by side");
 #pragma GCC diagnostic pop
-    const auto load = [](TokenListEntry* entry_i, const Record* record_i) {
-        entry_i->nextEntry = entry_i + 1;
-        entry_i->token.type = record_i->type;
-        std::memcpy(&entry_i->typeSpecificData, record_i, kRecordedBytes);
-    };
-    load(entries, records);
-    entries[0].previousEntry = nullptr;
-    TokenListEntry* entry = entries + 1;
-    for (const Record* record = records + 1; record != records + count; ++record, ++entry)
+    // The links lie side by side, so both go in one store, their values
+    // stepped a whole entry at a time; the ends are set after.
+    typedef std::uintptr_t Links __attribute__((vector_size(2 * sizeof(std::uintptr_t))));
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(entries);
+    Links links = {first + sizeof(TokenListEntry), first - sizeof(TokenListEntry)};
+    const Links step = {sizeof(TokenListEntry), sizeof(TokenListEntry)};
+#pragma GCC unroll 2
+    for (OXAUInt32 index = 0; index < count; ++index)
     {
-        load(entry, record);
-        entry->previousEntry = entry - 1;
+        TokenListEntry* const entry = entries + index;
+        std::memcpy(static_cast<void*>(entry), &links, sizeof links);
+        entry->token.type = records[index].type;
+        std::memcpy(&entry->typeSpecificData, records + index, kRecordedBytes);
+        links += step;
     }
+    entries[0].previousEntry = nullptr;
     entries[count - 1].nextEntry = nullptr;
     char* const base = reinterpret_cast<char*>(entries);
     for (const ListImage::Pair& pair : image_i.myPairs)
