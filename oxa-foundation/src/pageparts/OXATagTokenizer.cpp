@@ -6,6 +6,10 @@
 
 #include <sanitizer/asan_interface.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -105,10 +109,45 @@ OXAUInt32 FindEqualsOrEnd(const char* bytes_i, OXAUInt32 count_i, OXAUInt32 star
 constexpr OXAUInt8 kPairedBits = 0x12;
 constexpr OXAUInt8 kPairedFlag = 0x10;
 
-// Whether the bytes hold "oxa" in any letter case, as every engine tag's
-// name begins.
-bool MayHoldEngineTagName(const char* bytes_i, OXAUInt32 count_i)
+// Whether a tag in the bytes may be an engine tag or embed one: they hold
+// "oxa" in any letter case, as every engine tag's name begins, or a "{".
+bool MayHoldEngineTag(const char* bytes_i, OXAUInt32 count_i)
 {
+#if defined(__SSE2__)
+    if (count_i >= 16)
+    {
+        // Sixteen places a step for both (the last block may overlap the one
+        // before); an "x" is checked with the bytes around it.
+        const __m128i brace = _mm_set1_epi8('{');
+        const __m128i lowerCaseBit = _mm_set1_epi8(0x20);
+        const __m128i x = _mm_set1_epi8('x');
+        const OXAUInt32 lastBlock = count_i - 16;
+        for (OXAUInt32 at = 0;; at += 16)
+        {
+            if (at > lastBlock)
+                at = lastBlock;
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_i + at));
+            const __m128i braces = _mm_cmpeq_epi8(block, brace);
+            const __m128i xs = _mm_cmpeq_epi8(_mm_or_si128(block, lowerCaseBit), x);
+            if (_mm_movemask_epi8(_mm_or_si128(braces, xs)) != 0)
+            {
+                if (_mm_movemask_epi8(braces) != 0)
+                    return true;
+                for (unsigned found = static_cast<unsigned>(_mm_movemask_epi8(xs)); found != 0; found &= found - 1)
+                {
+                    const OXAUInt32 place = at + static_cast<OXAUInt32>(__builtin_ctz(found));
+                    if (place != 0 && place + 1 < count_i && (bytes_i[place - 1] | 0x20) == 'o' &&
+                        (bytes_i[place + 1] | 0x20) == 'a')
+                        return true;
+                }
+            }
+            if (at == lastBlock)
+                return false;
+        }
+    }
+#endif
+    if (std::memchr(bytes_i, '{', count_i) != nullptr)
+        return true;
     OXAUInt32 index = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Eight places of the "x" a step, found as in FindEqualsOrEnd; each one
@@ -928,7 +967,7 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
     const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(entries);
     Links links = {first + sizeof(TokenListEntry), first - sizeof(TokenListEntry)};
     const Links step = {sizeof(TokenListEntry), sizeof(TokenListEntry)};
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (OXAUInt32 index = 0; index < count; ++index)
     {
         TokenListEntry* const entry = entries + index;
@@ -1266,8 +1305,7 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
         const char* const bytes = oldEntry->token.text.GetCStringAccess();
         const OXAUInt32 length = oldEntry->token.text.GetLength();
         if (std::memchr(bytes, '<', length) == nullptr ||
-            (myFoldPlainHTMLTags && !myPairHTMLClosingTags && std::memchr(bytes, '{', length) == nullptr &&
-             !MayHoldEngineTagName(bytes, length)))
+            (myFoldPlainHTMLTags && !myPairHTMLClosingTags && !MayHoldEngineTag(bytes, length)))
         {
             oldEntry->token.type = kTextToken;
             PartnerOf(oldEntry) = nullptr;
@@ -1339,10 +1377,10 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
 
 void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenListEntry* stop_i)
 {
-    if (first_io == nullptr || stop_i == nullptr || stop_i == first_io)
-        return;
     TokenListEntry* const first = first_io;
-    if (first->textRange != nullptr)
+    if (first == nullptr || stop_i == nullptr || stop_i == first)
+        return;
+    if (const char* const start = first->textRange)
     {
         // Runs that follow one another in one input join into one range of
         // it (the inputs of two ranges are two strings, never adjacent). The
@@ -1350,28 +1388,36 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
         // text to let go. A paired tag with its body and closing tag as the
         // page holds them ends here.
         TokenListEntry* const joinedFirst = first->nextEntry;
-        const char* end = first->textRange + first->textRangeLength;
+        const char* end = start + first->textRangeLength;
         TokenListEntry* entry = joinedFirst;
-        TokenListEntry* joinedLast = nullptr;
         while (entry != nullptr && entry->textRange == end)
         {
             end += entry->textRangeLength;
-            joinedLast = entry;
+            if (entry == stop_i)
+            {
+                TokenListEntry* const next = entry->nextEntry;
+                first->textRangeLength = static_cast<OXAUInt32>(end - start);
+                FreeEntries(joinedFirst, entry);
+                first->nextEntry = next;
+                if (next != nullptr)
+                    next->previousEntry = first;
+                else
+                    myLastTokenInList = first;
+                return;
+            }
             entry = entry->nextEntry;
-            if (joinedLast == stop_i)
-                break;
         }
-        if (joinedLast != nullptr)
+        if (entry != joinedFirst)
         {
-            first->textRangeLength = static_cast<OXAUInt32>(end - first->textRange);
+            // The runs end before stop_i: the rest is copied.
+            TokenListEntry* const joinedLast = entry != nullptr ? entry->previousEntry : myLastTokenInList;
+            first->textRangeLength = static_cast<OXAUInt32>(end - start);
             FreeEntries(joinedFirst, joinedLast);
             first->nextEntry = entry;
             if (entry != nullptr)
                 entry->previousEntry = first;
             else
                 myLastTokenInList = first;
-            if (joinedLast == stop_i)
-                return;
         }
         if (entry == nullptr)
             return;
