@@ -6,6 +6,10 @@
 
 #include <sanitizer/asan_interface.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +27,9 @@ typedef OXATagTokenizer::TokenListEntry TokenListEntry;
 constexpr std::size_t kUsualRangeInputs = 16;
 // The most input bytes that a join takes as the room its texts need.
 constexpr std::size_t kMostGuessedJoinRoom = 64 * 1024;
+// The room a join keeps past its texts for what a short text's copy writes
+// past it: an inline value is copied whole.
+constexpr OXAUInt32 kInlineSpill = OXAStringRepresentation::kInlineCapacity;
 
 // Whether a copy of the string shares its bytes, so that a range of them
 // stays valid while the tokenizer keeps a copy: a short value lives inside
@@ -102,10 +109,45 @@ OXAUInt32 FindEqualsOrEnd(const char* bytes_i, OXAUInt32 count_i, OXAUInt32 star
 constexpr OXAUInt8 kPairedBits = 0x12;
 constexpr OXAUInt8 kPairedFlag = 0x10;
 
-// Whether the bytes hold "oxa" in any letter case, as every engine tag's
-// name begins.
-bool MayHoldEngineTagName(const char* bytes_i, OXAUInt32 count_i)
+// Whether a tag in the bytes may be an engine tag or embed one: they hold
+// "oxa" in any letter case, as every engine tag's name begins, or a "{".
+bool MayHoldEngineTag(const char* bytes_i, OXAUInt32 count_i)
 {
+#if defined(__SSE2__)
+    if (count_i >= 16)
+    {
+        // Sixteen places a step for both (the last block may overlap the one
+        // before); an "x" is checked with the bytes around it.
+        const __m128i brace = _mm_set1_epi8('{');
+        const __m128i lowerCaseBit = _mm_set1_epi8(0x20);
+        const __m128i x = _mm_set1_epi8('x');
+        const OXAUInt32 lastBlock = count_i - 16;
+        for (OXAUInt32 at = 0;; at += 16)
+        {
+            if (at > lastBlock)
+                at = lastBlock;
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_i + at));
+            const __m128i braces = _mm_cmpeq_epi8(block, brace);
+            const __m128i xs = _mm_cmpeq_epi8(_mm_or_si128(block, lowerCaseBit), x);
+            if (_mm_movemask_epi8(_mm_or_si128(braces, xs)) != 0)
+            {
+                if (_mm_movemask_epi8(braces) != 0)
+                    return true;
+                for (unsigned found = static_cast<unsigned>(_mm_movemask_epi8(xs)); found != 0; found &= found - 1)
+                {
+                    const OXAUInt32 place = at + static_cast<OXAUInt32>(__builtin_ctz(found));
+                    if (place != 0 && place + 1 < count_i && (bytes_i[place - 1] | 0x20) == 'o' &&
+                        (bytes_i[place + 1] | 0x20) == 'a')
+                        return true;
+                }
+            }
+            if (at == lastBlock)
+                return false;
+        }
+    }
+#endif
+    if (std::memchr(bytes_i, '{', count_i) != nullptr)
+        return true;
     OXAUInt32 index = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Eight places of the "x" a step, found as in FindEqualsOrEnd; each one
@@ -493,32 +535,23 @@ void PoisonEntries(TokenListEntry* entries_i, OXAUInt32 count_i, bool poisoned_i
     (void)size;
 }
 
-// Copies a text; one of up to 32 bytes (most that a page joins) without a
-// call: a head and a tail that may overlap.
-inline void CopyText(char* to_o, const char* from_i, OXAUInt32 count_i)
+// Copies a text of a join; one of up to 32 bytes (most that a page joins)
+// without a call: a head and a tail that may overlap, the shortest told
+// apart first. A text of 1 to 3 bytes is copied two bytes first: the byte
+// past it is readable (every text lies in a string, whose terminator comes
+// at the latest), and the one written past it lies in the room a join keeps
+// past its texts, to be written over by the next text or cut off.
+inline void CopyJoinedText(char* to_o, const char* from_i, OXAUInt32 count_i)
 {
-    if (count_i > 32)
+    if (count_i - 1 < 3)
     {
-        std::memcpy(to_o, from_i, count_i);
-        return;
+        std::uint16_t head;
+        std::memcpy(&head, from_i, 2);
+        const char last = from_i[count_i - 1];
+        std::memcpy(to_o, &head, 2);
+        to_o[count_i - 1] = last;
     }
-    if (count_i >= 16)
-    {
-        char head[16], tail[16];
-        std::memcpy(head, from_i, 16);
-        std::memcpy(tail, from_i + count_i - 16, 16);
-        std::memcpy(to_o, head, 16);
-        std::memcpy(to_o + count_i - 16, tail, 16);
-    }
-    else if (count_i >= 8)
-    {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from_i, 8);
-        std::memcpy(&tail, from_i + count_i - 8, 8);
-        std::memcpy(to_o, &head, 8);
-        std::memcpy(to_o + count_i - 8, &tail, 8);
-    }
-    else if (count_i >= 4)
+    else if (count_i - 1 < 8)
     {
         std::uint32_t head, tail;
         std::memcpy(&head, from_i, 4);
@@ -526,14 +559,33 @@ inline void CopyText(char* to_o, const char* from_i, OXAUInt32 count_i)
         std::memcpy(to_o, &head, 4);
         std::memcpy(to_o + count_i - 4, &tail, 4);
     }
-    else if (count_i != 0)
+    else if (count_i - 1 < 16)
     {
-        // 1 to 3 bytes: the first, the middle and the last.
-        const char first = from_i[0], middle = from_i[count_i / 2], last = from_i[count_i - 1];
-        to_o[0] = first;
-        to_o[count_i / 2] = middle;
-        to_o[count_i - 1] = last;
+        std::uint64_t head, tail;
+        std::memcpy(&head, from_i, 8);
+        std::memcpy(&tail, from_i + count_i - 8, 8);
+        std::memcpy(to_o, &head, 8);
+        std::memcpy(to_o + count_i - 8, &tail, 8);
     }
+    else if (count_i - 1 < 32)
+    {
+        char head[16], tail[16];
+        std::memcpy(head, from_i, 16);
+        std::memcpy(tail, from_i + count_i - 16, 16);
+        std::memcpy(to_o, head, 16);
+        std::memcpy(to_o + count_i - 16, tail, 16);
+    }
+    else
+        std::memcpy(to_o, from_i, count_i);  // none at all, or a long one
+}
+
+// A join's string made room_i long (room and the bytes past it), its first
+// at_i bytes kept: where its bytes are.
+__attribute__((noinline, cold)) char* RemakeJoinRoom(OXAString& string_io, OXAUInt32 at_i, OXAUInt32 room_i)
+{
+    string_io.ReserveLength(at_i);
+    string_io.Reserve(room_i);
+    return string_io.ReserveLength(room_i);
 }
 
 }  // namespace
@@ -905,20 +957,26 @@ void OXATagTokenizer::LoadListImage(const std::shared_ptr<const ListImage>& imag
                       offsetof(TokenListEntry, includeDepth) == kPartnerAt + offsetof(Record, includeDepth) &&
                       offsetof(TokenListEntry, reading) == kPartnerAt + offsetof(Record, reading),
                   "an entry's members from its partner on lie as an image record's");
+    static_assert(offsetof(TokenListEntry, nextEntry) == 0 &&
+                      offsetof(TokenListEntry, previousEntry) == sizeof(TokenListEntry*),
+                  "an entry's links lie side by side");
 #pragma GCC diagnostic pop
-    const auto load = [](TokenListEntry* entry_i, const Record* record_i) {
-        entry_i->nextEntry = entry_i + 1;
-        entry_i->token.type = record_i->type;
-        std::memcpy(&entry_i->typeSpecificData, record_i, kRecordedBytes);
-    };
-    load(entries, records);
-    entries[0].previousEntry = nullptr;
-    TokenListEntry* entry = entries + 1;
-    for (const Record* record = records + 1; record != records + count; ++record, ++entry)
+    // The links lie side by side, so both go in one store, their values
+    // stepped a whole entry at a time; the ends are set after.
+    typedef std::uintptr_t Links __attribute__((vector_size(2 * sizeof(std::uintptr_t))));
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(entries);
+    Links links = {first + sizeof(TokenListEntry), first - sizeof(TokenListEntry)};
+    const Links step = {sizeof(TokenListEntry), sizeof(TokenListEntry)};
+#pragma GCC unroll 4
+    for (OXAUInt32 index = 0; index < count; ++index)
     {
-        load(entry, record);
-        entry->previousEntry = entry - 1;
+        TokenListEntry* const entry = entries + index;
+        std::memcpy(static_cast<void*>(entry), &links, sizeof links);
+        entry->token.type = records[index].type;
+        std::memcpy(&entry->typeSpecificData, records + index, kRecordedBytes);
+        links += step;
     }
+    entries[0].previousEntry = nullptr;
     entries[count - 1].nextEntry = nullptr;
     char* const base = reinterpret_cast<char*>(entries);
     for (const ListImage::Pair& pair : image_i.myPairs)
@@ -1247,8 +1305,7 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
         const char* const bytes = oldEntry->token.text.GetCStringAccess();
         const OXAUInt32 length = oldEntry->token.text.GetLength();
         if (std::memchr(bytes, '<', length) == nullptr ||
-            (myFoldPlainHTMLTags && !myPairHTMLClosingTags && std::memchr(bytes, '{', length) == nullptr &&
-             !MayHoldEngineTagName(bytes, length)))
+            (myFoldPlainHTMLTags && !myPairHTMLClosingTags && !MayHoldEngineTag(bytes, length)))
         {
             oldEntry->token.type = kTextToken;
             PartnerOf(oldEntry) = nullptr;
@@ -1320,10 +1377,10 @@ void OXATagTokenizer::Retokenize(TokenListEntry*& token_io, TokenListEntry*& las
 
 void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenListEntry* stop_i)
 {
-    if (first_io == nullptr || stop_i == nullptr || stop_i == first_io)
-        return;
     TokenListEntry* const first = first_io;
-    if (first->textRange != nullptr)
+    if (first == nullptr || stop_i == nullptr || stop_i == first)
+        return;
+    if (const char* const start = first->textRange)
     {
         // Runs that follow one another in one input join into one range of
         // it (the inputs of two ranges are two strings, never adjacent). The
@@ -1331,28 +1388,36 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
         // text to let go. A paired tag with its body and closing tag as the
         // page holds them ends here.
         TokenListEntry* const joinedFirst = first->nextEntry;
-        const char* end = first->textRange + first->textRangeLength;
+        const char* end = start + first->textRangeLength;
         TokenListEntry* entry = joinedFirst;
-        TokenListEntry* joinedLast = nullptr;
         while (entry != nullptr && entry->textRange == end)
         {
             end += entry->textRangeLength;
-            joinedLast = entry;
+            if (entry == stop_i)
+            {
+                TokenListEntry* const next = entry->nextEntry;
+                first->textRangeLength = static_cast<OXAUInt32>(end - start);
+                FreeEntries(joinedFirst, entry);
+                first->nextEntry = next;
+                if (next != nullptr)
+                    next->previousEntry = first;
+                else
+                    myLastTokenInList = first;
+                return;
+            }
             entry = entry->nextEntry;
-            if (joinedLast == stop_i)
-                break;
         }
-        if (joinedLast != nullptr)
+        if (entry != joinedFirst)
         {
-            first->textRangeLength = static_cast<OXAUInt32>(end - first->textRange);
+            // The runs end before stop_i: the rest is copied.
+            TokenListEntry* const joinedLast = entry != nullptr ? entry->previousEntry : myLastTokenInList;
+            first->textRangeLength = static_cast<OXAUInt32>(end - start);
             FreeEntries(joinedFirst, joinedLast);
             first->nextEntry = entry;
             if (entry != nullptr)
                 entry->previousEntry = first;
             else
                 myLastTokenInList = first;
-            if (joinedLast == stop_i)
-                return;
         }
         if (entry == nullptr)
             return;
@@ -1429,35 +1494,53 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
     OXAUInt32 room = inputBytes != 0 && inputBytes <= kMostGuessedJoinRoom
                          ? static_cast<OXAUInt32>(inputBytes)
                          : GetConcatLength(myFirstTokenInList, last_i);
-    string_o.Reserve(room + headroom_i + 1);
-    char* bytes = string_o.ReserveLength(room);
-    OXAUInt32 at = 0;
+    // Past the room, the headroom asked for and at least the bytes that a
+    // text held inline spills (its whole inline value is copied, a fixed
+    // size): the length set at the end cuts them off. One call makes it all.
+    const OXAUInt32 past = headroom_i < kInlineSpill ? kInlineSpill : headroom_i + 1;
+    char* bytes = string_o.ReserveLength(room + past);
+    // Where the next text goes, and how much of the room is left there.
+    char* out = bytes;
+    OXAUInt32 left = room;
+    const auto grow = [&](const TokenListEntry* entry_i) __attribute__((always_inline)) {
+        const OXAUInt32 at = static_cast<OXAUInt32>(out - bytes);
+        left = GetConcatLength(entry_i, last_i);
+        bytes = RemakeJoinRoom(string_o, at, at + left + past);
+        out = bytes + at;
+    };
+    const char* const emptyBytes = OXAStringRepresentation::GetEmptyStringRepresentation()->GetBaseAddress();
     const auto take = [&](TokenListEntry* entry_i) __attribute__((always_inline)) {
-        const bool isRange = entry_i->textRange != nullptr;
-        OXAString& text = entry_i->token.text;
-        const char* const from = isRange ? entry_i->textRange : text.GetCStringAccess();
-        const OXAUInt32 count = isRange ? entry_i->textRangeLength : text.GetLength();
-        if (count > room - at) [[unlikely]]
+        if (const char* const range = entry_i->textRange)
         {
-            room = at + GetConcatLength(entry_i, last_i);
-            string_o.ReserveLength(at);
-            string_o.Reserve(room + headroom_i + 1);
-            bytes = string_o.ReserveLength(room);
+            const OXAUInt32 count = entry_i->textRangeLength;
+            if (count > left) [[unlikely]]
+                grow(entry_i);
+            CopyJoinedText(out, range, count);
+            out += count;
+            left -= count;
+            return;
         }
-        if (isRange)
-            CopyText(bytes + at, from, count);
+        OXAString& text = entry_i->token.text;
+        const char* const from = text.GetCStringAccess();
+        // A consumed token: nothing to copy, nothing to let go.
+        if (from == emptyBytes)
+            return;
+        const OXAUInt32 count = text.GetLength();
+        if (count > left) [[unlikely]]
+            grow(entry_i);
+        if (text.IsValueInline())
+        {
+            // Its bytes stay where they are once the string lets go of them.
+            text.Empty();
+            std::memcpy(out, from, OXAStringRepresentation::kInlineCapacity);
+        }
         else
         {
-            // A text held inline (a short output) is copied whole, a fixed
-            // size, while the room ahead takes it: the bytes past the text
-            // are written over by the texts that follow, or cut off at the end.
-            if (text.IsValueInline() && room - at >= OXAStringRepresentation::kInlineCapacity)
-                std::memcpy(bytes + at, from, OXAStringRepresentation::kInlineCapacity);
-            else
-                CopyText(bytes + at, from, count);
+            CopyJoinedText(out, from, count);
             text.Empty();
         }
-        at += count;
+        out += count;
+        left -= count;
     };
     TokenListEntry* entry = myFirstTokenInList;
     if (last_i == nullptr || last_i == myLastTokenInList)
@@ -1485,8 +1568,7 @@ void OXATagTokenizer::EmptyTokenListJoining(const TokenListEntry* last_i, OXAUIn
             }
         }
     }
-    if (at != room)
-        string_o.ReserveLength(at);
+    string_o.ReserveLength(static_cast<OXAUInt32>(out - bytes));
     // Past last_i only texts to let go.
     for (; entry != nullptr; entry = entry->nextEntry)
         entry->token.text.Empty();

@@ -1251,8 +1251,9 @@ TEST(OXATagTokenizer, FoldingRetokenizeGivesWhatTokenizingTheTextGives)
     }
 }
 
-// A folded text keeps its entry only when "oxa" is nowhere in it: at every
-// place of a long text, in any letter case, a tag is still found.
+// A folded text keeps its entry only when neither "oxa" nor a "{" is
+// anywhere in it: at every place of a long text, in any letter case, a tag is
+// still found.
 TEST(OXATagTokenizer, FoldingRetokenizeFindsEngineNamesAtEveryPlace)
 {
     // Neither "o", "x" nor "a" in it, so that no insert makes a name with it.
@@ -1265,6 +1266,7 @@ TEST(OXATagTokenizer, FoldingRetokenizeFindsEngineNamesAtEveryPlace)
     const Case cases[] = {
         {"<oxaB>", false}, {"<OXAb>", false}, {"</oXa1>", false}, {"oxa", false}, {"xOxAx", false},
         {"ox a", true},    {"oxb", true},     {"o-xa", true},     {"xa", true},   {"OX", true},
+        {"{", false},      {"[", true},
     };
     for (const Case& c : cases)
     {
