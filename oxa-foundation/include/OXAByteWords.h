@@ -51,25 +51,27 @@ inline Word Read(const char* bytes_i)
     return word;
 }
 
+// Copies count_i bytes, sizeof(Word) to 2 * sizeof(Word), as the first and
+// the last word, which may overlap; both are read before either is written.
+template <class Word>
+__attribute__((always_inline)) inline void CopyHeadAndTail(char* to_o, const char* from_i, std::uint32_t count_i)
+{
+    constexpr std::uint32_t kSize = sizeof(Word);
+    const Word head = Read<Word>(from_i), tail = Read<Word>(from_i + count_i - kSize);
+    std::memcpy(to_o, &head, kSize);
+    std::memcpy(to_o + count_i - kSize, &tail, kSize);
+}
+
 // Copies count_i bytes, 1 to 31, with a few loads and stores instead of a
 // call. Every load comes before the stores, so the two runs may overlap.
 __attribute__((always_inline)) inline void CopyShortRun(char* to_o, const char* from_i, std::uint32_t count_i)
 {
     if (count_i >= 16) {
-        const auto first = Read<std::uint64_t>(from_i), second = Read<std::uint64_t>(from_i + 8);
-        const auto third = Read<std::uint64_t>(from_i + count_i - 16), fourth = Read<std::uint64_t>(from_i + count_i - 8);
-        std::memcpy(to_o, &first, 8);
-        std::memcpy(to_o + 8, &second, 8);
-        std::memcpy(to_o + count_i - 16, &third, 8);
-        std::memcpy(to_o + count_i - 8, &fourth, 8);
+        CopyHeadAndTail<unsigned __int128>(to_o, from_i, count_i);
     } else if (count_i >= 8) {
-        const auto head = Read<std::uint64_t>(from_i), tail = Read<std::uint64_t>(from_i + count_i - 8);
-        std::memcpy(to_o, &head, 8);
-        std::memcpy(to_o + count_i - 8, &tail, 8);
+        CopyHeadAndTail<std::uint64_t>(to_o, from_i, count_i);
     } else if (count_i >= 4) {
-        const auto head = Read<std::uint32_t>(from_i), tail = Read<std::uint32_t>(from_i + count_i - 4);
-        std::memcpy(to_o, &head, 4);
-        std::memcpy(to_o + count_i - 4, &tail, 4);
+        CopyHeadAndTail<std::uint32_t>(to_o, from_i, count_i);
     } else {
         const char head = from_i[0], middle = from_i[count_i / 2], tail = from_i[count_i - 1];
         to_o[0] = head;

@@ -552,29 +552,11 @@ inline void CopyJoinedText(char* to_o, const char* from_i, OXAUInt32 count_i)
         to_o[count_i - 1] = last;
     }
     else if (count_i - 1 < 8)
-    {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from_i, 4);
-        std::memcpy(&tail, from_i + count_i - 4, 4);
-        std::memcpy(to_o, &head, 4);
-        std::memcpy(to_o + count_i - 4, &tail, 4);
-    }
+        OXAByteWords::CopyHeadAndTail<std::uint32_t>(to_o, from_i, count_i);
     else if (count_i - 1 < 16)
-    {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from_i, 8);
-        std::memcpy(&tail, from_i + count_i - 8, 8);
-        std::memcpy(to_o, &head, 8);
-        std::memcpy(to_o + count_i - 8, &tail, 8);
-    }
+        OXAByteWords::CopyHeadAndTail<std::uint64_t>(to_o, from_i, count_i);
     else if (count_i - 1 < 32)
-    {
-        char head[16], tail[16];
-        std::memcpy(head, from_i, 16);
-        std::memcpy(tail, from_i + count_i - 16, 16);
-        std::memcpy(to_o, head, 16);
-        std::memcpy(to_o + count_i - 16, tail, 16);
-    }
+        OXAByteWords::CopyHeadAndTail<unsigned __int128>(to_o, from_i, count_i);
     else
         std::memcpy(to_o, from_i, count_i);  // none at all, or a long one
 }
@@ -1389,36 +1371,31 @@ void OXATagTokenizer::ConcatenateTokens(TokenListEntry*& first_io, const TokenLi
         // page holds them ends here.
         TokenListEntry* const joinedFirst = first->nextEntry;
         const char* end = start + first->textRangeLength;
+        // The entries joinedFirst through joinedLast_i become part of the
+        // first; next_i, read before they are freed, follows it.
+        const auto joinRuns = [&](TokenListEntry* joinedLast_i, TokenListEntry* next_i) {
+            first->textRangeLength = static_cast<OXAUInt32>(end - start);
+            FreeEntries(joinedFirst, joinedLast_i);
+            first->nextEntry = next_i;
+            if (next_i != nullptr)
+                next_i->previousEntry = first;
+            else
+                myLastTokenInList = first;
+        };
         TokenListEntry* entry = joinedFirst;
         while (entry != nullptr && entry->textRange == end)
         {
             end += entry->textRangeLength;
             if (entry == stop_i)
             {
-                TokenListEntry* const next = entry->nextEntry;
-                first->textRangeLength = static_cast<OXAUInt32>(end - start);
-                FreeEntries(joinedFirst, entry);
-                first->nextEntry = next;
-                if (next != nullptr)
-                    next->previousEntry = first;
-                else
-                    myLastTokenInList = first;
+                joinRuns(entry, entry->nextEntry);
                 return;
             }
             entry = entry->nextEntry;
         }
+        // The runs end before stop_i: the rest is copied.
         if (entry != joinedFirst)
-        {
-            // The runs end before stop_i: the rest is copied.
-            TokenListEntry* const joinedLast = entry != nullptr ? entry->previousEntry : myLastTokenInList;
-            first->textRangeLength = static_cast<OXAUInt32>(end - start);
-            FreeEntries(joinedFirst, joinedLast);
-            first->nextEntry = entry;
-            if (entry != nullptr)
-                entry->previousEntry = first;
-            else
-                myLastTokenInList = first;
-        }
+            joinRuns(entry != nullptr ? entry->previousEntry : myLastTokenInList, entry);
         if (entry == nullptr)
             return;
     }
