@@ -930,6 +930,18 @@ char* StepLimit(RoomMade const& room_i, char* base_i)
     return room_io.output.ReserveLength(static_cast<OXAUInt32>(room_io.reserved));
 }
 
+// Before a step: more room when the step could pass the room made, the
+// base, the step's place and its limit following it.
+[[gnu::always_inline]] inline void KeepRoomForStep(RoomMade& room_io, char*& base_io, char*& at_io, char*& limit_io)
+{
+    if (at_io > limit_io) [[unlikely]] {
+        const OXAUInt32 used = static_cast<OXAUInt32>(at_io - base_io);
+        base_io = GrowRoom(room_io);
+        at_io = base_io + used;
+        limit_io = StepLimit(room_io, base_io);
+    }
+}
+
 // The sum of the text lengths of count_i whole numbers, none negative,
 // from first_i on, each step_i (none negative) above the one before: the
 // last one's length for each, less one for each power of ten a number is
@@ -978,12 +990,7 @@ bool RunStepsByOne(_OXAAPI_TagBlock const& block_i, JoinedBody::OnePlaceholder c
     char* limit = StepLimit(room_i, base);
     OXAUInt32 indexLength = indexLength_i;
     const auto writeInstance = [&]() __attribute__((always_inline)) {
-        if (at > limit) [[unlikely]] {
-            const OXAUInt32 used = static_cast<OXAUInt32>(at - base);
-            base = GrowRoom(room_i);
-            at = base + used;
-            limit = StepLimit(room_i, base);
-        }
+        KeepRoomForStep(room_i, base, at, limit);
         std::memcpy(at, &head, kBlock);
         at += offset;
         std::memcpy(at, index_io, 2 * kBlock);
@@ -1069,8 +1076,9 @@ bool RunSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, Writer 
         return false;
     // Room for the instances ahead (at most 64 of them at first) and a
     // continuation tag, made again only when the steps outgrow it.
-    unsigned long long reserved = start + (ahead < 64 ? ahead : 64) * instanceRoom + tagRoom;
-    char* base = output_io.ReserveLength(static_cast<OXAUInt32>(reserved));
+    RoomMade room{output_io, start, instanceRoom + tagRoom, most,
+                  start + (ahead < 64 ? ahead : 64) * instanceRoom + tagRoom};
+    char* base = output_io.ReserveLength(static_cast<OXAUInt32>(room.reserved));
     char* at = base + start;
 
     // The step's index, readable in blocks; once its instance is written it
@@ -1083,8 +1091,7 @@ bool RunSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, Writer 
         // are counted out up front, the last one apart.
         if (totalSize_i >= 0 && ahead * (instanceRoom + continuation.GetMostLength()) <= outputRoom) {
             return RunStepsByOne(block_i, writer_i, continuation, iteration, ahead, ahead < toLast, totalSize_i,
-                                 bodyBytes, RoomMade{output_io, start, instanceRoom + tagRoom, most, reserved}, base,
-                                 index, indexLength);
+                                 bodyBytes, room, base, index, indexLength);
         }
     }
     unsigned long long counted = 0;
@@ -1093,16 +1100,9 @@ bool RunSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, Writer 
     // (a negative total is measured at every step: it only grows).
     OXAUInt32 totalLength = 0;
     long long totalLonger = totalSize;
-    // Where a step may begin in the room made.
-    char* limit = base + (reserved - instanceRoom - tagRoom);
+    char* limit = StepLimit(room, base);
     for (bool first = true;; first = false) {
-        if (at > limit) {
-            const OXAUInt32 used = static_cast<OXAUInt32>(at - base);
-            reserved = reserved * 2 < most ? reserved * 2 : most;
-            base = output_io.ReserveLength(static_cast<OXAUInt32>(reserved));
-            at = base + used;
-            limit = base + (reserved - instanceRoom - tagRoom);
-        }
+        KeepRoomForStep(room, base, at, limit);
         char* const mark = at;
         const long long standing = iteration;
         bool finished;
