@@ -267,8 +267,10 @@ private:
             at = (at + 1) & mask;
         return at;
     }
-    // The variable of the name's bytes, added empty when new (its name is
-    // kept only then); null for a protected one. Its flags take flags_i.
+    // The variable of the name's bytes, added when new (its name is kept
+    // only then); null for a protected one. Its flags take flags_i. The
+    // caller assigns its value: a new one's may still hold an earlier
+    // page's inline value.
     // Inline: every set is this search, and a new short name is placed
     // without a call while there is room for it.
     __attribute__((always_inline)) PageVariableData* SettablePageVariable(const char* name_i, OXAUInt32 nameLength_i,
@@ -299,9 +301,9 @@ private:
     {
         return nameLength_i <= kShortName && myPageVariables.shortAddsLeft != 0;
     }
-    // A variable the page does not have yet, with its name and flags and an
-    // empty value; at_i is the free slot FindSlot gave for it. Grows what
-    // must grow.
+    // A variable the page does not have yet, with its name and flags, its
+    // value for the caller to assign (as SettablePageVariable's); at_i is
+    // the free slot FindSlot gave for it. Grows what must grow.
     PageVariableData* AddPageVariable(OXAUInt32 at_i, const char* name_i, OXAUInt32 nameLength_i, OXAUInt32 id_i,
                                       OXAUInt32 flags_i);
     // The same with the value's bytes; true.
