@@ -8,6 +8,7 @@
 #include "OXATestBackend.h"
 #include "OXATestProcesses.h"
 #include "OXATestSQLiteQuery.h"
+#include "ShoppingProbeSeal.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -32,6 +33,7 @@ protected:
     {
         unsetenv("OXA_TEST_DATABASE_FAULTS");
         unsetenv("OXA_TEST_DATABASE_TRACE");
+        UseProbeSealKey();
         ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
         if (GetParam() == OXATestBackend::kPostgreSQL) {
             ASSERT_NO_FATAL_FAILURE(OXATestNewPostgreSQLDatabase(mySource));
@@ -86,8 +88,8 @@ protected:
     std::string Send(const std::string& token_i, const std::string& server_i = "/")
     {
         myHost.Request().method = "POST";
-        myHost.Request().query = "oxaToken=" + token_i + "&doInventory=yes" +
-                                 (mySource.empty() ? "" : "&odbcDataSource=" + mySource);
+        myHost.Request().query = SealedSendQuery("oxaToken=" + token_i + "&doInventory=yes" +
+                                                 (mySource.empty() ? "" : "&odbcDataSource=" + mySource));
         myHost.Request().postFields = {{"template", kTemplate}};
         const std::string answer = myHost.RunAction(server_i + "SBProbeSendList.oxamodule");
         const std::size_t end = answer.find("\r\n\r\n");
