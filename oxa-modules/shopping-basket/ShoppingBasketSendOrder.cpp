@@ -380,7 +380,7 @@ OXAAPI_Status SendOrder_BuildSendMail(OXAModuleInfo* info_i, const SBCheckoutPar
     }
     // The basket site names no basket without lines.
     if (digest.IsEmpty()) {
-        OXAGlueSetErrorInformation(info_i, "The basket is empty, so no order was placed.",
+        OXAGlueSetErrorInformation(info_i, "The basket is empty, so the order was not placed.",
                                    "Please put the products into the basket before sending the order.");
         return kOXAStatusNotFound;
     }
@@ -508,8 +508,8 @@ OXAAPI_Status SendOrder_RunPlace(OXAModuleInfo* info_i)
         return ReportShortfall(info_i, reason);
     return NotPlaced(info_i, reason == "busy"      ? "The basket is being checked out elsewhere, so the order was "
                                                      "not placed."
-                             : reason == "changed" ? "The basket changed while the order was sent, so it was not "
-                                                     "placed."
+                             : reason == "changed" ? "The basket changed while the order was sent, so the order "
+                                                     "was not placed."
                                                    : "The checkout was interrupted, so the order was not placed.");
 }
 
