@@ -38,6 +38,9 @@ public:
     // of /proc/<pid>/stat); 0 when there is no such process or it cannot be
     // read.
     static unsigned long long GetProcessStartTime(pid_t processID_i);
+    // Whether that process still runs: it has that start time and has not
+    // ended (a process that ended and waits to be reaped does not run).
+    static bool IsProcessRunning(pid_t processID_i, unsigned long long startTime_i);
 };
 
 #endif

@@ -26,6 +26,9 @@ namespace {
 const char kPendingFolder[] = "SBOrders";
 const char kNamesLock[] = "Names.lock";
 const char kPendingSuffix[] = ".pending";
+// Seconds between two questions about one order to a basket site that did
+// not answer.
+constexpr OXAUInt32 kRetryPause = 60;
 
 constexpr unsigned int kOrderFolderMode = 0700;
 constexpr unsigned int kOrderFileMode = 0600;
@@ -198,6 +201,25 @@ void Remove(const OXAString& path_i)
         unlink(path_i.GetCStringAccess());
 }
 
+// The temporary files a writer that stopped left beside the order file
+// (OXAFileReplacement names them "." + the file's name + "." + a suffix).
+void RemoveTemporaries(const OXAString& file_i)
+{
+    const std::string path(file_i.GetCStringAccess(), file_i.GetLength());
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    const std::string folder = path.substr(0, slash);
+    const std::string prefix = "." + path.substr(slash + 1) + ".";
+    DIR* listing = opendir(folder.c_str());
+    if (!listing)
+        return;
+    while (const dirent* entry = readdir(listing))
+        if (std::string(entry->d_name).compare(0, prefix.size(), prefix) == 0)
+            unlink((folder + "/" + entry->d_name).c_str());
+    closedir(listing);
+}
+
 bool FilingFailed(OXAModuleInfo* info_i, const OXAString& where_i, int error_i)
 {
     OXAGlueAddErrorToServerLog(info_i, "oxaSendOrder: no order file could be made in \"" + where_i +
@@ -326,18 +348,28 @@ void SB_RecoverOrderFiles(OXAModuleInfo* info_i, SBSettleOrder settle_i)
                           status.st_nlink > 0 && ReadFile(descriptor, text) && record.Read(text);
         const bool gone = mine && (SB_IsHolderGone(record.holder, record.made, now) ||
                                    static_cast<double>(now) >= static_cast<double>(record.made) + kSBClaimLifetime);
-        if (gone) {
-            const OXAString state = settle_i(info_i, record.order);
-            if (state == kSBOrderPlaced || state == kSBOrderAbandoned) {
-                if (state == kSBOrderAbandoned)
-                    Remove(record.file);
-                Remove(path.c_str());
-                SyncFolder(folder);
-                OXAGlueAddNoteToServerLog(info_i, "oxaSendOrder: the order file \"" + record.file +
-                                                      "\" of a checkout that stopped was " +
-                                                      (state == kSBOrderPlaced ? "kept: the order was placed."
-                                                                               : "removed: the order was not placed."));
-            }
+        // A basket site that did not answer is asked again a minute later.
+        const bool due = gone && (static_cast<double>(status.st_mtime) <= static_cast<double>(record.made) + 1 ||
+                                  static_cast<double>(now) >= static_cast<double>(status.st_mtime) + kRetryPause);
+        const OXAString state = due ? settle_i(info_i, record.order) : OXAString();
+        if (state == kSBOrderPlaced || state == kSBOrderAbandoned) {
+            RemoveTemporaries(record.file);
+            if (state == kSBOrderAbandoned)
+                Remove(record.file);
+            Remove(path.c_str());
+            SyncFolder(folder);
+            OXAGlueAddNoteToServerLog(info_i, "oxaSendOrder: the order file \"" + record.file +
+                                                  "\" of a checkout that stopped was " +
+                                                  (state == kSBOrderPlaced ? "kept: the order was placed."
+                                                                           : "removed: the order was not placed."));
+        } else if (due && static_cast<double>(now) >= static_cast<double>(record.made) + kSBOrderRecordLifetime) {
+            // The basket site no longer knows the order either.
+            Remove(path.c_str());
+            OXAGlueAddErrorToServerLog(info_i, "oxaSendOrder: what became of the order in \"" + record.file +
+                                                   "\" could not be learned from the basket site; the file stays "
+                                                   "for the shop to check.");
+        } else if (due) {
+            futimens(descriptor, nullptr);
         }
         close(descriptor);
     }

@@ -13,9 +13,12 @@
 //   SB_RecoverOrderFiles every record whose writer is gone (its process is
 //                        not running, or the record is older than
 //                        kSBClaimLifetime) is settled with the basket site
-//                        (SBPlaceOrder, step "settle") and finished so; a
-//                        basket site that does not answer leaves it for the
-//                        next checkout.
+//                        (SBPlaceOrder, step "settle") and finished so (the
+//                        temporary files its writer left go too); a
+//                        basket site that does not answer is asked again by
+//                        a checkout a minute later or more, and a record it
+//                        never settles goes after kSBOrderRecordLifetime,
+//                        its file left for the shop to check (logged).
 //
 // Names: the base name (SendOrder_OrderBaseName) below the page's folder,
 // its folder made with mode 0700, then ".txt", or ".1.txt", ".2.txt" ...

@@ -303,7 +303,7 @@ bool SB_IsHolderGone(const OXAString& holder_i, OXAUInt32 made_i, OXAUInt32 now_
     if (parts.GetTokenCount() == 3 && parts[0] == host) {
         const long pid = std::strtol(parts[1].GetCStringAccess(), nullptr, 10);
         const unsigned long long start = std::strtoull(parts[2].GetCStringAccess(), nullptr, 10);
-        return OXAEnvironment::GetProcessStartTime(static_cast<pid_t>(pid)) != start;
+        return !OXAEnvironment::IsProcessRunning(static_cast<pid_t>(pid), start);
     }
     return static_cast<double>(now_i) >= static_cast<double>(made_i) + kSBClaimLifetime;
 }

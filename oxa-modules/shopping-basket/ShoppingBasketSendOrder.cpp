@@ -220,43 +220,18 @@ SBPendingOrder Pending(const SendOrderStep& step_i)
             step_i.place.token};
 }
 
-// Files the order (when the pass names a file) and tells the placing pass
-// whether it may go on: true, or false with the reason kept for it.
-bool PrepareOrder(OXAModuleInfo* info_i, const SendOrderStep& step_i, const OXAString& baseName_i, bool file_i,
-                  const OXAString& text_i)
-{
-    if (!file_i || SB_PrepareOrderFile(info_i, Pending(step_i), baseName_i, text_i + "\r\n"))
-        return true;
-    OXAGlueSetPageVariable(info_i, kOrderFailureVariable + step_i.place.order, kSendOrder_NotFiled);
-    return false;
-}
-
-// The filing pass: <oxaSendOrder prepareOrder="steps" orderFile="base">
-// message</oxaSendOrder>. Its body has been processed (the qualifier
-// lines), and the basket files those bytes itself, with the line end a file
-// tag adds, before the order is placed: an order is filed also where no
-// file tag runs. A failure writes nothing here: the placing pass says it.
-OXAAPI_Status SendOrder_RunPrepare(OXAModuleInfo* info_i)
-{
-    OXAString baseName;
-    OXAGlueGetTagParameter(info_i, kSendOrderParameter_OrderFile, 0, baseName, OXAString());
-    if (!SendOrder_IsConfinedFolder(baseName))
-        return RefuseOrderFile(info_i);
-    SendOrderStep step;
-    if (!SendOrder_ReadStep(Parameter(info_i, kSendOrderParameter_PrepareOrder), step))
-        return RefuseStep(info_i);
-    PrepareOrder(info_i, step, baseName, true, OXAGlueGetTagBody(info_i));
-    return kOXAStatusSuccess;
-}
-
-// The enciphering pass: <oxaSendOrder sealedOrder="yes" prepareOrder=...
-// to=... orderFile="base"> around the oxaPGP tag. Its body has been
-// processed: only an armoured message is filed and mailed. Whatever else
-// stands there (nothing when oxaPGP is switched off, the tag itself when
-// its module does not run) is neither: the placing pass says so and the
-// main log says why. Not an error page here: it would show this tag,
-// passphrase and clear order included.
-OXAAPI_Status SendOrder_RunSealed(OXAModuleInfo* info_i, OXAString& output_io)
+// The filing pass: <oxaSendOrder prepareOrder="steps" orderFile="base"
+// to=...>message</oxaSendOrder>, or with sealedOrder="yes" around the
+// oxaPGP tag. Its body has been processed (the qualifier lines, oxaPGP):
+// the basket files those bytes itself, with the line end a file tag adds
+// (an order is filed also where no file tag runs), then writes the mail
+// markup with them: only a filed order is mailed. An order to be
+// enciphered is filed and mailed only as one armoured message; whatever
+// else stands there (nothing when oxaPGP is switched off, the tag itself
+// when its module does not run) is neither, and the main log says why. A
+// failure writes nothing here (not an error page: it would show this tag
+// and its clear order): the placing pass says it.
+OXAAPI_Status SendOrder_RunPrepare(OXAModuleInfo* info_i, OXAString& output_io)
 {
     MailParameters mail;
     if (const OXAAPI_Status status = ReadMailParameters(info_i, mail))
@@ -268,18 +243,26 @@ OXAAPI_Status SendOrder_RunSealed(OXAModuleInfo* info_i, OXAString& output_io)
     SendOrderStep step;
     if (!SendOrder_ReadStep(Parameter(info_i, kSendOrderParameter_PrepareOrder), step))
         return RefuseStep(info_i);
-    OXAString armour = OXAGlueGetTagBody(info_i);
-    armour.Trim(" \t\r\n", kOXAToEnd);
-    if (!IsArmour(armour)) {
-        OXAGlueAddErrorToServerLog(info_i, "oxaSendOrder: the order was not enciphered (is oxaPGP switched off "
-                                           "or its module not loaded here?), so it was neither mailed nor filed.");
-        OXAGlueSetPageVariable(info_i, kOrderFailureVariable + step.place.order, kSendOrder_NotEnciphered);
+    // The body comes without the line breaks that frame it; the order's own
+    // text ends in one.
+    OXAString text = OXAGlueGetTagBody(info_i) + "\r\n";
+    const bool sealed = Is(Parameter(info_i, kSendOrderParameter_SealedOrder), "yes");
+    if (sealed) {
+        text.Trim(" \t\r\n", kOXAToEnd);
+        if (!IsArmour(text)) {
+            OXAGlueAddErrorToServerLog(info_i, "oxaSendOrder: the order was not enciphered (is oxaPGP switched "
+                                               "off or its module not loaded here?), so it was neither mailed nor "
+                                               "filed.");
+            OXAGlueSetPageVariable(info_i, kOrderFailureVariable + step.place.order, kSendOrder_NotEnciphered);
+            return kOXAStatusSuccess;
+        }
+    }
+    if (file && !SB_PrepareOrderFile(info_i, Pending(step), baseName, sealed ? text + "\r\n" : text)) {
+        OXAGlueSetPageVariable(info_i, kOrderFailureVariable + step.place.order, kSendOrder_NotFiled);
         return kOXAStatusSuccess;
     }
-    if (!PrepareOrder(info_i, step, baseName, file, armour))
-        return kOXAStatusSuccess;
     if (mail.to.IsNotEmpty())
-        output_io << MailMarkup(mail, armour);
+        output_io << MailMarkup(mail, text);
     // Where the file tag stood, its line break.
     if (file)
         output_io << "\r\n";
@@ -406,21 +389,15 @@ OXAAPI_Status SendOrder_BuildSendMail(OXAModuleInfo* info_i, const SBCheckoutPar
         step.file ? " orderFile=\"" + SendOrder_OrderBaseName(configuration_i, token_i, OXATimestamp(),
                                                               NewRandomHex(10)) + "\""
                   : OXAString();
-    if (Is(configuration_i.Get(kSBConfig_EncryptOrder), "yes")) {
-        // Filed and mailed only from the armour that oxaPGP made.
-        output_io << "<oxaSendOrder sealedOrder=\"yes\" prepareOrder=\"" << stepText << "\""
-                  << (mail.to.IsEmpty() ? OXAString() : MailAttributes(mail)) << fileAttribute << ">" << message
-                  << "</oxaSendOrder>";
-    } else {
-        if (step.file)
-            output_io << "<oxaSendOrder prepareOrder=\"" << stepText << "\"" << fileAttribute << ">\r\n" << message
-                      << "\r\n</oxaSendOrder>";
-        if (mail.to.IsNotEmpty())
-            output_io << MailMarkup(mail, message);
-        // Where the file tag stood, its line break.
-        if (step.file)
-            output_io << "\r\n";
-    }
+    const bool sealed = Is(configuration_i.Get(kSBConfig_EncryptOrder), "yes");
+    const OXAString mailAttributes = mail.to.IsEmpty() ? OXAString() : MailAttributes(mail);
+    if (sealed || step.file)
+        // Filed, then mailed, by the filing pass: only what it filed is sent.
+        output_io << "<oxaSendOrder prepareOrder=\"" << stepText << "\"" << (sealed ? " sealedOrder=\"yes\"" : "")
+                  << mailAttributes << fileAttribute << ">" << (sealed ? "" : "\r\n") << message
+                  << (sealed ? "" : "\r\n") << "</oxaSendOrder>";
+    else if (mail.to.IsNotEmpty())
+        output_io << MailMarkup(mail, message);
     output_io << "<oxaSendOrder placeOrder=\"" << step.place.order << "\"></oxaSendOrder>";
     return kOXAStatusSuccess;
 }
@@ -751,10 +728,9 @@ OXAAPI_Status ProcessSendOrder(OXAModuleInfo* info_i, OXAString& output_io)
     };
     if (given(kSendOrderParameter_PlaceOrder))
         return SendOrder_RunPlace(info_i);
-    if (given(kSendOrderParameter_SealedOrder))
-        return SendOrder_RunSealed(info_i, output_io);
-    if (given(kSendOrderParameter_PrepareOrder) || given(kSendOrderParameter_OrderFile))
-        return SendOrder_RunPrepare(info_i);
+    if (given(kSendOrderParameter_PrepareOrder) || given(kSendOrderParameter_SealedOrder) ||
+        given(kSendOrderParameter_OrderFile))
+        return SendOrder_RunPrepare(info_i, output_io);
 
     SBCheckoutParameters parameters;
     OXASBConfiguration configuration;
