@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -82,25 +83,35 @@ struct OrderedProduct
     }
 };
 
-OXAAPI_Status CollectProducts(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const OXAString& token_i,
-                              std::vector<OrderedProduct>& products_o)
+// Makes each line of the token's basket current in turn, for visit_i. The
+// status of a failed search, else 0.
+OXAAPI_Status ForEachLine(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const OXAString& token_i,
+                          const std::function<void()>& visit_i)
 {
     OXAGlueDBClearSearchResults(info_i, dataID_i);
     if (const OXAAPI_Status status =
             OXAGlueDBExecuteSearch(info_i, dataID_i, OXAModuleSearchCondition(kSBDatabaseField_Token, token_i)))
         return status;
     for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, dataID_i); moved == kOXAStatusSuccess;
-         moved = OXAGlueDBMoveNextRecord(info_i, dataID_i)) {
+         moved = OXAGlueDBMoveNextRecord(info_i, dataID_i))
+        // The search ignores letter case; a token is its exact bytes.
+        if (OXAGlueDBGetTextFieldValue(info_i, dataID_i, kSBDatabaseField_Token) == token_i)
+            visit_i();
+    return kOXAStatusSuccess;
+}
+
+OXAAPI_Status CollectProducts(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const OXAString& token_i,
+                              std::vector<OrderedProduct>& products_o)
+{
+    return ForEachLine(info_i, dataID_i, token_i, [&] {
         const auto text = [&](const char* field_i) { return OXAGlueDBGetTextFieldValue(info_i, dataID_i, field_i); };
-        if (text(kSBDatabaseField_Token) != token_i)
-            continue;
         const OXAString table = text(kSBDatabaseField_ProductDB);
         const OXAString inventoryField = text(kSBDatabaseField_InventoryFieldName);
         const OXAString idField = text(kSBDatabaseField_ProductIDFieldName);
         const OXAString productID = text(kSBDatabaseField_ProductID);
         // No stock to check.
         if (table.IsEmpty() || inventoryField.IsEmpty() || idField.IsEmpty())
-            continue;
+            return;
         const OXANumber quantity = OXAGlueDBGetNumberFieldValue(info_i, dataID_i, kSBDatabaseField_Quantity);
         OrderedProduct* product = nullptr;
         for (OrderedProduct& known : products_o)
@@ -112,8 +123,7 @@ OXAAPI_Status CollectProducts(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const O
         }
         if (quantity.IsNotNull())
             product->quantity += quantity;
-    }
-    return kOXAStatusSuccess;
+    });
 }
 
 // The user tables of the database list: opening a table that is not there
@@ -436,18 +446,12 @@ OXAAPI_Status SB_BasketDigest(OXAModuleInfo* info_i, OXAUInt32 dataID_i, const O
 {
     digest_o.Empty();
     std::vector<std::pair<OXASInt32, OXAString>> lines;
-    OXAGlueDBClearSearchResults(info_i, dataID_i);
-    if (const OXAAPI_Status status =
-            OXAGlueDBExecuteSearch(info_i, dataID_i, OXAModuleSearchCondition(kSBDatabaseField_Token, token_i)))
+    if (const OXAAPI_Status status = ForEachLine(info_i, dataID_i, token_i, [&] {
+            lines.emplace_back(OXAGlueDBGetIntegerFieldValue(info_i, dataID_i, kSBDatabaseField_OXAID),
+                               OXAGlueDBGetNumberFieldValue(info_i, dataID_i, kSBDatabaseField_Quantity)
+                                   .GetStringRepresentation());
+        }))
         return status;
-    for (OXAAPI_Status moved = OXAGlueDBMoveFirstRecord(info_i, dataID_i); moved == kOXAStatusSuccess;
-         moved = OXAGlueDBMoveNextRecord(info_i, dataID_i)) {
-        if (OXAGlueDBGetTextFieldValue(info_i, dataID_i, kSBDatabaseField_Token) != token_i)
-            continue;
-        lines.emplace_back(OXAGlueDBGetIntegerFieldValue(info_i, dataID_i, kSBDatabaseField_OXAID),
-                           OXAGlueDBGetNumberFieldValue(info_i, dataID_i, kSBDatabaseField_Quantity)
-                               .GetStringRepresentation());
-    }
     if (lines.empty())
         return kOXAStatusSuccess;
     std::sort(lines.begin(), lines.end());
