@@ -5,10 +5,11 @@
 // (13:05:09), a tab, the kind's name and a colon, a tab and the message, with
 // blanks, tabs, CR and LF cut from its end (so an empty message loses the tab
 // after the colon too); in the file it ends in CR LF. The message is folded
-// (Folded): whatever it holds, it never begins a line or a field of its own. The file is the base
-// path, the rotation's date part and ".log": OXA.2000.01.05.D.log (daily),
-// OXA.2000.01.02.W.log (weekly: the Sunday that begins the week),
-// OXA.2000.01.M.log (monthly), OXA.log (no rotation, or an unknown mode).
+// (Folded): whatever it holds, it never begins a line or a field of its own.
+// The file is the base path, the rotation's date part and ".log":
+// OXA.2000.01.05.D.log (daily), OXA.2000.01.02.W.log (weekly: the Sunday that
+// begins the week), OXA.2000.01.M.log (monthly), OXA.log (no rotation, or an
+// unknown mode).
 //
 // Every Add queues its line and flushes the whole queue. Flush opens the
 // current file in append mode (making it, and its folder, when missing),
