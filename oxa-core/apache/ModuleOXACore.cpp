@@ -5,7 +5,9 @@
 #include "ModuleOXARequestData.h"
 #include "ModuleOXAStartUp.h"
 #include "OXAFileSystemItem.h"
+#include "OXALogFile.h"
 #include "OXAPageCache.h"
+#include "OXAStringUtility.h"
 
 // httpd.h first: Apache's other headers lean on it.
 #include <httpd.h>
@@ -76,16 +78,20 @@ int oxa_module_handler(request_rec* request_i, ModuleOXAServerConfig* config_io)
             core.GetLogFile().AddFailure(OXAString("Reloading the preferences failed: ")
                                          + exception.GetStringRepresentation());
         }
-        ap_log_rerror(APLOG_MARK, APLOG_NOTICE, 0, request_i, "PID %d reload cfg %d", static_cast<int>(getpid()),
-                      static_cast<int>(LastConfigSerial));
+        OXAString message("PID ");
+        message << OXAStringUtility::GetStringRepresentation(static_cast<OXASInt32>(getpid())) << " reload cfg "
+                << OXAStringUtility::GetStringRepresentation(LastConfigSerial);
+        ModuleOXACore::LogLine(APLOG_NOTICE, message, request_i);
     }
 
     try {
         core.ProcessOXARequest(request_i);
     } catch (const ModuleOXARequestRefused& refusal) {
         // Nothing was written yet: Apache answers with its own page.
-        ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, request_i, "request refused (%d): %s", refusal.status,
-                      refusal.reason);
+        OXAString message("request refused (");
+        message << OXAStringUtility::GetStringRepresentation(static_cast<OXASInt32>(refusal.status)) << "): "
+                << refusal.reason;
+        ModuleOXACore::LogLine(APLOG_ERR, message, request_i);
         return refusal.status;
     }
 
@@ -169,9 +175,14 @@ void WriteLastToClient(const OXAString& body_i, request_rec* request_i)
 
 } // namespace
 
-void ModuleOXACore::LogRequestWarning(request_rec* request_i, const OXAString& message_i)
+void ModuleOXACore::LogLine(int level_i, const OXAString& message_i, const request_rec* request_i,
+                            const server_rec* server_i)
 {
-    ap_log_rerror(APLOG_MARK, APLOG_WARNING, 0, request_i, "%s", message_i.GetCStringAccess());
+    const OXAString line = OXALogFile::Folded(message_i);
+    if (request_i)
+        ap_log_rerror(APLOG_MARK, level_i, 0, request_i, "%s", line.GetCStringAccess());
+    else
+        ap_log_error(APLOG_MARK, level_i, 0, server_i, "%s", line.GetCStringAccess());
 }
 
 bool ModuleOXACore::SendDataStreamToClient(const OXAString& data_i, void* request_i)

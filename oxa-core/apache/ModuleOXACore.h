@@ -34,6 +34,7 @@ class OXAHTTPResponse;
 
 struct apr_pool_t;
 struct request_rec;
+struct server_rec;
 struct ModuleOXAServerConfig;
 
 class ModuleOXACore : public OXAHostCore
@@ -71,9 +72,12 @@ public:
     // below it, "." and ".." segments dropped so that it stays below.
     static OXAString MapURLBelowFolder(const OXAFolderSpecification& folder_i, const OXAString& url_i,
                                        bool addDelimiter_i);
-    // One line in Apache's error log at warning level, with the time and
-    // the client as Apache writes them.
-    static void LogRequestWarning(request_rec* request_i, const OXAString& message_i);
+    // One line in Apache's error log at the level (APLOG_*), with the time
+    // and the client as Apache writes them for a request (without one, for
+    // the server). Every line the module writes there goes through here, its
+    // message folded as every log's (OXALogFile::Folded).
+    static void LogLine(int level_i, const OXAString& message_i, const request_rec* request_i,
+                        const server_rec* server_i = nullptr);
     // Display messages have nowhere to go under Apache.
     void HandleDisplayMessage(const OXAString&, OXAUInt32) const override {}
 

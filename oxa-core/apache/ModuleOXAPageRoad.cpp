@@ -16,7 +16,6 @@
 #include <apr_file_info.h>
 #include <apr_tables.h>
 #include <http_core.h>
-#include <http_log.h>
 #include <httpd.h>
 #include <sys/stat.h>
 
@@ -25,11 +24,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
-
-extern "C" {
-extern module AP_MODULE_DECLARE_DATA __attribute__((visibility("default"))) oxa_module;
-}
-APLOG_USE_MODULE(oxa);
 
 namespace {
 
@@ -231,10 +225,11 @@ int ModuleOXAPageRoad::CheckAdministratorLogin(bool serverAdministration_i) cons
         static bool told = false;
         if (!told) {
             told = true;
-            ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, request,
-                          "the stored administrator password cannot be deciphered with the current "
-                          "OXA_ADMIN_PASSWORD_KEY: no administration login passes until the key is set back or "
-                          "the password item is removed from the preferences file");
+            ModuleOXACore::LogLine(APLOG_ERR,
+                                   "the stored administrator password cannot be deciphered with the current "
+                                   "OXA_ADMIN_PASSWORD_KEY: no administration login passes until the key is set "
+                                   "back or the password item is removed from the preferences file",
+                                   request);
         }
     }
     const OXAString address = myRequest.Get(OXACGIEnvironmentVariables::kRemoteAddress);
@@ -245,10 +240,10 @@ int ModuleOXAPageRoad::CheckAdministratorLogin(bool serverAdministration_i) cons
                                     configuredPassword))
         return 0;
     // A request without credentials is a browser asking which to send.
-    if (apr_table_get(request->headers_in, "Authorization"))
-        ap_log_rerror(APLOG_MARK, APLOG_WARNING, 0, request, "administration login failed from %s for user \"%s\"",
-                      ap_escape_logitem(request->pool, address.GetCStringAccess()),
-                      ap_escape_logitem(request->pool, user.GetCStringAccess()));
+    if (apr_table_get(request->headers_in, "Authorization")) {
+        ModuleOXACore::LogLine(APLOG_WARNING,
+                               "administration login failed from " + address + " for user \"" + user + "\"", request);
+    }
     return kStatusUnauthorized;
 }
 
@@ -278,9 +273,10 @@ int ModuleOXAPageRoad::ReadPage(OXAFileSystemItem& pageItem_io, OXAString& sourc
         OXAFileSpecification defaultFile;
         if (myCore.GetDefaultFileForURL(myHost, myScriptName, OXAFolderSpecification(pageItem_io), defaultFile)) {
             if (!LinkAllowed(myRequest.GetRequest(), defaultFile.GetOperatingSystemPathname())) {
-                ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, myRequest.GetRequest(),
-                              "Symbolic link not allowed or link target not accessible: %s",
-                              defaultFile.GetOperatingSystemPathname().GetCStringAccess());
+                ModuleOXACore::LogLine(APLOG_ERR,
+                                       "Symbolic link not allowed or link target not accessible: " +
+                                           defaultFile.GetOperatingSystemPathname(),
+                                       myRequest.GetRequest());
                 source_o = kForbiddenPageSource;
                 return kStatusForbidden;
             }

@@ -13,9 +13,11 @@
 #include "OXAActionProcessor.h"
 #include "OXAWebPageProcessor.h"
 
-#include <utility>
+// httpd.h first: Apache's other headers lean on it.
+#include <httpd.h>
+#include <http_log.h>
 
-struct request_rec;
+#include <utility>
 
 template <class Processor>
 class TOXAApacheProcessor : public Processor
@@ -35,7 +37,10 @@ public:
     }
 
     // Into Apache's error log, where the server's administrator looks.
-    void LogPageProblem(const OXAString& message_i) override { ModuleOXACore::LogRequestWarning(myRequest, message_i); }
+    void LogPageProblem(const OXAString& message_i) override
+    {
+        ModuleOXACore::LogLine(APLOG_WARNING, message_i, myRequest);
+    }
 
     OXAString MapURLToOSSpecificPhysicalPath(const OXAString& url_i) override
     {

@@ -37,7 +37,6 @@
 extern "C" {
 extern module AP_MODULE_DECLARE_DATA __attribute__((visibility("default"))) oxa_module;
 }
-APLOG_USE_MODULE(oxa);
 
 namespace {
 
@@ -162,7 +161,7 @@ const char* oxa_cfg_odbc(cmd_parms* command_i, void*, const char* argument_i)
 int oxa_post_config(apr_pool_t*, apr_pool_t*, apr_pool_t*, server_rec* server_i)
 {
     if (ourStartUpMessage[0]) {
-        ap_log_error(APLOG_MARK, APLOG_INFO, 0, server_i, "%s", ourStartUpMessage);
+        ModuleOXACore::LogLine(APLOG_INFO, ourStartUpMessage, nullptr, server_i);
         ourStartUpMessage[0] = '\0';
     }
     if (!cfg || !cfg->core)

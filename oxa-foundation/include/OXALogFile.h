@@ -4,10 +4,12 @@
 // A line is the local date ("Saturday, January 1, 2000"), a tab, the time
 // (13:05:09), a tab, the kind's name and a colon, a tab and the message, with
 // blanks, tabs, CR and LF cut from its end (so an empty message loses the tab
-// after the colon too); in the file it ends in CR LF. The file is the base
-// path, the rotation's date part and ".log": OXA.2000.01.05.D.log (daily),
-// OXA.2000.01.02.W.log (weekly: the Sunday that begins the week),
-// OXA.2000.01.M.log (monthly), OXA.log (no rotation, or an unknown mode).
+// after the colon too); in the file it ends in CR LF. The message is folded
+// (Folded): whatever it holds, it never begins a line or a field of its own.
+// The file is the base path, the rotation's date part and ".log":
+// OXA.2000.01.05.D.log (daily), OXA.2000.01.02.W.log (weekly: the Sunday that
+// begins the week), OXA.2000.01.M.log (monthly), OXA.log (no rotation, or an
+// unknown mode).
 //
 // Every Add queues its line and flushes the whole queue. Flush opens the
 // current file in append mode (making it, and its folder, when missing),
@@ -34,6 +36,7 @@
 #include "TOXAProtectedList.h"
 
 #include <atomic>
+#include <initializer_list>
 
 class OXAFolderSpecification;
 class OXATextFile;
@@ -85,6 +88,18 @@ public:
     void AddFailure(const OXAString& message_i) { Add(kFailureEvent, message_i); }
     void AddAdmin(const OXAString& message_i) { Add(kAdminEvent, message_i); }
     void AddTagUse(const OXAString& message_i) { Add(kTagUseEvent, message_i); }
+    // The tag-use line: the tag's name, the host and the page, each folded,
+    // a tab between them.
+    void AddTagUse(const OXAString& tagName_i, const OXAString& host_i, const OXAString& page_i)
+    {
+        AddFields(kTagUseEvent, {tagName_i, host_i, page_i});
+    }
+
+    // A value as every log line shows it: the exact bytes of request text
+    // (OXAInertText's marks read as the bytes they stand for), each control
+    // byte (below 32, and 127: line ends, tabs, NUL) a blank. The one rule
+    // of every log, Apache's error log included.
+    static OXAString Folded(const OXAString& value_i);
 
     // Appends every queued line to the current file; see above.
     void Flush();
@@ -113,6 +128,8 @@ public:
     static void SetClockProc(ClockProc clock_i);
 
 private:
+    // Writes the fields, each folded, with a tab between them, as Add does.
+    void AddFields(OXAUInt8 kind_i, std::initializer_list<OXAString> fields_i);
     static OXATimestamp Now();
     void WriteQueuedLines(OXATextFile& file_i);
 

@@ -2,6 +2,7 @@
 
 #include "OXAFileSpecification.h"
 #include "OXAFolderSpecification.h"
+#include "OXAInertText.h"
 #include "OXANumber.h"
 #include "OXATextFile.h"
 
@@ -166,15 +167,32 @@ OXAString OXALogFile::GetPathname(const OXATimestamp& when_i) const
     return path;
 }
 
+OXAString OXALogFile::Folded(const OXAString& value_i)
+{
+    OXAString folded = OXAInertText::Unmarked(value_i);
+    for (OXAUInt32 i = 0; i < folded.GetLength(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(folded[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            folded.SetAt(i, ' ');
+    }
+    return folded;
+}
+
 void OXALogFile::Add(OXAUInt8 kind_i, const OXAString& message_i)
+{
+    AddFields(kind_i, {message_i});
+}
+
+void OXALogFile::AddFields(OXAUInt8 kind_i, std::initializer_list<OXAString> fields_i)
 {
     if ((kind_i & GetEventFlags()) == 0 && (kind_i & kForcedEvent) == 0)
         return;
 
     OXATimestamp now = Now();
     OXAString line = FormatLocal(now, OXATimestamp::GetOperatingSystemDateFormatString());
-    line << "\t" << FormatLocal(now, OXATimestamp::kFormatMilitaryTime) << "\t" << GetEventName(kind_i) << ":\t"
-         << message_i;
+    line << "\t" << FormatLocal(now, OXATimestamp::kFormatMilitaryTime) << "\t" << GetEventName(kind_i) << ":";
+    for (const OXAString& field : fields_i)
+        line << "\t" << Folded(field);
     line.TrimRight(" \t\r\n", kOXAToEnd);
     {
         // The queued copy shares this line's text until the line is gone;

@@ -71,10 +71,11 @@ TEST_F(OXALogFileTest, LineBytes)
         {OXALogFile::kErrorEvent, "e", "ERROR:\te"},
         {OXALogFile::kFailureEvent, "f", "FAILURE:\tf"},
         {OXALogFile::kAdminEvent, "a", "ADMIN:\ta"},
-        {OXALogFile::kTagUseEvent, "oxa:if\twww.example.com\t/index.oxa", "OXATAG:\toxa:if\twww.example.com\t/index.oxa"},
+        // A message is one field: its tabs are folded as well.
+        {OXALogFile::kTagUseEvent, "oxa:if\twww.example.com\t/index.oxa", "OXATAG:\toxa:if www.example.com /index.oxa"},
         // The end of the line is cut, nothing else.
         {OXALogFile::kNoteEvent, "  padded \t \r\n\r\n", "NOTE:\t  padded"},
-        {OXALogFile::kNoteEvent, "two\r\nlines\n", "NOTE:\ttwo\r\nlines"},
+        {OXALogFile::kNoteEvent, "two\r\nlines\n", "NOTE:\ttwo  lines"},
         // An empty message loses the tab after the colon.
         {OXALogFile::kNoteEvent, "", "NOTE:"},
         {OXALogFile::kErrorEvent, " \t\r\n", "ERROR:"},
@@ -87,6 +88,41 @@ TEST_F(OXALogFileTest, LineBytes)
         expected += kSaturdayLine + c.line + "\r\n";
     }
     EXPECT_EQ(expected, ReadTestFile(Path("OXA.log")));
+}
+
+// No value starts a line or a field of its own: control bytes become
+// blanks, request text shows its exact bytes, the line's own tabs stay.
+TEST_F(OXALogFileTest, ValuesAreFolded)
+{
+    const struct
+    {
+        std::string value;
+        std::string shown;
+    } cases[] = {
+        {"a\r\nNOTE:\tforged", "a  NOTE: forged"},
+        {"a\rb\nc", "a b c"},
+        {std::string("a\0b", 3), "a b"},
+        {"\x01\x0b\x0c\x1b[31m\x1f\x7f", "    [31m  "},
+        // Marks read as the bytes they stand for; an escaped byte as itself.
+        {"\x02oxaSet name=\x05x\x05>", "<oxaSet name=\"x\">"},
+        {"\x03\x04\x06\x07\x08", "{&'* "},
+        {"\x0e\x0e\x0e\x02", "  "},
+        // Bytes from 128 up are text.
+        {"\xc3\xa9\x80\xff", "\xc3\xa9\x80\xff"},
+        {"plain text", "plain text"},
+    };
+    for (const auto& c : cases) {
+        const OXAString folded = OXALogFile::Folded(OXAString(c.value.data(), static_cast<OXAUInt32>(c.value.size())));
+        EXPECT_EQ(c.shown, std::string(folded.GetCStringAccess(), folded.GetLength())) << c.value;
+    }
+
+    OXALogFile log(OXAString(Path("OXA").c_str()));
+    log.SetEventFlags(OXALogFile::kAllEvents);
+    log.AddError("header \x02x\r\nSaturday, January 1, 2000\t13:05:09\tADMIN:\tforged");
+    log.AddTagUse("oxa\tIf", "www.example.com\r\n", "/a\nb.oxa");
+    EXPECT_EQ(std::string(kSaturdayLine) + "ERROR:\theader <x  Saturday, January 1, 2000 13:05:09 ADMIN: forged\r\n" +
+                  kSaturdayLine + "OXATAG:\toxa If\twww.example.com  \t/a b.oxa\r\n",
+              ReadTestFile(Path("OXA.log")));
 }
 
 TEST_F(OXALogFileTest, TimeIsTwoDigitsOnTheTwentyFourHourClock)

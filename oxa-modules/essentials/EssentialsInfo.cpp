@@ -154,14 +154,9 @@ OXAAPI_Status ProcessLogEntryAction(OXAModuleInfo* info_i, OXAString& output_io)
     OXAGlueGetPathArgument(info_i, kLogEntryPathArgument_Type, 0, typeText, OXAString("note"));
     if (!OXAGlueGetPathArgument(info_i, kLogEntryPathArgument_Entry, 0, entry, OXAString()))
         return kOXAStatusSuccess;
-    // One entry, one line of the log, of a bounded size.
+    // An entry of a bounded size; the log keeps it on one line.
     if (entry.GetLength() > kLargestLogEntry)
         entry.TrimRight(entry.GetLength() - kLargestLogEntry);
-    for (OXAUInt32 i = 0; i < entry.GetLength(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(entry[i]);
-        if (byte < 0x20 || byte == 0x7F)
-            entry.SetAt(i, ' ');
-    }
     const OXAString text = "(From: " + OXAGlueGetCGIEnvironmentVariable(info_i, "REMOTE_ADDR") + ") " + entry;
     const OXAStringID type(typeText, kOXAIgnoreCase);
     if (type == kLogEntry_TypeNote)

@@ -5,8 +5,8 @@
 // (first, step, last, indexName, iteration, totalSize) and the raw body. The
 // page engine processes it where the loop stood, which writes the next
 // instance, and so on. totalSize carries the body bytes of all calls so far
-// and caps the loop. Where the host allows it, a loop of whole numbers
-// carries out several steps in one call (RunJoinedSteps).
+// and caps the loop. Where the host allows it, a loop carries out several
+// steps in one call (RunJoinedSteps), whatever kind of number it counts.
 #include "OXALoopBodyProcessor.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleSkeleton.h"
@@ -540,6 +540,16 @@ constexpr char kPlaceholderEnd = OXALoopBodyProcessor::kPlaceholderEnd;
 
 // The longest text of a whole number: a sign and 19 digits.
 constexpr OXAUInt32 kLongestWholeText = 20;
+// The longest text of a loop's index: a whole number's, or a decimal's
+// sign, digits, point and the "0" before a fraction.
+constexpr OXAUInt32 LongestText(WholeNumber const&)
+{
+    return kLongestWholeText;
+}
+OXAUInt32 LongestText(OXANumber const& number_i)
+{
+    return static_cast<OXAUInt32>(number_i.GetLength()) + 3;
+}
 // Joined steps copy in blocks of this many bytes, and keep room for the
 // last block to run on past what it copies.
 constexpr OXAUInt32 kBlock = 16;
@@ -592,7 +602,9 @@ constexpr std::uint32_t kPlaceholderTail = LowerCaseWord<std::uint32_t>(kPlaceho
 class JoinedBody
 {
 public:
-    JoinedBody(RawBody const& body_i, ParameterText const& indexName_i) : myRaw(body_i)
+    // longestIndex_i: the longest text an index of the loop takes.
+    JoinedBody(RawBody const& body_i, ParameterText const& indexName_i, OXAUInt32 longestIndex_i)
+        : myRaw(body_i), myLongestIndex(longestIndex_i)
     {
         myMayJoin = Read(indexName_i);
     }
@@ -603,10 +615,10 @@ public:
     // single steps' copies do.
     bool MayJoin() const { return myMayJoin; }
     RawBody const& GetRaw() const { return myRaw; }
-    // The most bytes an instance takes with the index of a whole number.
+    // The most bytes an instance takes with the loop's index.
     unsigned long long GetInstanceBound() const
     {
-        const OXAUInt32 longer = kLongestWholeText > myPlaceholderLength ? kLongestWholeText - myPlaceholderLength : 0;
+        const OXAUInt32 longer = myLongestIndex > myPlaceholderLength ? myLongestIndex - myPlaceholderLength : 0;
         return myRaw.length + static_cast<unsigned long long>(myCount) * longer;
     }
     // Writes an instance at at_o, which has room for GetInstanceBound bytes
@@ -742,7 +754,9 @@ private:
                 shortPieces = shortPieces && myOffsets[k] - copied <= kBlock;
                 copied = myOffsets[k] + myPlaceholderLength;
             }
-            myShortPieces = shortPieces && length - copied <= kBlock;
+            // Their index is copied as two blocks, which hold a whole
+            // number's.
+            myShortPieces = shortPieces && length - copied <= kBlock && myLongestIndex == kLongestWholeText;
         }
         return true;
     }
@@ -818,6 +832,7 @@ private:
     }
 
     RawBody const& myRaw;
+    const OXAUInt32 myLongestIndex;
     bool myMayJoin = false;
     OXAUInt32 myPlaceholderLength = 0;
     OXAUInt32 myCount = 0;
@@ -830,23 +845,17 @@ private:
     char myCopy[kMostCopied + kBlock];
 };
 
-// The continuation tag of a whole-number loop that stands at an iteration
-// with a total of body bytes so far.
+// The continuation tag of a loop that stands at an iteration with a total
+// of body bytes so far.
 class JoinedContinuation
 {
 public:
-    JoinedContinuation(NumericState<WholeNumber> const& state_i, ParameterText const& indexName_i,
-                       RawBody const& body_i)
-        : myState(state_i), myIndexName(indexName_i), myBody(body_i)
+    template <class Number>
+    JoinedContinuation(NumericState<Number> const& state_i, ParameterText const& indexName_i, RawBody const& body_i)
+        : myHead(ContinuationHead(state_i)), myIndexName(indexName_i), myBody(body_i),
+          myLongestIndex(LongestText(state_i.iteration))
     {
-        const auto parameter = [](OXAUInt32 nameLength_i, long long value_i) {
-            return nameLength_i + (sizeof kValueStart - 1) + WholeNumber::TextLength(value_i) +
-                   (sizeof kValueEnd - 1);
-        };
-        myFixedLength = (sizeof kContinuationStart - 1) + parameter(sizeof kFirst - 1, state_i.first.GetValue()) +
-                        parameter(sizeof kStep - 1, state_i.step.GetValue()) +
-                        parameter(sizeof kLast - 1, state_i.last.GetValue()) + (sizeof kIndexName - 1) +
-                        (sizeof kValueStart - 1) + indexName_i.GetLength() + (sizeof kValueEnd - 1) +
+        myFixedLength = myHead.GetLength() + indexName_i.GetLength() + (sizeof kValueEnd - 1) +
                         (sizeof kIteration - 1) + (sizeof kValueStart - 1) + (sizeof kValueEnd - 1) +
                         (sizeof kTotalSize - 1) + (sizeof kValueStart - 1) + (sizeof kLastValueEnd - 1) +
                         body_i.length + (sizeof kContinuationEnd - 1);
@@ -858,16 +867,17 @@ public:
         return myFixedLength + iterationLength_i + totalSizeLength_i;
     }
     // The longest the tag can be.
-    unsigned long long GetMostLength() const { return GetLength(kLongestWholeText, kLongestWholeText); }
+    unsigned long long GetMostLength() const { return GetLength(myLongestIndex, kLongestWholeText); }
     // Writes the tag at at_o, which has room for GetMostLength bytes; gives
     // its end.
-    char* Write(WholeNumber const& iteration_i, long long totalSize_i, char* at_o) const
+    template <class Number>
+    char* Write(Number const& iteration_i, long long totalSize_i, char* at_o) const
     {
         TagPiece tail;
         tail.Text(kValueEnd)
             .Parameter(kIteration, iteration_i, kValueEnd)
             .Parameter(kTotalSize, WholeNumber(totalSize_i), kLastValueEnd);
-        at_o = ContinuationHead(myState).CopyTo(at_o);
+        at_o = myHead.CopyTo(at_o);
         at_o = CopyBytes(at_o, myIndexName.GetText(), myIndexName.GetLength());
         at_o = tail.CopyTo(at_o);
         at_o = CopyBytes(at_o, myBody.text, myBody.length);
@@ -875,9 +885,11 @@ public:
     }
 
 private:
-    NumericState<WholeNumber> const& myState;
+    // Up to the index name's value.
+    const TagPiece myHead;
     ParameterText const& myIndexName;
     RawBody const& myBody;
+    const OXAUInt32 myLongestIndex;
     // All but the two numbers.
     unsigned long long myFixedLength;
 };
@@ -1021,7 +1033,22 @@ bool RunStepsByOne(_OXAAPI_TagBlock const& block_i, JoinedBody::OnePlaceholder c
     return true;
 }
 
-// Several steps of a whole-number loop in one call: the instances of the
+// The steps from where the loop stands to last, that one included; for
+// decimal numbers, more than any loop takes (their steps find last
+// themselves, within the cap).
+unsigned long long StepsToLast(NumericState<WholeNumber> const& state_i)
+{
+    const long long iteration = state_i.iteration.GetValue();
+    const long long last = state_i.last.GetValue();
+    const long long span = iteration <= last ? last - iteration : iteration - last;
+    return static_cast<unsigned long long>(span / state_i.step.GetValue()) + 1;
+}
+unsigned long long StepsToLast(NumericState<OXANumber> const&)
+{
+    return ~0ULL;
+}
+
+// Several steps of a loop in one call: the instances of the
 // steps, then the continuation tag of the next step when the loop is not
 // finished; exactly what the single calls would have written one after
 // another. totalSize_i is the first step's total, already within the cap.
@@ -1033,7 +1060,7 @@ bool RunStepsByOne(_OXAAPI_TagBlock const& block_i, JoinedBody::OnePlaceholder c
 //     room: the step that passes the page's bound runs alone and passes it
 //     there; the sum is reported for the host to count;
 // The index stays between where the loop stands and last, so that the next
-// call would read each continuation tag back as the same whole numbers.
+// call would read each continuation tag back as the same numbers.
 // The host allows joining only for a non-empty body, so that every instance
 // is text the page engine walks past, as after each single call.
 // False, with nothing written, when what the call could write would not fit
@@ -1043,14 +1070,14 @@ bool RunStepsByOne(_OXAAPI_TagBlock const& block_i, JoinedBody::OnePlaceholder c
 // taken: the instances are written through char pointers, which could point
 // at anything else), the instance written by writer_i, and each next index
 // from the one before where kBySuccessor.
-template <class Writer, bool kBySuccessor>
+template <class Writer, bool kBySuccessor, class Number>
 bool RunSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, Writer const writer_i,
-              ParameterText const& indexName_i, NumericState<WholeNumber> const& state_i, long long totalSize_i,
+              ParameterText const& indexName_i, NumericState<Number> const& state_i, long long totalSize_i,
               OXAString& output_io)
 {
-    long long iteration = state_i.iteration.GetValue();
-    const long long last = state_i.last.GetValue();
-    const long long step = state_i.step.GetValue();
+    Number iteration = state_i.iteration;
+    const Number last = state_i.last;
+    const Number step = state_i.step;
     const JoinedContinuation continuation(state_i, indexName_i, body_i.GetRaw());
     const long long bodyBytes = body_i.GetRaw().length;
     const unsigned long long instanceRoom = body_i.GetInstanceBound();
@@ -1060,8 +1087,7 @@ bool RunSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, Writer 
     const unsigned long long tagFixed = continuation.GetLength(0, 0);
     const unsigned long long outputRoom = block_i.outputRoom;
     // The steps ahead: to last, and within the cap.
-    const long long span = iteration <= last ? last - iteration : iteration - last;
-    const unsigned long long toLast = static_cast<unsigned long long>(span / step) + 1;
+    const unsigned long long toLast = StepsToLast(state_i);
     unsigned long long ahead = toLast;
     if (bodyBytes > 0 && totalSize_i <= kLoopMaxBodyBytes) {
         const unsigned long long withinCap =
@@ -1083,15 +1109,15 @@ bool RunSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, Writer 
 
     // The step's index, readable in blocks; once its instance is written it
     // becomes the next step's.
-    char index[kLongestWholeText + kBlock] = {};
-    OXAUInt32 indexLength = static_cast<OXAUInt32>(WholeNumber(iteration).WriteText(index));
+    char index[OXANumber::kTextRoom + kBlock] = {};
+    OXAUInt32 indexLength = static_cast<OXAUInt32>(iteration.WriteText(index));
     if constexpr (kBySuccessor && std::is_same_v<Writer, JoinedBody::OnePlaceholder>) {
         // Steps that all fit the output room, however long their texts:
         // none is left to a call of its own but at the cap, so the steps
         // are counted out up front, the last one apart.
         if (totalSize_i >= 0 && ahead * (instanceRoom + continuation.GetMostLength()) <= outputRoom) {
-            return RunStepsByOne(block_i, writer_i, continuation, iteration, ahead, ahead < toLast, totalSize_i,
-                                 bodyBytes, room, base, index, indexLength);
+            return RunStepsByOne(block_i, writer_i, continuation, iteration.GetValue(), ahead, ahead < toLast,
+                                 totalSize_i, bodyBytes, room, base, index, indexLength);
         }
     }
     unsigned long long counted = 0;
@@ -1104,7 +1130,7 @@ bool RunSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, Writer 
     for (bool first = true;; first = false) {
         KeepRoomForStep(room, base, at, limit);
         char* const mark = at;
-        const long long standing = iteration;
+        const Number standing = iteration;
         bool finished;
         if (iteration <= last) {
             iteration += step;
@@ -1118,7 +1144,7 @@ bool RunSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, Writer 
         OXAUInt32 nextLength = 0;
         if (!finished) {
             nextLength = kBySuccessor ? WriteSuccessor(index, indexLength)
-                                      : static_cast<OXAUInt32>(WholeNumber(iteration).WriteText(index));
+                                      : static_cast<OXAUInt32>(iteration.WriteText(index));
             if (totalSize >= totalLonger) {
                 totalLength = static_cast<OXAUInt32>(WholeNumber::TextLength(totalSize));
                 totalLonger = totalSize < 0 ? totalSize : WholeNumber::PowerOfTen(totalLength);
@@ -1127,14 +1153,14 @@ bool RunSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, Writer 
         }
         if (!first && counted + written > outputRoom) {
             // This step would pass the page's bound: it runs alone.
-            at = continuation.Write(WholeNumber(standing), totalSize - bodyBytes, mark);
+            at = continuation.Write(standing, totalSize - bodyBytes, mark);
             break;
         }
         counted += written;
         if (finished)
             break;
         if (totalSize + bodyBytes > kLoopMaxBodyBytes) {
-            at = continuation.Write(WholeNumber(iteration), totalSize, at);
+            at = continuation.Write(iteration, totalSize, at);
             break;
         }
         totalSize += bodyBytes;
@@ -1166,6 +1192,49 @@ bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, P
                                                              totalSize_i, output_io)
                        : RunSteps<JoinedBody::AnyBody, false>(block_i, body_i, writer, indexName_i, state_i,
                                                               totalSize_i, output_io);
+}
+
+// A decimal loop's steps: each index written afresh, into any body.
+bool RunJoinedSteps(_OXAAPI_TagBlock const& block_i, JoinedBody const& body_i, ParameterText const& indexName_i,
+                    NumericState<OXANumber> const& state_i, long long totalSize_i, OXAString& output_io)
+{
+    return RunSteps<JoinedBody::AnyBody, false>(block_i, body_i, JoinedBody::AnyBody{body_i}, indexName_i, state_i,
+                                                totalSize_i, output_io);
+}
+
+// What a call of a numeric loop reads of its tag, but the numbers: joinable
+// is the tag block when the host lets steps join and the total is whole.
+struct LoopCall
+{
+    OXAModuleInfo* info;
+    RawBody const& body;
+    ParameterText const& indexName;
+    const _OXAAPI_TagBlock* joinable;
+    long long totalSize;
+    char const* totalSizeText;
+    OXAUInt32 totalSizeLength;
+};
+
+// A numeric loop, whatever kind of number it counts: its steps joined in
+// this call where they may, else one step. What a single step refuses, or
+// ends at once, never joins.
+template <class Number>
+OXAAPI_Status RunNumbers(LoopCall const& call_i, NumericState<Number>& state_io, OXAString& output_io)
+{
+    if (call_i.joinable && !state_io.first.IsNull() && !state_io.last.IsNull() && !state_io.iteration.IsNull() &&
+        !state_io.step.IsZero()) {
+        const JoinedBody joined(call_i.body, call_i.indexName, LongestText(state_io.iteration));
+        if (joined.MayJoin()) {
+            NumericState<Number> state = state_io;
+            state.step.MakeAbsoluteValue();
+            if (RunJoinedSteps(*call_i.joinable, joined, call_i.indexName, state, call_i.totalSize, output_io))
+                return kOXAStatusSuccess;
+        }
+    }
+    const OXALoopBodyProcessor processor(call_i.body.text, call_i.body.length, call_i.indexName.GetText(),
+                                         call_i.indexName.GetLength());
+    return RunNumericLoop(call_i.info, processor, call_i.body, call_i.indexName, state_io, call_i.totalSizeText,
+                          call_i.totalSizeLength, output_io);
 }
 
 } // namespace
@@ -1225,26 +1294,14 @@ OXAAPI_Status ProcessLoop(OXAModuleInfo* info_i, OXAString& output_io)
         }
         const ParameterText& step = parameters.Get(LoopParameters::kStepName);
         const NumericTexts texts{first, iteration, last, step};
-        const OXAUInt32 totalLength = static_cast<OXAUInt32>(totalSizeLength);
+        const LoopCall call{info_i, body, indexName, wholeTotal ? OXAGlueGetJoinableTagBlock(info_i) : nullptr,
+                            wholeTotalSize.GetValue(), totalSizeBytes, static_cast<OXAUInt32>(totalSizeLength)};
         NumericState<WholeNumber> whole;
-        if (ReadNumbers(texts, whole)) {
-            const _OXAAPI_TagBlock* joinable = OXAGlueGetJoinableTagBlock(info_i);
-            if (joinable && wholeTotal && !whole.step.IsZero()) {
-                const JoinedBody joined(body, indexName);
-                if (joined.MayJoin()) {
-                    NumericState<WholeNumber> state = whole;
-                    state.step.MakeAbsoluteValue();
-                    if (RunJoinedSteps(*joinable, joined, indexName, state, wholeTotalSize.GetValue(), output_io))
-                        return kOXAStatusSuccess;
-                }
-            }
-            const OXALoopBodyProcessor processor(body.text, body.length, indexName.GetText(), indexName.GetLength());
-            return RunNumericLoop(info_i, processor, body, indexName, whole, totalSizeBytes, totalLength, output_io);
-        }
+        if (ReadNumbers(texts, whole))
+            return RunNumbers(call, whole, output_io);
         NumericState<OXANumber> general;
         ReadNumbers(texts, general);
-        const OXALoopBodyProcessor processor(body.text, body.length, indexName.GetText(), indexName.GetLength());
-        return RunNumericLoop(info_i, processor, body, indexName, general, totalSizeBytes, totalLength, output_io);
+        return RunNumbers(call, general, output_io);
     }
 
     const OXALoopBodyProcessor processor(body.text, body.length, indexName.GetText(), indexName.GetLength());

@@ -3,6 +3,7 @@
 #include "OXAModuleAPIGlue.h"
 
 #include "OXAGlueCall.h"
+#include "OXALogFile.h"
 
 namespace {
 
@@ -16,9 +17,12 @@ bool SendText(_OXAAPI_ModuleProcessingInfo* info_i, OXAAPI_ServerFunction select
     return OXAGlueCall::SendTexts(info_i, selector_i, &text_i, nullptr);
 }
 
+// The host takes the text up to its first NUL: folded here, as the log
+// folds it, the whole text reaches the line.
 bool WriteToLog(_OXAAPI_ModuleProcessingInfo* info_i, const OXAString& text_i, OXAUInt32 level_i)
 {
-    return OXAGlueCall::SendTexts(info_i, kOXAServerWriteToLog, &text_i, nullptr, &level_i);
+    const OXAString folded = OXALogFile::Folded(text_i);
+    return OXAGlueCall::SendTexts(info_i, kOXAServerWriteToLog, &folded, nullptr, &level_i);
 }
 
 } // namespace

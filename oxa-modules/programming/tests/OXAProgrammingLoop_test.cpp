@@ -451,7 +451,7 @@ TEST_F(OXAProgrammingJoinedSteps, OneCallWritesTheSingleCallsOutputsUpToWhatMayN
          0},
         {"the most digits", "<oxaLoop first=\"-999999999999999999\" last=\"-999999999999999995\"" + indexed, 0},
         {"digits past the machine's range",
-         "<oxaLoop first=\"999999999999999997\" last=\"1000000000000000003\"" + indexed, 1},
+         "<oxaLoop first=\"999999999999999997\" last=\"1000000000000000003\"" + indexed, 0},
         // 5119950 bytes so far and ten more per step: the sixth step fails.
         {"the cap", "<oxaLoop first=\"1\" last=\"9\" totalSize=\"5119950\">0123456789</oxaLoop>", 0},
         {"the cap, the index shown", "<oxaLoop first=\"1\" last=\"9\" totalSize=\"5119950\"" + indexed, 0},
@@ -481,7 +481,14 @@ TEST_F(OXAProgrammingJoinedSteps, OneCallWritesTheSingleCallsOutputsUpToWhatMayN
          "<oxaLoop first=\"9\" last=\"11\" indexName=\"i\">" + std::string(1500, 'x') + "&oxaLoopIndexi;" +
              std::string(700, 'y') + "<i>&oxaLoopIndexi;</i></oxaLoop>",
          0},
-        {"non-whole numbers", "<oxaLoop first=\"1\" last=\"3\" step=\"0.5\"" + indexed, 1},
+        {"non-whole numbers", "<oxaLoop first=\"1\" last=\"3\" step=\"0.5\"" + indexed, 0},
+        {"decimals down through zero", "<oxaLoop first=\"1.25\" last=\"-2\" step=\"-0.75\"" + indexed, 0},
+        {"decimals, a step past the end", "<oxaLoop first=\"0.5\" last=\"2\" step=\"0.4\"" + indexed, 0},
+        {"long numbers, the index shown in pieces of a block",
+         "<oxaLoop first=\"-123456789012345678901234.5\" last=\"-123456789012345678901231\" indexName=\"i\">" +
+             std::string(16, 'a') + "&oxaLoopIndexi;" + std::string(16, 'b') + "</oxaLoop>",
+         0},
+        {"decimals, the cap", "<oxaLoop first=\"0.5\" last=\"9\" totalSize=\"5119950\"" + indexed, 0},
         {"an engine tag", "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">&oxaLoopIndexi;<oxaStop></oxaLoop>", 1},
         {"an engine tag far in",
          "<oxaLoop first=\"1\" last=\"3\" indexName=\"i\">" + std::string(2000, 'x') + "&oxaLoopIndexi;<oxaStop>" +
@@ -604,6 +611,21 @@ TEST_F(OXAProgrammingLoopTest, TheOutputBoundStopsTheSameStep)
     unsetenv("OXA_MAX_PAGE_OUTPUT_MB");
     EXPECT_TRUE(Holds(single, "The tags of the page produced more output than allowed.")) << single.substr(0, 300);
     EXPECT_EQ(single, joined);
+}
+
+// Loops of decimal numbers or of more than 18 digits join their steps as
+// loops of short whole numbers do: a million steps finish, and five million
+// reach the cap, in one call each.
+TEST_F(OXAProgrammingLoopTest, LoopsOfEveryKindOfNumberJoinTheirSteps)
+{
+    setenv("OXA_MAX_PAGE_OUTPUT_MB", "1024", 1);
+    const std::string decimal = Body("[<oxaLoop first=\"0.5\" last=\"1000000.5\">x</oxaLoop>]");
+    const std::string longer =
+        Body("<oxaLoop first=\"1000000000000000000\" last=\"1999999999999999999\">x</oxaLoop>after");
+    unsetenv("OXA_MAX_PAGE_OUTPUT_MB");
+    EXPECT_EQ("[" + std::string(1000001, 'x') + "]", decimal);
+    EXPECT_TRUE(Holds(longer, "The loop returned more than the allowed amount of data.")) << longer.substr(0, 300);
+    EXPECT_FALSE(Holds(longer, "after"));
 }
 
 // Each call shows in the debug trace: with the trace on, steps stay single.

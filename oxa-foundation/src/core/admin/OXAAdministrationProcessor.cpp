@@ -272,9 +272,6 @@ void OXAAdministrationProcessor::LogChanges(const OXAString& message_i) const
 {
     OXAString entry(message_i);
     entry << "  (Client IP: " << GetCGIEnvironmentVariable(OXACGIEnvironmentVariables::kRemoteAddress) << ")";
-    // Names in the message come from forms: one entry stays one line.
-    entry.ReplaceAll('\r', " ");
-    entry.ReplaceAll('\n', " ");
     GetCore().GetLogFile().AddAdmin(entry);
 }
 

@@ -272,7 +272,7 @@ void OXACore::UpdateCoreFile(const OXAFileSpecification& rootFile_i)
 
 void OXACore::LogTagUse(const OXATag& tag_i, const OXAString& hostName_i, const OXAString& pagePath_i)
 {
-    myTagUseLog.AddTagUse(tag_i.GetName() + "\t" + hostName_i + "\t" + pagePath_i);
+    myTagUseLog.AddTagUse(tag_i.GetName(), hostName_i, pagePath_i);
 }
 
 OXAUInt32 OXACore::GetNextPageID()

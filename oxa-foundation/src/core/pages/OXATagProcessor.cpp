@@ -900,17 +900,14 @@ void OXATagProcessor::RefuseDeepInclude(const OXAString& tagText_i, OXAString& o
 
 void OXATagProcessor::ReportUnreadableTag(const OXAString& tagText_i)
 {
-    // The page and the tag's start, enough to find it; control bytes (line
-    // ends, request text marks) become blanks so that it stays one line.
+    // The page and the tag's start, enough to find it (the log keeps it on
+    // one line).
     constexpr OXAUInt32 kShownBytes = 80;
-    const OXAString hidden = OXAStringUtility::GetTextWithSecretsHidden(tagText_i);
-    const OXAUInt32 length = hidden.GetLength();
-    const char* bytes = hidden.GetCStringAccess();
-    OXAString shown;
-    for (OXAUInt32 i = 0; i < length && i < kShownBytes; ++i)
-        shown += static_cast<unsigned char>(bytes[i]) < 0x20 || bytes[i] == 0x7F ? ' ' : bytes[i];
-    if (length > kShownBytes)
+    OXAString shown = OXAStringUtility::GetTextWithSecretsHidden(tagText_i);
+    if (shown.GetLength() > kShownBytes) {
+        shown.TrimRight(shown.GetLength() - kShownBytes);
         shown += "...";
+    }
     OXAString message("OXA tag could not be read (a parameter without quotes or a quote left open?).  URL: \"");
     message << myWebPageProcessor.GetURL() << "\"  TAG: \"" << shown << "\"";
     myWebPageProcessor.LogPageProblem(message);

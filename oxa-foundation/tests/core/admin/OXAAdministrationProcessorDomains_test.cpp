@@ -212,7 +212,7 @@ TEST_F(OXAAdministrationDomainsTest, CreateAddsTheTrimmedNameAnsweringItselfAndL
     EXPECT_EQ(Text(Preferences().GetDomainPreferences("news.example").GetValidDomainsList()), "news.example");
     EXPECT_EQ(RoutedTo("NEWS.example"), "news.example");
     EXPECT_NE(ReadTestFile(Primary()).find("name=\"news.example\""), std::string::npos);
-    EXPECT_EQ(MainLog(), AdminLine("Added domain \"  news.example\t \"."));
+    EXPECT_EQ(MainLog(), AdminLine("Added domain \"  news.example  \"."));
 }
 
 TEST_F(OXAAdministrationDomainsTest, CreateRefusesTakenEmptyAndUnusableNames)

@@ -243,7 +243,7 @@ TEST_F(OXAAdministrationProcessorTest, ALogEntryStaysOneLine)
     variables.Set(OXACGIEnvironmentVariables::kRemoteAddress, "192.0.2.7");
     processor.SetCGIEnvironmentVariables(variables);
     processor.LogChanges("Changed \"a\r\nWednesday\tforged\".");
-    EXPECT_EQ(MainLog(), AdminLine("Changed \"a  Wednesday\tforged\"."));
+    EXPECT_EQ(MainLog(), AdminLine("Changed \"a  Wednesday forged\"."));
 }
 
 TEST_F(OXAAdministrationProcessorTest, AChangePostedFromAnotherSiteIsRefused)
