@@ -1,10 +1,9 @@
 #include "OXAKeepAliveProcess.h"
 
+#include "OXAEnvironment.h"
+
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,7 +60,7 @@ bool OXAKeepAliveProcess::Start(const OXAString& path_i, const char* argumentZer
         return false;
     }
     // The start time is readable while the child is ours, even as a zombie.
-    const unsigned long long startTime = GetProcessStartTime(child);
+    const unsigned long long startTime = OXAEnvironment::GetProcessStartTime(child);
     int error = 0;
     ssize_t got;
     do
@@ -84,28 +83,7 @@ bool OXAKeepAliveProcess::Stop()
     const unsigned long long startTime = myStartTime;
     myProcessID = 0;
     myStartTime = 0;
-    if (processID <= 0 || startTime == 0 || GetProcessStartTime(processID) != startTime)
+    if (processID <= 0 || startTime == 0 || OXAEnvironment::GetProcessStartTime(processID) != startTime)
         return false;
     return kill(processID, SIGTERM) == 0;
-}
-
-unsigned long long OXAKeepAliveProcess::GetProcessStartTime(pid_t processID_i)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(processID_i));
-    FILE* stat = std::fopen(path, "r");
-    if (!stat)
-        return 0;
-    char text[1024];
-    const size_t length = std::fread(text, 1, sizeof text - 1, stat);
-    std::fclose(stat);
-    text[length] = '\0';
-    // The command name may hold blanks and parentheses: count from the last ')'.
-    const char* field = std::strrchr(text, ')');
-    if (!field)
-        return 0;
-    // Fields after the name start with the 3rd (state); the start time is the 22nd.
-    for (int number = 2; number < 22 && field; ++number)
-        field = std::strchr(field + 1, ' ');
-    return field ? std::strtoull(field + 1, nullptr, 10) : 0;
 }

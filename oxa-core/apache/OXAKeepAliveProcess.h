@@ -33,10 +33,6 @@ public:
     // The program's process identifier; 0 when none was started.
     pid_t GetProcessID() const { return myProcessID; }
 
-    // The start time of a process in clock ticks since boot (the 22nd field
-    // of /proc/<pid>/stat); 0 when it cannot be read.
-    static unsigned long long GetProcessStartTime(pid_t processID_i);
-
 private:
     pid_t myProcessID = 0;
     unsigned long long myStartTime = 0;

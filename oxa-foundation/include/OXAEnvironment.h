@@ -4,10 +4,16 @@
 // and answers kOXAOperatingSystemLinux; the other codes are the ones that
 // consumers (the version check, the include-HTTP tag) also recognise, any
 // other value being unknown to them. Stateless and thread-safe.
+//
+// A process is known by its identifier and its start time together: an
+// identifier the system handed out again belongs to a process that started
+// later.
 #ifndef OXAENVIRONMENT_H
 #define OXAENVIRONMENT_H
 
 #include "OXATypes.h"
+
+#include <sys/types.h>
 
 constexpr OXAFourCharCode kOXAOperatingSystemLinux = OXA_FCC("Linx");
 constexpr OXAFourCharCode kOXAOperatingSystemMacOSXServer = OXA_FCC("MaXS");
@@ -27,6 +33,14 @@ public:
 
     // The code of the operating system this build runs on: 'Linx'.
     static OXAFourCharCode GetOperatingSystem();
+
+    // The start time of a process in clock ticks since boot (the 22nd field
+    // of /proc/<pid>/stat); 0 when there is no such process or it cannot be
+    // read.
+    static unsigned long long GetProcessStartTime(pid_t processID_i);
+    // Whether that process still runs: it has that start time and has not
+    // ended (a process that ended and waits to be reaped does not run).
+    static bool IsProcessRunning(pid_t processID_i, unsigned long long startTime_i);
 };
 
 #endif

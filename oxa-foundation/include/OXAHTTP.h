@@ -104,6 +104,10 @@ public:
                    OXAUInt32& redirectionCount_io);
 
     Failure GetFailure() const { return myFailure; }
+    // Why the last Process failed, for a log line: the system's reason for a
+    // connection that was not made ("Connection refused"), or which bound
+    // ended the exchange; empty when it did not fail.
+    OXAString GetFailureReason() const;
 
     // The body of the last reply.
     OXAString GetResponseData() const { return myResponseData; }
@@ -133,6 +137,7 @@ private:
     OXAUInt32 myReplyTimeout = kOXADefaultReplyTimeout;
     OXAUInt32 myOverallTimeout;
     Failure myFailure = kNoFailure;
+    int myConnectError = 0; // errno of a connection that was not made; 0: no address
 };
 
 #endif

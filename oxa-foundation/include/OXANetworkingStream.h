@@ -22,7 +22,8 @@
 // outlive the stream; each ReadResponse that reads adds one note to it with
 // the first 250 characters of what came (also for an empty or timed-out reply).
 //
-// Failures: Open gives null when the socket cannot be made or connected;
+// Failures: Open gives null when the socket cannot be made or connected,
+// with errno telling why (ETIMEDOUT when the connect time-out passed);
 // Write gives false when a send fails (what was sent stays sent); nothing
 // throws except allocation failures. A closed peer never raises SIGPIPE.
 //

@@ -6,7 +6,9 @@
 #include "OXATokenizedString.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -176,6 +178,7 @@ bool OXAHTTP::Process(bool followRedirections_i)
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(myOverallTimeout);
     OXAUInt32 redirectionCount = 0;
     myFailure = kNoFailure;
+    myConnectError = 0;
     for (;;) {
         const OXAString request = BuildRequest();
         myResponseData.Empty();
@@ -204,6 +207,7 @@ bool OXAHTTP::Process(bool followRedirections_i)
             OXANetworkingStream::Open(address, port, true, false, nullptr, std::min(myConnectTimeout, remaining),
                                       std::min(myReplyTimeout, remaining)));
         if (!stream) {
+            myConnectError = errno;
             myFailure = Clock::now() >= deadline ? kOverallTimeOut : kNoConnection;
             return false;
         }
@@ -248,4 +252,23 @@ bool OXAHTTP::TakeReply(OXAUInt32 code_i, const OXAString& reply_i, bool followR
     }
     SplitResponseData();
     return false;
+}
+
+OXAString OXAHTTP::GetFailureReason() const
+{
+    switch (myFailure) {
+    case kNoFailure:
+        return OXAString();
+    case kNoConnection:
+        return myConnectError != 0 ? OXAString(std::strerror(myConnectError))
+                                   : OXAString("the host's address could not be found");
+    case kReplyTimedOut:
+        return "no complete reply within " + OXAStringUtility::GetStringRepresentation(myReplyTimeout / 1000) + " s";
+    case kReplyTooLong:
+        return "the reply passed the length bound";
+    case kOverallTimeOut:
+        return "no complete reply within " + OXAStringUtility::GetStringRepresentation(myOverallTimeout / 1000) +
+               " s in all";
+    }
+    return OXAString();
 }

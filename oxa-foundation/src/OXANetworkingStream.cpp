@@ -122,7 +122,9 @@ OXANetworkingStream* OXANetworkingStream::Open(const OXAIPAddress& address_i, OX
     OXANetworkingStream* stream =
         new OXANetworkingStream(address_i, port_i, unused_i, readGreeting_i, log_i, connectTimeout_i, replyTimeout_i);
     if (!stream->IsConnected()) {
+        const int error = errno;
         delete stream;
+        errno = error;
         return nullptr;
     }
     return stream;
@@ -158,11 +160,16 @@ void OXANetworkingStream::CloseSocket()
 // the connect time-out; the socket is blocking again afterwards.
 void OXANetworkingStream::Connect(const OXAIPAddress& address_i, OXAUInt16 port_i, OXAUInt32 connectTimeout_i)
 {
+    // errno tells why a connection failed, whatever the closing does to it.
+    const auto fail = [this](int error_i) {
+        CloseSocket();
+        errno = error_i;
+    };
     mySocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (mySocket < 0)
         return;
     if (!SetBlocking(mySocket, false)) {
-        CloseSocket();
+        fail(errno);
         return;
     }
     sockaddr_in peer;
@@ -172,20 +179,24 @@ void OXANetworkingStream::Connect(const OXAIPAddress& address_i, OXAUInt16 port_
     peer.sin_addr.s_addr = htonl(address_i.GetNumber());
     if (connect(mySocket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
         if (errno != EINPROGRESS) {
-            CloseSocket();
+            fail(errno);
             return;
         }
         const Clock::time_point deadline = DeadlineAfter(connectTimeout_i);
         int error = 0;
         socklen_t errorLength = sizeof error;
-        if (PollUntil(mySocket, POLLOUT, deadline, connectTimeout_i) != 1 ||
-            getsockopt(mySocket, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0 || error != 0) {
-            CloseSocket();
+        const int ready = PollUntil(mySocket, POLLOUT, deadline, connectTimeout_i);
+        if (ready != 1) {
+            fail(ready == 0 ? ETIMEDOUT : errno);
+            return;
+        }
+        if (getsockopt(mySocket, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0 || error != 0) {
+            fail(error != 0 ? error : errno);
             return;
         }
     }
     if (!SetBlocking(mySocket, true))
-        CloseSocket();
+        fail(errno);
 }
 
 bool OXANetworkingStream::Write(const OXAString& text_i)

@@ -4,8 +4,10 @@
 #include "OXAModuleAPIGlue.h"
 #include "OXAModuleSearchValues.h"
 #include "OXATokenizedString.h"
+#include "ShoppingBasketCheckout.h"
 #include "ShoppingBasketDatabases.h"
 #include "ShoppingBasketModule.h"
+#include "ShoppingBasketSeal.h"
 
 namespace {
 
@@ -144,12 +146,20 @@ OXAAPI_Status ProcessShoppingBasketAction_GetConfigs(OXAModuleInfo* info_i, OXAS
 {
     // The host keeps no empty argument: an empty handle is a missing one,
     // and never lists every basket.
+    SBQuery query = SB_Checkout_ConfigsQuery(SBCheckoutParameters());
+    SB_ReadQuery(info_i, query);
+    const OXAString source = SB_QueryValue(query, "odbcDataSource");
+    const OXAString user = SB_QueryValue(query, "odbcUsername");
+    const OXAString password = SB_QueryValue(query, "odbcPassword");
+    // Another data source is reached only for a checkout holding the key.
+    if ((source.IsNotEmpty() || user.IsNotEmpty() || password.IsNotEmpty()) &&
+        !SB_IsSealed(info_i, kSBActionName_Configs, query))
+        return SB_RefuseUnsealed(info_i, kSBActionName_Configs, "connect to the data source it names");
     const OXAString handle = PathArgument(info_i, "handle");
     if (handle.IsEmpty())
         return ReportMissingHandle(info_i);
 
-    const DatabaseServices services(info_i, PathArgument(info_i, "odbcDataSource"),
-                                    PathArgument(info_i, "odbcUsername"), PathArgument(info_i, "odbcPassword"));
+    const DatabaseServices services(info_i, source, user, password);
     if (services.Status() != kOXAStatusSuccess)
         return OXAModuleReportDatabaseFailure(info_i, kOXAModuleDatabaseNotInitialized);
 

@@ -2,6 +2,7 @@
 #include "ShoppingBasketCheckout.h"
 
 #include "OXAHTTP.h"
+#include "OXAInertText.h"
 #include "OXAModuleAPIGlue.h"
 #include "OXASessionToken.h"
 #include "OXAStringUtility.h"
@@ -36,11 +37,6 @@ const PostArgumentSetStruct kAccessPointSet = {
     "sNAME", "sCOMPANY", "sADDRESS1", "sCITY", "sSTATE", "sPROVINCE", "sZIPCODE", "sCOUNTRY", "sPHONE", "sFAX",
     "sEMAIL"};
 
-OXAString Encoded(const OXAString& value_i)
-{
-    return OXAStringUtility::GetURLEncodedString(value_i, true);
-}
-
 OXAString WithoutLineBreaks(OXAString text_i)
 {
     text_i.ReplaceAll('\r', OXAString());
@@ -53,7 +49,7 @@ OXAString ActionURL(const OXAString& basketURL_i, const OXAStringID& action_i)
     OXAString url = WithoutLineBreaks(basketURL_i);
     if (!url.EndsWith('/'))
         url << "/";
-    url << action_i.GetString() << "?";
+    url << action_i.GetString();
     return url;
 }
 
@@ -63,41 +59,56 @@ OXAString Token(const OXAString& text_i)
     return OXAIsSessionToken(text_i) ? text_i : OXAString();
 }
 
-// 200 in the status line of the final reply.
-bool IsOK(const OXAString& headers_i)
+// The status line of the final reply.
+OXAString StatusLine(const OXAString& headers_i)
 {
     OXAUInt32 end = headers_i.GetLength();
     headers_i.Find("\r\n", 0, headers_i.GetLength(), 0, end);
-    const OXATokenizedString words(headers_i.GetSubstring(0, end), " ");
-    return headers_i.BeginsWith("HTTP/", kOXAIgnoreCase) && words.GetTokenCount() >= 2 && words[1] == "200";
+    return headers_i.GetSubstring(0, end);
 }
 
-// One request to the basket site, bounded; false when it failed.
-bool Fetch(const OXAString& url_i, const OXAString* itemTemplate_i, OXAString& headers_o, OXAString& body_o)
+// The status code of the final reply; empty when there is none.
+OXAString StatusCode(const OXAString& headers_i)
 {
-    OXAHTTP client;
-    client.SetURL(url_i);
-    client.SetConnectTimeout(kConnectTimeout);
-    client.SetReplyTimeout(kReplyTimeout);
-    if (itemTemplate_i) {
-        client.SetMethod(OXAHTTP::kPOSTMethod);
-        client.AddPostArgument("template", *itemTemplate_i);
-    }
-    if (!client.Process(true))
-        return false;
-    headers_o = client.GetResponseHeaders();
-    body_o = client.GetResponseData();
-    return true;
+    const OXATokenizedString words(StatusLine(headers_i), " ");
+    return headers_i.BeginsWith("HTTP/", kOXAIgnoreCase) && words.GetTokenCount() >= 2 ? words[1] : OXAString();
+}
+
+// The error texts and the log line of a request that did not get its
+// answer: a 404 names the parameter, anything else the basket site.
+OXAAPI_Status ReportBasketSite(OXAModuleInfo* info_i, const OXAString& url_i, const OXAString& why_i, bool notFound_i)
+{
+    OXAGlueAddErrorToServerLog(info_i, OXAGlueGetTagName(info_i) + ": the basket site \"" + url_i +
+                                           "\" did not answer: " + why_i + ".");
+    if (notFound_i)
+        OXAGlueSetErrorInformation(info_i, "The \"shoppingBasketURL\" parameter value is invalid.",
+                                   "Please set the \"shoppingBasketURL\" parameter equal to a valid URL.");
+    else
+        OXAGlueSetErrorInformation(info_i, "The basket site did not answer.",
+                                   "Please try again later; the server's log tells why the basket site at the "
+                                   "\"shoppingBasketURL\" address did not answer.");
+    return kOXAStatusInvalidParameterValue;
 }
 
 } // namespace
 
+SBQueryArgument SB_Checkout_Argument(const char* name_i, const OXAString& value_i, bool optional_i)
+{
+    return {name_i, WithoutLineBreaks(OXAInertText::Unmarked(value_i)), optional_i};
+}
+
+SBQuery SB_Checkout_ConfigsQuery(const SBCheckoutParameters& parameters_i)
+{
+    return {SB_Checkout_Argument("handle", parameters_i.handle),
+            SB_Checkout_Argument("odbcDataSource", parameters_i.odbcDataSource),
+            SB_Checkout_Argument("odbcUsername", parameters_i.odbcUsername),
+            SB_Checkout_Argument("odbcPassword", OXAString())};
+}
+
 OXAString SB_Checkout_ConfigsURL(const SBCheckoutParameters& parameters_i)
 {
-    return WithoutLineBreaks(ActionURL(parameters_i.shoppingBasketURL, ourSBAction_Configs) +
-                             "handle=" + Encoded(parameters_i.handle) +
-                             "&odbcDataSource=" + Encoded(parameters_i.odbcDataSource) +
-                             "&odbcUsername=" + Encoded(parameters_i.odbcUsername) + "&odbcPassword=");
+    return ActionURL(parameters_i.shoppingBasketURL, ourSBAction_Configs) + "?" +
+           SB_QueryText(SB_Checkout_ConfigsQuery(parameters_i));
 }
 
 void SB_Checkout_LoadPostArgumentSet(const OXASBConfiguration& configuration_i, PostArgumentSetStruct& fields_o)
@@ -138,13 +149,6 @@ OXAAPI_Status SB_Checkout_VerifyToken(OXAModuleInfo* info_i, SBCheckoutTag tag_i
     return kOXAStatusNotFound;
 }
 
-OXAAPI_Status SB_Checkout_ReportBasketSite(OXAModuleInfo* info_i)
-{
-    OXAGlueSetErrorInformation(info_i, "The \"shoppingBasketURL\" parameter value is invalid.",
-                               "Please set the \"shoppingBasketURL\" parameter equal to a valid URL.");
-    return kOXAStatusInvalidParameterValue;
-}
-
 OXAAPI_Status SB_Checkout_RunPrologue(OXAModuleInfo* info_i, SBCheckoutTag tag_i, SBCheckoutParameters& parameters_o,
                                       OXASBConfiguration& configuration_o, PostArgumentSetStruct& fields_o,
                                       OXAString& token_o)
@@ -156,37 +160,95 @@ OXAAPI_Status SB_Checkout_RunPrologue(OXAModuleInfo* info_i, SBCheckoutTag tag_i
                                         parameters_o.shoppingBasketURL))
         return kOXAStatusMissingRequiredParameter;
 
-    OXAString headers;
     OXAString body;
-    if (!Fetch(SB_Checkout_ConfigsURL(parameters_o), nullptr, headers, body) ||
-        !SB_Checkout_IsAcceptedReply(headers, body, kSBReplyConfiguration))
-        return SB_Checkout_ReportBasketSite(info_i);
+    if (const OXAAPI_Status status =
+            SB_Checkout_Ask(info_i, parameters_o.shoppingBasketURL, ourSBAction_Configs, kSBActionName_Configs,
+                            SB_Checkout_ConfigsQuery(parameters_o), nullptr, kSBReplyConfiguration, body))
+        return status;
     configuration_o.LoadConfigs(info_i, body);
     SB_Checkout_LoadPostArgumentSet(configuration_o, fields_o);
     return SB_Checkout_VerifyToken(info_i, tag_i, configuration_o, token_o);
 }
 
+SBQuery SB_Checkout_ProductListQuery(const OXAString& token_i, const SBProductListArguments& arguments_i)
+{
+    SBQuery query = {SB_Checkout_Argument("oxaToken", token_i),
+                     SB_Checkout_Argument("odbcDataSource", arguments_i.odbcDataSource),
+                     SB_Checkout_Argument("odbcUsername", arguments_i.odbcUsername),
+                     SB_Checkout_Argument("odbcPassword", OXAString())};
+    if (arguments_i.sendOrder)
+        query.push_back(SB_Checkout_Argument("doInventory", arguments_i.doInventory));
+    query.push_back(SB_Checkout_Argument("priceRule", arguments_i.priceRule));
+    query.push_back(SB_Checkout_Argument("shippingRule", arguments_i.shippingRule));
+    query.push_back(SB_Checkout_Argument("taxRule", arguments_i.taxRule));
+    query.push_back(SB_Checkout_Argument("customerLocation", arguments_i.customerLocation));
+    if (arguments_i.sendOrder)
+        query.push_back(SB_Checkout_Argument("order", arguments_i.order, true));
+    return query;
+}
+
 OXAString SB_Checkout_ProductListURL(const OXAString& basketURL_i, const OXAString& token_i,
                                      const SBProductListArguments& arguments_i)
 {
-    OXAString url = ActionURL(basketURL_i, arguments_i.sendOrder ? ourSBAction_BuildSendOrderProductList
-                                                                 : ourSBAction_BuildConfirmOrderProductList);
-    url << "oxaToken=" << token_i << "&odbcDataSource=" << Encoded(arguments_i.odbcDataSource)
-        << "&odbcUsername=" << Encoded(arguments_i.odbcUsername) << "&odbcPassword=";
-    if (arguments_i.sendOrder)
-        url << "&doInventory=" << Encoded(arguments_i.doInventory);
-    url << "&priceRule=" << Encoded(arguments_i.priceRule) << "&shippingRule=" << Encoded(arguments_i.shippingRule)
-        << "&taxRule=" << Encoded(arguments_i.taxRule) << "&customerLocation="
-        << Encoded(arguments_i.customerLocation);
-    return WithoutLineBreaks(url);
+    return ActionURL(basketURL_i, arguments_i.sendOrder ? ourSBAction_BuildSendOrderProductList
+                                                        : ourSBAction_BuildConfirmOrderProductList) +
+           "?" + SB_QueryText(SB_Checkout_ProductListQuery(token_i, arguments_i));
+}
+
+SBQuery SB_Checkout_PlaceQuery(const SBPlaceArguments& arguments_i)
+{
+    return {SB_Checkout_Argument("oxaToken", arguments_i.token),
+            SB_Checkout_Argument("odbcDataSource", arguments_i.odbcDataSource),
+            SB_Checkout_Argument("odbcUsername", arguments_i.odbcUsername),
+            SB_Checkout_Argument("odbcPassword", OXAString()),
+            SB_Checkout_Argument("doInventory", arguments_i.doInventory),
+            SB_Checkout_Argument("order", arguments_i.order),
+            SB_Checkout_Argument("basket", arguments_i.basket),
+            SB_Checkout_Argument("step", arguments_i.settle ? "settle" : "place")};
+}
+
+OXAAPI_Status SB_Checkout_Ask(OXAModuleInfo* info_i, const OXAString& basketURL_i, const OXAStringID& action_i,
+                              const char* sealedAction_i, const SBQuery& query_i, const OXAString* itemTemplate_i,
+                              SBReplyKind kind_i, OXAString& body_o)
+{
+    const OXAString url = ActionURL(basketURL_i, action_i);
+    OXAString query;
+    if (!SB_SealQuery(info_i, sealedAction_i, query_i, query)) {
+        OXAGlueSetErrorInformation(info_i, "The checkout could not seal its request to the basket site.",
+                                   "Please see the server's log: the module key is unusable.");
+        return kOXAStatusGeneralError;
+    }
+    OXAHTTP client;
+    client.SetURL(url + "?" + query);
+    client.SetConnectTimeout(kConnectTimeout);
+    client.SetReplyTimeout(kReplyTimeout);
+    if (itemTemplate_i) {
+        client.SetMethod(OXAHTTP::kPOSTMethod);
+        client.AddPostArgument("template", *itemTemplate_i);
+    }
+    if (!client.Process(true))
+        return ReportBasketSite(info_i, url, client.GetFailureReason(), false);
+    const OXAString headers = client.GetResponseHeaders();
+    body_o = client.GetResponseData();
+    if (SB_Checkout_IsAcceptedReply(headers, body_o, kind_i))
+        return kOXAStatusSuccess;
+    const OXAString code = StatusCode(headers);
+    body_o.Empty();
+    if (code == "200")
+        return ReportBasketSite(info_i, url, "its answer is not what the checkout asked for", false);
+    return ReportBasketSite(info_i, url,
+                            code.IsEmpty() ? OXAString("no HTTP reply") : "status \"" + StatusLine(headers) + "\"",
+                            code == "404");
 }
 
 bool SB_Checkout_IsAcceptedReply(const OXAString& headers_i, const OXAString& body_i, SBReplyKind kind_i)
 {
-    if (!IsOK(headers_i))
+    if (StatusCode(headers_i) != "200")
         return false;
     if (kind_i == kSBReplyConfiguration)
         return true;
+    if (kind_i == kSBReplyPlaceOrder)
+        return body_i.IsNotEmpty();
     if (kind_i == kSBReplySendList && body_i.BeginsWith(kSBInventoryErrorIdentifier, kOXAIgnoreCase))
         return true;
     return body_i.Contains("\r\n\r\n");
@@ -202,21 +264,25 @@ OXAAPI_Status SB_Checkout_GetProductList(OXAModuleInfo* info_i, const OXAString&
         itemTemplate_io.ReplaceAll('\n', OXAString());
         itemTemplate_io.ReplaceAll('\t', OXAString());
     }
-    OXAString headers;
-    OXAString body;
-    if (!Fetch(SB_Checkout_ProductListURL(basketURL_i, token_i, arguments_i), &itemTemplate_io, headers, body) ||
-        !SB_Checkout_IsAcceptedReply(headers, body, arguments_i.sendOrder ? kSBReplySendList : kSBReplyConfirmList))
-        return SB_Checkout_ReportBasketSite(info_i);
+    if (const OXAAPI_Status status = SB_Checkout_Ask(
+            info_i, basketURL_i,
+            arguments_i.sendOrder ? ourSBAction_BuildSendOrderProductList : ourSBAction_BuildConfirmOrderProductList,
+            arguments_i.sendOrder ? kSBActionName_BuildSendOrderProductList : kSBActionName_BuildConfirmOrderProductList,
+            SB_Checkout_ProductListQuery(token_i, arguments_i), &itemTemplate_io,
+            arguments_i.sendOrder ? kSBReplySendList : kSBReplyConfirmList, body_o))
+        return status;
     // Rendered from the basket's stored lines: it never runs here.
-    body_o = body;
     OXAStringUtility::NeutralizeEngineTags(body_o);
     return kOXAStatusSuccess;
 }
 
-bool SB_Checkout_SplitProductList(const OXAString& body_i, OXAString& lines_o, OXAString (&totals_o)[4])
+bool SB_Checkout_SplitProductList(const OXAString& body_i, OXAString& lines_o, OXAString (&totals_o)[4],
+                                  OXAString* digest_o)
 {
     for (OXAString& total : totals_o)
         total.Empty();
+    if (digest_o)
+        digest_o->Empty();
     OXAUInt32 at = 0;
     if (body_i.GetLength() < 4 ||
         !body_i.Find("\r\n\r\n", body_i.GetLength(), body_i.GetLength(), kOXASearchBackward, at)) {
@@ -227,5 +293,7 @@ bool SB_Checkout_SplitProductList(const OXAString& body_i, OXAString& lines_o, O
     const OXATokenizedString totals(body_i.GetSubstring(at + 4, kOXAToEnd), ",");
     for (OXAUInt32 i = 0; i < 4 && i < totals.GetTokenCount(); ++i)
         totals_o[i] = totals[i];
+    if (digest_o)
+        *digest_o = totals[4];
     return true;
 }

@@ -5,10 +5,14 @@
 // the client side of the product-list request.
 //
 // The checkout may run on another server than the basket: it reaches the
-// basket only through the basket site's module actions. Every request has a
-// connect and a reply time-out, and only a 200 answer counts; anything else
-// (no connection, a time-out, another status, a product list without its
-// totals line) fails the tag with 'MIPV' and the "shoppingBasketURL" texts.
+// basket only through the basket site's module actions, and seals the query
+// of every request with the module key (ShoppingBasketSeal.h). Every request
+// has a connect and a reply time-out, and only a 200 answer counts; anything
+// else fails the tag with 'MIPV' and a line in the main log giving the
+// action's address and the status or the system's reason: a 404 says that
+// the "shoppingBasketURL" value is invalid, anything else (no connection, a
+// time-out, another status, a product list without its totals line) that
+// the basket site did not answer.
 // A database password is never sent: a basket in a password-protected data
 // source is reached through the credentials stored on the basket site.
 //
@@ -18,6 +22,7 @@
 
 #include "OXAModuleSkeleton.h"
 #include "OXASBConfiguration.h"
+#include "ShoppingBasketSeal.h"
 
 // The names of the form fields that carry payment, billing and shipping
 // data, by the basket's post-argument set (option 7003).
@@ -40,9 +45,16 @@ struct SBCheckoutParameters
     OXAString handle, shoppingBasketURL, odbcDataSource, odbcUsername;
 };
 
+// An argument as a request sends it: its exact bytes, CR and LF dropped;
+// an optional one is left out of the query when empty.
+SBQueryArgument SB_Checkout_Argument(const char* name_i, const OXAString& value_i, bool optional_i = false);
+
+// The configuration request's arguments: handle, odbcDataSource,
+// odbcUsername and an empty odbcPassword.
+SBQuery SB_Checkout_ConfigsQuery(const SBCheckoutParameters& parameters_i);
 // The configuration request: the basket URL with "/" added unless present,
-// the registered action name, and handle, odbcDataSource, odbcUsername and
-// an empty odbcPassword, each value URL-encoded; no CR or LF.
+// the registered action name, "?" and the query (SB_QueryText), unsealed;
+// no CR or LF.
 OXAString SB_Checkout_ConfigsURL(const SBCheckoutParameters& parameters_i);
 
 // Fills every field from the Authorize.Net set when option 7003 says so
@@ -69,22 +81,46 @@ struct SBProductListArguments
     OXAString odbcDataSource, odbcUsername, priceRule, shippingRule, taxRule, customerLocation;
     bool sendOrder = false;
     OXAString doInventory; // send order only
+    // Send order only: the order the list is for. The basket site then
+    // changes nothing, and the totals line ends in "," and the basket's
+    // digest, which placing the order names.
+    OXAString order;
 };
 
-// The product-list request: the confirm or send-order action, the token as
-// it is (a session token needs no encoding), the other values URL-encoded;
-// no CR or LF.
+// The product-list request's arguments: oxaToken, odbcDataSource,
+// odbcUsername, an empty odbcPassword, for the send-order list doInventory,
+// then priceRule, shippingRule, taxRule, customerLocation and, for the
+// send-order list, the order when there is one.
+SBQuery SB_Checkout_ProductListQuery(const OXAString& token_i, const SBProductListArguments& arguments_i);
+// The product-list request: the confirm or send-order action and the query,
+// unsealed; no CR or LF.
 OXAString SB_Checkout_ProductListURL(const OXAString& basketURL_i, const OXAString& token_i,
                                      const SBProductListArguments& arguments_i);
 
+// What placing an order (the "SBPlaceOrder" action) sends.
+struct SBPlaceArguments
+{
+    OXAString token, odbcDataSource, odbcUsername, doInventory, order, basket;
+    bool settle = false; // only ask what became of the order
+};
+// oxaToken, odbcDataSource, odbcUsername, an empty odbcPassword,
+// doInventory, order, basket (the digest) and step ("place" or "settle").
+SBQuery SB_Checkout_PlaceQuery(const SBPlaceArguments& arguments_i);
+
 // A reply the checkout accepts: a 200 status line, and for a product list
 // a body holding its totals line ("\r\n\r\n"), or for the send-order list
-// one beginning "oxaSBInventoryError".
-enum SBReplyKind { kSBReplyConfiguration, kSBReplyConfirmList, kSBReplySendList };
+// one beginning "oxaSBInventoryError"; for placing an order a body that is
+// not empty.
+enum SBReplyKind { kSBReplyConfiguration, kSBReplyConfirmList, kSBReplySendList, kSBReplyPlaceOrder };
 bool SB_Checkout_IsAcceptedReply(const OXAString& headers_i, const OXAString& body_i, SBReplyKind kind_i);
 
-// Sets the "shoppingBasketURL" error texts; 'MIPV'.
-OXAAPI_Status SB_Checkout_ReportBasketSite(OXAModuleInfo* info_i);
+// Sends a sealed request to an action of the basket site (the item
+// template, when given, as the POST argument "template") and accepts the
+// reply by its kind: 0 with the body, or 'MIPV' with the texts set and the
+// log line written (above).
+OXAAPI_Status SB_Checkout_Ask(OXAModuleInfo* info_i, const OXAString& basketURL_i, const OXAStringID& action_i,
+                              const char* sealedAction_i, const SBQuery& query_i, const OXAString* itemTemplate_i,
+                              SBReplyKind kind_i, OXAString& body_o);
 
 // Fetches a product list (the item template sent as the POST argument
 // "template", for the confirmation stripped of CR, LF and TAB first): 0
@@ -94,9 +130,11 @@ OXAAPI_Status SB_Checkout_GetProductList(OXAModuleInfo* info_i, const OXAString&
                                          OXAString& itemTemplate_io, OXAString& body_o);
 
 // Splits a product-list body at its last "\r\n\r\n": the lines before, the
-// four totals after (missing ones empty). False, with the whole body as the
+// four totals after (missing ones empty), and a fifth value, the basket's
+// digest, into digest_o when given. False, with the whole body as the
 // lines, when there is no separator.
-bool SB_Checkout_SplitProductList(const OXAString& body_i, OXAString& lines_o, OXAString (&totals_o)[4]);
+bool SB_Checkout_SplitProductList(const OXAString& body_i, OXAString& lines_o, OXAString (&totals_o)[4],
+                                  OXAString* digest_o = nullptr);
 
 // Where a required customer field counts as given: in the posted form only
 // (the confirmation page), or also among the URL's path arguments (the

@@ -9,6 +9,7 @@ const char kSBPriceRuleDatabase_Name[] = "__OXADB__SB_Price_Rules__";
 const char kSBShippingRuleDatabase_Name[] = "__OXADB__SB_Ship_Rules__";
 const char kSBTaxRuleDatabase_Name[] = "__OXADB__SB_Tax_Rules__";
 const char kSBClaimDatabase_Name[] = "__OXADB__SB_Claims__";
+const char kSBOrderDatabase_Name[] = "__OXADB__SB_Orders__";
 
 const char kSBDatabaseField_OXAID[] = "OXAIDFIELD";
 
@@ -37,6 +38,12 @@ const char kSBDatabaseField_ShippingRule[] = "ShippingRule";
 
 const char kSBClaimDatabaseField_Token[] = "Token";
 const char kSBClaimDatabaseField_Made[] = "Made";
+const char kSBClaimDatabaseField_Holder[] = "Holder";
+const char kSBClaimDatabaseField_Journal[] = "Journal";
+
+const char kSBOrderDatabaseField_Order[] = "OrderID";
+const char kSBOrderDatabaseField_State[] = "State";
+const char kSBOrderDatabaseField_Made[] = "Made";
 
 const char kSBRuleDatabaseField_Name[] = "Name";
 const char kSBRuleDatabaseField_SegmentCount[] = "SegmentCount";
@@ -98,10 +105,21 @@ const OXAModuleField kDataFields[] = {
 };
 
 // One record per basket being checked out: its token (unique, so that one
-// checkout of two makes it) and when it was made, in seconds.
+// checkout of two makes it), when it was made, in seconds, the process that
+// holds it and the journal of what it changed.
 const OXAModuleField kClaimFields[] = {
     {kSBClaimDatabaseField_Token, Descriptor(kIndexedUnique, 6, 25)},
     {kSBClaimDatabaseField_Made, Descriptor(0, 3, 0)},
+    {kSBClaimDatabaseField_Holder, Descriptor(0, 6, 250)},
+    {kSBClaimDatabaseField_Journal, kLongText},
+};
+
+// One record per order a checkout site placed or gave up: its identifier
+// (unique), its state and when it was made.
+const OXAModuleField kOrderFields[] = {
+    {kSBOrderDatabaseField_Order, Descriptor(kIndexedUnique, 6, 40)},
+    {kSBOrderDatabaseField_State, Descriptor(0, 6, 20)},
+    {kSBOrderDatabaseField_Made, Descriptor(kIndexed, 3, 0)},
 };
 
 const OXAModuleField kConfigFields[] = {
@@ -224,3 +242,4 @@ const OXAModuleTableLayout kSBPriceRuleLayout = {kPriceRuleFields, SeedPriceRule
 const OXAModuleTableLayout kSBShippingRuleLayout = {kShippingRuleFields, nullptr, true};
 const OXAModuleTableLayout kSBTaxRuleLayout = {kTaxRuleFields, nullptr, true};
 const OXAModuleTableLayout kSBClaimLayout = {kClaimFields, nullptr, true};
+const OXAModuleTableLayout kSBOrderLayout = {kOrderFields, nullptr, true};

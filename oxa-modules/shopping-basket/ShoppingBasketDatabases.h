@@ -1,5 +1,6 @@
 // The basket's tables in the region's database: the lines of every visitor's
-// basket, the claims of baskets being checked out, the basket
+// basket, the claims of baskets being checked out, the orders checkout sites
+// placed or gave up, the basket
 // configurations, and the price, shipping and tax rules. Each is opened by the skeleton's rule (OXAModuleOpenTable with
 // its layout here): a table without the module's fields is built with them
 // in the build mode and opened again for use; a new price-rule table starts
@@ -17,6 +18,7 @@ extern const char kSBPriceRuleDatabase_Name[];      // "__OXADB__SB_Price_Rules_
 extern const char kSBShippingRuleDatabase_Name[];   // "__OXADB__SB_Ship_Rules__"
 extern const char kSBTaxRuleDatabase_Name[];        // "__OXADB__SB_Tax_Rules__"
 extern const char kSBClaimDatabase_Name[];          // "__OXADB__SB_Claims__"
+extern const char kSBOrderDatabase_Name[];          // "__OXADB__SB_Orders__"
 
 // The engine's unique-ID field of every table (not counted among the fields).
 extern const char kSBDatabaseField_OXAID[];         // "OXAIDFIELD"
@@ -48,6 +50,13 @@ extern const char kSBDatabaseField_ShippingRule[];
 // Checkout claims.
 extern const char kSBClaimDatabaseField_Token[];    // "Token", unique
 extern const char kSBClaimDatabaseField_Made[];     // "Made": seconds since 1970
+extern const char kSBClaimDatabaseField_Holder[];   // "Holder": "host pid start-time"
+extern const char kSBClaimDatabaseField_Journal[];  // "Journal": what the holder changes
+
+// Orders of checkout sites.
+extern const char kSBOrderDatabaseField_Order[];    // "OrderID", unique
+extern const char kSBOrderDatabaseField_State[];    // "State": "placing", "placed", "abandoned"
+extern const char kSBOrderDatabaseField_Made[];     // "Made": seconds since 1970
 
 // Rule fields (the list fields hold one value per segment, joined by "|").
 extern const char kSBRuleDatabaseField_Name[];          // "Name"
@@ -76,5 +85,6 @@ extern const OXAModuleTableLayout kSBPriceRuleLayout;
 extern const OXAModuleTableLayout kSBShippingRuleLayout;
 extern const OXAModuleTableLayout kSBTaxRuleLayout;
 extern const OXAModuleTableLayout kSBClaimLayout;
+extern const OXAModuleTableLayout kSBOrderLayout;
 
 #endif

@@ -158,7 +158,8 @@ OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServ
         totals.quantity += units;
 
         const auto visitor = [&](const OXAString& text_i) {
-            return visitorText_i == kSBVisitorTextAsHTML ? OXAModuleSafeText(text_i) : Inert(text_i);
+            return visitorText_i == kSBVisitorTextAsHTML ? OXAModuleSafeText(text_i)
+                                                         : Inert(SB_FoldLineBreaks(text_i));
         };
         const OXAString uniqueID = text(kSBDatabaseField_UniqueID);
         const OXAString shownQuantity = quantity.GetStringRepresentation();
@@ -237,4 +238,20 @@ OXAAPI_Status SB_RunProcess_RunDisplay(OXAModuleInfo* info_i, const DatabaseServ
         OXAGlueSetPageVariable(info_i, kSBPageVariable_Total, Money(total));
     }
     return kOXAStatusSuccess;
+}
+
+OXAString SB_FoldLineBreaks(const OXAString& text_i)
+{
+    OXAString folded;
+    bool inBreak = false;
+    for (OXAUInt32 i = 0; i < text_i.GetLength(); ++i) {
+        const char byte = text_i[i];
+        const bool lineBreak = byte == '\r' || byte == '\n';
+        if (!lineBreak)
+            folded.Append(byte);
+        else if (!inBreak)
+            folded.Append(' ');
+        inBreak = lineBreak;
+    }
+    return folded;
 }

@@ -35,8 +35,13 @@ OXAAPI_Status SB_RunProcess_RunModify(OXAModuleInfo* info_i, OXAUInt32 dataDatab
 // The default item template; appends the default head and foot texts.
 OXAString SB_RunProcess_GetDefaultTemplate(OXAString& head_io, OXAString& foot_io);
 // How the visitor's own text of a line (the qualifiers) is written: for a
-// page, HTML-encoded; for an order text, only made inert for the engine.
+// page, HTML-encoded; for an order text, only made inert for the engine and
+// its line breaks folded (SB_FoldLineBreaks).
 enum SBVisitorText { kSBVisitorTextAsHTML, kSBVisitorTextInert };
+
+// A visitor's value in an order's text: each run of CR and LF becomes one
+// blank, so the value stays on its line and cannot start lines of its own.
+OXAString SB_FoldLineBreaks(const OXAString& text_i);
 
 // Writes the visitor's lines through the template and the totals (page
 // variables, or a text line when totalsAsText_i). Ends at the first

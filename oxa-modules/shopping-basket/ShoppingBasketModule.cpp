@@ -1,4 +1,4 @@
-// The shopping basket module's description: its five tags and three
+// The shopping basket module's description: its five tags and four
 // actions; the skeleton does registration, dispatch, the per-region switch
 // and the checkbox preferences page.
 #include "ShoppingBasketModule.h"
@@ -6,14 +6,21 @@
 #include "OXASBRuleCache.h"
 #include "ShoppingBasketCollectUserInfo.h"
 #include "ShoppingBasketConfirmOrder.h"
+#include "ShoppingBasketPlaceOrder.h"
 #include "ShoppingBasketProductList.h"
 #include "ShoppingBasketSendOrder.h"
 
 const OXAModuleKeyName kSBEncryptionKey = {"OXA_SB_ENCRYPTION_KEY", "Gm4$zP8&wN1:cY6s"};
 
-OXAStringID ourSBAction_Configs("ShoppingBasketConfigs", kOXAIgnoreCase);
-OXAStringID ourSBAction_BuildConfirmOrderProductList("SBBuildConfirmOrderProductList", kOXAIgnoreCase);
-OXAStringID ourSBAction_BuildSendOrderProductList("SBBuildSendOrderProductList", kOXAIgnoreCase);
+const char kSBActionName_Configs[] = "ShoppingBasketConfigs";
+const char kSBActionName_BuildConfirmOrderProductList[] = "SBBuildConfirmOrderProductList";
+const char kSBActionName_BuildSendOrderProductList[] = "SBBuildSendOrderProductList";
+const char kSBActionName_PlaceOrder[] = "SBPlaceOrder";
+
+OXAStringID ourSBAction_Configs(kSBActionName_Configs, kOXAIgnoreCase);
+OXAStringID ourSBAction_BuildConfirmOrderProductList(kSBActionName_BuildConfirmOrderProductList, kOXAIgnoreCase);
+OXAStringID ourSBAction_BuildSendOrderProductList(kSBActionName_BuildSendOrderProductList, kOXAIgnoreCase);
+OXAStringID ourSBAction_PlaceOrder(kSBActionName_PlaceOrder, kOXAIgnoreCase);
 
 namespace {
 
@@ -29,9 +36,10 @@ const OXAModuleTag kShoppingBasketTagList[] = {
 };
 
 const OXAModuleAction kShoppingBasketActions[] = {
-    {"ShoppingBasketConfigs", ProcessShoppingBasketAction_GetConfigs, &ourSBAction_Configs},
-    {"SBBuildConfirmOrderProductList", ProcessShoppingBasketAction_BuildConfirmOrderProductList, &ourSBAction_BuildConfirmOrderProductList},
-    {"SBBuildSendOrderProductList", ProcessShoppingBasketAction_BuildSendOrderProductList, &ourSBAction_BuildSendOrderProductList},
+    {kSBActionName_Configs, ProcessShoppingBasketAction_GetConfigs, &ourSBAction_Configs},
+    {kSBActionName_BuildConfirmOrderProductList, ProcessShoppingBasketAction_BuildConfirmOrderProductList, &ourSBAction_BuildConfirmOrderProductList},
+    {kSBActionName_BuildSendOrderProductList, ProcessShoppingBasketAction_BuildSendOrderProductList, &ourSBAction_BuildSendOrderProductList},
+    {kSBActionName_PlaceOrder, ProcessShoppingBasketAction_PlaceOrder, &ourSBAction_PlaceOrder},
 };
 
 // The rules this process read go with the module.

@@ -5,7 +5,8 @@
 //
 // Everything a visitor hands back that the module trusts (the buy field)
 // carries the MAC of the module key OXA_SB_ENCRYPTION_KEY (OXAModuleKeys.h);
-// the key also enciphers the stored order passphrase.
+// the key also enciphers the stored order passphrase and seals the
+// checkout's requests to the basket site.
 //
 // The handlers run on the caller's thread with no state of their own; each
 // request reads its configuration afresh.
@@ -21,11 +22,18 @@ extern const OXAModuleDescription kShoppingBasketModule;
 // installation under the published value is still read; a buy field never.
 extern const OXAModuleKeyName kSBEncryptionKey;
 
-// The action names, replaced at 'MIni' by the names the host registered
+// The action names, as registered and as sealed (ShoppingBasketSeal.h).
+extern const char kSBActionName_Configs[];                       // "ShoppingBasketConfigs"
+extern const char kSBActionName_BuildConfirmOrderProductList[];  // "SBBuildConfirmOrderProductList"
+extern const char kSBActionName_BuildSendOrderProductList[];     // "SBBuildSendOrderProductList"
+extern const char kSBActionName_PlaceOrder[];                    // "SBPlaceOrder"
+
+// The same, replaced at 'MIni' by the names the host registered
 // ("ShoppingBasketConfigs.oxamodule").
 extern OXAStringID ourSBAction_Configs;
 extern OXAStringID ourSBAction_BuildConfirmOrderProductList;
 extern OXAStringID ourSBAction_BuildSendOrderProductList;
+extern OXAStringID ourSBAction_PlaceOrder;
 
 // <oxaBuyMe productID="..." ...>: one form input whose name carries the
 // product, enciphered and checked (ShoppingBasketBuyField.h).

@@ -1,17 +1,16 @@
 // oxaSendOrder: the checkout's last step (see ShoppingBasketSendOrder.h).
 #include "ShoppingBasketSendOrder.h"
 
-#include "OXAFile.h"
-#include "OXAFileSpecification.h"
-#include "OXAFolderSpecification.h"
 #include "OXAModuleAPIGlue.h"
-#include "OXAModuleFiles.h"
+#include "OXARandomNumber.h"
 #include "OXAStringUtility.h"
 #include "OXATimestamp.h"
 #include "OXATokenizedString.h"
+#include "ShoppingBasketDisplay.h"
+#include "ShoppingBasketModule.h"
+#include "ShoppingBasketOrderFiles.h"
+#include "ShoppingBasketPlaceOrder.h"
 #include "ShoppingBasketProductList.h"
-
-#include <unistd.h>
 
 namespace {
 
@@ -28,9 +27,16 @@ const OXAStringID kSendOrderParameter_PriceRule("priceRule", kOXAIgnoreCase);
 const OXAStringID kSendOrderParameter_ShippingRule("shippingRule", kOXAIgnoreCase);
 const OXAStringID kSendOrderParameter_TaxRule("taxRule", kOXAIgnoreCase);
 const OXAStringID kSendOrderParameter_CustomerLocation("customerLocation", kOXAIgnoreCase);
-// The second pass's own parameters (written by the first pass).
+// The later passes' own parameters (written by the first pass).
 const OXAStringID kSendOrderParameter_SealedOrder("sealedOrder", kOXAIgnoreCase);
 const OXAStringID kSendOrderParameter_OrderFile("orderFile", kOXAIgnoreCase);
+const OXAStringID kSendOrderParameter_PrepareOrder("prepareOrder", kOXAIgnoreCase);
+const OXAStringID kSendOrderParameter_PlaceOrder("placeOrder", kOXAIgnoreCase);
+
+// Page variables of one order, named with its identifier appended: its
+// steps' arguments for the placing pass, and why it was not filed or sent.
+const char kOrderStepVariable[] = "oxaSBOrder";
+const char kOrderFailureVariable[] = "oxaSBOrderFailure";
 
 const char kSendOrder_BeginTemplateDelimiter[] = "<!-- Begin Template -->";
 const char kSendOrder_EndTemplateDelimiter[] = "<!-- End Template -->";
@@ -45,15 +51,12 @@ const char kSBAdminCustomerInfoGatheringMethod_Manual[] = "Manual";
 const char kSBTextFileNamingScheme_Token[] = "Token";
 const char kSBDefaultOrderFolder[] = "Orders";
 const char kSendOrder_NotEnciphered[] = "The order could not be enciphered, so it was not sent.";
-const char kSendOrder_NotFiled[] = "The order could not be filed.";
+const char kSendOrder_NotFiled[] = "The order could not be filed, so it was not placed.";
 const char kArmourBegin[] = "-----BEGIN PGP MESSAGE-----";
 const char kArmourEnd[] = "-----END PGP MESSAGE-----";
 // Subtotal, shipping total, tax, total: the order of the totals line.
 const char* const kTotalsPlaceholders[4] = {"&oxaSBSubtotal;", "&oxaSBShippingTotal;", "&oxaSBTax;",
                                             "&oxaSBTotal;"};
-
-constexpr unsigned int kOrderFolderMode = 0700;
-constexpr unsigned int kOrderFileMode = 0600;
 
 bool Is(const OXAString& value_i, const char* word_i)
 {
@@ -63,6 +66,14 @@ bool Is(const OXAString& value_i, const char* word_i)
 OXAString Number(OXAUInt32 value_i)
 {
     return OXAStringUtility::GetStringRepresentation(value_i);
+}
+
+// Random bytes from the system, as upper-case hex digits.
+OXAString NewRandomHex(OXAUInt32 count_i)
+{
+    char bytes[32];
+    OXARandomNumber::GetRandomBytes(bytes, count_i);
+    return OXAStringUtility::GetHexCodesFromString(OXAString(bytes, count_i));
 }
 
 OXAString Parameter(OXAModuleInfo* info_i, const OXAStringID& name_i)
@@ -189,13 +200,6 @@ bool IsArmour(const OXAString& text_i)
     return true;
 }
 
-// The filing pass around the message; its leading line break stays on the
-// page.
-OXAString FilingMarkup(const OXAString& baseName_i, const OXAString& message_i)
-{
-    return "\r\n<oxaSendOrder orderFile=\"" + baseName_i + "\">\r\n" + message_i + "\r\n</oxaSendOrder>";
-}
-
 OXAAPI_Status RefuseOrderFile(OXAModuleInfo* info_i)
 {
     OXAGlueSetErrorInformation(info_i, "The order file location is not allowed.",
@@ -203,27 +207,31 @@ OXAAPI_Status RefuseOrderFile(OXAModuleInfo* info_i)
     return kOXAStatusNotAuthorized;
 }
 
-// The filing pass: <oxaSendOrder orderFile="base">message</oxaSendOrder>.
-// Its body has been processed (the qualifier lines, oxaPGP), and the
-// basket files those bytes itself, with the line end a file tag adds: an
-// order is filed also where no file tag runs.
-OXAAPI_Status SendOrder_RunFiling(OXAModuleInfo* info_i, OXAString& output_io)
+OXAAPI_Status RefuseStep(OXAModuleInfo* info_i)
 {
-    OXAString baseName;
-    OXAGlueGetTagParameter(info_i, kSendOrderParameter_OrderFile, 0, baseName, OXAString());
-    if (!SendOrder_IsConfinedFolder(baseName))
-        return RefuseOrderFile(info_i);
-    if (!SendOrder_FileOrder(info_i, baseName, OXAGlueGetTagBody(info_i) + "\r\n"))
-        output_io << kSendOrder_NotFiled;
-    return kOXAStatusSuccess;
+    OXAGlueSetErrorInformation(info_i, "The order could not be read.",
+                               "Please let the first oxaSendOrder pass write the order's later passes.");
+    return kOXAStatusInvalidParameterValue;
 }
 
-// The second pass: <oxaSendOrder sealedOrder="yes" to=... orderFile="base">
-// around the oxaPGP tag. Its body has been processed: only an armoured
-// message is mailed and filed. Whatever else stands there (nothing when
-// oxaPGP is switched off, the tag itself when its module does not run)
-// sends nothing: the page says so and the main log says why.
-OXAAPI_Status SendOrder_RunSealed(OXAModuleInfo* info_i, OXAString& output_io)
+SBPendingOrder Pending(const SendOrderStep& step_i)
+{
+    return {step_i.place.order, step_i.basketURL, step_i.place.odbcDataSource, step_i.place.odbcUsername,
+            step_i.place.token};
+}
+
+// The filing pass: <oxaSendOrder prepareOrder="steps" orderFile="base"
+// to=...>message</oxaSendOrder>, or with sealedOrder="yes" around the
+// oxaPGP tag. Its body has been processed (the qualifier lines, oxaPGP):
+// the basket files those bytes itself, with the line end a file tag adds
+// (an order is filed also where no file tag runs), then writes the mail
+// markup with them: only a filed order is mailed. An order to be
+// enciphered is filed and mailed only as one armoured message; whatever
+// else stands there (nothing when oxaPGP is switched off, the tag itself
+// when its module does not run) is neither, and the main log says why. A
+// failure writes nothing here (not an error page: it would show this tag
+// and its clear order): the placing pass says it.
+OXAAPI_Status SendOrder_RunPrepare(OXAModuleInfo* info_i, OXAString& output_io)
 {
     MailParameters mail;
     if (const OXAAPI_Status status = ReadMailParameters(info_i, mail))
@@ -232,24 +240,32 @@ OXAAPI_Status SendOrder_RunSealed(OXAModuleInfo* info_i, OXAString& output_io)
     const bool file = OXAGlueGetTagParameter(info_i, kSendOrderParameter_OrderFile, 0, baseName, OXAString());
     if (file && !SendOrder_IsConfinedFolder(baseName))
         return RefuseOrderFile(info_i);
-    OXAString armour = OXAGlueGetTagBody(info_i);
-    armour.Trim(" \t\r\n", kOXAToEnd);
-    if (!IsArmour(armour)) {
-        // Not an error page: it would show this tag, passphrase and clear
-        // order included.
-        OXAGlueAddErrorToServerLog(info_i, "oxaSendOrder: the order was not enciphered (is oxaPGP switched off "
-                                           "or its module not loaded here?), so it was neither mailed nor filed.");
-        output_io << kSendOrder_NotEnciphered;
+    SendOrderStep step;
+    if (!SendOrder_ReadStep(Parameter(info_i, kSendOrderParameter_PrepareOrder), step))
+        return RefuseStep(info_i);
+    // The body comes without the line breaks that frame it; the order's own
+    // text ends in one.
+    OXAString text = OXAGlueGetTagBody(info_i) + "\r\n";
+    const bool sealed = Is(Parameter(info_i, kSendOrderParameter_SealedOrder), "yes");
+    if (sealed) {
+        text.Trim(" \t\r\n", kOXAToEnd);
+        if (!IsArmour(text)) {
+            OXAGlueAddErrorToServerLog(info_i, "oxaSendOrder: the order was not enciphered (is oxaPGP switched "
+                                               "off or its module not loaded here?), so it was neither mailed nor "
+                                               "filed.");
+            OXAGlueSetPageVariable(info_i, kOrderFailureVariable + step.place.order, kSendOrder_NotEnciphered);
+            return kOXAStatusSuccess;
+        }
+    }
+    if (file && !SB_PrepareOrderFile(info_i, Pending(step), baseName, sealed ? text + "\r\n" : text)) {
+        OXAGlueSetPageVariable(info_i, kOrderFailureVariable + step.place.order, kSendOrder_NotFiled);
         return kOXAStatusSuccess;
     }
     if (mail.to.IsNotEmpty())
-        output_io << MailMarkup(mail, armour);
-    if (file) {
-        // Where the file tag stood, its line break.
+        output_io << MailMarkup(mail, text);
+    // Where the file tag stood, its line break.
+    if (file)
         output_io << "\r\n";
-        if (!SendOrder_FileOrder(info_i, baseName, armour + "\r\n"))
-            output_io << kSendOrder_NotFiled;
-    }
     return kOXAStatusSuccess;
 }
 
@@ -319,6 +335,7 @@ OXAAPI_Status SendOrder_BuildSendMail(OXAModuleInfo* info_i, const SBCheckoutPar
     arguments.customerLocation = Parameter(info_i, kSendOrderParameter_CustomerLocation);
     arguments.sendOrder = true;
     arguments.doInventory = configuration_i.Get(kSBConfig_Inventory);
+    arguments.order = NewRandomHex(16);
     OXAString itemTemplate = body.itemTemplate;
     OXAString answer;
     if (const OXAAPI_Status status = SB_Checkout_GetProductList(info_i, parameters_i.shoppingBasketURL, token_i,
@@ -329,7 +346,8 @@ OXAAPI_Status SendOrder_BuildSendMail(OXAModuleInfo* info_i, const SBCheckoutPar
 
     OXAString productList;
     OXAString totals[4];
-    if (SB_Checkout_SplitProductList(answer, productList, totals) && body.lead.IsNotEmpty())
+    OXAString digest;
+    if (SB_Checkout_SplitProductList(answer, productList, totals, &digest) && body.lead.IsNotEmpty())
         productList = body.lead + productList + body.trail;
 
     if (Is(configuration_i.Get(kSBConfig_Inventory), "yes")) {
@@ -338,33 +356,138 @@ OXAAPI_Status SendOrder_BuildSendMail(OXAModuleInfo* info_i, const SBCheckoutPar
             const OXAString& url = configuration_i.Get(kSBConfig_InventoryRedirectURL);
             if (url.IsEmpty())
                 return ReportShortfall(info_i, productList);
+            OXAGlueSetHTTPResponseHeader(info_i, "Set-Cookie", OXAString(kSBIdentifier_Token) + "=; path=/; ");
             output_io = "<oxaRedirect url=\"" + url + query + "\">";
             return kOXAStatusSuccess;
         }
     }
-    if (productList.IsEmpty())
-        return kOXAStatusSuccess;
+    // The basket site names no basket without lines.
+    if (digest.IsEmpty()) {
+        OXAGlueSetErrorInformation(info_i, "The basket is empty, so the order was not placed.",
+                                   "Please put the products into the basket before sending the order.");
+        return kOXAStatusNotFound;
+    }
 
     OXAString message =
         SendOrder_BuildSendMail_BuildMessage(info_i, productList, configuration_i, fields_i, body.defaultMessage);
     for (int i = 0; i < 4; ++i)
         message.ReplaceAll(kTotalsPlaceholders[i], totals[i], kOXAIgnoreCase);
 
-    const bool file = Is(configuration_i.Get(kSBConfig_WriteOrderFile), "yes");
-    const OXAString baseName = file ? SendOrder_OrderBaseName(configuration_i, token_i, OXATimestamp()) : OXAString();
-    if (Is(configuration_i.Get(kSBConfig_EncryptOrder), "yes")) {
-        // Mail and file only from the armour that oxaPGP made.
-        output_io << "<oxaSendOrder sealedOrder=\"yes\"" << (mail.to.IsEmpty() ? OXAString() : MailAttributes(mail));
-        if (file)
-            output_io << " orderFile=\"" << baseName << "\"";
-        output_io << ">" << message << "</oxaSendOrder>";
+    // The later passes: the order filed (and mailed), then placed.
+    SendOrderStep step;
+    step.basketURL = parameters_i.shoppingBasketURL;
+    step.place.token = token_i;
+    step.place.odbcDataSource = parameters_i.odbcDataSource;
+    step.place.odbcUsername = parameters_i.odbcUsername;
+    step.place.doInventory = arguments.doInventory;
+    step.place.order = arguments.order;
+    step.place.basket = digest;
+    step.file = Is(configuration_i.Get(kSBConfig_WriteOrderFile), "yes");
+    const OXAString stepText = SendOrder_StepText(step);
+    OXAGlueSetPageVariable(info_i, kOrderStepVariable + step.place.order, stepText);
+    const OXAString fileAttribute =
+        step.file ? " orderFile=\"" + SendOrder_OrderBaseName(configuration_i, token_i, OXATimestamp(),
+                                                              NewRandomHex(10)) + "\""
+                  : OXAString();
+    const bool sealed = Is(configuration_i.Get(kSBConfig_EncryptOrder), "yes");
+    const OXAString mailAttributes = mail.to.IsEmpty() ? OXAString() : MailAttributes(mail);
+    if (sealed || step.file)
+        // Filed, then mailed, by the filing pass: only what it filed is sent.
+        output_io << "<oxaSendOrder prepareOrder=\"" << stepText << "\"" << (sealed ? " sealedOrder=\"yes\"" : "")
+                  << mailAttributes << fileAttribute << ">" << (sealed ? "" : "\r\n") << message
+                  << (sealed ? "" : "\r\n") << "</oxaSendOrder>";
+    else if (mail.to.IsNotEmpty())
+        output_io << MailMarkup(mail, message);
+    output_io << "<oxaSendOrder placeOrder=\"" << step.place.order << "\"></oxaSendOrder>";
+    return kOXAStatusSuccess;
+}
+
+// The placing pass's failure: the page says the order was not placed.
+OXAAPI_Status NotPlaced(OXAModuleInfo* info_i, const OXAString& why_i)
+{
+    OXAGlueSetErrorInformation(info_i, why_i,
+                               "Your basket and the stock are as they were: please send the order again.");
+    return kOXAStatusOperationFailed;
+}
+
+// One step of the order on the basket site: 0 with its answer, or the
+// failure's status (its texts set, logged).
+OXAAPI_Status AskBasketSite(OXAModuleInfo* info_i, const OXAString& basketURL_i, const SBPlaceArguments& arguments_i,
+                            OXAString& answer_o)
+{
+    return SB_Checkout_Ask(info_i, basketURL_i, ourSBAction_PlaceOrder, kSBActionName_PlaceOrder,
+                           SB_Checkout_PlaceQuery(arguments_i), nullptr, kSBReplyPlaceOrder, answer_o);
+}
+
+// What the basket site says became of an order of a checkout that stopped.
+OXAString SettleOrder(OXAModuleInfo* info_i, const SBPendingOrder& order_i)
+{
+    SBPlaceArguments arguments;
+    arguments.token = order_i.token;
+    arguments.odbcDataSource = order_i.odbcDataSource;
+    arguments.odbcUsername = order_i.odbcUsername;
+    arguments.order = order_i.order;
+    arguments.settle = true;
+    OXAString answer;
+    if (AskBasketSite(info_i, order_i.basketURL, arguments, answer))
+        return OXAString();
+    return OXATokenizedString(answer, "\r\n")[0];
+}
+
+// The placing pass: <oxaSendOrder placeOrder="order"></oxaSendOrder>, after
+// the filing and the mail. The basket site places the order (takes the
+// stock, empties the basket); placed, the order file stays and the token
+// cookie is cleared. Otherwise the file goes and the tag fails saying why,
+// basket and stock as they were. An answer that was lost is asked for
+// again; without one the order's record stays for the next checkout to
+// settle. Records of checkouts that stopped are settled first.
+OXAAPI_Status SendOrder_RunPlace(OXAModuleInfo* info_i)
+{
+    const OXAString order = Parameter(info_i, kSendOrderParameter_PlaceOrder);
+    OXAString stepText;
+    OXAGlueGetPageVariable(info_i, kOrderStepVariable + order, stepText, OXAString());
+    SendOrderStep step;
+    if (!SendOrder_ReadStep(stepText, step) || step.place.order != order)
+        return RefuseStep(info_i);
+    SB_RecoverOrderFiles(info_i, SettleOrder);
+    OXAString failure;
+    OXAGlueGetPageVariable(info_i, kOrderFailureVariable + order, failure, OXAString());
+    if (failure.IsEmpty() && step.file && !SB_HasPendingOrder(info_i, order))
+        failure = kSendOrder_NotFiled;
+    if (failure.IsNotEmpty())
+        return NotPlaced(info_i, failure);
+
+    OXAString answer;
+    if (const OXAAPI_Status status = AskBasketSite(info_i, step.basketURL, step.place, answer)) {
+        SBPlaceArguments settle = step.place;
+        settle.settle = true;
+        if (AskBasketSite(info_i, step.basketURL, settle, answer))
+            return status;
+    }
+    OXAUInt32 end = answer.GetLength();
+    answer.Find("\r\n", 0, answer.GetLength(), 0, end);
+    const OXAString state = answer.GetSubstring(0, end);
+    const OXAString reason = end < answer.GetLength() ? answer.GetSubstring(end + 2, kOXAToEnd) : OXAString();
+    if (state == kSBOrderPlaced) {
+        if (step.file)
+            SB_FinishOrderFile(info_i, order, true);
+        OXAGlueSetHTTPResponseHeader(info_i, "Set-Cookie", OXAString(kSBIdentifier_Token) + "=; path=/; ");
         return kOXAStatusSuccess;
     }
-    if (mail.to.IsNotEmpty())
-        output_io << MailMarkup(mail, message);
-    if (file)
-        output_io << FilingMarkup(baseName, message);
-    return kOXAStatusSuccess;
+    if (state != kSBOrderAbandoned) {
+        OXAGlueAddErrorToServerLog(info_i, "oxaSendOrder: the basket site is still placing an order whose answer "
+                                           "did not come; the next checkout settles it.");
+        return NotPlaced(info_i, "The basket site did not answer in time, so the order was not placed.");
+    }
+    if (step.file)
+        SB_FinishOrderFile(info_i, order, false);
+    if (reason.BeginsWith(kSBInventoryErrorIdentifier, kOXAIgnoreCase))
+        return ReportShortfall(info_i, reason);
+    return NotPlaced(info_i, reason == "busy"      ? "The basket is being checked out elsewhere, so the order was "
+                                                     "not placed."
+                             : reason == "changed" ? "The basket changed while the order was sent, so the order "
+                                                     "was not placed."
+                                                   : "The checkout was interrupted, so the order was not placed.");
 }
 
 } // namespace
@@ -465,7 +588,9 @@ OXAString SendOrder_BuildSendMail_BuildDefaultMessage(OXAModuleInfo* info_i, con
     const auto posted = [&](const OXAString& name_i, OXAString& value_o) {
         if (!OXAGlueGetPostArgument(info_i, name_i, 0, value_o, OXAString()))
             return false;
-        // The customer's text is never read as markup on its way out.
+        // The customer's text is never read as markup on its way out, and
+        // keeps to its own line of the message.
+        value_o = SB_FoldLineBreaks(value_o);
         OXAStringUtility::NeutralizeEngineTags(value_o);
         return true;
     };
@@ -545,15 +670,42 @@ OXAString SendOrder_BuildSendMail_BuildMessage(OXAModuleInfo* info_i, const OXAS
 }
 
 OXAString SendOrder_OrderBaseName(const OXASBConfiguration& configuration_i, const OXAString& token_i,
-                                  const OXATimestamp& now_i)
+                                  const OXATimestamp& now_i, const OXAString& random_i)
 {
     const OXAString& folder = configuration_i.Get(kSBConfig_OrderFileFolder);
     OXAString name = (folder.IsEmpty() ? OXAString(kSBDefaultOrderFolder) : folder) + "/";
     if (Is(configuration_i.Get(kSBConfig_OrderFileNaming), kSBTextFileNamingScheme_Token))
         return name + token_i;
+    const auto twoDigits = [](OXAUInt32 value_i) { return (value_i < 10 ? "0" : "") + Number(value_i); };
     name << Number(now_i.GetMonth()) << "-" << Number(now_i.GetDay()) << "-" << Number(now_i.GetYear()) << " "
-         << Number(now_i.GetHour()) << Number(now_i.GetMinute()) << Number(now_i.GetSecond());
+         << twoDigits(now_i.GetHour()) << twoDigits(now_i.GetMinute()) << twoDigits(now_i.GetSecond()) << " "
+         << random_i;
     return name;
+}
+
+OXAString SendOrder_StepText(const SendOrderStep& step_i)
+{
+    const OXAString fields[] = {step_i.place.order,         step_i.basketURL,          step_i.place.token,
+                                step_i.place.odbcDataSource, step_i.place.odbcUsername, step_i.place.doInventory,
+                                step_i.place.basket,         step_i.file ? "yes" : ""};
+    OXAString text;
+    for (std::size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i)
+        text << (i == 0 ? "" : ".") << OXAStringUtility::GetHexCodesFromString(fields[i]);
+    return text;
+}
+
+bool SendOrder_ReadStep(const OXAString& text_i, SendOrderStep& step_o)
+{
+    const OXATokenizedString fields(text_i, ".");
+    if (fields.GetTokenCount() != 8)
+        return false;
+    OXAString* const values[] = {&step_o.place.order,         &step_o.basketURL,          &step_o.place.token,
+                                 &step_o.place.odbcDataSource, &step_o.place.odbcUsername, &step_o.place.doInventory,
+                                 &step_o.place.basket};
+    for (OXAUInt32 i = 0; i < 7; ++i)
+        *values[i] = OXAStringUtility::GetStringFromHexCodes(fields[i]);
+    step_o.file = fields[7].IsNotEmpty();
+    return step_o.place.order.IsNotEmpty();
 }
 
 bool SendOrder_IsConfinedFolder(const OXAString& folder_i)
@@ -568,52 +720,17 @@ bool SendOrder_IsConfinedFolder(const OXAString& folder_i)
     return true;
 }
 
-bool SendOrder_FileOrder(OXAModuleInfo* info_i, const OXAString& baseName_i, const OXAString& text_i)
-{
-    const OXAString pageFolder = OXAGlueGetURLParentFolderPath(info_i);
-    OXAUInt32 slash = 0;
-    baseName_i.Find('/', baseName_i.GetLength(), baseName_i.GetLength(), kOXASearchBackward, slash);
-    const OXAString folderPath = pageFolder + baseName_i.GetSubstring(0, slash);
-    try {
-        const OXAFolderSpecification folder(folderPath);
-        if (!folder.Exists())
-            folder.Create(kOrderFolderMode);
-        for (OXAUInt32 n = 0;; ++n) {
-            const OXAString name = baseName_i + (n == 0 ? OXAString() : "." + Number(n)) + ".txt";
-            try {
-                const OXAFileSpecification candidate(pageFolder + name);
-                if (OXAFile::Create(candidate, kOrderFileMode, kOrderFolderMode)) {
-                    if (OXAModuleReplaceFile(candidate, text_i, kOrderFileMode, kOrderFolderMode) ==
-                        kOXAModuleFileReplaced)
-                        return true;
-                    // An empty file would pass for a filed order.
-                    unlink(candidate.GetOperatingSystemPathname().GetCStringAccess());
-                    OXAGlueAddErrorToServerLog(info_i, "oxaSendOrder: the order file \"" + name +
-                                                           "\" could not be written; the order was not filed.");
-                    return false;
-                }
-                if (!candidate.Exists())
-                    break;
-            } catch (const OXAFileSystemItem::IsNotAFile&) {
-                // A folder of that name: the next one.
-            }
-        }
-    } catch (const OXAException&) {
-        // A file where the folder should be: nothing is filed.
-    }
-    OXAGlueAddErrorToServerLog(info_i, "oxaSendOrder: no order file could be made in \"" + folderPath +
-                                           "\"; the order was not filed.");
-    return false;
-}
-
 OXAAPI_Status ProcessSendOrder(OXAModuleInfo* info_i, OXAString& output_io)
 {
-    OXAString sealed;
-    if (OXAGlueGetTagParameter(info_i, kSendOrderParameter_SealedOrder, 0, sealed, OXAString()))
-        return SendOrder_RunSealed(info_i, output_io);
-    OXAString orderFile;
-    if (OXAGlueGetTagParameter(info_i, kSendOrderParameter_OrderFile, 0, orderFile, OXAString()))
-        return SendOrder_RunFiling(info_i, output_io);
+    const auto given = [&](const OXAStringID& name_i) {
+        OXAString value;
+        return OXAGlueGetTagParameter(info_i, name_i, 0, value, OXAString());
+    };
+    if (given(kSendOrderParameter_PlaceOrder))
+        return SendOrder_RunPlace(info_i);
+    if (given(kSendOrderParameter_PrepareOrder) || given(kSendOrderParameter_SealedOrder) ||
+        given(kSendOrderParameter_OrderFile))
+        return SendOrder_RunPrepare(info_i, output_io);
 
     SBCheckoutParameters parameters;
     OXASBConfiguration configuration;
@@ -630,7 +747,6 @@ OXAAPI_Status ProcessSendOrder(OXAModuleInfo* info_i, OXAString& output_io)
     if (const OXAAPI_Status status =
             SendOrder_BuildSendMail(info_i, parameters, token, configuration, fields, output))
         return status;
-    OXAGlueSetHTTPResponseHeader(info_i, "Set-Cookie", OXAString(kSBIdentifier_Token) + "=; path=/; ");
     output_io << output;
     return kOXAStatusSuccess;
 }

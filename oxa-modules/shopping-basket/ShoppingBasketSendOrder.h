@@ -1,24 +1,27 @@
 // <oxaSendOrder handle="H" shoppingBasketURL="U" to="..." from="..."
 // mailServer="...">body</oxaSendOrder>: the last step of the checkout.
 // After the checkout prologue and the required-information check it asks
-// the basket site for the order list (which checks and lowers the stock
-// when option 7067 says so, and empties the basket), and writes markup for
-// other modules: a redirect to option 7068 on a shortfall, otherwise the
-// order mail (oxaSendMail) and, with option 7071, a second oxaSendOrder
-// pass around the message, whose processed body the basket writes to the
-// order file itself (no file module needed). A zero result clears the
-// token cookie.
+// the basket site for the order list of a new order (an identifier of 16
+// random bytes; the basket site checks the stock when option 7067 says so
+// and changes nothing), and writes markup for the later passes and other
+// modules: a redirect to option 7068 on a shortfall; otherwise, in this
+// order, the filing pass (with option 7071: the basket writes the order
+// file itself, no file module needed), the order mail (oxaSendMail), and
+// the placing pass, which has the basket site take the stock and empty the
+// basket. So an order is filed and its mail queued before anything of the
+// basket changes; a failure of any step leaves basket and stock as they
+// were and makes the placing pass fail: the page is the error page saying
+// that the order was not placed. Placed, the token cookie is cleared.
+// (ShoppingBasketOrderFiles.h keeps the order file in step with the basket
+// site, also when a process stops midway.)
 //
 // The order never leaves in clear when it is to be enciphered (option
 // 7069): an empty passphrase fails the tag before the basket is touched,
-// and the mail and file markup go out only from a second oxaSendOrder
+// and the file and mail markup go out only from a second oxaSendOrder
 // pass whose body oxaPGP must have turned into one armoured message; any
-// other body sends and files nothing. Values written into attributes may not hold a
-// double quote; customer data and basket lines stay inert text.
-//
-// Order files are private: the folder (option 7073, a relative path) is
-// made with mode 0700 and each file is claimed by an exclusive create with
-// mode 0600, so two orders never share one.
+// other body files and sends nothing. Values written into attributes may
+// not hold a double quote; customer data and basket lines stay inert text,
+// and customer values have their line breaks folded into blanks.
 #ifndef SHOPPINGBASKETSENDORDER_H
 #define SHOPPINGBASKETSENDORDER_H
 
@@ -60,16 +63,25 @@ OXAString SendOrder_BuildSendMail_BuildMessage(OXAModuleInfo* info_i, const OXAS
                                                const OXASBConfiguration& configuration_i,
                                                const PostArgumentSetStruct& fields_i, bool defaultMessage_i);
 
-// "Orders/" + token or "Orders/" + month-day-year hourminutesecond.
+// "Orders/" + token, or "Orders/" + month-day-year (unpadded) + " " +
+// HHMMSS + " " + the random part; the folder is option 7073 when set.
 OXAString SendOrder_OrderBaseName(const OXASBConfiguration& configuration_i, const OXAString& token_i,
-                                  const OXATimestamp& now_i);
+                                  const OXATimestamp& now_i, const OXAString& random_i);
 // A folder option that stays under the page's folder: relative, no "." or
 // ".." segment, nothing hidden or runnable, no double quote.
 bool SendOrder_IsConfinedFolder(const OXAString& folder_i);
-// Claims base.txt, else base.1.txt, base.2.txt ... under the page's folder
-// (folder 0700, file 0600, exclusive) and writes the text there as its
-// exact bytes; false (with a line in the main log, and no file left) when
-// no file could be claimed or written.
-bool SendOrder_FileOrder(OXAModuleInfo* info_i, const OXAString& baseName_i, const OXAString& text_i);
+
+// What the first pass hands its later passes: the basket site, what placing
+// the order sends, and whether the order is filed. As text: each value in
+// hex, "." between.
+struct SendOrderStep
+{
+    OXAString basketURL;
+    SBPlaceArguments place;
+    bool file = false;
+};
+OXAString SendOrder_StepText(const SendOrderStep& step_i);
+// False for a text that is not one (or names no order).
+bool SendOrder_ReadStep(const OXAString& text_i, SendOrderStep& step_o);
 
 #endif

@@ -1,3 +1,4 @@
+#include "OXAEnvironment.h"
 #include "OXAKeepAliveProcess.h"
 
 #include <gtest/gtest.h>
@@ -107,8 +108,8 @@ TEST_F(OXAKeepAliveProcessTest, ProgramThatEndedIsNotSignalled)
 
 TEST_F(OXAKeepAliveProcessTest, StartTimeOfMissingProcessIsZero)
 {
-    EXPECT_NE(OXAKeepAliveProcess::GetProcessStartTime(getpid()), 0u);
-    EXPECT_EQ(OXAKeepAliveProcess::GetProcessStartTime(-5), 0u);
+    EXPECT_NE(OXAEnvironment::GetProcessStartTime(getpid()), 0u);
+    EXPECT_EQ(OXAEnvironment::GetProcessStartTime(-5), 0u);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ TEST(OXAShoppingBasketCheckoutTest, TheRequestsEncodeEveryValueButTheTokenAndCar
               Text(SB_Checkout_ConfigsURL(parameters)))
         << "line breaks are dropped, before the address's last \"/\" is looked for";
 
-    SBProductListArguments arguments{"", "", "buyOneGetOneFree", "", "tax/1", "CA,US", false, ""};
+    SBProductListArguments arguments{"", "", "buyOneGetOneFree", "", "tax/1", "CA,US", false, "", ""};
     EXPECT_EQ("http://b.test/SBBuildConfirmOrderProductList?oxaToken=TOK1&odbcDataSource=&odbcUsername="
               "&odbcPassword=&priceRule=buyOneGetOneFree&shippingRule=&taxRule=tax%2F1&customerLocation=CA,US",
               Text(SB_Checkout_ProductListURL("http://b.test/", "TOK1", arguments)));

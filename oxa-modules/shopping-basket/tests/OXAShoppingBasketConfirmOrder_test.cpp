@@ -217,8 +217,9 @@ TEST_F(OXAShoppingBasketConfirmOrderTest, AFailureEndsTheTagBeforeTheListTotalsA
         {{{7012, "Automatic"}}, false, Reply("200 OK", kList), "The billing name was not given a value."},
         {{{7012, "Selective"}, {7064, " checked"}}, true, Reply("200 OK", kList),
          "The shipping phone was not given a value."},
-        {{}, true, Reply("500 Oops", kList), "The \"shoppingBasketURL\" parameter value is invalid."},
-        {{}, true, Reply("200 OK", "[A1 2] without totals"), "The \"shoppingBasketURL\" parameter value is invalid."},
+        {{}, true, Reply("404 Not Found", kList), "The \"shoppingBasketURL\" parameter value is invalid."},
+        {{}, true, Reply("500 Oops", kList), "The basket site did not answer."},
+        {{}, true, Reply("200 OK", "[A1 2] without totals"), "The basket site did not answer."},
         {{{7012, "manual"}}, false, Reply("200 OK", kList), ""},
     };
     for (const auto& c : cases) {

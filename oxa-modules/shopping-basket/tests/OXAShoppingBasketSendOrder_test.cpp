@@ -29,7 +29,8 @@ using oxatest::ScriptedPeer;
 using oxatest::ScriptedServer;
 
 const char kKey[] = "Basket-Test-Key1";
-const char kList[] = "[A1 2]\r\n\r\n10.00,2.00,0.80,12.80";
+// The send-order list of an order: its totals line ends in the basket's digest.
+const char kList[] = "[A1 2]\r\n\r\n10.00,2.00,0.80,12.80,D1D2";
 
 std::string Text(const OXAString& text_i)
 {
@@ -94,16 +95,18 @@ protected:
     }
 
     // The page with the tag against a basket site answering the
-    // configuration and then replyList_i; myRequests holds what it got.
+    // configuration, then replyList_i, then placing the order with
+    // replyPlace_i; myRequests holds what it got.
     OXAModuleTestPage Send(const std::string& attributes_i, const std::string& body_i,
                            const std::map<unsigned, std::string>& options_i = {},
                            const std::string& replyList_i = Reply("200 OK", kList),
-                           const std::string& url_i = "/page.oxa")
+                           const std::string& url_i = "/page.oxa",
+                           const std::string& replyPlace_i = Reply("200 OK", "placed"))
     {
         const std::string configs = Reply("200 OK", Configs(options_i));
-        ScriptedServer basket(2, [&](ScriptedPeer& peer_i, int index_i) {
+        ScriptedServer basket(3, [&](ScriptedPeer& peer_i, int index_i) {
             peer_i.ReadHTTPRequest();
-            peer_i.Send(index_i == 0 ? configs : replyList_i);
+            peer_i.Send(index_i == 0 ? configs : index_i == 1 ? replyList_i : replyPlace_i);
         });
         const OXAModuleTestPage page =
             myHost.RunPage("[<oxaSendOrder handle=\"shop\" shoppingBasketURL=\"" + basket.GetURL("/b") + "\"" +
@@ -159,12 +162,16 @@ TEST_F(OXAShoppingBasketSendOrderTest, AnOrderIsMailedAndFiledWithTheDefaultMess
     EXPECT_EQ("oxaToken=; path=/;", page.Header("Set-Cookie"));
 
     // The list request: doInventory between the password and the price
-    // rule, the default template with its line breaks.
-    ASSERT_EQ(2u, myRequests.size());
+    // rule, the order and the seal last, the default template with its line
+    // breaks; then the order placed.
+    ASSERT_EQ(3u, myRequests.size());
     EXPECT_NE(std::string::npos, myRequests[1].find("/b/SBBuildSendOrderProductList.oxamodule?oxaToken=TOK1&"
                                                     "odbcDataSource=&odbcUsername=&odbcPassword=&doInventory=&"
-                                                    "priceRule=&shippingRule=&taxRule=&customerLocation= "))
+                                                    "priceRule=&shippingRule=&taxRule=&customerLocation=&order="))
         << myRequests[1];
+    EXPECT_NE(std::string::npos, myRequests[1].find("&oxaSeal=")) << myRequests[1];
+    EXPECT_NE(std::string::npos, myRequests[2].find("/b/SBPlaceOrder.oxamodule?oxaToken=TOK1&")) << myRequests[2];
+    EXPECT_NE(std::string::npos, myRequests[2].find("&basket=D1D2&step=place&oxaSeal=")) << myRequests[2];
     EXPECT_NE(std::string::npos, myRequests[1].find("template=" + Text(SendOrder_GetDefaultTemplate())));
 
     // Filed privately; the next order of the token gets the next name.
@@ -282,9 +289,14 @@ TEST_F(OXAShoppingBasketSendOrderTest, AnOrderFolderThatIsAFileLeavesTheFileOutA
     std::ofstream(Web("Orders")) << "x";
     myHost.Request().AddPostField("bNAME", "A");
     const OXAModuleTestPage page = Send(kMail, "", {{7012, "Manual"}, {7071, "yes"}});
-    EXPECT_EQ(0u, page.body.find("[<oxaSendMail")) << page.body;
-    EXPECT_NE(std::string::npos, page.body.find("</oxaSendMail>\r\nThe order could not be filed.]")) << page.body;
-    EXPECT_NE(std::string::npos, myHost.MainLog().find("no order file could be made")) << myHost.MainLog();
+    // Neither mailed nor placed: the page says so instead of the page.
+    EXPECT_EQ(std::string::npos, page.body.find("<oxaSendMail")) << page.body;
+    EXPECT_NE(std::string::npos, page.body.find("The order could not be filed, so it was not placed.")) << page.body;
+    EXPECT_EQ(2u, myRequests.size());
+    EXPECT_EQ("", page.Header("Set-Cookie"));
+    EXPECT_NE(std::string::npos, myHost.MainLog().find("no order file could be made in \"" + Web("Orders") +
+                                                       "\" (Not a directory)"))
+        << myHost.MainLog();
 }
 
 TEST_F(OXAShoppingBasketSendOrderTest, AFilingPassOutsideThePagesFolderFilesNothing)
@@ -337,10 +349,16 @@ TEST_F(OXAShoppingBasketSendOrderTest, TheSecondPassMailsAndFilesOneArmouredMess
         {armour + "<oxaModifyFile>", false},
         {"clear text", false},
     };
+    SendOrderStep step;
+    step.basketURL = "http://127.0.0.1:1/";
+    step.place.token = "TOK1";
+    step.place.order = "0123456789ABCDEF0123456789ABCDEF";
+    step.file = true;
+    const std::string prepare = " prepareOrder=\"" + Text(SendOrder_StepText(step)) + "\"";
     for (const auto& c : cases) {
         const OXAModuleTestPage page = myHost.RunPage(std::string("[<oxaSendOrder sealedOrder=\"yes\"") + kMail +
-                                                      " subject=\"S\" orderFile=\"Sealed/o\">" + c.body +
-                                                      "</oxaSendOrder>]");
+                                                      prepare + " subject=\"S\" orderFile=\"Sealed/o\">" +
+                                                      c.body + "</oxaSendOrder>]");
         EXPECT_EQ(c.sent, page.body == "[<oxaSendMail" + std::string(kMail) + " subject=\"S\">\r\n" + armour +
                               "\r\n</oxaSendMail>\r\n]")
             << c.body << "\n" << page.body;
@@ -348,8 +366,8 @@ TEST_F(OXAShoppingBasketSendOrderTest, TheSecondPassMailsAndFilesOneArmouredMess
     // Only the armour is filed, once.
     EXPECT_EQ(armour + "\r\n", Read(Web("Sealed/o.txt")));
     EXPECT_EQ(0xFFFFu, Mode(Web("Sealed/o.1.txt")));
-    const OXAModuleTestPage outside =
-        myHost.RunPage("<oxaSendOrder sealedOrder=\"yes\" orderFile=\"../o\">" + armour + "</oxaSendOrder>");
+    const OXAModuleTestPage outside = myHost.RunPage("<oxaSendOrder sealedOrder=\"yes\"" + prepare +
+                                                     " orderFile=\"../o\">" + armour + "</oxaSendOrder>");
     EXPECT_NE(std::string::npos, outside.body.find("The order file location is not allowed.")) << outside.body;
     EXPECT_EQ(0xFFFFu, Mode(Web("../o.txt")));
 }
@@ -370,7 +388,7 @@ TEST_F(OXAShoppingBasketSendOrderTest, TheBodyFramesTheRenderedLinesAndTheTotals
         {kList, "Total &oxaSBSubtotal;/&oxaSBShippingTotal;/&oxaSBTax;/&oxaSBTotal;",
          "Total 10.00/2.00/0.80/12.80[A1 2]", "template="},
         {kList, "a<!-- End Template -->b", "a<!-- End Template -->b[A1 2]b", "template="},
-        {"[A1 2] with &oxaSBTotal; but no totals\r\n\r\n", "Lead<!-- Begin Template -->x<!-- End Template -->Trail",
+        {"[A1 2] with &oxaSBTotal; but no totals\r\n\r\n,,,,D1D2", "Lead<!-- Begin Template -->x<!-- End Template -->Trail",
          "Lead[A1 2] with &oxaSBTotal; but no totalsTrail", "template=x"},
     };
     for (const auto& c : cases) {
@@ -378,7 +396,7 @@ TEST_F(OXAShoppingBasketSendOrderTest, TheBodyFramesTheRenderedLinesAndTheTotals
         EXPECT_EQ(0u, page.body.find("[<oxaSendMail" + std::string(kMail) + " subject=\"SB Order\">\r\n" +
                                      c.message + "\r\n</oxaSendMail>"))
             << c.body << "\n" << page.body;
-        ASSERT_EQ(2u, myRequests.size());
+        ASSERT_EQ(3u, myRequests.size());
         const std::string sent = c.sentTemplate;
         EXPECT_EQ(myRequests[1].size() - sent.size(), myRequests[1].rfind(sent)) << c.body << "\n" << myRequests[1];
     }
@@ -400,6 +418,9 @@ TEST_F(OXAShoppingBasketSendOrderTest, TheDefaultMessageHoldsThePostedBlocks)
         {{{"PAYMENTMETHOD", "Purchase Order"}, {"PONUMBER", "7"}, {"POCOMPANY", "Acme"}},
          "Payment Information\r\n-------------------\r\n Payment Method:  Purchase Order"
          "\r\n         Number:  7\r\n        Company:  Acme"},
+        {{{"bNAME", "B\r\n\r\nProduct Information\r\n"}, {"bCITY", "\nQ\r"}},
+         "\r\nBilling Information\r\n-------------------\r\n           Name:  B Product Information "
+         "\r\n           City:   Q "},
         {{{"bEMAIL", "b@x"}, {"sFAX", "9"}},
          "\r\nBilling Information\r\n-------------------\r\n          Email:  b@x"
          "\r\n\r\nShipping Information\r\n--------------------\r\n            Fax:  9"},
@@ -509,16 +530,16 @@ TEST(OXAShoppingBasketSendOrderPieces, OrderFilesAreNamedByTokenOrByDateAndTime)
         OXATimestamp now;
         const char* name;
     } cases[] = {
-        {{}, OXATimestamp(2026, 12, 3, 9, 5, 7), "Orders/12-3-2026 957"},
-        {{{7072, "DateTime"}}, OXATimestamp(2026, 1, 30, 1, 23, 45), "Orders/1-30-2026 12345"},
-        {{{7072, "anything"}}, OXATimestamp(2026, 1, 30, 12, 3, 45), "Orders/1-30-2026 12345"},
+        {{}, OXATimestamp(2026, 12, 3, 9, 5, 7), "Orders/12-3-2026 090507 R4ND"},
+        {{{7072, "DateTime"}}, OXATimestamp(2026, 1, 30, 1, 23, 45), "Orders/1-30-2026 012345 R4ND"},
+        {{{7072, "anything"}}, OXATimestamp(2026, 1, 30, 12, 3, 45), "Orders/1-30-2026 120345 R4ND"},
         {{{7072, "TOKEN"}, {7073, "Archive/2026"}}, OXATimestamp(2026, 1, 30, 12, 3, 45), "Archive/2026/TOK"},
     };
     for (const auto& c : cases) {
         OXASBConfiguration configuration;
         for (const auto& option : c.options)
             configuration.LoadSingleConfig(option.first, option.second.c_str());
-        EXPECT_EQ(c.name, Text(SendOrder_OrderBaseName(configuration, "TOK", c.now)));
+        EXPECT_EQ(c.name, Text(SendOrder_OrderBaseName(configuration, "TOK", c.now, "R4ND")));
     }
     for (const char* folder : {"Orders", "Archive/2026", "a b/c"})
         EXPECT_TRUE(SendOrder_IsConfinedFolder(folder)) << folder;

@@ -16,6 +16,7 @@ import threading
 import unittest
 import urllib.parse
 
+from basket_seal import ENVIRONMENT, SEND_LIST, sealed_query
 from oxa_e2e import ADMINISTRATOR, OXAServer, basic_credentials, main, page_code
 from oxa_postgresql import PostgreSQLServer
 
@@ -87,7 +88,7 @@ class BasketOnTwoServers(unittest.TestCase):
 
     @classmethod
     def start_server(cls):
-        server = OXAServer(servers=3, environment=cls.database.environment()).__enter__()
+        server = OXAServer(servers=3, environment={**cls.database.environment(), **ENVIRONMENT}).__enter__()
         cls.addClassCleanup(server.__exit__, None, None, None)
         for path, text in pages(server.url("/")).items():
             server.write_page(path, text)
@@ -184,8 +185,11 @@ class BasketOnTwoServers(unittest.TestCase):
                                       headers={"Cookie": cookie, "Content-Type": "application/x-www-form-urlencoded"})
             with concurrent.futures.ThreadPoolExecutor(2) as pool:
                 answers = list(pool.map(send, (self.first, self.second)))
-            # One files the order; the other finds the basket gone.
-            self.assertEqual(sorted(answer.text for answer in answers), ["\r\nThanks.", "Thanks."], round)
+            # One files the order; the other finds the basket gone or held,
+            # and says that it placed no order.
+            texts = sorted(answer.text for answer in answers)
+            self.assertEqual(texts[0], "\r\nThanks.", round)
+            self.assertIn("was not placed.", texts[1], round)
             folders = [os.path.join(server.document_root, "shop", "Orders") for server in (self.first, self.second)]
             filed = [name for folder in folders if os.path.isdir(folder)
                      for name in os.listdir(folder) if name.startswith(token)]
@@ -205,8 +209,9 @@ class BasketOnTwoServers(unittest.TestCase):
 
         def send(index):
             server = (self.first, self.second)[index % 2]
-            return server.request("POST", f"/SBBuildSendOrderProductList.oxamodule?oxaToken={tokens[index]}"
-                                          f"&odbcDataSource={SOURCE}&doInventory=yes",
+            query = sealed_query(SEND_LIST, {"oxaToken": tokens[index], "odbcDataSource": SOURCE,
+                                             "doInventory": "yes"})
+            return server.request("POST", f"/SBBuildSendOrderProductList.oxamodule?{query}",
                                   body=urllib.parse.urlencode({"template": "[&oxaDBFieldProductID;]"}),
                                   headers={"Content-Type": "application/x-www-form-urlencoded"})
         with concurrent.futures.ThreadPoolExecutor(20) as pool:

@@ -13,6 +13,7 @@ import sqlite3
 import time
 import urllib.parse
 
+from basket_seal import ENVIRONMENT, SEND_LIST, sealed_query
 from oxa_e2e import OXAServer, ScriptedServer, ServerTestCase, free_port, main
 
 BASKET, CHECKOUT = "Basket Site", "Checkout Site"
@@ -70,7 +71,7 @@ CUSTOMER = [("PAYMENTMETHOD", "Credit Card"), ("CardType", "VISA"), ("CCNUMBER",
 
 class Checkout(ServerTestCase):
     server_class = TwoSites
-    server_options = {"servers": 5, "listeners": 2,
+    server_options = {"servers": 5, "listeners": 2, "environment": ENVIRONMENT,
                       "pages": {"tables.oxa": '<oxaSBProbeTables><oxaSBProbeStockTable name="Products">'}}
 
     @classmethod
@@ -163,22 +164,24 @@ class Checkout(ServerTestCase):
         self.configure()
         stopped = f"http://127.0.0.1:{free_port()}/"
         invalid = b"The \"shoppingBasketURL\" parameter value is invalid."
-        for reply in (b"HTTP/1.1 404 Not Found\r\n\r\nconfigs", b"HTTP/1.1 500 Oops\r\n\r\nshop\tBoth\t"):
+        silent = b"The basket site did not answer."
+        for reply, text in ((b"HTTP/1.1 404 Not Found\r\n\r\nconfigs", invalid),
+                            (b"HTTP/1.1 500 Oops\r\n\r\nshop\tBoth\t", silent)):
             with ScriptedServer(ScriptedServer.answer(reply)) as peer:
                 self.server.write_page("peer.oxa", info_page(peer.url("/")))
                 answer = self.checkout(f"/peer.oxa?oxaToken={TOKEN}")
-            self.assertIn(invalid, answer.body, reply)
+            self.assertIn(text, answer.body, reply)
             self.assertNotIn(b"Billing Information", answer.body)
             self.assertIn(b"GET /ShoppingBasketConfigs.oxamodule?handle=shop&odbcDataSource=&odbcUsername="
-                          b"&odbcPassword= HTTP/1.0", peer.received[0])
+                          b"&odbcPassword=&oxaSeal=", peer.received[0])
         with ScriptedServer(ScriptedServer.silent) as peer:
             self.server.write_page("peer.oxa", info_page(peer.url("/")))
             started = time.monotonic()
             answer = self.checkout(f"/peer.oxa?oxaToken={TOKEN}")
             self.assertLess(time.monotonic() - started, 40)
-        self.assertIn(invalid, answer.body)
+        self.assertIn(silent, answer.body)
         self.server.write_page("peer.oxa", info_page(stopped))
-        self.assertIn(invalid, self.checkout(f"/peer.oxa?oxaToken={TOKEN}").body)
+        self.assertIn(silent, self.checkout(f"/peer.oxa?oxaToken={TOKEN}").body)
         missing = self.checkout("/info.oxa")
         self.assertIn(b"The page is missing an oxaToken.", missing.body)
         self.assertNotIn(b"Billing Information", missing.body)
@@ -190,7 +193,10 @@ class Checkout(ServerTestCase):
                  (token, quantity, product, stock_field, qualifier))
 
     def product_list(self, action, token, inventory=None):
-        query = f"oxaToken={token}" + (f"&doInventory={inventory}" if inventory else "")
+        """The action asked as a checkout asks it (the send-order list
+        sealed)."""
+        values = {"oxaToken": token, **({"doInventory": inventory} if inventory else {})}
+        query = sealed_query(SEND_LIST, values) if action == SEND_LIST[0] else urllib.parse.urlencode(values)
         return self.server.request("POST", f"/{action}.oxamodule?{query}",
                                    body=urllib.parse.urlencode({"template": "[&oxaDBFieldProductID; "
                                                                             "&oxaDBFieldQualifier1;]"}),
@@ -238,7 +244,7 @@ class Checkout(ServerTestCase):
         self.assertNotIn(b"Subtotal", missing.body)
 
     def test_a_failed_product_list_gives_the_error_page_and_no_totals(self):
-        invalid = b"The \"shoppingBasketURL\" parameter value is invalid."
+        invalid = b"The basket site did not answer."
         for list_script in (ScriptedServer.answer(b"HTTP/1.1 500 Oops\r\n\r\n[A]\r\n\r\n1.00,0.00,0.00,1.00"),
                             ScriptedServer.silent):
             def script(peer, index):

@@ -13,7 +13,6 @@ import sqlite3
 import stat
 import subprocess
 import tempfile
-import time
 import unittest
 import urllib.parse
 
@@ -223,13 +222,15 @@ class SendOrder(ServerTestCase):
         cookies = [self.buy(1), self.buy(1)]
         self.server.write_page("shop/send.oxa", f'<oxaSendOrder handle="shop" shoppingBasketURL="'
                                                 f'{self.basket_url}"></oxaSendOrder>')
-        started = time.time()
         for cookie in cookies:
             self.post("/shop/send.oxa", CUSTOMER, cookie)
         files = self.order_files()
         self.assertEqual(len(files), 2, files)
-        if int(time.time()) == int(started):
-            self.assertEqual(files[0].replace(".1.txt", ".txt"), files[1])
+        # Named by the date, the time of day and a random part: two orders of
+        # one second never meet, and nobody finds one by its time.
+        for name in files:
+            self.assertRegex(name, r"^\d{1,2}-\d{1,2}-\d{4} \d{6} [0-9A-F]{20}\.txt$")
+        self.assertNotEqual(files[0].split(" ")[2], files[1].split(" ")[2])
 
     @unittest.skipUnless(shutil.which("gpg"), "gpg is not installed")
     def test_an_enciphered_order_is_armour_in_mail_and_file_and_never_clear(self):

@@ -3,6 +3,7 @@
 // send-order list emptying only its own basket, and the stock check and
 // decrement over each stock kind.
 #include "OXAModuleTestFixture.h"
+#include "ShoppingProbeSeal.h"
 
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ protected:
     {
         unsetenv("OXA_TEST_DATABASE_FAULTS");
         unsetenv("OXA_TEST_DATABASE_TRACE");
+        UseProbeSealKey();
         OXAModuleTest::SetUp();
         ASSERT_EQ("5 tables: 21 3 14 18 11", myHost.RunPage("<oxaSBProbeTables>").body);
         ASSERT_EQ("6 fields", myHost.RunPage("<oxaSBProbeStockTable name=\"Products\">").body);
@@ -34,10 +36,11 @@ protected:
                             (stockField_i.empty() ? "" : "ID") + "', '" + qualifier_i + "')"));
     }
     // The answer's body; the header block says text/plain and its length.
+    // The send-order list is asked as a checkout asks it, sealed.
     std::string Action(const std::string& action_i, const std::string& query_i, bool withTemplate_i = true)
     {
         myHost.Request().method = "POST";
-        myHost.Request().query = query_i;
+        myHost.Request().query = action_i == "SBProbeSendList" ? SealedSendQuery(query_i) : query_i;
         myHost.Request().postFields.clear();
         if (withTemplate_i)
             myHost.Request().postFields = {{"template", kTemplate}};
@@ -95,7 +98,7 @@ TEST_F(OXASBProductListTest, ARequestWithoutAUsableTokenOrTemplateGetsNoListAndC
     for (const auto& c : cases)
         for (const char* action : {"SBProbeConfirmList", "SBProbeSendList"}) {
             myHost.Request().method = "POST";
-            myHost.Request().query = c.query;
+            myHost.Request().query = std::string(action) == "SBProbeSendList" ? SealedSendQuery(c.query) : c.query;
             myHost.Request().postFields.clear();
             if (c.withTemplate)
                 myHost.Request().postFields = {{"template", kTemplate}};

@@ -8,12 +8,14 @@
 #include "OXATestBackend.h"
 #include "OXATestProcesses.h"
 #include "OXATestSQLiteQuery.h"
+#include "ShoppingProbeSeal.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -32,6 +34,7 @@ protected:
     {
         unsetenv("OXA_TEST_DATABASE_FAULTS");
         unsetenv("OXA_TEST_DATABASE_TRACE");
+        UseProbeSealKey();
         ASSERT_TRUE(myHost.Install(OXA_MODULE_UNDER_TEST));
         if (GetParam() == OXATestBackend::kPostgreSQL) {
             ASSERT_NO_FATAL_FAILURE(OXATestNewPostgreSQLDatabase(mySource));
@@ -86,8 +89,8 @@ protected:
     std::string Send(const std::string& token_i, const std::string& server_i = "/")
     {
         myHost.Request().method = "POST";
-        myHost.Request().query = "oxaToken=" + token_i + "&doInventory=yes" +
-                                 (mySource.empty() ? "" : "&odbcDataSource=" + mySource);
+        myHost.Request().query = SealedSendQuery("oxaToken=" + token_i + "&doInventory=yes" +
+                                                 (mySource.empty() ? "" : "&odbcDataSource=" + mySource));
         myHost.Request().postFields = {{"template", kTemplate}};
         const std::string answer = myHost.RunAction(server_i + "SBProbeSendList.oxamodule");
         const std::size_t end = answer.find("\r\n\r\n");
@@ -186,6 +189,67 @@ TEST_P(OXASBSharedCheckoutTest, ABasketBeingCheckedOutAnswersAsEmptyUntilItsClai
         const std::vector<std::string> claims =
             c.claim == now ? std::vector<std::string>({now}) : std::vector<std::string>();
         EXPECT_EQ(claims, Claims()) << label;
+    }
+    EXPECT_EQ(std::string::npos, myHost.MainLog().find("ERROR")) << myHost.MainLog();
+}
+
+// A checkout whose process stopped midway left its claim with the journal
+// of what it did: the next order step puts the stock back (only where the
+// stock shows what the journal says was written) and gives the order up,
+// or, once it was emptying the basket, finishes and records the order
+// placed. A live holder's claim stays.
+TEST_P(OXASBSharedCheckoutTest, AClaimWhoseProcessIsGoneIsFinishedOrRolledBackByTheNextOrderStep)
+{
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const std::string gone = std::string(host) + " 999999999 1";
+    const auto hex = [](const std::string& text_i) {
+        std::string digits;
+        for (const unsigned char byte : text_i) {
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02X", byte);
+            digits += pair;
+        }
+        return digits;
+    };
+    // The claim and order tables are made by a first checkout.
+    EXPECT_EQ(kNoLines, Send("NOLINES"));
+    // P1 taken from 10 to 8 by the order (an integer stock).
+    const std::string taking = "taking\nORDER1\n" + hex("Products") + "\t" + hex("IntStock") + "\t" + hex("ID") +
+                               "\t" + hex("P1") + "\t131072\t10\t8\n";
+    const struct
+    {
+        const char* name;
+        std::string journal;
+        int p1Stock;            // before the next step
+        std::string body;       // of the next send-order list
+        std::vector<std::string> stock;
+        bool ordered;           // the basket's lines are gone
+        std::string orderState; // ORDER1's record afterwards
+    } cases[] = {
+        {"claimed", "claimed\nORDER1\n", 10, kOrdered, {"8", "9"}, true, "abandoned"},
+        {"taking, stock written", taking, 8, kOrdered, {"8", "9"}, true, "abandoned"},
+        {"taking, stock not yet written", taking, 10, kOrdered, {"8", "9"}, true, "abandoned"},
+        {"emptying", "emptying\nORDER1\n", 8, kNoLines, {"8", "10"}, true, "placed"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Execute("DELETE FROM __OXADB__SB_Data__"));
+        ASSERT_TRUE(Execute("DELETE FROM __OXADB__SB_Claims__"));
+        ASSERT_TRUE(Execute("DELETE FROM __OXADB__SB_Orders__"));
+        SetStock(c.p1Stock, 10);
+        AddLine("TOK1", "1.1", "P1", "2");
+        AddLine("TOK1", "1.2", "P2", "1");
+        ASSERT_TRUE(Execute("INSERT INTO __OXADB__SB_Orders__ (OrderID, State, Made) VALUES ('ORDER1', 'placing', " +
+                            std::to_string(std::time(nullptr)) + ")"));
+        ASSERT_TRUE(Execute("INSERT INTO __OXADB__SB_Claims__ (Token, Made, Holder, Journal) VALUES ('TOK1', " +
+                            std::to_string(std::time(nullptr)) + ", '" + gone + "', '" + c.journal + "')"));
+        EXPECT_EQ(c.body, Send("TOK1")) << c.name;
+        EXPECT_EQ(c.stock, Stock()) << c.name;
+        EXPECT_EQ(c.ordered, UniqueIDs("TOK1").empty()) << c.name;
+        EXPECT_TRUE(Claims().empty()) << c.name;
+        EXPECT_EQ(std::vector<std::string>{c.orderState},
+                  Query("SELECT State FROM __OXADB__SB_Orders__ WHERE OrderID = 'ORDER1'"))
+            << c.name;
     }
     EXPECT_EQ(std::string::npos, myHost.MainLog().find("ERROR")) << myHost.MainLog();
 }
